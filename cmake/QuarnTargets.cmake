@@ -1,0 +1,31 @@
+# quarn_library(<folder> [DEPENDS <targets...>])
+#   One static library per folder of the layout, named quarn_<folder>, from every
+#   .cpp/.h in that folder. Headers are included as "<folder>/<File>.h".
+function(quarn_library folder)
+    cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS
+        ${CMAKE_SOURCE_DIR}/${folder}/*.cpp ${CMAKE_SOURCE_DIR}/${folder}/*.h)
+    add_library(quarn_${folder} STATIC ${sources})
+    target_include_directories(quarn_${folder} PUBLIC ${CMAKE_SOURCE_DIR})
+    target_link_libraries(quarn_${folder} PUBLIC Qt6::Core Threads::Threads ${ARG_DEPENDS})
+endfunction()
+
+# quarn_tests(<folder> [DEPENDS <targets...>])
+#   One GoogleTest binary per folder of tests/, test_<folder>, from every *_test.cpp
+#   in tests/<folder>, labelled with the folder so `ctest -L <folder>` runs it alone.
+function(quarn_tests folder)
+    cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS
+        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    add_executable(test_${folder} ${sources})
+    set_target_properties(test_${folder} PROPERTIES
+        RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    target_link_libraries(test_${folder} PRIVATE quarn_test_support ${ARG_DEPENDS}
+        GTest::gtest GTest::gmock GTest::gtest_main)
+    target_compile_definitions(test_${folder} PRIVATE
+        QUARN_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+        QUARN_PROGRAM_DIR="${QUARN_PROGRAM_DIR}")
+    gtest_discover_tests(test_${folder}
+        PROPERTIES LABELS ${folder} TIMEOUT 300
+        DISCOVERY_TIMEOUT 60)
+endfunction()

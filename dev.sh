@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# Set-up, build and test entry point for a fresh Debian 12 machine.
+#   ./dev.sh run [args]   install what is missing, build, start Quarn
+#   ./dev.sh test         install what is missing, build, run every test
+#                         (then the non-GUI tests again under ASan+UBSan and TSan)
+#   ./dev.sh build        install what is missing and build only
+#   ./dev.sh tsan         the non-GUI tests under ThreadSanitizer only
+set -euo pipefail
+cd "$(dirname "$0")"
+ROOT=$(pwd)
+
+# Every Debian package the build and the tests need.
+PACKAGES=(
+    build-essential cmake ninja-build pkg-config
+    qt6-base-dev
+    libssl-dev openssl ca-certificates
+    nlohmann-json3-dev
+    libgtest-dev libgmock-dev
+    nginx-light vsftpd tinyproxy
+)
+
+JOBS=$(nproc)
+
+install_missing() {
+    local missing=()
+    for p in "${PACKAGES[@]}"; do
+        dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "dev.sh: installing ${missing[*]}"
+    local sudo=()
+    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    "${sudo[@]}" apt-get update
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+}
+
+# configure_and_build <folder> [cmake options...]
+configure_and_build() {
+    local dir=$1; shift
+    cmake -S "$ROOT" -B "$ROOT/$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+    cmake --build "$ROOT/$dir" -j"$JOBS"
+}
+
+run_tests() {
+    local dir=$1; shift
+    (cd "$ROOT/$dir" && ctest --output-on-failure -j"$JOBS" --timeout 600 "$@")
+}
+
+build_main() { configure_and_build build; }
+
+test_sanitized() {
+    configure_and_build build-asan -DQUARN_GUI=OFF -DQUARN_SANITIZE=address,undefined
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+        run_tests build-asan
+}
+
+test_tsan() {
+    configure_and_build build-tsan -DQUARN_GUI=OFF -DQUARN_SANITIZE=thread
+    TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$ROOT/tests/tsan.supp" \
+        run_tests build-tsan -L 'platform|util'
+}
+
+cmd=${1:-test}
+[ $# -gt 0 ] && shift
+case "$cmd" in
+    build)
+        install_missing; build_main ;;
+    run)
+        install_missing; build_main
+        if [ ! -x build/bin/Quarn ]; then
+            echo "dev.sh: Quarn is not built yet: the main program does not exist in this tree." >&2
+            exit 1
+        fi
+        exec build/bin/Quarn "$@" ;;
+    test)
+        install_missing; build_main
+        export QT_QPA_PLATFORM=offscreen
+        run_tests build
+        test_sanitized
+        test_tsan ;;
+    tsan)
+        install_missing; test_tsan ;;
+    *)
+        echo "usage: $0 run [args] | test | build | tsan" >&2; exit 2 ;;
+esac
