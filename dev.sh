@@ -19,7 +19,7 @@ PACKAGES=(
     nginx-light vsftpd tinyproxy
 )
 
-JOBS=$(nproc)
+JOBS=${JOBS:-$(nproc)}
 
 install_missing() {
     local missing=()
