@@ -5,6 +5,7 @@
 #                         (then the non-GUI tests again under ASan+UBSan and TSan)
 #   ./dev.sh build        install what is missing and build only
 #   ./dev.sh tsan         the non-GUI tests under ThreadSanitizer only
+#   ./dev.sh fuzz         every fuzz target for a short, bounded time
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$(pwd)
@@ -16,6 +17,7 @@ PACKAGES=(
     libssl-dev openssl ca-certificates
     nlohmann-json3-dev
     libgtest-dev libgmock-dev
+    clang libclang-rt-14-dev
     nginx-light vsftpd tinyproxy
 )
 
@@ -60,6 +62,32 @@ test_tsan() {
         run_tests build-tsan -L 'platform|util'
 }
 
+# Every fuzz target runs for FUZZ_SECONDS (default 20) from its seed corpus in
+# fuzz/corpus/<Name>/; new inputs go to a scratch folder, not into the tree.
+test_fuzz() {
+    CC=clang CXX=clang++ configure_and_build build-fuzz -DQUARN_GUI=OFF -DQUARN_FUZZ=ON \
+        -DQUARN_SANITIZE=address,undefined
+    local seconds=${FUZZ_SECONDS:-20} pids=() failed=0
+    shopt -s nullglob
+    for target in build-fuzz/fuzz/fuzz_*; do
+        [ -f "$target" ] && [ -x "$target" ] || continue
+        local name=${target##*/fuzz_}
+        local scratch="$ROOT/build-fuzz/corpus-$name"
+        mkdir -p "$scratch" "$ROOT/fuzz/corpus/$name"
+        "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+            "$scratch" "$ROOT/fuzz/corpus/$name" >"$ROOT/build-fuzz/$name.log" 2>&1 &
+        pids+=("$!:$name")
+    done
+    for entry in "${pids[@]}"; do
+        if wait "${entry%%:*}"; then
+            echo "fuzz: ${entry#*:} passed"
+        else
+            echo "fuzz: ${entry#*:} FAILED"; tail -40 "$ROOT/build-fuzz/${entry#*:}.log"; failed=1
+        fi
+    done
+    return $failed
+}
+
 cmd=${1:-test}
 [ $# -gt 0 ] && shift
 case "$cmd" in
@@ -77,7 +105,10 @@ case "$cmd" in
         export QT_QPA_PLATFORM=offscreen
         run_tests build
         test_sanitized
-        test_tsan ;;
+        test_tsan
+        test_fuzz ;;
+    fuzz)
+        install_missing; test_fuzz ;;
     tsan)
         install_missing; test_tsan ;;
     *)
