@@ -1,3 +1,12 @@
+# quarn_add_folder(<path>)
+#   Adds a folder of the layout once it has a CMakeLists.txt and some code.
+function(quarn_add_folder path)
+    file(GLOB code CONFIGURE_DEPENDS ${path}/*.cpp ${path}/*.c)
+    if(EXISTS ${path}/CMakeLists.txt AND code)
+        add_subdirectory(${path})
+    endif()
+endfunction()
+
 # quarn_library(<folder> [DEPENDS <targets...>])
 #   One static library per folder of the layout, named quarn_<folder>, from every
 #   .cpp/.h in that folder. Headers are included as "<folder>/<File>.h".
