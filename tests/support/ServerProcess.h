@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <sys/types.h>
+
+namespace quarn::test {
+
+// A server program (nginx, tinyproxy, vsftpd) run in the foreground as a child of
+// the test. Its standard output and error go to a log file that failure messages
+// can show. The destructor stops it: SIGTERM, a bounded wait, then SIGKILL.
+class ServerProcess
+{
+public:
+    ServerProcess() = default;
+    ~ServerProcess();
+    ServerProcess(const ServerProcess &) = delete;
+    ServerProcess &operator=(const ServerProcess &) = delete;
+
+    // Finds a program in PATH or in the system folders (/usr/sbin, /sbin), which
+    // a non-root PATH often lacks. Empty when it is not installed.
+    static QString FindProgram(const QString &name);
+
+    // Starts program with the arguments (argv, never a shell). False when it
+    // could not be started.
+    bool Start(const QString &program, const QStringList &arguments, const QString &logFile);
+
+    // Waits until the program accepts connections on 127.0.0.1:port; false when it
+    // exited or the time ran out.
+    bool WaitUntilListening(uint16_t port, int timeoutMs);
+
+    bool IsRunning();
+    void Stop();
+    QString Log() const;
+    pid_t Pid() const { return m_pid; }
+
+private:
+    pid_t m_pid = -1;
+    QString m_logFile;
+};
+
+} // namespace quarn::test

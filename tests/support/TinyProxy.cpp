@@ -1,0 +1,82 @@
+#include "support/TinyProxy.h"
+
+#include "support/LoopbackPort.h"
+
+#include <QFile>
+#include <unistd.h>
+
+namespace quarn::test {
+
+TinyProxy::~TinyProxy()
+{
+    Stop();
+}
+
+void TinyProxy::SetLogin(const QString &user, const QString &password)
+{
+    m_user = user;
+    m_password = password;
+}
+
+QString TinyProxy::Configuration() const
+{
+    QString text;
+    text += QStringLiteral("Port %1\n").arg(m_port);
+    text += "Listen 127.0.0.1\n";
+    text += "Timeout 30\n";
+    text += "MaxClients 20\n";
+    text += "Allow 127.0.0.1\n";
+    text += "LogLevel Info\n";
+    text += "LogFile \"" + Dir() + "/tinyproxy.log\"\n";
+    text += "PidFile \"" + Dir() + "/tinyproxy.pid\"\n";
+    if (geteuid() == 0) {
+        // As root tinyproxy would switch to its own account; stay root, as the test
+        // owns the temporary folder.
+        text += "User root\nGroup root\n";
+    }
+    if (!m_user.isEmpty())
+        text += "BasicAuth " + m_user + " " + m_password + "\n";
+    return text;
+}
+
+bool TinyProxy::Start()
+{
+    Stop();
+    const QString program = ServerProcess::FindProgram("tinyproxy");
+    if (program.isEmpty()) {
+        m_error = "tinyproxy is not installed (dev.sh installs it)";
+        return false;
+    }
+    const QString config = Dir() + "/tinyproxy.conf";
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        m_port = FreeLoopbackPort();
+        QFile file(config);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            m_error = "cannot write " + config;
+            return false;
+        }
+        file.write(Configuration().toUtf8());
+        file.close();
+        if (m_process.Start(program, {"-d", "-c", config}, Dir() + "/tinyproxy.out")
+            && m_process.WaitUntilListening(m_port, 5000))
+            return true;
+        m_process.Stop();
+    }
+    m_error = "tinyproxy did not start: " + m_process.Log() + Log();
+    return false;
+}
+
+void TinyProxy::Stop()
+{
+    m_process.Stop();
+}
+
+QString TinyProxy::Log() const
+{
+    QFile file(Dir() + "/tinyproxy.log");
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromLocal8Bit(file.readAll());
+}
+
+} // namespace quarn::test
