@@ -1,0 +1,30 @@
+#pragma once
+
+#include "util/LanguageText.h"
+
+#include <memory>
+
+namespace quarn::test {
+
+// Serves "S<id>" for every text id while it lives, so tests can tell which text a
+// result was built from; the source installed before is put back afterwards.
+class FakeLanguageText
+{
+public:
+    FakeLanguageText() : m_previous(CLanguageText::SetSource(std::make_shared<Source>())) {}
+    ~FakeLanguageText() { CLanguageText::SetSource(m_previous); }
+    FakeLanguageText(const FakeLanguageText &) = delete;
+    FakeLanguageText &operator=(const FakeLanguageText &) = delete;
+
+private:
+    struct Source : CLanguageText
+    {
+        QString LoadString(unsigned int nID) const override
+        {
+            return QStringLiteral("S%1").arg(nID);
+        }
+    };
+    std::shared_ptr<const CLanguageText> m_previous;
+};
+
+} // namespace quarn::test
