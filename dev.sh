@@ -15,7 +15,7 @@ PACKAGES=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev
     libssl-dev openssl ca-certificates
-    nlohmann-json3-dev
+    nlohmann-json3-dev libxml2-dev
     libgtest-dev libgmock-dev
     clang libclang-rt-14-dev
     nginx-light vsftpd tinyproxy
