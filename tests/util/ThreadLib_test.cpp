@@ -215,7 +215,12 @@ TEST_F(ThreadLibTest, CreateThreadExSetsTheStackSize)
     ASSERT_NE(id, 0u);
     ThreadLib::ResumeThread(id);
     EXPECT_TRUE(Gone(id));
+#if defined(__SANITIZE_THREAD__)
+    // The thread sanitizer enlarges every stack it is asked for.
+    EXPECT_GE(probe.stackSize, 65536u);
+#else
     EXPECT_EQ(probe.stackSize, 65536u);
+#endif
 }
 
 TEST_F(ThreadLibTest, TerminateAbandonsAndWakesTheThread)
