@@ -1,0 +1,67 @@
+#pragma once
+
+#include "platform/RegistryText.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <sys/types.h>
+
+namespace platform {
+
+// One hive file shared by every process of the program. Readers take a snapshot
+// that is re-read only when the file changed (device, inode, size, mtime); the
+// file read last is kept open so that its inode number cannot be reused by a
+// later file. Every change is one read-modify-write under an flock on
+// "<hive>.lock": re-read the file, change it, write "<hive>.tmp", fsync, rename
+// over the hive, so two processes that change different values lose neither.
+// A hive that cannot be parsed is renamed aside ("<hive>.broken-<local time>")
+// and reported, never overwritten.
+class RegistryHive
+{
+public:
+    RegistryHive(const QString &filePath, const QString &rootName);
+    ~RegistryHive();
+    RegistryHive(const RegistryHive &) = delete;
+    RegistryHive &operator=(const RegistryHive &) = delete;
+
+    const QString &FilePath() const { return m_filePath; }
+    const QString &RootName() const { return m_rootName; }
+
+    // The current content; a missing file is an empty hive. *status (when given)
+    // is 0, or the Windows error code when the file exists but cannot be read.
+    std::shared_ptr<const RegistryData> Read(long *status = nullptr);
+
+    // Runs `change` on the freshly read content under the lock and saves the
+    // result when it returns 0 (ERROR_SUCCESS); any other result is passed back
+    // and nothing is written.
+    long Modify(const std::function<long(RegistryData &)> &change);
+
+    // How long a writer waits for another process's lock before it gives up.
+    static constexpr int kLockWaitMs = 10000;
+
+private:
+    struct Identity {
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = -1;
+        long long mtimeNs = -1;
+        bool operator==(const Identity &) const = default;
+    };
+
+    long Load(bool locked, std::shared_ptr<const RegistryData> &data, int &fd, Identity &identity);
+    long SetAside(const QString &reason);
+    long Save(const RegistryData &data, int &fd, Identity &identity);
+    void Remember(std::shared_ptr<const RegistryData> data, int fd, const Identity &identity);
+
+    const QString m_filePath;
+    const QString m_rootName;
+    std::mutex m_writeMutex; // one writer of this process at a time; taken before m_mutex
+    std::mutex m_mutex;      // guards the cache below
+    std::shared_ptr<const RegistryData> m_data;
+    int m_fd = -1;
+    Identity m_identity;
+};
+
+} // namespace platform

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <map>
+#include <vector>
+
+namespace platform {
+
+// Value types, numbered as the Windows registry numbers them (the hive files
+// carry these numbers in "hex(N):" lines).
+enum RegistryType : quint32 {
+    REG_NONE = 0,
+    REG_SZ = 1,
+    REG_EXPAND_SZ = 2,
+    REG_BINARY = 3,
+    REG_DWORD = 4,
+    REG_MULTI_SZ = 7,
+    REG_QWORD = 11,
+};
+
+struct RegistryValue {
+    QString name; // as first written; "" is the key's default value
+    quint32 type = REG_NONE;
+    QByteArray data; // raw bytes; REG_SZ holds UTF-16LE units
+};
+
+struct RegistryKey {
+    QString path; // below the hive root, components joined by '\', as first written
+    std::vector<RegistryValue> values; // in the order they were first written
+};
+
+// The content of one hive: keys by case-folded path. The root key has the path ""
+// and always exists. Key paths and value names compare without regard to case.
+class RegistryData
+{
+public:
+    RegistryData();
+
+    // "a\\B\\\\c\\" -> "a\\B\\c": components split at '\', empty ones dropped.
+    static QString NormalizePath(const QString &path);
+    static QString Fold(const QString &text) { return text.toCaseFolded(); }
+
+    const RegistryKey *FindKey(const QString &path) const;
+    RegistryKey *FindKey(const QString &path);
+    // Creates the key and any missing parent; returns the existing one otherwise.
+    RegistryKey &CreateKey(const QString &path);
+    // Removes the key and everything below it; false when it did not exist.
+    bool RemoveTree(const QString &path);
+    // Names of the direct subkeys, in case-folded order.
+    QStringList SubkeyNames(const QString &path) const;
+    bool HasSubkeys(const QString &path) const;
+
+    static const RegistryValue *FindValue(const RegistryKey &key, const QString &name);
+    static void SetValue(RegistryKey &key, const QString &name, quint32 type, const QByteArray &data);
+    static bool RemoveValue(RegistryKey &key, const QString &name);
+
+    const std::map<QString, RegistryKey> &Keys() const { return m_keys; }
+    bool operator==(const RegistryData &other) const;
+
+private:
+    std::map<QString, RegistryKey> m_keys;
+};
+
+// The text form of a hive: a Windows registry export ("Windows Registry Editor
+// Version 5.00", [key] lines, "name"="text", dword:, hex:, hex(N):) in UTF-8.
+// Every key line starts with the hive's root name (HKEY_CURRENT_USER, ...).
+class RegistryText
+{
+public:
+    // False (with a reason) when the text is not a hive this program can read.
+    // An empty file is an empty hive. Accepts CRLF or LF, a UTF-8 or UTF-16LE
+    // byte-order mark, ';' comments, continued hex lines and "=-" / "[-key]".
+    static bool Parse(const QByteArray &bytes, const QString &rootName, RegistryData &out,
+                      QString *error = nullptr);
+    // Writes every value so that Parse gives back exactly the same types and bytes.
+    static QByteArray Serialize(const RegistryData &data, const QString &rootName);
+};
+
+} // namespace platform
