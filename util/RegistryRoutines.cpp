@@ -63,3 +63,18 @@ int RegReadString(HKEY key, const QString &name, QString &out, const QString &de
         RegWriteString(key, name, defaultValue);
     return 1;
 }
+
+int RegReadBinary(HKEY key, const QString &name, CByteBuffer &out, const CByteBuffer &defaultValue)
+{
+    CByteBuffer buffer(kRegBinaryBufferBytes);
+    quint32 size = kRegBinaryBufferBytes;
+    const long result = RegQueryValue(key, name, nullptr, buffer.GetData(), &size);
+    if (result == ERROR_SUCCESS) {
+        out.Assign(buffer.GetData(), size);
+        return 1;
+    }
+    out = defaultValue;
+    if (result != ERROR_MORE_DATA && defaultValue.GetSize() > 0) // a too-long value stays
+        RegWriteBinary(key, name, defaultValue.GetData(), defaultValue.GetSize());
+    return 1;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Registry.h"
+#include "util/ByteBuffer.h"
 
 #include <QString>
 
@@ -28,3 +29,5 @@ int RegWriteBinary(HKEY key, const QString &name, const void *data, quint32 size
 int RegReadDword(HKEY key, const QString &name, quint32 &out, quint32 defaultValue);
 // The value's UTF-16 text up to its first zero unit.
 int RegReadString(HKEY key, const QString &name, QString &out, const QString &defaultValue);
+// At most 2048 bytes; the default is written back only when it is not empty.
+int RegReadBinary(HKEY key, const QString &name, CByteBuffer &out, const CByteBuffer &defaultValue);
