@@ -1,0 +1,324 @@
+// The HTTPS client against nginx with TLS on loopback, certificates from a CA
+// made for the test run.
+#include "engine/HTTPS.h"
+#include "platform/TraceSink.h"
+#include "support/NginxServer.h"
+#include "support/ScriptedServer.h"
+#include "support/TestCa.h"
+#include "support/TinyProxy.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <thread>
+
+using namespace quarn::test;
+
+namespace {
+
+QByteArray Pattern(int size)
+{
+    QByteArray data(size, '\0');
+    for (int i = 0; i < size; ++i)
+        data[i] = char((i * 13 + i / 509) & 0xff);
+    return data;
+}
+
+// One Open with the arguments a test cares about; the out values stay readable.
+struct Attempt
+{
+    uint32_t lengthKnown = 0;
+    uint32_t resumable = 0;
+    QString location = QStringLiteral("stale");
+    QString serverFileName;
+    uint64_t length = 0;
+    int result = 1;
+
+    int Open(CHTTPS &client, const QString &url, uint64_t start = 0, const QString &user = {},
+             const QString &password = {}, const QString &cookie = {})
+    {
+        result = client.Open(lengthKnown, resumable, PROXY_SETTINGS(), url, start, 0, user, password, 30,
+                             location, serverFileName, length, QString(), cookie);
+        return result;
+    }
+};
+
+QByteArray ReadAll(CHTTPS &client, uint32_t piece = 4096)
+{
+    QByteArray all;
+    QByteArray buffer(piece, '\0');
+    for (;;) {
+        const uint32_t got = client.Read(buffer.data(), piece, 30);
+        if (got == 0)
+            break;
+        all.append(buffer.constData(), got);
+    }
+    return all;
+}
+
+class HTTPSTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(TestCa::Shared().IsValid());
+        for (const char *name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "no_proxy", "NO_PROXY"})
+            unsetenv(name);
+    }
+
+    bool Start(NginxServer &server, TestCa::Kind kind = TestCa::Good, const QString &extra = {})
+    {
+        const TestCa &ca = TestCa::Shared();
+        server.SetListenParameters("ssl");
+        server.SetServerText(QStringLiteral("ssl_certificate %1;\nssl_certificate_key %2;\n%3")
+                                 .arg(ca.CertFile(kind), ca.KeyFile(kind), extra));
+        return server.WriteFile("file.bin", m_data) && server.Start();
+    }
+    static QString Url(const NginxServer &server, const QString &path)
+    {
+        return server.Url(path).replace("127.0.0.1", "localhost");
+    }
+
+    QByteArray m_data = Pattern(200000);
+};
+
+TEST_F(HTTPSTest, DownloadsAndResumesAtAnOffset)
+{
+    NginxServer server;
+    ASSERT_TRUE(Start(server)) << server.Error().toStdString();
+    CHTTPS client;
+    EXPECT_EQ(client.GetProtocolKind(), PROTOCOL_KIND_HTTPS);
+
+    Attempt whole;
+    ASSERT_EQ(whole.Open(client, Url(server, "/file.bin")), PROTO_OK);
+    EXPECT_EQ(whole.lengthKnown, 1u);
+    EXPECT_EQ(whole.resumable, 0u) << "no Content-Range without a range request";
+    EXPECT_EQ(whole.length, uint64_t(m_data.size()));
+    EXPECT_TRUE(whole.location.isEmpty());
+    EXPECT_EQ(ReadAll(client), m_data);
+    EXPECT_TRUE(client.IsFailed()) << "the end of the data reads as 0 and sets the flag";
+
+    Attempt resumed;
+    ASSERT_EQ(resumed.Open(client, Url(server, "/file.bin"), 150000), PROTO_OK);
+    EXPECT_EQ(resumed.resumable, 1u);
+    EXPECT_EQ(resumed.length, uint64_t(m_data.size() - 150000));
+    QByteArray piece(4096, '\0');
+    ASSERT_EQ(client.Read(piece.data(), 4096, 30), 4096u) << "full buffers, not one TLS record";
+    EXPECT_FALSE(client.IsFailed());
+    EXPECT_EQ(piece, m_data.mid(150000, 4096));
+
+    // https://host alone asks for the root.
+    ASSERT_TRUE(server.WriteFile("index.html", "root"));
+    Attempt root;
+    ASSERT_EQ(root.Open(client, QStringLiteral("https://localhost:%1").arg(server.Port())), PROTO_OK);
+    EXPECT_EQ(ReadAll(client), "root");
+}
+
+TEST_F(HTTPSTest, ServerIgnoringRangesIsRefusedAtAnOffset)
+{
+    NginxServer server;
+    ASSERT_TRUE(Start(server, TestCa::Good, "max_ranges 0;")) << server.Error().toStdString();
+    CHTTPS client;
+    Attempt atZero;
+    EXPECT_EQ(atZero.Open(client, Url(server, "/file.bin")), PROTO_OK);
+    Attempt atOffset;
+    EXPECT_EQ(atOffset.Open(client, Url(server, "/file.bin"), 1000), PROTO_FAILED);
+    char byte;
+    EXPECT_EQ(client.Read(&byte, 1, 30), 0u) << "no byte of the whole file is handed out";
+}
+
+TEST_F(HTTPSTest, CertificateFailuresFailTheRequest)
+{
+    for (TestCa::Kind kind : {TestCa::WrongHost, TestCa::Expired, TestCa::Unknown}) {
+        NginxServer server;
+        ASSERT_TRUE(Start(server, kind)) << server.Error().toStdString();
+        QStringList trace;
+        platform::TraceSink::SetSink([&](const QString &line) { trace << line; });
+        CHTTPS client;
+        Attempt attempt;
+        EXPECT_EQ(attempt.Open(client, Url(server, "/file.bin")), PROTO_FAILED) << int(kind);
+        platform::TraceSink::SetSink({});
+        EXPECT_TRUE(trace.contains("Send of Request Failed")) << trace.join('|').toStdString();
+    }
+}
+
+TEST_F(HTTPSTest, StatusesRedirectsAndChunkedBodies)
+{
+    NginxServer server;
+    QString extra = "location /chunked/ { sub_filter 'a' 'bb'; sub_filter_once off; sub_filter_types *; }\n"
+                    "location = /moved { return 301 /file.bin; }\n"
+                    "location = /forbidden { return 403; }\n"
+                    "location = /teapot { return 418; }\n"
+                    "location = /broken { return 503; }\n"
+                    "location = /login { return 401; }\n"
+                    "location = /multiple { return 300; }\n";
+    ASSERT_TRUE(Start(server, TestCa::Good, extra)) << server.Error().toStdString();
+    ASSERT_TRUE(server.WriteFile("chunked/t.txt", QByteArray("a.").repeated(20000)));
+    const uint64_t huge = (uint64_t(6) << 30) + 7;
+    ASSERT_TRUE(server.WriteSparseFile("huge.bin", huge, "tail"));
+    CHTTPS client;
+    const struct { const char *path; int result; } statuses[] = {
+        {"/missing", PROTO_NOT_FOUND}, {"/forbidden", PROTO_CLIENT_ERROR}, {"/teapot", PROTO_FAILED},
+        {"/broken", PROTO_SERVER_ERROR}, {"/login", PROTO_AUTH_REQUIRED}, {"/multiple", PROTO_UNSUPPORTED_STATUS},
+    };
+    for (const auto &s : statuses) {
+        Attempt attempt;
+        EXPECT_EQ(attempt.Open(client, Url(server, s.path)), s.result) << s.path;
+    }
+
+    Attempt redirected;
+    ASSERT_EQ(redirected.Open(client, Url(server, "/moved")), PROTO_OK);
+    EXPECT_TRUE(redirected.location.isEmpty()) << "redirects never surface as -7";
+    EXPECT_EQ(ReadAll(client), m_data);
+
+    Attempt chunked;
+    ASSERT_EQ(chunked.Open(client, Url(server, "/chunked/t.txt")), PROTO_CHUNKED);
+    EXPECT_EQ(chunked.lengthKnown, 0u);
+    EXPECT_EQ(ReadAll(client, 777), QByteArray("bb.").repeated(20000));
+
+    Attempt big;
+    ASSERT_EQ(big.Open(client, Url(server, "/huge.bin")), PROTO_OK);
+    EXPECT_EQ(big.length, huge) << "a length above 4 GiB in full";
+    client.Close();
+    EXPECT_TRUE(client.IsFailed());
+}
+
+TEST_F(HTTPSTest, FollowsARedirectChainFromHttp)
+{
+    // The layer under the client starts at any http(s) URL; the engine hands the
+    // client https URLs, whose answers may lead through http and back.
+    NginxServer tls;
+    ASSERT_TRUE(Start(tls, TestCa::Good, "absolute_redirect off;\nlocation = /step { return 307 /file.bin; }\n"));
+    NginxServer plain;
+    plain.SetServerText(QStringLiteral("location = /go { return 302 %1; }").arg(Url(tls, "/step")));
+    ASSERT_TRUE(plain.Start());
+    NginxServer entry;
+    entry.SetListenParameters("ssl");
+    const TestCa &ca = TestCa::Shared();
+    entry.SetServerText(QStringLiteral("ssl_certificate %1;\nssl_certificate_key %2;\nlocation = /start { return 301 %3; }")
+                            .arg(ca.CertFile(TestCa::Good), ca.KeyFile(TestCa::Good), plain.Url("/go")));
+    ASSERT_TRUE(entry.Start());
+
+    CHTTPS client;
+    Attempt attempt;
+    ASSERT_EQ(attempt.Open(client, Url(entry, "/start")), PROTO_OK);
+    EXPECT_EQ(attempt.length, uint64_t(m_data.size()));
+    EXPECT_EQ(ReadAll(client), m_data);
+}
+
+TEST_F(HTTPSTest, SendsLoginAndCookieToTheSite)
+{
+    NginxServer server;
+    ASSERT_TRUE(Start(server)) << server.Error().toStdString();
+    const QString passwords = server.WritePasswordFile("htpasswd", "user", "pa ss");
+    server.Stop();
+    const TestCa &ca = TestCa::Shared();
+    server.SetServerText(QStringLiteral("ssl_certificate %1;\nssl_certificate_key %2;\n"
+                                        "location /private/ { auth_basic \"x\"; auth_basic_user_file %3; }\n"
+                                        "location /cookie/ { if ($cookie_session != \"abc\") { return 403; } }\n")
+                             .arg(ca.CertFile(TestCa::Good), ca.KeyFile(TestCa::Good), passwords));
+    ASSERT_TRUE(server.WriteFile("private/f.txt", "secret") && server.WriteFile("cookie/f.txt", "crumbs"));
+    ASSERT_TRUE(server.Start()) << server.Error().toStdString();
+
+    CHTTPS client;
+    Attempt attempt;
+    EXPECT_EQ(attempt.Open(client, Url(server, "/private/f.txt")), PROTO_AUTH_REQUIRED);
+    EXPECT_EQ(attempt.Open(client, Url(server, "/private/f.txt"), 0, "user", "wrong"), PROTO_AUTH_REQUIRED);
+    ASSERT_EQ(attempt.Open(client, Url(server, "/private/f.txt"), 0, "user", "pa ss"), PROTO_OK);
+    EXPECT_EQ(ReadAll(client), "secret");
+
+    EXPECT_EQ(attempt.Open(client, Url(server, "/cookie/f.txt")), PROTO_CLIENT_ERROR);
+    ASSERT_EQ(attempt.Open(client, Url(server, "/cookie/f.txt"), 0, {}, {}, "session=abc"), PROTO_OK);
+    EXPECT_EQ(ReadAll(client), "crumbs");
+    EXPECT_EQ(attempt.Open(client, Url(server, "/cookie/f.txt"), 0, {}, {}, "session=abc\r\nX-Evil: 1"),
+              PROTO_FAILED)
+        << "a cookie cannot add header lines";
+}
+
+TEST_F(HTTPSTest, ProxyLoginRefusedGivesProxyCode)
+{
+    NginxServer server;
+    ASSERT_TRUE(Start(server)) << server.Error().toStdString();
+    TinyProxy proxy;
+    proxy.SetLogin("pu", "pp");
+    ASSERT_TRUE(proxy.Start()) << proxy.Error().toStdString();
+    setenv("https_proxy", QStringLiteral("http://127.0.0.1:%1").arg(proxy.Port()).toUtf8().constData(), 1);
+    CHTTPS client;
+    Attempt attempt;
+    EXPECT_EQ(attempt.Open(client, Url(server, "/file.bin")), PROTO_PROXY_AUTH_REQUIRED);
+    setenv("https_proxy", QStringLiteral("http://pu:pp@127.0.0.1:%1").arg(proxy.Port()).toUtf8().constData(), 1);
+    ASSERT_EQ(attempt.Open(client, Url(server, "/file.bin")), PROTO_OK);
+    EXPECT_EQ(ReadAll(client), m_data);
+    unsetenv("https_proxy");
+}
+
+TEST_F(HTTPSTest, UrlsAndConnectFailures)
+{
+    CHTTPS client;
+    Attempt attempt;
+    EXPECT_EQ(attempt.Open(client, "http://localhost/x"), PROTO_FAILED);
+    EXPECT_EQ(attempt.Open(client, "https://"), PROTO_CONNECT_FAILED);
+    EXPECT_EQ(attempt.Open(client, "https://name.invalid/x"), PROTO_CONNECT_FAILED);
+    ScriptedServer closed([](ScriptedServer::Connection &) {});
+    ASSERT_TRUE(closed.Start());
+    const uint16_t port = closed.Port();
+    closed.Stop();
+    EXPECT_EQ(attempt.Open(client, QStringLiteral("https://localhost:%1/x").arg(port)), PROTO_CONNECT_FAILED);
+
+    const struct { const char *url; const char *host; const char *path; } splits[] = {
+        {"https://host/a/b?c", "host", "/a/b?c"},
+        {"https://host", "host", "/"},
+        {"https://host:8443?q=1", "host:8443", "/?q=1"},
+    };
+    for (const auto &s : splits) {
+        QString host, path;
+        EXPECT_TRUE(CHTTPS::SplitURL(s.url, host, path));
+        EXPECT_EQ(host, s.host);
+        EXPECT_EQ(path, s.path);
+    }
+}
+
+TEST_F(HTTPSTest, CloseFromAnotherThreadEndsHandshakeAndRead)
+{
+    using namespace std::chrono;
+    ScriptedServer silent([](ScriptedServer::Connection &c) { c.Pause(20000); });
+    ASSERT_TRUE(silent.Start());
+    CHTTPS client;
+    {
+        std::thread closer([&] {
+            silent.WaitForConnections(1, 5000);
+            std::this_thread::sleep_for(milliseconds(100));
+            client.Close();
+        });
+        Attempt attempt;
+        const auto start = steady_clock::now();
+        EXPECT_EQ(attempt.Open(client, QStringLiteral("https://localhost:%1/").arg(silent.Port())),
+                  PROTO_CONNECT_FAILED);
+        closer.join();
+        EXPECT_LT(steady_clock::now() - start, seconds(10));
+        EXPECT_TRUE(client.IsFailed());
+    }
+    silent.Stop();
+
+    NginxServer server;
+    ASSERT_TRUE(Start(server, TestCa::Good, "location = /file.bin { limit_rate 4k; }"));
+    Attempt attempt;
+    ASSERT_EQ(attempt.Open(client, Url(server, "/file.bin")), PROTO_OK);
+    std::thread closer([&] {
+        std::this_thread::sleep_for(milliseconds(300));
+        client.Close();
+    });
+    const auto start = steady_clock::now();
+    QByteArray buffer(m_data.size(), '\0');
+    const uint32_t got = client.Read(buffer.data(), uint32_t(buffer.size()), 30);
+    closer.join();
+    EXPECT_LT(got, uint32_t(m_data.size()));
+    EXPECT_EQ(client.Read(buffer.data(), 10, 30), 0u);
+    EXPECT_TRUE(client.IsFailed());
+    EXPECT_LT(steady_clock::now() - start, seconds(10));
+
+    // The object can be opened again after a close.
+    ASSERT_EQ(attempt.Open(client, Url(server, "/missing")), PROTO_NOT_FOUND);
+}
+
+} // namespace
