@@ -1,0 +1,6 @@
+#include "util/QNObserver.h"
+
+int CQNObserver::HandleNotification(CQNObservable *, void *)
+{
+    return 1;
+}
