@@ -1,0 +1,51 @@
+#include "util/InstallInfo.h"
+
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(InstallInfoTest, OSDescriptionTable)
+{
+    const struct {
+        const char *release, *servicePack, *machine;
+        long cpus;
+        const char *text;
+    } cases[] = {
+        {"6.1.0-18-amd64", "", "x86_64", 8, "6.1.0--x86-8"},
+        {"5.10", "", "i686", 2, "5.10.0--x86-2"},
+        {"6.8.12", "", "ia64", 4, "6.8.12--ipf-4"},
+        {"6.6.0", "", "aarch64", 1, "6.6.0--unknown-1"},
+        {"", "", "", 1, "0.0.0--unknown-1"},
+        {"garbage", "", "x86_64", 1, "0.0.0--x86-1"},
+        {"4.19.0", "Service Pack 1", "x86_64", 2, "4.19.0-Service-Pack-1-x86-2"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(FormatOSDescription(QString::fromLatin1(c.release),
+                                      QString::fromLatin1(c.servicePack),
+                                      QString::fromLatin1(c.machine), c.cpus),
+                  QString::fromLatin1(c.text))
+            << c.release;
+}
+
+TEST(InstallInfoTest, OSDescriptionOfThisSystem)
+{
+    const QString text = GetOSDescription();
+    EXPECT_FALSE(text.contains(QLatin1Char(' ')));
+    static const QRegularExpression shape(
+        QStringLiteral("^\\d+\\.\\d+\\.\\d+--(x86|ipf|unknown)-[1-9]\\d*$"));
+    EXPECT_TRUE(shape.match(text).hasMatch()) << text.toStdString();
+}
+
+TEST(InstallInfoTest, GuidShape)
+{
+    static const QRegularExpression shape(
+        QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}$"));
+    const QString first = CreateGuidString();
+    const QString second = CreateGuidString();
+    EXPECT_EQ(first.size(), 36);
+    EXPECT_TRUE(shape.match(first).hasMatch()) << first.toStdString();
+    EXPECT_NE(first, second);
+}
+
+} // namespace

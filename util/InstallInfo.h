@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+// What the update check tells the vendor's server about this installation.
+
+// "%d.%d.%d-%s" of the kernel's major, minor and build numbers (from the
+// release text, missing numbers 0) and the service-pack text (always empty
+// here, which gives "--"), then "-" and the processor kind ("x86" for x86 and
+// x86-64, "ipf" for Itanium, "unknown" otherwise), then "-" and the number of
+// processors online. Every blank becomes "-".
+QString GetOSDescription();
+
+// The same from given parts: `release` as uname gives it ("6.1.0-18-amd64"),
+// `machine` as uname gives it ("x86_64").
+QString FormatOSDescription(const QString &release, const QString &servicePack,
+                            const QString &machine, long processorCount);
+
+// A new random identifier in the upper-case 36-character form without braces
+// (8-4-4-4-12 hexadecimal digits, version 4); empty when the system has no
+// random source to give.
+QString CreateGuidString();

@@ -1,0 +1,275 @@
+#include "util/PathNames.h"
+
+#include <QFile>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QChar kSep = QLatin1Char('/');
+const QString kTempSuffix = QStringLiteral(".qn#");
+
+QString TrimBlanks(const QString &text)
+{
+    qsizetype begin = 0, end = text.size();
+    while (begin < end && text[begin] == QLatin1Char(' '))
+        ++begin;
+    while (end > begin && text[end - 1] == QLatin1Char(' '))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+bool IsForbiddenInName(char16_t c)
+{
+    switch (c) {
+    case 0x00AE: case 0x0095: case u' ':
+    case u'\\': case u'/': case u':': case u'*': case u'?':
+    case u'"': case u'<': case u'>': case u'|':
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsControl(char16_t c)
+{
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F);
+}
+
+// UTF-8 length of the code point that starts at `i`; `units` gets 1 or 2.
+int Utf8Bytes(const QString &text, qsizetype i, int &units)
+{
+    const char16_t c = text[i].unicode();
+    units = 1;
+    if (c < 0x80)
+        return 1;
+    if (c < 0x800)
+        return 2;
+    if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+        units = 2;
+        return 4;
+    }
+    return 3;
+}
+
+int Utf8Size(const QString &text)
+{
+    int bytes = 0, units = 0;
+    for (qsizetype i = 0; i < text.size(); i += units)
+        bytes += Utf8Bytes(text, i, units);
+    return bytes;
+}
+
+// The longest head of `text` of at most `maxBytes` UTF-8 bytes, never splitting
+// a surrogate pair.
+QString CutToUtf8(const QString &text, int maxBytes)
+{
+    int bytes = 0, units = 0;
+    qsizetype i = 0;
+    for (; i < text.size(); i += units) {
+        const int n = Utf8Bytes(text, i, units);
+        if (bytes + n > maxBytes)
+            break;
+        bytes += n;
+    }
+    return text.left(i);
+}
+
+// Extensions longer than this are not worth keeping whole when a name is cut.
+constexpr int kMaxKeptExtensionBytes = 32;
+
+// Cuts `base` so that base + suffix fits in `maxBytes`.
+QString FitBase(const QString &base, const QString &suffix, int maxBytes)
+{
+    const int room = maxBytes - Utf8Size(suffix);
+    return room <= 0 ? QString() : CutToUtf8(base, room);
+}
+
+struct NameParts {
+    QString folder; // with its trailing "/", or empty
+    QString base;   // file name without the extension
+    QString ext;    // with its ".", or empty
+};
+
+// The extension is taken from the file name only: a "." in a folder name
+// must never move the counter into the folder part.
+NameParts SplitForCounter(const QString &path)
+{
+    NameParts parts;
+    const qsizetype slash = path.lastIndexOf(kSep);
+    parts.folder = path.left(slash + 1);
+    const QString leaf = path.mid(slash + 1);
+    const qsizetype dot = leaf.lastIndexOf(QLatin1Char('.'));
+    if (dot > 0) {
+        parts.base = leaf.left(dot);
+        parts.ext = leaf.mid(dot);
+    } else {
+        parts.base = leaf;
+    }
+    return parts;
+}
+
+// "base (n).ext" (n = 0: "base.ext"), its file name cut so that it still fits
+// with `reservedSuffix` appended.
+QString PatternName(const NameParts &parts, int n, const QString &reservedSuffix)
+{
+    QString tail = n > 0 ? QStringLiteral(" (%1)").arg(n) : QString();
+    QString ext = parts.ext;
+    if (Utf8Size(ext) > kMaxKeptExtensionBytes) {
+        // An absurd extension is treated as part of the base.
+        return parts.folder
+            + FitBase(parts.base + ext, tail + reservedSuffix, kMaxFileNameBytes) + tail;
+    }
+    return parts.folder
+        + FitBase(parts.base, tail + ext + reservedSuffix, kMaxFileNameBytes) + tail + ext;
+}
+
+bool Exists(const QString &path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+enum class Reservation { Reserved, Taken, Unreservable };
+
+Reservation Reserve(const QString &path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    int fd;
+    do {
+        fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd >= 0) {
+        ::close(fd);
+        return Reservation::Reserved;
+    }
+    if (errno == EEXIST)
+        return Reservation::Taken;
+    // A missing or read-only folder: nothing can be reserved there, and only
+    // an existing entry makes the name taken.
+    return Exists(path) ? Reservation::Taken : Reservation::Unreservable;
+}
+
+// The upper bound keeps a folder that refuses every name from looping forever.
+constexpr int kMaxCounter = 100000;
+
+} // namespace
+
+void SplitPath(const QString &path, QString &folder, QString &name)
+{
+    const QString trimmed = TrimBlanks(path);
+    if (trimmed.isEmpty() || trimmed.endsWith(kSep))
+        return;
+    const qsizetype slash = trimmed.lastIndexOf(kSep);
+    if (slash < 0) {
+        folder.clear();
+        name = trimmed;
+        return;
+    }
+    folder = trimmed.left(slash + 1);
+    name = trimmed.mid(slash + 1);
+}
+
+void JoinPath(QString &path, const QString &folder, const QString &name)
+{
+    const QString f = TrimBlanks(folder);
+    const QString n = TrimBlanks(name);
+    if (f.isEmpty() || f.endsWith(kSep))
+        path = f + n;
+    else
+        path = f + kSep + n;
+}
+
+void ReplaceFileName(QString &path, const QString &newName)
+{
+    QString folder, name;
+    SplitPath(path, folder, name);
+    if (!newName.isEmpty())
+        name = newName;
+    JoinPath(path, folder, name);
+}
+
+void ReplaceFolder(QString &path, const QString &newFolder)
+{
+    QString folder, name;
+    SplitPath(path, folder, name);
+    if (!newFolder.isEmpty())
+        folder = newFolder;
+    JoinPath(path, folder, name);
+}
+
+void MakeValidFileName(QString &name)
+{
+    QString out;
+    out.reserve(name.size());
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char16_t c = name[i].unicode();
+        if (IsForbiddenInName(c)) {
+            out.append(QLatin1Char('_'));
+        } else if (IsControl(c)) {
+            continue;
+        } else if (QChar::isHighSurrogate(c) && i + 1 < name.size() && name[i + 1].isLowSurrogate()) {
+            out.append(name[i]);
+            out.append(name[++i]);
+        } else if (QChar::isSurrogate(c)) {
+            out.append(QLatin1Char('_'));
+        } else {
+            out.append(name[i]);
+        }
+    }
+    if (out.isEmpty())
+        out = QStringLiteral("_");
+    if (out[0] == QLatin1Char('.') || out[0] == QLatin1Char('-'))
+        out[0] = QLatin1Char('_');
+    if (Utf8Size(out) > kMaxFileNameBytes) {
+        const NameParts parts = SplitForCounter(out);
+        out = PatternName(parts, 0, QString());
+    }
+    name = out;
+}
+
+void MakeUniqueFileName(QString &uniquePath, const QString &path)
+{
+    const NameParts parts = SplitForCounter(path);
+    for (int n = 0; n <= kMaxCounter; ++n) {
+        const QString candidate = n == 0 ? path : PatternName(parts, n, QString());
+        if (Reserve(candidate) != Reservation::Taken) {
+            uniquePath = candidate;
+            return;
+        }
+    }
+    uniquePath = path;
+}
+
+int MakeUniqueDownloadNames(const QString &path, QString &fileName, QString &tempFileName)
+{
+    const NameParts parts = SplitForCounter(path);
+    for (int n = 0; n <= kMaxCounter; ++n) {
+        const QString candidate = PatternName(parts, n, kTempSuffix);
+        if (Exists(candidate))
+            continue;
+        if (Reserve(candidate + kTempSuffix) == Reservation::Taken)
+            continue;
+        fileName = candidate;
+        tempFileName = candidate + kTempSuffix;
+        return candidate == path ? 0 : 1;
+    }
+    fileName = path;
+    tempFileName = path + kTempSuffix;
+    return 0;
+}
+
+bool IsVideoFileExt(const QString &fileName)
+{
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return false;
+    const QString ext = fileName.mid(dot + 1);
+    for (const char *video : {"flv", "mp4", "on2", "flh"}) {
+        if (ext.compare(QLatin1String(video), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
