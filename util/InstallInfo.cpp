@@ -1,5 +1,7 @@
 #include "util/InstallInfo.h"
 
+#include "util/RegistryRoutines.h"
+
 #include <QRegularExpression>
 #include <cerrno>
 #include <fcntl.h>
@@ -94,4 +96,24 @@ QString CreateGuidString()
         text += QString::asprintf("%02X", bytes[i]);
     }
     return text;
+}
+
+QString GetInstallID()
+{
+    using namespace platform;
+    HKEY key = nullptr;
+    if (RegCreateKey(HKEY_CURRENT_USER, QStringLiteral("Software\\Quarn Software\\QuarnDM"), &key)
+        != ERROR_SUCCESS)
+        key = nullptr;
+    QString id;
+    if (key)
+        RegReadString(key, QStringLiteral("g"), id, QString());
+    if (id.isEmpty()) {
+        id = CreateGuidString();
+        if (key && !id.isEmpty())
+            RegWriteString(key, QStringLiteral("g"), id);
+    }
+    if (key)
+        RegCloseKey(key);
+    return id;
 }

@@ -4,6 +4,12 @@
 
 // What the update check tells the vendor's server about this installation.
 
+// The install identifier: the string value "g" under HKEY_CURRENT_USER
+// "Software\Quarn Software\QuarnDM" (the key is created when missing). When it
+// is missing or empty, a new identifier (CreateGuidString) is stored there and
+// returned; when it cannot be stored, it is returned anyway.
+QString GetInstallID();
+
 // "%d.%d.%d-%s" of the kernel's major, minor and build numbers (from the
 // release text, missing numbers 0) and the service-pack text (always empty
 // here, which gives "--"), then "-" and the processor kind ("x86" for x86 and

@@ -1,4 +1,6 @@
+#include "support/TempHome.h"
 #include "util/InstallInfo.h"
+#include "util/RegistryRoutines.h"
 
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -46,6 +48,49 @@ TEST(InstallInfoTest, GuidShape)
     EXPECT_EQ(first.size(), 36);
     EXPECT_TRUE(shape.match(first).hasMatch()) << first.toStdString();
     EXPECT_NE(first, second);
+}
+
+const QString kSettingsKey = QStringLiteral("Software\\Quarn Software\\QuarnDM");
+
+QString StoredInstallID()
+{
+    using namespace platform;
+    HKEY key = nullptr;
+    if (RegOpenKey(HKEY_CURRENT_USER, kSettingsKey, &key) != ERROR_SUCCESS)
+        return QStringLiteral("<no key>");
+    QByteArray data;
+    quint32 type = 0;
+    const long rc = RegQueryValue(key, QStringLiteral("g"), &type, &data);
+    RegCloseKey(key);
+    if (rc != ERROR_SUCCESS || type != REG_SZ)
+        return QStringLiteral("<no value>");
+    return QString::fromUtf16(reinterpret_cast<const char16_t *>(data.constData()), data.size() / 2);
+}
+
+TEST(InstallInfoTest, InstallIDIsCreatedOnceAndKept)
+{
+    quarn::test::TempHome home;
+    const QString first = GetInstallID();
+    EXPECT_EQ(first.size(), 36);
+    EXPECT_FALSE(first.contains(QLatin1Char('{')));
+    EXPECT_EQ(StoredInstallID(), first);
+    EXPECT_EQ(GetInstallID(), first);
+}
+
+TEST(InstallInfoTest, InstallIDKeepsAStoredValueAndReplacesAnEmptyOne)
+{
+    quarn::test::TempHome home;
+    using namespace platform;
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKey(HKEY_CURRENT_USER, kSettingsKey, &key), ERROR_SUCCESS);
+    RegWriteString(key, QStringLiteral("g"), QStringLiteral("0A1B2C3D-0000-4000-8000-000000000001"));
+    EXPECT_EQ(GetInstallID(), QStringLiteral("0A1B2C3D-0000-4000-8000-000000000001"));
+
+    RegWriteString(key, QStringLiteral("g"), QString());
+    const QString fresh = GetInstallID();
+    EXPECT_EQ(fresh.size(), 36);
+    EXPECT_EQ(StoredInstallID(), fresh);
+    RegCloseKey(key);
 }
 
 } // namespace
