@@ -1,0 +1,363 @@
+#include "engine/HTTP.h"
+#include "platform/TraceSink.h"
+#include "support/LoopbackPort.h"
+#include "support/ScriptedServer.h"
+#include "HTTPTestSupport.h"
+
+#include <QStringList>
+#include <atomic>
+#include <chrono>
+#include <gtest/gtest.h>
+#include <thread>
+
+using namespace quarn::test;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+const QByteArray kEmptyAnswer = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n";
+
+// Answers every request with answer, then waits for the client to hang up.
+ScriptedServer Answering(const QByteArray &answer)
+{
+    return ScriptedServer([answer](ScriptedServer::Connection &connection) {
+        connection.ReadRequest();
+        connection.Send(answer);
+        connection.WaitForPeerClose();
+    });
+}
+
+const char *kTail = "User-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)\r\n"
+                    "Pragma: no-cache\r\nCache-Control: no-cache\r\n";
+
+} // namespace
+
+TEST(HTTP, RequestBytesAreExact)
+{
+    ScriptedServer server = Answering(kEmptyAnswer);
+    ASSERT_TRUE(server.Start());
+    const QString port = QString::number(server.Port());
+    const QString origin = "http://127.0.0.1:" + port;
+    const QByteArray host = "Host: 127.0.0.1:" + port.toUtf8() + "\r\n";
+
+    PROXY_SETTINGS proxy;
+    proxy.HttpEnabled = 1;
+    proxy.HttpProxy = "127.0.0.1";
+    proxy.HttpPort = server.Port();
+    PROXY_SETTINGS proxyLogin = proxy;
+    proxyLogin.HttpLogin = 1;
+    proxyLogin.HttpUsername = "pu";
+    proxyLogin.HttpPassword = "pä";
+
+    struct Case {
+        const char *name;
+        QString url;
+        OpenArguments arguments;
+        QString userAgent;
+        QByteArray expected;
+    };
+    OpenArguments ranged;
+    ranged.start = 100;
+    ranged.end = 5368709120ull;
+    OpenArguments viaProxy;
+    viaProxy.proxy = proxy;
+    OpenArguments viaProxyLogin;
+    viaProxyLogin.proxy = proxyLogin;
+    viaProxyLogin.user = "u";
+    viaProxyLogin.password = "p";
+    OpenArguments cookie;
+    cookie.cookie = "a=1; b=2";
+    OpenArguments extra;
+    extra.extraHeader = "Referer: http://x/\r\nX-One: 1\r\n";
+    OpenArguments login;
+    login.user = QString(40, 'u');
+    login.password = QString(30, 'p');
+    const QByteArray longCredentials = (QByteArray(40, 'u') + ':' + QByteArray(30, 'p')).toBase64();
+
+    const QByteArray tail = kTail;
+    const Case cases[] = {
+        {"direct, no path", origin, {}, {},
+         "GET / HTTP/1.1\r\n" + host + "Accept: */*\r\nRange: bytes=0-\r\n" + tail + "Connection: Keep-Alive\r\n\r\n"},
+        {"range with an end above 4 GiB, blank in path", origin + "/a b.zip?x=1", ranged, {},
+         "GET /a%20b.zip?x=1 HTTP/1.1\r\n" + host + "Accept: */*\r\nRange: bytes=100-5368709120\r\n" + tail
+             + "Connection: Keep-Alive\r\n\r\n"},
+        {"proxy", "http://files.test:8080/f.bin", viaProxy, {},
+         "GET http://files.test:8080/f.bin HTTP/1.1\r\nHost: files.test:8080\r\nAccept: */*\r\nRange: bytes=0-\r\n"
+             + tail + "Connection: Keep-Alive\r\n\r\n"},
+        {"proxy with login, explicit port 80", "http://files.test:80/f.bin", viaProxyLogin, {},
+         "GET http://files.test/f.bin HTTP/1.1\r\nHost: files.test\r\nAccept: */*\r\n"
+         "Authorization: Basic dTpw\r\nProxy-Authorization: Basic cHU6cMOk\r\nRange: bytes=0-\r\n"
+             + tail + "Connection: Keep-Alive\r\n\r\n"},
+        {"cookie", origin + "/c", cookie, {},
+         "GET /c HTTP/1.1\r\n" + host + "Accept: */*\r\nCookie: a=1; b=2\r\nRange: bytes=0-\r\n" + tail
+             + "Connection: Keep-Alive\r\n\r\n"},
+        {"extra header and own user agent", origin + "/e", extra, "Quarn/5.0",
+         "GET /e HTTP/1.1\r\n" + host + "Accept: */*\r\nRange: bytes=0-\r\nUser-Agent: Quarn/5.0\r\n"
+         "Pragma: no-cache\r\nCache-Control: no-cache\r\nReferer: http://x/\r\nX-One: 1\r\n"
+         "Connection: Keep-Alive\r\n\r\n"},
+        {"long login on one line", origin + "/l", login, {},
+         "GET /l HTTP/1.1\r\n" + host + "Accept: */*\r\nAuthorization: Basic " + longCredentials
+             + "\r\nRange: bytes=0-\r\n" + tail + "Connection: Keep-Alive\r\n\r\n"},
+    };
+    int connection = 0;
+    for (const Case &c : cases) {
+        CHTTP http;
+        http.SetUserAgent(c.userAgent);
+        EXPECT_EQ(OpenURL(http, c.url, c.arguments).result, PROTO_OK) << c.name;
+        http.Close();
+        ASSERT_TRUE(server.WaitForConnections(connection + 1, 5000));
+        EXPECT_EQ(server.Received(connection).toStdString(), c.expected.toStdString()) << c.name;
+        ++connection;
+    }
+    EXPECT_FALSE(longCredentials.contains('\n'));
+}
+
+TEST(HTTP, URLsSplitOnTheirAuthority)
+{
+    const struct { const char *url; bool ok; const char *host; uint16_t port; const char *path; } cases[] = {
+        {"http://h", true, "h", 80, "/"},
+        {"http://h:8080", true, "h", 8080, "/"},
+        {"HTTP://h:8080/a/b?c", true, "h", 8080, "/a/b?c"},
+        {"http://h?mail=a@b.c&t=10:30", true, "h", 80, "/?mail=a@b.c&t=10:30"},
+        {"http://h:8080/p?x=a@b:30", true, "h", 8080, "/p?x=a@b:30"},
+        {"http://user:pw@h:81/p", true, "h", 81, "/p"},
+        {"http://h/p#part", true, "h", 80, "/p"},
+        {"http://h:/p", true, "h", 80, "/p"},
+        {"http://h:99999/p", false, "", 0, ""},
+        {"http://:80/p", false, "", 0, ""},
+        {"https://h/p", false, "", 0, ""},
+        {"ftp://h/http://x/", false, "", 0, ""},
+    };
+    for (const auto &c : cases) {
+        QString host, path;
+        uint16_t port = 0;
+        ASSERT_EQ(CHTTP::SplitURL(c.url, host, port, path), c.ok) << c.url;
+        if (c.ok) {
+            EXPECT_EQ(host, c.host) << c.url;
+            EXPECT_EQ(port, c.port) << c.url;
+            EXPECT_EQ(path, c.path) << c.url;
+        }
+    }
+}
+
+TEST(HTTP, LineBreaksInRequestDataRefuseTheRequest)
+{
+    ScriptedServer server = Answering(kEmptyAnswer);
+    ASSERT_TRUE(server.Start());
+    const QString url = server.Url("/f");
+    QStringList traces;
+    platform::TraceSink::SetSink([&](const QString &line) { traces << line; });
+
+    std::vector<std::pair<const char *, OpenArguments>> cases;
+    auto add = [&](const char *name, auto change) {
+        OpenArguments arguments;
+        change(arguments);
+        cases.emplace_back(name, arguments);
+    };
+    add("cookie", [](OpenArguments &a) { a.cookie = "a=1\r\nX-Evil: 1"; });
+    add("user", [](OpenArguments &a) { a.user = "u\n"; });
+    add("password", [](OpenArguments &a) { a.password = QString("p") + QChar(0) + "q"; });
+    add("extra header without its line end", [](OpenArguments &a) { a.extraHeader = "X-A: 1"; });
+    add("extra header with an empty line", [](OpenArguments &a) { a.extraHeader = "X-A: 1\r\n\r\nGET / HTTP/1.1\r\n"; });
+    add("extra header with a bare LF", [](OpenArguments &a) { a.extraHeader = "X-A: 1\nX-B: 2\r\n"; });
+    for (const auto &[name, arguments] : cases) {
+        CHTTP http;
+        EXPECT_EQ(OpenURL(http, url, arguments).result, PROTO_FAILED) << name;
+    }
+    CHTTP path;
+    EXPECT_EQ(OpenURL(path, server.Url("/f\r\nX-Evil: 1")).result, PROTO_FAILED);
+    CHTTP agent;
+    agent.SetUserAgent("UA\r\nX-Evil: 1");
+    EXPECT_EQ(OpenURL(agent, url).result, PROTO_FAILED);
+    platform::TraceSink::SetSink({});
+
+    EXPECT_EQ(server.ConnectionCount(), 0) << "nothing was sent";
+    EXPECT_TRUE(traces.filter("CQNHttp constructor").size() > 0);
+    EXPECT_TRUE(traces.filter("refused").size() >= 8);
+}
+
+TEST(HTTP, ConnectFailuresNameTheirSide)
+{
+    const uint16_t nobody = FreeLoopbackPort();
+    CHTTP direct;
+    EXPECT_EQ(OpenURL(direct, QStringLiteral("http://127.0.0.1:%1/").arg(nobody)).result, PROTO_CONNECT_FAILED);
+
+    OpenArguments viaProxy;
+    viaProxy.proxy.HttpEnabled = 1;
+    viaProxy.proxy.HttpProxy = "127.0.0.1";
+    viaProxy.proxy.HttpPort = nobody;
+    CHTTP proxied;
+    EXPECT_EQ(OpenURL(proxied, "http://files.test/", viaProxy).result, PROTO_PROXY_CONNECT_FAILED);
+    viaProxy.proxy.HttpProxy.clear();
+    EXPECT_EQ(OpenURL(proxied, "http://files.test/", viaProxy).result, PROTO_PROXY_CONNECT_FAILED);
+
+    CHTTP noScheme;
+    EXPECT_EQ(OpenURL(noScheme, "files.test/a").result, PROTO_FAILED);
+}
+
+TEST(HTTP, AnswerSplitAcrossReadsAndDataFollowing)
+{
+    const QByteArray answer = "HTTP/1.1 200 OK\r\nContent-Disposition: attachment; filename=\"a b.txt\"\r\n"
+                              "Content-Length: 5\r\n\r\nhello";
+    ScriptedServer server([&](ScriptedServer::Connection &connection) {
+        connection.ReadRequest();
+        connection.SendInPieces(answer, 7, 20);  // the status line arrives in pieces
+        connection.WaitForPeerClose();
+    });
+    ASSERT_TRUE(server.Start());
+    CHTTP http;
+    const OpenOutcome out = OpenURL(http, server.Url("/a"));
+    EXPECT_EQ(out.result, PROTO_SERVER_FILENAME);
+    EXPECT_EQ(out.serverFileName, "a b.txt");
+    EXPECT_EQ(out.length, 5u);
+    EXPECT_EQ(out.lengthKnown, 1u);
+    EXPECT_EQ(out.location, "") << "emptied on entry";
+    char body[5];
+    EXPECT_EQ(http.Read(body, 5, 5), 5u);
+    EXPECT_EQ(QByteArray(body, 5), "hello");
+    EXPECT_FALSE(http.IsFailed());
+}
+
+TEST(HTTP, ChunkedBodyWithExtensions)
+{
+    const QByteArray answer = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                              "5;name=value\r\nhello\r\n"
+                              "0X6 ; x\r\n world\r\n"
+                              "0\r\n\r\n";
+    ScriptedServer server = Answering(answer);
+    ASSERT_TRUE(server.Start());
+    CHTTP http;
+    const OpenOutcome out = OpenURL(http, server.Url("/c"));
+    ASSERT_EQ(out.result, PROTO_CHUNKED);
+    EXPECT_EQ(out.lengthKnown, 0u);
+
+    QByteArray body;
+    for (;;) {
+        uint32_t size = 99;
+        ASSERT_TRUE(http.ReadChunkSize(size, 5));
+        if (size == 0)
+            break;
+        QByteArray chunk(size, '\0');
+        ASSERT_TRUE(http.ReadChunk(chunk.data(), size, 5));
+        body += chunk;
+    }
+    EXPECT_EQ(body, "hello world");
+}
+
+TEST(HTTP, MalformedChunksFail)
+{
+    const struct { const char *name; QByteArray body; } cases[] = {
+        {"no digits", "zz\r\n"},
+        {"size beyond 32 bits", "1FFFFFFFF\r\n"},
+        {"data without its line end", "3\r\nabcX\r\n"},
+        {"closed inside the data", "10\r\nabc"},
+    };
+    for (const auto &c : cases) {
+        ScriptedServer server([&](ScriptedServer::Connection &connection) {
+            connection.ReadRequest();
+            connection.Send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + c.body);
+        });
+        ASSERT_TRUE(server.Start());
+        CHTTP http;
+        ASSERT_EQ(OpenURL(http, server.Url("/c")).result, PROTO_CHUNKED) << c.name;
+        uint32_t size = 0;
+        bool ok = http.ReadChunkSize(size, 1);
+        if (ok) {
+            QByteArray chunk(size, '\0');
+            ok = http.ReadChunk(chunk.data(), size, 1);
+        }
+        EXPECT_FALSE(ok) << c.name;
+        EXPECT_TRUE(http.IsFailed()) << c.name;
+    }
+    EXPECT_TRUE(CHTTP::ParseChunkSize("  a3f", *std::make_unique<uint32_t>()));
+}
+
+TEST(HTTP, CutAndOversizedHeadersFail)
+{
+    const QByteArray longLine(10000, 'v');
+    const struct { const char *name; QByteArray answer; int result; } cases[] = {
+        {"closed before any status line", "", PROTO_FAILED},
+        {"cut inside the status line", "HTTP/1.1 20", PROTO_FAILED},
+        {"cut after the status line", "HTTP/1.1 200 OK\r\nContent-Len", PROTO_FAILED},
+        {"long cookie line is read whole and ignored",
+         "HTTP/1.1 200 OK\r\nSet-Cookie: " + longLine + "\r\nContent-Length: 0\r\n\r\n", PROTO_OK},
+        {"line over 64 KiB", "HTTP/1.1 200 OK\r\nX-Big: " + QByteArray(70000, 'x') + "\r\n\r\n", PROTO_FAILED},
+        {"302 with location", "HTTP/1.1 302 Found\r\nLocation: http://h/" + longLine + "\r\n\r\n", PROTO_REDIRECT},
+        {"bare LF line ends", "HTTP/1.1 404 Not Found\nContent-Length: 0\n\n", PROTO_NOT_FOUND},
+    };
+    for (const auto &c : cases) {
+        ScriptedServer server([&](ScriptedServer::Connection &connection) {
+            connection.ReadRequest();
+            connection.Send(c.answer);
+        });
+        ASSERT_TRUE(server.Start());
+        CHTTP http;
+        const OpenOutcome out = OpenURL(http, server.Url("/"));
+        EXPECT_EQ(out.result, c.result) << c.name;
+        if (c.result == PROTO_REDIRECT) {
+            EXPECT_EQ(out.location, "http://h/" + longLine) << "not cut";
+        }
+    }
+}
+
+TEST(HTTP, ConnectionClosedMidBodyFailsTheRead)
+{
+    ScriptedServer server([](ScriptedServer::Connection &connection) {
+        connection.ReadRequest();
+        connection.Send("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-9/10\r\n"
+                        "Content-Length: 10\r\n\r\n0123");
+    });
+    ASSERT_TRUE(server.Start());
+    CHTTP http;
+    const OpenOutcome out = OpenURL(http, server.Url("/"));
+    ASSERT_EQ(out.result, PROTO_OK);
+    EXPECT_EQ(out.resumable, 1u);
+    char body[10];
+    EXPECT_EQ(http.Read(body, 10, 5), 0u);
+    EXPECT_TRUE(http.IsFailed());
+    EXPECT_EQ(http.Read(body, 1, 5), 0u) << "the socket was closed";
+}
+
+TEST(HTTP, CloseFromAnotherThreadDuringTheHeaderRead)
+{
+    ScriptedServer server([](ScriptedServer::Connection &connection) {
+        connection.ReadRequest();
+        connection.Send("HTTP/1.1 200 OK\r\n");  // then silence
+        connection.WaitForPeerClose(30000);
+    });
+    ASSERT_TRUE(server.Start());
+    CHTTP http;
+    std::atomic<int> result {1};
+    OpenArguments arguments;
+    arguments.timeout = 60;
+    std::thread owner([&] { result = OpenURL(http, server.Url("/"), arguments).result; });
+    ASSERT_TRUE(server.WaitForConnections(1, 5000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const auto closed = Clock::now();
+    http.Close();
+    owner.join();
+    EXPECT_LT(Clock::now() - closed, std::chrono::seconds(5)) << "woken by Close, not by the time-out";
+    EXPECT_EQ(result, PROTO_CONNECT_FAILED) << "a cancelled request";
+    EXPECT_TRUE(http.IsFailed());
+    EXPECT_EQ(http.GetProtocolKind(), PROTOCOL_KIND_HTTP);
+}
+
+TEST(HTTP, CloseFromAnotherThreadBeforeTheAnswerFailsOpen)
+{
+    ScriptedServer server([](ScriptedServer::Connection &connection) {
+        connection.ReadRequest();
+        connection.WaitForPeerClose(30000);
+    });
+    ASSERT_TRUE(server.Start());
+    CHTTP http;
+    std::atomic<int> result {1};
+    OpenArguments arguments;
+    arguments.timeout = 60;
+    std::thread owner([&] { result = OpenURL(http, server.Url("/"), arguments).result; });
+    ASSERT_TRUE(server.WaitForConnections(1, 5000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    http.Close();
+    owner.join();
+    EXPECT_TRUE(IsProtocolFailure(result)) << result;
+    EXPECT_TRUE(http.IsFailed());
+}
