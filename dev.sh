@@ -19,6 +19,7 @@ PACKAGES=(
     libgtest-dev libgmock-dev
     clang libclang-rt-14-dev
     nginx-light vsftpd tinyproxy
+    tzdata
 )
 
 JOBS=${JOBS:-$(nproc)}

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QtEndian>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -218,6 +219,49 @@ TEST(Registry, TwoProcessesWritingAtOnceLoseNothing)
             EXPECT_EQ(qFromLittleEndian<quint32>(data.constData()), quint32(p * 1000 + i));
         }
     }
+}
+
+TEST(Registry, ThreadsOfOneProcessShareTheHiveSafely)
+{
+    quarn::test::TempHome home;
+    constexpr int kThreads = 4;
+    constexpr int kValues = 25;
+    std::atomic<bool> writing{true};
+    std::atomic<int> failures{0};
+    std::thread reader([&] {
+        while (writing) {
+            HKEY key = nullptr;
+            if (RegOpenKey(HKEY_CURRENT_USER, kKey, &key) != ERROR_SUCCESS)
+                continue;
+            QString name;
+            QByteArray data;
+            for (quint32 i = 0; RegEnumValue(key, i, &name, nullptr, &data) == ERROR_SUCCESS; ++i)
+                failures += data.size() != 4;
+            RegCloseKey(key);
+        }
+    });
+    std::vector<std::thread> writers;
+    for (int t = 0; t < kThreads; ++t) {
+        writers.emplace_back([&, t] {
+            for (int i = 0; i < kValues; ++i) {
+                Key key;
+                failures += RegCreateKey(HKEY_CURRENT_USER, kKey, &key.handle) != ERROR_SUCCESS;
+                failures += SetDword(key.handle, QStringLiteral("t%1-%2").arg(t).arg(i), quint32(i)) != 0;
+            }
+        });
+    }
+    for (std::thread &writer : writers)
+        writer.join();
+    writing = false;
+    reader.join();
+    EXPECT_EQ(failures, 0);
+
+    Key key;
+    ASSERT_EQ(RegOpenKey(HKEY_CURRENT_USER, kKey, &key.handle), ERROR_SUCCESS);
+    quint32 count = 0;
+    while (RegEnumValue(key.handle, count, nullptr, nullptr, nullptr) == ERROR_SUCCESS)
+        ++count;
+    EXPECT_EQ(count, quint32(kThreads * kValues));
 }
 
 TEST(Registry, AnUnparsableHiveIsSetAsideNotOverwritten)
