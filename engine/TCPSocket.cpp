@@ -181,6 +181,11 @@ bool CTCPSocket::Connect(const char *host, uint16_t port)
 
 bool CTCPSocket::Bind(uint16_t port)
 {
+    return Bind(port, nullptr);
+}
+
+bool CTCPSocket::Bind(uint16_t port, const char *local)
+{
     if (CheckAborted() || m_hSocket < 0)
         return false;
     if (IsConnected()) {
@@ -191,6 +196,10 @@ bool CTCPSocket::Bind(uint16_t port)
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_ANY);
+    if (local != nullptr && inet_pton(AF_INET, local, &address.sin_addr) != 1) {
+        SetSystemError(EINVAL);
+        return false;
+    }
     if (bind(m_hSocket, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
         SetSystemError(errno);
         return false;
@@ -209,12 +218,12 @@ bool CTCPSocket::Listen()
     return true;
 }
 
-std::unique_ptr<CTCPSocket> CTCPSocket::Accept()
+std::unique_ptr<CTCPSocket> CTCPSocket::Accept(int timeout)
 {
     if (CheckAborted() || m_hSocket < 0)
         return nullptr;
     for (;;) {
-        if (WaitFor(POLLIN, -1) != Wait::Ready || CheckAborted())
+        if (WaitFor(POLLIN, timeout) != Wait::Ready || CheckAborted())
             return nullptr;
         sockaddr_in peer {};
         socklen_t length = sizeof peer;

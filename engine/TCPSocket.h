@@ -46,9 +46,13 @@ public:
     // A failed connect leaves the socket open; the caller closes it.
     bool Connect(const char *host, uint16_t port);
     bool Bind(uint16_t port);
+    // Binds to one local address (dotted text) instead of every one.
+    bool Bind(uint16_t port, const char *address);
     bool Listen();
     // Waits without limit; the caller owns the result. Null on failure.
-    std::unique_ptr<CTCPSocket> Accept();
+    std::unique_ptr<CTCPSocket> Accept() { return Accept(-1); }
+    // Waits up to timeout seconds (-1: no limit); null on time-out too.
+    std::unique_ptr<CTCPSocket> Accept(int timeout);
     // Takes over other's socket, address, state and buffered bytes; other is left
     // empty.
     bool Attach(CTCPSocket &other);
