@@ -19,6 +19,20 @@ void WriteLE32(unsigned char *p, uint32_t v)
     p[3] = uint8_t(v >> 24);
 }
 
+QByteArray ToBytes(const CByteBuffer &buffer)
+{
+    return QByteArray(reinterpret_cast<const char *>(buffer.GetData()), qsizetype(buffer.GetSize()));
+}
+
+bool FromBytes(CByteBuffer &out, const QByteArray &bytes)
+{
+    if (bytes.isEmpty()) {
+        out.Free();
+        return false;
+    }
+    return out.Assign(bytes.constData(), quint32(bytes.size()));
+}
+
 } // namespace
 
 CStoredPasswordCipher::CStoredPasswordCipher()
@@ -135,4 +149,14 @@ QByteArray CStoredPasswordCipher::Decrypt(const QByteArray &enciphered) const
     if (n > total - 4)
         return {};
     return work.mid(4, qsizetype(n));
+}
+
+bool CStoredPasswordCipher::Encrypt(CByteBuffer &out, const CByteBuffer &plain) const
+{
+    return FromBytes(out, Encrypt(ToBytes(plain)));
+}
+
+bool CStoredPasswordCipher::Decrypt(CByteBuffer &out, const CByteBuffer &enciphered) const
+{
+    return FromBytes(out, Decrypt(ToBytes(enciphered)));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/ByteBuffer.h"
+
 #include <QByteArray>
 #include <cstddef>
 #include <cstdint>
@@ -29,6 +31,10 @@ public:
     // Empty when the input is empty, not a multiple of 8, its length prefix
     // exceeds the data it carries, or the cipher has no key.
     QByteArray Decrypt(const QByteArray &enciphered) const;
+
+    // The same on byte buffers; false when the result is empty.
+    bool Encrypt(CByteBuffer &out, const CByteBuffer &plain) const;
+    bool Decrypt(CByteBuffer &out, const CByteBuffer &enciphered) const;
 
     void EncipherBlock(uint32_t &L, uint32_t &R) const;
     void DecipherBlock(uint32_t &L, uint32_t &R) const;
