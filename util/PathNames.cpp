@@ -1,10 +1,6 @@
 #include "util/PathNames.h"
 
-#include <QFile>
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "util/FileRoutines.h"
 
 namespace {
 
@@ -126,30 +122,27 @@ QString PatternName(const NameParts &parts, int n, const QString &reservedSuffix
         + FitBase(parts.base, tail + ext + reservedSuffix, kMaxFileNameBytes) + tail + ext;
 }
 
-bool Exists(const QString &path)
-{
-    struct stat st;
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
-}
-
 enum class Reservation { Reserved, Taken, Unreservable };
 
+// Creates the name empty and exclusively, so no other caller can get it. A
+// missing folder is created first: downloads into a new folder started
+// together must not share a file either.
 Reservation Reserve(const QString &path)
 {
-    const QByteArray native = QFile::encodeName(path);
-    int fd;
-    do {
-        fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
-    if (fd >= 0) {
-        ::close(fd);
+    if (CreateEmptyFile(path))
         return Reservation::Reserved;
-    }
-    if (errno == EEXIST)
+    if (FileExists(path))
         return Reservation::Taken;
-    // A missing or read-only folder: nothing can be reserved there, and only
-    // an existing entry makes the name taken.
-    return Exists(path) ? Reservation::Taken : Reservation::Unreservable;
+    const QString folder = GetDirectoryPart(path);
+    if (!folder.isEmpty() && !FileExists(folder)) {
+        CreateDirectoryPath(folder);
+        if (CreateEmptyFile(path))
+            return Reservation::Reserved;
+        if (FileExists(path))
+            return Reservation::Taken;
+    }
+    // A folder that refuses files: the later open reports why.
+    return Reservation::Unreservable;
 }
 
 // The upper bound keeps a folder that refuses every name from looping forever.
@@ -248,7 +241,7 @@ int MakeUniqueDownloadNames(const QString &path, QString &fileName, QString &tem
     const NameParts parts = SplitForCounter(path);
     for (int n = 0; n <= kMaxCounter; ++n) {
         const QString candidate = PatternName(parts, n, kTempSuffix);
-        if (Exists(candidate))
+        if (FileExists(candidate))
             continue;
         if (Reserve(candidate + kTempSuffix) == Reservation::Taken)
             continue;

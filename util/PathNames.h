@@ -32,11 +32,11 @@ void MakeValidFileName(QString &name);
 // The path itself when nothing of that name exists, else the first free name
 // of the pattern "base (n).ext", n = 1, 2, ... The extension is cut at the last
 // "." of the file name (never of a folder name, and not a leading one).
-// The name returned is reserved: it was created empty with O_CREAT|O_EXCL, so
-// two callers never get the same name. The caller owns that empty file: it
-// writes into it, moves its file over it with rename(2), or removes it. When
-// the folder cannot hold files (missing, not writable) the name is returned
-// without a reservation, and creating the file later reports the error.
+// The name returned is reserved: it was created empty with O_CREAT|O_EXCL (a
+// missing folder is created first), so two callers never get the same name.
+// The caller owns that empty file: it writes into it, moves its file over it
+// with rename(2), or removes it. When the folder cannot hold files the name is
+// returned without a reservation, and creating the file later reports why.
 void MakeUniqueFileName(QString &uniquePath, const QString &path);
 
 // Target = path, temporary = path + ".qn#"; while either exists, both are

@@ -177,12 +177,24 @@ TEST_F(UniqueNamesTest, DotInFolderNameNeverMovesTheCounter)
     EXPECT_EQ(out, Path("my.folder/file (1)"));
 }
 
-TEST_F(UniqueNamesTest, UniqueFileNameInMissingFolderIsNotReserved)
+TEST_F(UniqueNamesTest, NamesInAMissingFolderAreReservedToo)
 {
     QString out;
-    MakeUniqueFileName(out, Path("missing/a.zip"));
-    EXPECT_EQ(out, Path("missing/a.zip"));
-    EXPECT_FALSE(Exists("missing"));
+    MakeUniqueFileName(out, Path("new/a.zip"));
+    EXPECT_EQ(out, Path("new/a.zip"));
+    EXPECT_TRUE(Exists("new/a.zip"));
+
+    QString file, temp;
+    EXPECT_EQ(MakeUniqueDownloadNames(Path("newer/deep/b.zip"), file, temp), 0);
+    EXPECT_TRUE(Exists("newer/deep/b.zip.qn#"));
+}
+
+TEST_F(UniqueNamesTest, FolderThatRefusesFilesGivesTheNameUnreserved)
+{
+    Touch("plain");
+    QString out;
+    MakeUniqueFileName(out, Path("plain/a.zip"));  // "plain" is a file, not a folder
+    EXPECT_EQ(out, Path("plain/a.zip"));
 }
 
 TEST_F(UniqueNamesTest, DownloadNamesTable)
