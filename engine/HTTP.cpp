@@ -2,6 +2,7 @@
 
 #include "engine/HTTPHeaderReader.h"
 #include "platform/TraceSink.h"
+#include "util/TextConversion.h"
 
 #include <QStringList>
 
@@ -160,21 +161,28 @@ int CHTTP::Open(uint32_t &lengthKnown, uint32_t &resumable, const PROXY_SETTINGS
     if (m_bCancelled)
         return Cancelled();
 
-    const QByteArray target = (viaProxy ? proxy.HttpProxy : m_strHost).toUtf8();
+    const QString &target = viaProxy ? proxy.HttpProxy : m_strHost;
     const uint32_t targetPort = viaProxy ? proxy.HttpPort : port;
     const int connectFailure = viaProxy ? PROTO_PROXY_CONNECT_FAILED : PROTO_CONNECT_FAILED;
-    if (target.isEmpty() || targetPort == 0 || targetPort > 65535)
+    std::unique_ptr<char[]> targetText;
+    if (ConvertWideToOem(target, int(target.size()), targetText) == 0 || targetPort == 0 || targetPort > 65535)
         return connectFailure;
-    if (!m_socket.Connect(target.constData(), uint16_t(targetPort))) {
+    if (!m_socket.Connect(targetText.get(), uint16_t(targetPort))) {
         TraceSink::Write(QStringLiteral("Initial Connect Failed"));
         return m_bCancelled ? Cancelled() : connectFailure;
     }
     if (m_bCancelled)
         return Cancelled();
 
-    // All bytes or none: a request cut short would leave the server waiting.
-    const QByteArray bytes = request.toUtf8();
-    if (!m_socket.SendAll(bytes.constData(), size_t(bytes.size()))) {
+    std::unique_ptr<char[]> bytes;
+    const int count = ConvertWideToUTF8(request, int(request.size()), bytes);
+    if (count <= 1) {
+        TraceSink::Write(QStringLiteral("Send the invalid Header data"));
+        return PROTO_FAILED;
+    }
+    // All bytes or none: a request cut short would leave the server waiting. The
+    // zero byte that ends the converted text is not sent.
+    if (!m_socket.SendAll(bytes.get(), size_t(count - 1))) {
         TraceSink::Write(QStringLiteral("Send of Header Failed"));
         return PROTO_FAILED;
     }

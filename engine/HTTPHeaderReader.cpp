@@ -1,6 +1,7 @@
 #include "engine/HTTPHeaderReader.h"
 
 #include "engine/GenericProtocol.h"
+#include "util/TextConversion.h"
 
 #include <limits>
 
@@ -91,7 +92,10 @@ QString CHTTPHeaderReader::DispositionFileName(const QByteArray &value)
         if (end >= 0)
             name.truncate(end);
     }
-    return QString::fromUtf8(name.replace('"', QByteArray())).trimmed();
+    name.replace('"', QByteArray());
+    QString text;
+    ConvertUTF8ToWide(name.constData(), int(name.size()), text);
+    return text.trimmed();
 }
 
 CHTTPHeaderReader::Step CHTTPHeaderReader::Feed(const QByteArray &line)
@@ -172,7 +176,7 @@ CHTTPHeaderReader::Step CHTTPHeaderReader::Header(const QByteArray &line)
         }
     } else if (name == "location") {
         if (IsRedirect(m_status) && !value.isEmpty()) {
-            m_location = QString::fromUtf8(value);
+            ConvertUTF8ToWide(value.constData(), int(value.size()), m_location);
             m_result = PROTO_REDIRECT;
             m_phase = Phase::Done;
             return Step::Done;

@@ -284,8 +284,8 @@ bool CTCPSocket::Close()
     }
     // Another thread: wake the owner's blocking call; the owner closes the
     // descriptor on its next call or on destruction.
-    shutdown(m_hSocket, SHUT_RDWR);
     m_bAborted = true;
+    shutdown(m_hSocket, SHUT_RDWR);
     return true;
 }
 
