@@ -4,6 +4,7 @@
 #include "engine/TCPSocket.h"
 #include "platform/InetRequest.h"
 #include "platform/InetSession.h"
+#include "store/Settings.h"
 #include "util/PathNames.h"
 #include "util/SemaphoreLock.h"
 #include "util/ThreadLib.h"
@@ -226,6 +227,21 @@ void CHTMLPeeker::SetSettingsSource(std::function<PEEK_SETTINGS()> source)
 {
     std::lock_guard<std::mutex> guard(g_configLock);
     g_settingsSource = std::move(source);
+}
+
+PEEK_SETTINGS CHTMLPeeker::SettingsFrom(const CSettings &settings)
+{
+    const PROXY_OPTIONS proxy = settings.GetProxy();
+    PEEK_SETTINGS out;
+    out.HttpEnabled = proxy.HttpEnabled;
+    out.HttpProxy = proxy.HttpProxy;
+    out.HttpPort = proxy.HttpPort;
+    out.HttpLogin = proxy.HttpLogin;
+    out.HttpUsername = proxy.HttpUsername;
+    out.HttpPassword = proxy.HttpPassword;
+    out.UserAgentString = settings.GetConnection().UserAgentString;
+    out.YouTubeVideoDownloadQuality = settings.GetDownload().YouTubeVideoDownloadQuality;
+    return out;
 }
 
 void CHTMLPeeker::SetWaitLimit(quint32 milliseconds)

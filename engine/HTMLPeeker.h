@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 
+class CSettings;
 class CTCPSocket;
 
 // What a page fetch needs of the settings, copied on the caller's thread when
@@ -60,6 +61,9 @@ public:
     static void SetNoticePoster(Poster poster);
     // Where fetches read their settings; the program sets it once.
     static void SetSettingsSource(std::function<PEEK_SETTINGS()> source);
+    // The fetch's values out of the program's settings (proxy, connection and
+    // download groups), for a settings source.
+    static PEEK_SETTINGS SettingsFrom(const CSettings &settings);
     // The caller's wait; 60,000 ms unless a test shortens it.
     static void SetWaitLimit(quint32 milliseconds);
     static quint32 WaitLimit();

@@ -1,9 +1,11 @@
 #include "engine/HTMLPeeker.h"
 #include "engine/HTMLPeekerMap.h"
+#include "store/Settings.h"
 #include "util/ThreadLib.h"
 
 #include "support/NginxServer.h"
 #include "support/ScriptedServer.h"
+#include "support/TempHome.h"
 #include "support/TestCa.h"
 
 #include <QElapsedTimer>
@@ -99,6 +101,34 @@ TEST(HTMLPeekerRoutines, CleanTitleAndQueryParameters)
         CHTMLPeeker::RemoveQueryParameter(url, QString::fromLatin1(c.key));
         EXPECT_EQ(S(url), c.expected) << c.url;
     }
+}
+
+TEST(HTMLPeekerRoutines, SettingsFromTheProgramSettings)
+{
+    quarn::test::TempHome home;
+    CSettings settings;
+    PROXY_OPTIONS proxy = settings.GetProxy();
+    proxy.HttpEnabled = 1;
+    proxy.HttpProxy = QStringLiteral("proxy.test");
+    proxy.HttpPort = 3128;
+    proxy.HttpLogin = 1;
+    proxy.HttpUsername = QStringLiteral("u");
+    proxy.HttpPassword = QStringLiteral("p");
+    settings.SetProxy(proxy);
+    CONNECTION_OPTIONS connection = settings.GetConnection();
+    connection.UserAgentString = QStringLiteral("UA");
+    settings.SetConnection(connection);
+    DOWNLOAD_OPTIONS download = settings.GetDownload();
+    download.YouTubeVideoDownloadQuality = 1;
+    settings.SetDownload(download);
+    const PEEK_SETTINGS s = CHTMLPeeker::SettingsFrom(settings);
+    EXPECT_EQ(s.HttpEnabled, 1u);
+    EXPECT_EQ(S(s.HttpProxy), "proxy.test");
+    EXPECT_EQ(s.HttpPort, 3128u);
+    EXPECT_EQ(s.HttpLogin, 1u);
+    EXPECT_EQ(S(s.HttpUsername + s.HttpPassword), "up");
+    EXPECT_EQ(S(s.UserAgentString), "UA");
+    EXPECT_EQ(s.YouTubeVideoDownloadQuality, 1u);
 }
 
 TEST(HTMLPeekerRoutines, SplitURLTable)
