@@ -594,6 +594,10 @@ int CHTMLPeeker::PeekHTMLFile(const QString &pageUrl, const void *cancel, QStrin
         // Time-out: stop the fetch and abandon its thread, which owns its state.
         state->nAbort = 1;
         ThreadLib::TerminateThread(id);
+        // Forget it: destroying the peeker then does not wait for it again.
+        std::lock_guard<std::mutex> guard(m_stateLock);
+        if (m_state == state)
+            m_state.reset();
         return kPeekFailure;
     }
     std::lock_guard<std::mutex> guard(state->lock);
