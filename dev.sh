@@ -57,10 +57,12 @@ test_sanitized() {
         run_tests build-asan
 }
 
+# Every non-GUI test: locks, queues, threads and the engine's workers all meet
+# here. The run itself takes well under a minute; the build dominates.
 test_tsan() {
     configure_and_build build-tsan -DQUARN_GUI=OFF -DQUARN_SANITIZE=thread
     TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$ROOT/tests/tsan.supp" \
-        run_tests build-tsan -L 'platform|util'
+        run_tests build-tsan
 }
 
 # Every fuzz target runs for FUZZ_SECONDS (default 20) from its seed corpus in

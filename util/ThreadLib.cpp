@@ -54,6 +54,9 @@ struct Registry {
     CSemaphoreLock operationsLock{1, 1};
     CSemaphoreLock exitLock{1, 1};
     std::atomic<quint32> lastId{0};
+    // Never initialised, initialised, shut down: a first CreateThread in a
+    // process that never called Init builds the registry itself.
+    std::atomic<int> phase{0};
 };
 
 Registry &R()
@@ -65,6 +68,8 @@ Registry &R()
 thread_local quint32 t_currentId = 0;
 
 constexpr quint32 kCleanupWaitMs = 2000;
+constexpr quint32 kDefaultBuckets = 1999;
+enum Phase { PhaseNever = 0, PhaseReady = 1, PhaseShutDown = 2 };
 // The event text holds at most 1024 UTF-16 units with its terminating zero.
 constexpr int kEventTextUnits = 1023;
 constexpr int kOsNameBytes = 15;
@@ -244,6 +249,7 @@ int Init(quint32 bucketCount)
     r.threadCount = 0;
     r.mainRecord = nullptr;
     r.shuttingDown = 0;
+    r.phase = PhaseReady;
     r.writerLock.Unlock();
 
     int result = 0;
@@ -273,6 +279,7 @@ int Cleanup()
     // keeps shutdown from hanging should one never let go.
     const bool haveExitLock = r.exitLock.TimedLock(kCleanupWaitMs) == 1;
     r.shuttingDown = 1;
+    r.phase = PhaseShutDown;
     r.operationsLock.Lock();
     r.writerLock.Lock();
     if (r.buckets) {
@@ -319,6 +326,8 @@ quint32 CreateThreadEx(ThreadRoutine routine, void *argument, quint32 stackKiB)
     const size_t stackBytes = size_t(stackKiB & 0xFFFFFFu) << 10;
 
     Registry &r = R();
+    if (r.phase == PhaseNever)
+        Init(kDefaultBuckets);
     r.operationsLock.Lock();
     auto *info = new (std::nothrow) THREAD_INFO;
     quint32 id = 0;

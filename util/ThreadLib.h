@@ -35,7 +35,9 @@ int Init(quint32 bucketCount);
 // let go without running their routine. Every later call finds nothing.
 int Cleanup();
 
-// The identifier of a new thread waiting at its start gate, or 0.
+// The identifier of a new thread waiting at its start gate, or 0 (also after
+// Cleanup). In a process that never called Init, the first call builds the
+// registry with 1999 buckets, as the program's start-up would.
 quint32 CreateThread(ThreadRoutine routine, void *argument);
 // As CreateThread with a stack of (stackKiB & 0xFFFFFF) KiB; 0 takes the
 // default, and a size below the system's minimum is raised to it.

@@ -111,15 +111,25 @@ TEST(ThreadLibHash, BucketsOfKnownIdentifiers)
     EXPECT_EQ(ThreadLib::BucketOf(0xFFFFFFF8u, 1999), (0x1FFFFFFFu * 0x9E3779B1u) % 1999);
 }
 
-TEST(ThreadLibNoRegistry, CallsBeforeInitFailWithoutWaiting)
+// Runs first in this binary's process, before any Init or Cleanup.
+TEST(ThreadLibBeforeInit, LookupsFindNothingAndTheFirstCreateBuildsTheRegistry)
 {
-    Probe probe;
-    EXPECT_EQ(ThreadLib::CreateThread(Routine, &probe), 0u);
     EXPECT_EQ(ThreadLib::ResumeThread(8), 0);
     EXPECT_EQ(ThreadLib::SetThreadName(8, QStringLiteral("n")), 0);
     EXPECT_EQ(ThreadLib::TerminateThread(8), 0);
     EXPECT_EQ(ThreadLib::GetThreadCount(), 0u);
     EXPECT_EQ(ThreadLib::Init(0), 0);
+
+    Probe probe;
+    const quint32 id = ThreadLib::CreateThread(Routine, &probe);
+    ASSERT_NE(id, 0u);
+    EXPECT_EQ(ThreadLib::GetThreadCount(), 2u);     // the caller became the main record
+    EXPECT_NE(ThreadLib::GetCurrentThreadId(), 0u);
+    ASSERT_EQ(ThreadLib::ResumeThread(id), 1);
+    EXPECT_TRUE(WaitUntil([] { return ThreadLib::GetThreadCount() == 1; }));
+    EXPECT_EQ(probe.runs, 1);
+    EXPECT_EQ(ThreadLib::Cleanup(), 1);
+    EXPECT_EQ(ThreadLib::CreateThread(Routine, &probe), 0u);    // shut down: no new registry
 }
 
 TEST_F(ThreadLibTest, StartGateHoldsTheRoutineUntilResumeAndOnlyOnce)
