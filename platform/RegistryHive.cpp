@@ -44,6 +44,8 @@ public:
     FileLock(const FileLock &) = delete;
     FileLock &operator=(const FileLock &) = delete;
 
+    bool IsOpen() const { return m_fd >= 0; }
+
     // Waits at most `waitMs` for another holder: a stopped or hung process must
     // not hang every other program that touches the registry.
     bool Acquire(int waitMs)
@@ -181,6 +183,8 @@ long RegistryHive::Modify(const std::function<long(RegistryData &)> &change)
     if (!Folders::CreatePath(folder, 0700))
         return kAccessDenied;
     FileLock lock(m_filePath + QStringLiteral(".lock"));
+    if (!lock.IsOpen())
+        return kAccessDenied; // a folder we may not write, e.g. the machine hive's
     if (!lock.Acquire(kLockWaitMs)) {
         TraceSink::WriteF("RegistryHive: no lock on %s\r\n", qPrintable(m_filePath));
         return kLockViolation;
