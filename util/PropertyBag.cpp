@@ -1,0 +1,410 @@
+#include "util/PropertyBag.h"
+
+#include "util/LittleEndian.h"
+#include "util/TextConversion.h"
+
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace {
+
+// A key as stored: its UTF-8 bytes with the terminating zero byte.
+struct KeyBytes
+{
+    uint8_t *pData = nullptr;
+    uint32_t nLength = 0; // counts the zero byte; 0 when the conversion failed
+
+    explicit KeyBytes(const QString &key) { nLength = ConvertWideToUTF8(key, key.size(), &pData); }
+    ~KeyBytes() { delete[] pData; }
+    KeyBytes(const KeyBytes &) = delete;
+    KeyBytes &operator=(const KeyBytes &) = delete;
+};
+
+// Points the entry at the well-formed entry bytes that start at pStart.
+void PointEntry(PROPERTY_ENTRY &entry, uint8_t *pStart)
+{
+    const uint32_t nKey = le::ReadU32(pStart);
+    const uint32_t nValue = le::ReadU32(pStart + 4 + nKey);
+    entry.pStart = pStart;
+    entry.pKeyLength = pStart;
+    entry.pKey = pStart + 4;
+    entry.pValueLength = pStart + 4 + nKey;
+    entry.pValue = pStart + 8 + nKey;
+    entry.nSize = 8 + nKey + nValue;
+}
+
+// Writes K, key, V, value at pStart (which holds 8 + K + V bytes) and points the
+// entry at them.
+void WriteEntry(PROPERTY_ENTRY &entry, uint8_t *pStart, const KeyBytes &key,
+                const uint8_t *pValue, uint32_t nValue)
+{
+    le::WriteU32(pStart, key.nLength);
+    std::memcpy(pStart + 4, key.pData, key.nLength);
+    le::WriteU32(pStart + 4 + key.nLength, nValue);
+    if (nValue > 0)
+        std::memcpy(pStart + 8 + key.nLength, pValue, nValue);
+    PointEntry(entry, pStart);
+}
+
+// 8 + K + V, or 0 when the entry would not fit the 32-bit length fields.
+uint32_t EntrySize(uint32_t nKey, uint32_t nValue)
+{
+    const uint64_t size = 8ull + nKey + nValue;
+    return size > UINT32_MAX ? 0 : uint32_t(size);
+}
+
+} // namespace
+
+CPropertyBag::CPropertyBag() = default;
+
+CPropertyBag::~CPropertyBag()
+{
+    RemoveAll();
+}
+
+CPropertyBag::CPropertyBag(const CPropertyBag &other)
+{
+    *this = other;
+}
+
+CPropertyBag &CPropertyBag::operator=(const CPropertyBag &other)
+{
+    if (this == &other)
+        return *this;
+    m_bCaseSensitive = other.m_bCaseSensitive;
+    // Serialise the other bag without packing it (it is const), then parse the copy.
+    uint8_t *pBlob = other.m_nTotalLength ? new (std::nothrow) uint8_t[other.m_nTotalLength] : nullptr;
+    if (other.m_nTotalLength && !pBlob) {
+        RemoveAll();
+        return *this;
+    }
+    uint32_t nOffset = 0;
+    other.m_entries.ForEach([&](void *pItem) {
+        const auto *pEntry = static_cast<const PROPERTY_ENTRY *>(pItem);
+        std::memcpy(pBlob + nOffset, pEntry->pStart, pEntry->nSize);
+        nOffset += pEntry->nSize;
+    });
+    if (!Parse(pBlob, nOffset)) {
+        delete[] pBlob;
+        RemoveAll();
+    }
+    return *this;
+}
+
+bool CPropertyBag::KeyMatches(const PROPERTY_ENTRY &entry, const QString &key) const
+{
+    // The stored key is decoded over its full K bytes; the text ends at its zero byte.
+    QString stored;
+    ConvertUTF8ToWide(entry.pKey, le::ReadU32(entry.pKeyLength), stored);
+    return stored.compare(key, m_bCaseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive) == 0;
+}
+
+PROPERTY_ENTRY *CPropertyBag::FindEntry(const QString &key) const
+{
+    PROPERTY_ENTRY *pFound = nullptr;
+    m_entries.ForEachUntil([&](void *pItem) {
+        auto *pEntry = static_cast<PROPERTY_ENTRY *>(pItem);
+        if (!KeyMatches(*pEntry, key))
+            return false;
+        pFound = pEntry;
+        return true;
+    });
+    return pFound;
+}
+
+const uint8_t *CPropertyBag::Get(uint32_t &nLength, const QString &key) const
+{
+    const PROPERTY_ENTRY *pEntry = FindEntry(key);
+    if (!pEntry) {
+        nLength = 0;
+        return nullptr;
+    }
+    nLength = le::ReadU32(pEntry->pValueLength);
+    return pEntry->pValue;
+}
+
+const uint8_t *CPropertyBag::GetValue(const QString &key) const
+{
+    uint32_t nLength = 0;
+    const uint8_t *pValue = Get(nLength, key);
+    return nLength ? pValue : nullptr;
+}
+
+uint32_t CPropertyBag::GetLength(const QString &key) const
+{
+    uint32_t nLength = 0;
+    Get(nLength, key);
+    return nLength;
+}
+
+bool CPropertyBag::GetBuffer(CByteBuffer &out, const QString &key) const
+{
+    uint32_t nLength = 0;
+    const uint8_t *pValue = Get(nLength, key);
+    if (!pValue || nLength == 0)
+        return false;
+    return out.Assign(pValue, nLength);
+}
+
+bool CPropertyBag::Add(const QString &key, const uint8_t *pBytes, uint32_t nLength)
+{
+    if (!pBytes && nLength)
+        return false;
+    if (FindEntry(key))
+        return false;
+    const KeyBytes keyBytes(key);
+    if (keyBytes.nLength == 0)
+        return false;
+    const uint32_t nSize = EntrySize(keyBytes.nLength, nLength);
+    if (nSize == 0 || nSize > UINT32_MAX - m_nTotalLength)
+        return false;
+
+    std::unique_ptr<uint8_t[]> pBlock(new (std::nothrow) uint8_t[nSize]);
+    std::unique_ptr<PROPERTY_ENTRY> pEntry(new (std::nothrow) PROPERTY_ENTRY);
+    if (!pBlock || !pEntry)
+        return false;
+    WriteEntry(*pEntry, pBlock.get(), keyBytes, pBytes, nLength);
+    pEntry->bBorrowed = 0;
+    if (!m_entries.AddTail(pEntry.get()))
+        return false;
+    pBlock.release();
+    pEntry.release();
+    m_nTotalLength += nSize;
+    return true;
+}
+
+bool CPropertyBag::AddDword(const QString &key, uint32_t value)
+{
+    uint8_t bytes[4];
+    le::WriteU32(bytes, value);
+    return Add(key, bytes, sizeof bytes);
+}
+
+bool CPropertyBag::AddBytes(const QString &key, const uint8_t *pBytes, uint32_t nLength)
+{
+    return Add(key, pBytes, nLength);
+}
+
+bool CPropertyBag::Replace(const QString &key, const CByteBuffer &value)
+{
+    PROPERTY_ENTRY *pEntry = FindEntry(key);
+    if (!pEntry)
+        return false;
+    const KeyBytes keyBytes(key);
+    if (keyBytes.nLength == 0)
+        return false;
+    const uint32_t nValue = value.GetSize();
+    const uint32_t nSize = EntrySize(keyBytes.nLength, nValue);
+    if (nSize == 0)
+        return false;
+    const uint8_t *pValue = value.GetData();
+
+    if (nSize == pEntry->nSize) {
+        // Same size: rewrite in place, inside the blob when the entry is borrowed,
+        // which keeps a packed bag packed.
+        WriteEntry(*pEntry, pEntry->pStart, keyBytes, pValue, nValue);
+        return true;
+    }
+    const uint64_t newTotal = uint64_t(m_nTotalLength) - pEntry->nSize + nSize;
+    if (newTotal > UINT32_MAX)
+        return false;
+    auto *pBlock = new (std::nothrow) uint8_t[nSize];
+    if (!pBlock)
+        return false;
+    if (!pEntry->bBorrowed)
+        delete[] pEntry->pStart;
+    // The entry now lives outside the blob, so the bag is no longer packed and the
+    // next pack copies the new bytes.
+    pEntry->bBorrowed = 0;
+    WriteEntry(*pEntry, pBlock, keyBytes, pValue, nValue);
+    m_nTotalLength = uint32_t(newTotal);
+    return true;
+}
+
+bool CPropertyBag::Set(const QString &key, const uint8_t *pBytes, uint32_t nLength)
+{
+    if (Add(key, pBytes, nLength))
+        return true;
+    if (!pBytes && nLength)
+        return false;
+    CByteBuffer value;
+    if (nLength && !value.Assign(pBytes, nLength))
+        return false;
+    return Replace(key, value);
+}
+
+bool CPropertyBag::SetDword(const QString &key, uint32_t value)
+{
+    uint8_t bytes[4];
+    le::WriteU32(bytes, value);
+    return Set(key, bytes, sizeof bytes);
+}
+
+bool CPropertyBag::SetQword(const QString &key, uint64_t value)
+{
+    uint8_t bytes[8];
+    le::WriteU64(bytes, value);
+    return Set(key, bytes, sizeof bytes);
+}
+
+bool CPropertyBag::SetBytes(const QString &key, const uint8_t *pBytes, uint32_t nLength)
+{
+    return Set(key, pBytes, nLength);
+}
+
+bool CPropertyBag::SetBuffer(const QString &key, const CByteBuffer &value)
+{
+    return Set(key, value.GetData(), value.GetSize());
+}
+
+bool CPropertyBag::SetString(const QString &key, const QString &text)
+{
+    const KeyBytes textBytes(text); // same form as a key: UTF-8 and one zero byte
+    if (textBytes.nLength == 0)
+        return false;
+    return Set(key, textBytes.pData, textBytes.nLength);
+}
+
+bool CPropertyBag::IsPacked() const
+{
+    if (!m_pBlob || m_nPackedLength != m_nTotalLength)
+        return false;
+    bool bAllBorrowed = true;
+    m_entries.ForEachUntil([&](void *pItem) {
+        bAllBorrowed = static_cast<const PROPERTY_ENTRY *>(pItem)->bBorrowed != 0;
+        return !bAllBorrowed;
+    });
+    return bAllBorrowed;
+}
+
+void CPropertyBag::Compact()
+{
+    if (m_nTotalLength == 0 || IsPacked())
+        return;
+    auto *pBlob = new (std::nothrow) uint8_t[m_nTotalLength];
+    if (!pBlob)
+        return; // stays unpacked; GetData and Save report the failure
+    uint32_t nOffset = 0;
+    m_entries.ForEach([&](void *pItem) {
+        auto *pEntry = static_cast<PROPERTY_ENTRY *>(pItem);
+        uint8_t *pTarget = pBlob + nOffset;
+        std::memcpy(pTarget, pEntry->pStart, pEntry->nSize);
+        if (!pEntry->bBorrowed)
+            delete[] pEntry->pStart;
+        PointEntry(*pEntry, pTarget);
+        pEntry->bBorrowed = 1;
+        nOffset += pEntry->nSize;
+    });
+    delete[] m_pBlob;
+    m_pBlob = pBlob;
+    m_nPackedLength = m_nTotalLength;
+}
+
+const uint8_t *CPropertyBag::GetData()
+{
+    Compact();
+    return IsPacked() ? m_pBlob : nullptr;
+}
+
+uint32_t CPropertyBag::GetSize()
+{
+    Compact();
+    return m_nTotalLength;
+}
+
+bool CPropertyBag::Save(CByteBuffer &out)
+{
+    Compact();
+    if (m_nTotalLength == 0) {
+        out.Resize(0);
+        return true;
+    }
+    if (!IsPacked())
+        return false;
+    return out.Assign(m_pBlob, m_nTotalLength);
+}
+
+bool CPropertyBag::Load(const uint8_t *pBytes, uint32_t nLength)
+{
+    if (!pBytes || nLength == 0)
+        return Parse(nullptr, 0);
+    auto *pCopy = new (std::nothrow) uint8_t[nLength];
+    if (!pCopy)
+        return false;
+    std::memcpy(pCopy, pBytes, nLength);
+    if (Parse(pCopy, nLength))
+        return true;
+    delete[] pCopy;
+    return false;
+}
+
+bool CPropertyBag::Load(const CByteBuffer &buffer)
+{
+    return Load(buffer.GetData(), buffer.GetSize());
+}
+
+bool CPropertyBag::Parse(uint8_t *pBlob, uint32_t nLength)
+{
+    if (!pBlob || nLength == 0) {
+        RemoveAll();
+        delete[] pBlob;
+        return true;
+    }
+
+    // Every length word comes from a file: each test subtracts from what remains
+    // before it is used, so no sum can wrap around and no entry can run past the end.
+    std::vector<PROPERTY_ENTRY *> found;
+    bool bOk = true;
+    uint32_t nOffset = 0;
+    while (nOffset < nLength) {
+        const uint32_t nRemaining = nLength - nOffset;
+        const uint8_t *p = pBlob + nOffset;
+        if (nRemaining < 4) { bOk = false; break; }
+        const uint32_t nKey = le::ReadU32(p);
+        if (nRemaining - 4 < nKey) { bOk = false; break; }
+        if (nRemaining - 4 - nKey < 4) { bOk = false; break; }
+        const uint32_t nValue = le::ReadU32(p + 4 + nKey);
+        if (nRemaining - 8 - nKey < nValue) { bOk = false; break; }
+        auto *pEntry = new (std::nothrow) PROPERTY_ENTRY;
+        if (!pEntry) { bOk = false; break; }
+        PointEntry(*pEntry, pBlob + nOffset);
+        pEntry->bBorrowed = 1;
+        found.push_back(pEntry);
+        nOffset += pEntry->nSize;
+    }
+
+    CPointerList entries;
+    for (size_t i = 0; bOk && i < found.size(); ++i)
+        bOk = entries.AddTail(found[i]) != 0;
+    if (!bOk) {
+        for (PROPERTY_ENTRY *pEntry : found)
+            delete pEntry;
+        return false;
+    }
+
+    RemoveAll();
+    m_entries = entries;
+    m_pBlob = pBlob;
+    m_nTotalLength = m_nPackedLength = nLength;
+    return true;
+}
+
+void CPropertyBag::FreeEntries()
+{
+    while (!m_entries.IsEmpty()) {
+        auto *pEntry = static_cast<PROPERTY_ENTRY *>(m_entries.RemoveHead());
+        if (pEntry && !pEntry->bBorrowed)
+            delete[] pEntry->pStart;
+        delete pEntry;
+    }
+}
+
+void CPropertyBag::RemoveAll()
+{
+    FreeEntries();
+    delete[] m_pBlob;
+    m_pBlob = nullptr;
+    m_nTotalLength = m_nPackedLength = 0;
+}

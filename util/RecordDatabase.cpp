@@ -1,0 +1,591 @@
+#include "util/RecordDatabase.h"
+
+#include "util/LittleEndian.h"
+#include "platform/TraceSink.h"
+
+#include <QFile>
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace {
+
+constexpr uint32_t kBlockHeaderSize = 16;
+constexpr uint32_t kIdColumn = 0;
+constexpr uint32_t kOffsetColumn = 1;
+
+CByteBuffer DwordBytes(uint32_t value)
+{
+    uint8_t bytes[4];
+    le::WriteU32(bytes, value);
+    return CByteBuffer(bytes, sizeof bytes);
+}
+
+} // namespace
+
+CRecordDatabase::CRecordDatabase() = default;
+
+CRecordDatabase::~CRecordDatabase()
+{
+    if (m_nState != STATE_CLOSED)
+        Close(0);
+}
+
+// ---- file access -------------------------------------------------------------
+
+bool CRecordDatabase::ReadAt(uint32_t nOffset, uint8_t *pBuffer, uint32_t nCount, uint32_t &nRead)
+{
+    nRead = 0;
+    if (!m_pFile || !m_pFile->Seek(nOffset, CRawFile::SEEK_BEGIN))
+        return false;
+    while (nRead < nCount) {
+        const uint32_t n = m_pFile->Read(pBuffer + nRead, nCount - nRead);
+        if (n == 0)
+            break; // end of file (or an error, which the caller sees as a short read)
+        nRead += n;
+    }
+    return true;
+}
+
+bool CRecordDatabase::WriteAt(uint32_t nOffset, const uint8_t *pBuffer, uint32_t nCount)
+{
+    if (!m_pFile || !m_pFile->Seek(nOffset, CRawFile::SEEK_BEGIN))
+        return false;
+    uint32_t nWritten = 0;
+    while (nWritten < nCount) {
+        const uint32_t n = m_pFile->Write(pBuffer + nWritten, nCount - nWritten);
+        if (n == 0)
+            return false;
+        nWritten += n;
+    }
+    return true;
+}
+
+bool CRecordDatabase::ReadBlockHeader(uint32_t nOffset, BlockHeader &header, uint32_t *pBytesRead)
+{
+    uint8_t bytes[kBlockHeaderSize] = {}; // a short read leaves zeros
+    uint32_t nRead = 0;
+    const bool bOk = ReadAt(nOffset, bytes, sizeof bytes, nRead);
+    if (pBytesRead)
+        *pBytesRead = nRead;
+    header.nInUse = le::ReadU32(bytes);
+    header.nDataLength = le::ReadU32(bytes + 4);
+    header.nFirst = le::ReadU32(bytes + 8);
+    header.nNext = le::ReadU32(bytes + 12);
+    return bOk && nRead == sizeof bytes;
+}
+
+void CRecordDatabase::SyncFile()
+{
+    if (m_pFile)
+        m_pFile->Sync();
+}
+
+// A block offset lies on the block grid, after the header and below the limit.
+bool CRecordDatabase::IsBlockOffset(uint32_t nOffset, uint32_t nLimit) const
+{
+    return nOffset >= m_nHeaderSize && nOffset < nLimit
+        && (nOffset - m_nHeaderSize) % m_nBlockSize == 0;
+}
+
+// ---- open and close ----------------------------------------------------------
+
+uint32_t CRecordDatabase::Open(uint32_t &bCreated, const QString &strDirectory, const QString &strName,
+                               const QString &strSignature, uint32_t nVersionA, uint32_t nVersionB,
+                               uint32_t nFirstId, uint32_t nHeaderSize, uint32_t nBlockSize)
+{
+    bCreated = 0;
+    if (m_nState != STATE_CLOSED)
+        return DB_ALREADY_OPEN;
+    if (nHeaderSize < DB_HEADER::kFixedSize || nBlockSize <= kBlockHeaderSize)
+        return DB_OPEN_FAILED;
+
+    QString strPath = strDirectory;
+    if (!strPath.endsWith(QLatin1Char('/')))
+        strPath += QLatin1Char('/');
+    strPath += strName + QStringLiteral(".qdb");
+    const bool bExists = FileExists(strPath) != 0;
+
+    m_pFile = new CRawFile;
+    if (!m_pFile->Open(strPath, FILE_MODE_READWRITE, false, false)) {
+        CloseFile();
+        return DB_OPEN_FAILED;
+    }
+    m_strPath = strPath;
+    m_nHeaderSize = nHeaderSize;
+    m_nBlockSize = nBlockSize;
+    m_pHeader = new DB_HEADER;
+
+    uint32_t nResult = DB_OK;
+    if (bExists) {
+        // Missing bytes of a short file count as zero.
+        CByteBuffer bytes(nHeaderSize);
+        uint32_t nRead = 0;
+        if (bytes.GetSize() != nHeaderSize || !ReadAt(0, bytes.GetData(), nHeaderSize, nRead))
+            nResult = DB_OPEN_FAILED;
+        else if (!m_pHeader->Parse(bytes.GetData(), nHeaderSize))
+            nResult = DB_OPEN_FAILED;
+        else if (m_pHeader->nVersionA != nVersionA || m_pHeader->nVersionB != nVersionB)
+            nResult = DB_VERSION_MISMATCH;
+        else if (m_pHeader->strName != strName || m_pHeader->strSignature != strSignature)
+            nResult = DB_SIGNATURE_MISMATCH;
+    } else {
+        m_pHeader->nVersionA = nVersionA;
+        m_pHeader->nVersionB = nVersionB;
+        m_pHeader->nNextId = nFirstId;
+        m_pHeader->strName = strName;
+        m_pHeader->strSignature = strSignature;
+        // The file may hold cookies and passwords: only its owner reads it.
+        QFile::setPermissions(strPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        if (WriteHeader(nHeaderSize) != DB_OK)
+            nResult = DB_OPEN_FAILED;
+        else
+            SyncFile();
+    }
+
+    if (nResult != DB_OK) {
+        FreeState();
+        return nResult;
+    }
+    bCreated = bExists ? 0 : 1;
+    m_nState = STATE_OPEN;
+    return DB_OK;
+}
+
+uint32_t CRecordDatabase::Close(uint32_t bSkipHeader)
+{
+    if (m_nState == STATE_CLOSED)
+        return DB_OK;
+    uint32_t nResult = DB_OK;
+    if (!bSkipHeader)
+        nResult = WriteHeader(m_nHeaderSize);
+    SyncFile();
+    FreeState();
+    return nResult;
+}
+
+void CRecordDatabase::CloseFile()
+{
+    if (m_pFile)
+        m_pFile->Close();
+    delete m_pFile;
+    m_pFile = nullptr;
+}
+
+void CRecordDatabase::FreeState()
+{
+    CloseFile();
+    delete m_pIndex;
+    m_pIndex = nullptr;
+    delete m_pFreeBlocks;
+    m_pFreeBlocks = nullptr;
+    delete m_pHeader;
+    m_pHeader = nullptr;
+    m_nBlockSize = m_nHeaderSize = m_nBlockCount = m_nScanOffset = m_nFileSize = 0;
+    m_strKeyField.clear();
+    m_strPath.clear();
+    m_claimed.clear();
+    m_duplicates.clear();
+    m_bScanDone = false;
+    m_nState = STATE_CLOSED;
+}
+
+uint32_t CRecordDatabase::WriteHeader(uint32_t nHeaderSize)
+{
+    CByteBuffer serialized;
+    if (!m_pHeader || !m_pHeader->Serialize(serialized) || serialized.GetSize() > nHeaderSize)
+        return DB_IO_FAILED;
+    CByteBuffer bytes(nHeaderSize); // zero bytes after the property record
+    if (bytes.GetSize() != nHeaderSize)
+        return DB_IO_FAILED;
+    std::memcpy(bytes.GetData(), serialized.GetData(), serialized.GetSize());
+    return WriteAt(0, bytes.GetData(), nHeaderSize) ? DB_OK : DB_IO_FAILED;
+}
+
+uint32_t CRecordDatabase::NextID()
+{
+    if (m_nState == STATE_CLOSED || !m_pHeader)
+        return 0;
+    const uint32_t nId = m_pHeader->nNextId;
+    m_pHeader->nNextId = nId + 1;
+    if (WriteHeader(m_nHeaderSize) != DB_OK) {
+        m_pHeader->nNextId = nId;
+        return 0;
+    }
+    // An identifier handed out must never come back after a crash.
+    SyncFile();
+    return nId;
+}
+
+// ---- loading -----------------------------------------------------------------
+
+uint32_t CRecordDatabase::BeginLoad(const QString &strKeyField)
+{
+    if (m_nState == STATE_CLOSED)
+        return DB_NOT_READY;
+    delete m_pIndex;
+    delete m_pFreeBlocks;
+    m_pIndex = new CIndexedTable(2, CIndexedTable::kDefaultBuckets);
+    m_pFreeBlocks = new CBlockOffsetList;
+    m_nBlockCount = 0;
+    m_nScanOffset = m_nHeaderSize;
+    m_strKeyField = strKeyField;
+    m_nFileSize = GetFileLength(m_strPath);
+    m_bScanDone = false;
+    m_claimed.clear();
+    m_duplicates.clear();
+    m_nSkipped = 0;
+    m_nDuplicates = 0;
+    m_nState = STATE_LOADING;
+    return DB_OK;
+}
+
+void CRecordDatabase::ReportSkipped(uint32_t nOffset, const char *pReason)
+{
+    ++m_nSkipped;
+    platform::TraceSink::WriteF("CRecordDatabase: %s: record at offset %u skipped: %s\r\n",
+                                qUtf8Printable(m_strPath), nOffset, pReason);
+}
+
+// Reads the record whose first block (already read) lies at nFirstOffset. The chain
+// must stay on the block grid inside the file, visit each block once, pass only
+// through in-use further blocks that no other record claims, and every block's data
+// must be present in full. chain receives the record's block offsets.
+bool CRecordDatabase::ReadChain(CByteBuffer &out, uint32_t nFirstOffset, const BlockHeader &first,
+                                std::vector<uint32_t> &chain)
+{
+    const uint32_t nMaxData = m_nBlockSize - kBlockHeaderSize;
+    const uint32_t nMaxBlocks = m_nFileSize / m_nBlockSize + 1;
+    std::unordered_set<uint32_t> visited;
+    std::vector<uint8_t> data;
+    chain.clear();
+
+    uint32_t nOffset = nFirstOffset;
+    BlockHeader header = first;
+    for (;;) {
+        if (chain.size() >= nMaxBlocks) {
+            ReportSkipped(nFirstOffset, "chain longer than the file");
+            return false;
+        }
+        chain.push_back(nOffset);
+        visited.insert(nOffset);
+
+        const uint32_t nLength = std::min(header.nDataLength, nMaxData);
+        const size_t nOld = data.size();
+        data.resize(nOld + nLength);
+        uint32_t nRead = 0;
+        if (nLength && (!ReadAt(nOffset + kBlockHeaderSize, data.data() + nOld, nLength, nRead) || nRead != nLength)) {
+            ReportSkipped(nFirstOffset, "data truncated");
+            return false;
+        }
+        if (data.size() > UINT32_MAX - nMaxData) {
+            ReportSkipped(nFirstOffset, "record too long");
+            return false;
+        }
+        if (header.nNext == 0)
+            break;
+
+        const uint32_t nNext = header.nNext;
+        if (!IsBlockOffset(nNext, m_nFileSize)) {
+            ReportSkipped(nFirstOffset, "next block offset outside the block grid or the file");
+            return false;
+        }
+        if (visited.count(nNext)) {
+            ReportSkipped(nFirstOffset, "chain loops");
+            return false;
+        }
+        if (m_claimed.count(nNext)) {
+            ReportSkipped(nFirstOffset, "chain runs into another record");
+            return false;
+        }
+        if (!ReadBlockHeader(nNext, header) || header.nInUse != 1 || header.nFirst != 0) {
+            ReportSkipped(nFirstOffset, "chain runs into a free, first or truncated block");
+            return false;
+        }
+        nOffset = nNext;
+    }
+    return out.Assign(data.data(), uint32_t(data.size())) || data.empty();
+}
+
+uint32_t CRecordDatabase::LoadNext(CPropertyBag &bag)
+{
+    if (m_nState == STATE_CLOSED || !m_pIndex || !m_pFreeBlocks)
+        return DB_NOT_READY;
+    if (m_nState != STATE_LOADING || m_bScanDone)
+        return DB_END_OF_FILE;
+
+    for (;;) {
+        if (m_nScanOffset >= m_nFileSize || m_nScanOffset > UINT32_MAX - m_nBlockSize) {
+            m_bScanDone = true;
+            return DB_END_OF_FILE;
+        }
+        const uint32_t nOffset = m_nScanOffset;
+        BlockHeader header;
+        uint32_t nRead = 0;
+        ReadBlockHeader(nOffset, header, &nRead);
+        if (nRead == 0)
+            return DB_IO_FAILED; // inside the file, yet nothing could be read
+
+        // A truncated last block still counts, so no new block lands on top of it.
+        ++m_nBlockCount;
+        m_nScanOffset += m_nBlockSize;
+
+        if (header.nInUse == 0) {
+            m_pFreeBlocks->Push(nOffset, CBlockOffsetList::PUSH_TAIL);
+            continue;
+        }
+        if (header.nFirst == 0)
+            continue; // a further block of a record, read with its first block
+
+        CByteBuffer bytes;
+        std::vector<uint32_t> chain;
+        if (!ReadChain(bytes, nOffset, header, chain))
+            continue;
+        // Load keeps the old content on failure: never index a record under the
+        // previous record's identifier.
+        if (!bag.Load(bytes)) {
+            bag.RemoveAll();
+            ReportSkipped(nOffset, "record does not parse");
+            continue;
+        }
+        uint32_t nKeyLength = 0;
+        const uint8_t *pKey = bag.Get(nKeyLength, m_strKeyField);
+        if (!pKey || nKeyLength < 4) {
+            bag.RemoveAll();
+            ReportSkipped(nOffset, "record lacks its key field");
+            continue;
+        }
+        const uint32_t nId = le::ReadU32(pKey);
+        uint32_t nExisting = 0;
+        if (FindFirstBlock(nId, nExisting)) {
+            // The first copy stays; the later one is freed at the end of loading,
+            // once every block has been scanned.
+            m_duplicates.push_back(nOffset);
+            m_claimed.insert(chain.begin(), chain.end());
+            platform::TraceSink::WriteF("CRecordDatabase: %s: record %u at offset %u repeats the one at %u\r\n",
+                                        qUtf8Printable(m_strPath), nId, nOffset, nExisting);
+            bag.RemoveAll();
+            continue;
+        }
+        CTableRow row(2);
+        row.SetField(kIdColumn, DwordBytes(nId));
+        row.SetField(kOffsetColumn, DwordBytes(nOffset));
+        if (!m_pIndex->Insert(row)) {
+            bag.RemoveAll();
+            ReportSkipped(nOffset, "out of memory");
+            continue;
+        }
+        m_claimed.insert(chain.begin(), chain.end());
+        return DB_OK;
+    }
+}
+
+// Counts the blocks not yet scanned and collects the free ones, without loading
+// records: a caller that stopped loading early must not have new blocks appended
+// on top of blocks that are still in use.
+void CRecordDatabase::FinishScan()
+{
+    if (m_nState != STATE_LOADING || m_bScanDone)
+        return;
+    while (m_nScanOffset < m_nFileSize && m_nScanOffset <= UINT32_MAX - m_nBlockSize) {
+        BlockHeader header;
+        ReadBlockHeader(m_nScanOffset, header);
+        ++m_nBlockCount;
+        if (header.nInUse == 0)
+            m_pFreeBlocks->Push(m_nScanOffset, CBlockOffsetList::PUSH_TAIL);
+        m_nScanOffset += m_nBlockSize;
+    }
+    m_bScanDone = true;
+}
+
+uint32_t CRecordDatabase::EndLoad()
+{
+    if (m_nState == STATE_CLOSED || !m_pIndex)
+        return DB_NOT_READY;
+    FinishScan();
+    uint32_t nResult = DB_OK;
+    for (uint32_t nOffset : m_duplicates) {
+        ++m_nDuplicates;
+        if (FreeChain(nOffset, CBlockOffsetList::PUSH_TAIL) != DB_OK)
+            nResult = DB_IO_FAILED;
+    }
+    m_duplicates.clear();
+    m_claimed.clear();
+    m_nState = STATE_LOADED;
+    return nResult;
+}
+
+uint32_t CRecordDatabase::GetRecordCount() const
+{
+    return m_pIndex ? m_pIndex->GetCount() : 0;
+}
+
+// ---- writing -----------------------------------------------------------------
+
+uint32_t CRecordDatabase::AllocateBlock()
+{
+    if (const uint32_t nOffset = m_pFreeBlocks->Pop())
+        return nOffset;
+    const uint64_t nOffset = uint64_t(m_nHeaderSize) + uint64_t(m_nBlockCount) * m_nBlockSize;
+    if (nOffset + m_nBlockSize > UINT32_MAX)
+        return 0; // offsets are u32: the file stays below 4 GiB
+    ++m_nBlockCount;
+    return uint32_t(nOffset);
+}
+
+// Writes the bytes as a chain of blocks. All blocks are allocated first, in chain
+// order; they are written last to first, so the first block, which makes the record
+// visible to a load, goes to the file only when the rest of the chain is there.
+uint32_t CRecordDatabase::WriteChain(const CByteBuffer &bytes, uint32_t &nFirstOffset)
+{
+    nFirstOffset = 0;
+    const uint32_t nPiece = m_nBlockSize - kBlockHeaderSize;
+    const uint32_t nLength = bytes.GetSize();
+    const uint32_t nBlocks = nLength == 0 ? 1 : nLength / nPiece + (nLength % nPiece ? 1 : 0);
+
+    std::vector<uint32_t> offsets;
+    offsets.reserve(nBlocks);
+    auto giveBack = [&] {
+        // Head first in reverse, so the free list is as it was.
+        for (auto it = offsets.rbegin(); it != offsets.rend(); ++it)
+            m_pFreeBlocks->Push(*it, CBlockOffsetList::PUSH_HEAD);
+    };
+    for (uint32_t i = 0; i < nBlocks; ++i) {
+        const uint32_t nOffset = AllocateBlock();
+        if (nOffset == 0) {
+            giveBack();
+            return DB_IO_FAILED;
+        }
+        offsets.push_back(nOffset);
+    }
+
+    CByteBuffer block(m_nBlockSize);
+    if (block.GetSize() != m_nBlockSize) {
+        giveBack();
+        return DB_IO_FAILED;
+    }
+    for (uint32_t i = nBlocks; i-- > 0;) {
+        const uint32_t nStart = i * nPiece;
+        const uint32_t nCount = std::min(nPiece, nLength - nStart);
+        uint8_t *p = block.GetData();
+        std::memset(p, 0, m_nBlockSize);
+        le::WriteU32(p, 1);
+        le::WriteU32(p + 4, nCount);
+        le::WriteU32(p + 8, i == 0 ? 1 : 0);
+        le::WriteU32(p + 12, i + 1 < nBlocks ? offsets[i + 1] : 0);
+        if (nCount)
+            std::memcpy(p + kBlockHeaderSize, bytes.GetData() + nStart, nCount);
+        if (!WriteAt(offsets[i], p, m_nBlockSize)) {
+            giveBack();
+            return DB_IO_FAILED;
+        }
+    }
+    nFirstOffset = offsets[0];
+    return DB_OK;
+}
+
+// Frees the chain that starts at nFirstOffset: each block goes to the free list and
+// is zeroed whole, so deleted data (cookies, passwords) does not linger in the file.
+// The walk is bounded by the block count and stays on the block grid.
+uint32_t CRecordDatabase::FreeChain(uint32_t nFirstOffset, uint32_t nFreeMode)
+{
+    const uint64_t nEnd64 = uint64_t(m_nHeaderSize) + uint64_t(m_nBlockCount) * m_nBlockSize;
+    const uint32_t nEnd = nEnd64 > UINT32_MAX ? UINT32_MAX : uint32_t(nEnd64);
+    CByteBuffer zeros(m_nBlockSize);
+    if (zeros.GetSize() != m_nBlockSize)
+        return DB_IO_FAILED;
+
+    uint32_t nResult = DB_OK;
+    uint32_t nOffset = nFirstOffset;
+    for (uint32_t nSteps = 0; nOffset != 0 && nSteps < m_nBlockCount; ++nSteps) {
+        if (!IsBlockOffset(nOffset, nEnd))
+            break;
+        BlockHeader header;
+        if (!ReadBlockHeader(nOffset, header) || header.nInUse != 1 || (nSteps > 0 && header.nFirst != 0))
+            break;
+        if (!WriteAt(nOffset, zeros.GetData(), m_nBlockSize))
+            nResult = DB_IO_FAILED;
+        m_pFreeBlocks->Push(nOffset, nFreeMode);
+        nOffset = header.nNext;
+    }
+    return nResult;
+}
+
+bool CRecordDatabase::FindFirstBlock(uint32_t nId, uint32_t &nOffset)
+{
+    CTableRow row(0);
+    if (!m_pIndex->Find(row, kIdColumn, DwordBytes(nId)))
+        return false;
+    nOffset = row.GetField1Dword();
+    return true;
+}
+
+uint32_t CRecordDatabase::AddRecord(uint32_t nId, CPropertyBag &bag)
+{
+    uint32_t nExisting = 0;
+    if (FindFirstBlock(nId, nExisting))
+        return DB_ID_EXISTS;
+    CByteBuffer bytes;
+    if (!bag.Save(bytes))
+        return DB_IO_FAILED;
+    uint32_t nFirst = 0;
+    const uint32_t nResult = WriteChain(bytes, nFirst);
+    if (nResult != DB_OK)
+        return nResult;
+    CTableRow row(2);
+    row.SetField(kIdColumn, DwordBytes(nId));
+    row.SetField(kOffsetColumn, DwordBytes(nFirst));
+    if (!m_pIndex->Insert(row))
+        return DB_IO_FAILED;
+    return DB_OK;
+}
+
+uint32_t CRecordDatabase::DeleteRecord(uint32_t nId, uint32_t nFreeMode)
+{
+    CTableRow removed(0);
+    if (!m_pIndex->Remove(removed, kIdColumn, DwordBytes(nId)))
+        return DB_ID_NOT_FOUND;
+    return FreeChain(removed.GetField1Dword(), nFreeMode);
+}
+
+uint32_t CRecordDatabase::Add(uint32_t nId, CPropertyBag &bag)
+{
+    if (!m_pIndex || !m_pFreeBlocks || m_nState == STATE_CLOSED)
+        return DB_NOT_READY;
+    FinishScan();
+    return AddRecord(nId, bag);
+}
+
+uint32_t CRecordDatabase::Delete(uint32_t nId)
+{
+    if (!m_pIndex || !m_pFreeBlocks || m_nState == STATE_CLOSED)
+        return DB_NOT_READY;
+    FinishScan();
+    return DeleteRecord(nId, CBlockOffsetList::PUSH_TAIL);
+}
+
+uint32_t CRecordDatabase::Update(uint32_t nId, CPropertyBag &bag)
+{
+    if (!m_pIndex || !m_pFreeBlocks || m_nState == STATE_CLOSED)
+        return DB_NOT_READY;
+    FinishScan();
+    uint32_t nOldFirst = 0;
+    if (!FindFirstBlock(nId, nOldFirst))
+        return DB_ID_NOT_FOUND;
+    CByteBuffer bytes;
+    if (!bag.Save(bytes))
+        return DB_IO_FAILED;
+
+    // New version first: until it is complete the old one stays valid on disk.
+    uint32_t nNewFirst = 0;
+    const uint32_t nWritten = WriteChain(bytes, nNewFirst);
+    if (nWritten != DB_OK)
+        return nWritten;
+    CTableRow changed(0);
+    if (!m_pIndex->Update(changed, kIdColumn, DwordBytes(nId), kOffsetColumn, DwordBytes(nNewFirst))) {
+        FreeChain(nNewFirst, CBlockOffsetList::PUSH_HEAD); // the old record stays indexed
+        return DB_IO_FAILED;
+    }
+    // The old blocks go to the head of the free list: the next write takes them.
+    return FreeChain(nOldFirst, CBlockOffsetList::PUSH_HEAD);
+}

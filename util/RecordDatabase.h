@@ -1,0 +1,142 @@
+#pragma once
+
+#include "util/BlockOffsetList.h"
+#include "util/ByteBuffer.h"
+#include "util/DbHeader.h"
+#include "util/IndexedTable.h"
+#include "util/PropertyBag.h"
+#include "util/RawFile.h"
+
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <unordered_set>
+#include <vector>
+
+// Result codes of CRecordDatabase.
+enum : uint32_t {
+    DB_OK = 1,
+    DB_ALREADY_OPEN = 2,
+    DB_OPEN_FAILED = 4,         // cannot open or create the file, or unusable sizes
+    DB_VERSION_MISMATCH = 5,
+    DB_SIGNATURE_MISMATCH = 6,  // name or signature differ
+    DB_END_OF_FILE = 7,         // LoadNext: no further record
+    DB_ID_EXISTS = 8,
+    DB_ID_NOT_FOUND = 9,
+    DB_IO_FAILED = 10,          // a read or write of the file failed; see each call
+    DB_NOT_READY = 11,          // the call does not fit the state (not open, not loaded)
+};
+
+// A small embedded database: one file of property-bag records, each identified by a
+// u32 taken from one of its own fields, stored in fixed-size blocks chained by file
+// offset, after a header that names the database and carries the identifier counter.
+//
+// Block n lies at header size + n x block size. Each block starts with 16 bytes
+// {in use 1/0, data bytes (at most block size - 16), first of record 1/0, file
+// offset of the next block or 0}, then data and zero padding. Header and block sizes
+// are not stored: a file must be opened with the sizes it was created with.
+//
+// The file holds no index: loading reads it once and rebuilds an index of
+// identifier -> first block and a list of free blocks. Every change is written
+// through at once. Everything read from the file is checked before use: a damaged
+// record (broken chain, truncated data, unparsable bag, missing key field) is
+// skipped and counted, never indexed, and never makes loading hang.
+//
+// No locks inside: one caller at a time.
+class CRecordDatabase
+{
+public:
+    enum : uint32_t { STATE_CLOSED = 0, STATE_OPEN = 1, STATE_LOADING = 2, STATE_LOADED = 3 };
+
+    CRecordDatabase();
+    ~CRecordDatabase(); // Close(0) when open
+    CRecordDatabase(const CRecordDatabase &) = delete;
+    CRecordDatabase &operator=(const CRecordDatabase &) = delete;
+
+    // Opens dir/name.qdb, creating it with a fresh header when absent (bCreated = 1).
+    // 1, 2, 4, 5 or 6; on 4, 5 and 6 nothing stays open.
+    uint32_t Open(uint32_t &bCreated, const QString &strDirectory, const QString &strName,
+                  const QString &strSignature, uint32_t nVersionA, uint32_t nVersionB,
+                  uint32_t nFirstId, uint32_t nHeaderSize, uint32_t nBlockSize);
+
+    // Loading: BeginLoad, LoadNext until it returns 7, EndLoad. LoadNext gives one
+    // record per call (1) and skips damaged ones; 10 when the file cannot be read.
+    uint32_t BeginLoad(const QString &strKeyField);
+    uint32_t LoadNext(CPropertyBag &bag);
+    // Ends loading: completes the scan of the block headers when the caller stopped
+    // early, so that no new block can overwrite one not yet scanned, and frees the
+    // later copies of duplicated identifiers. 1, or 10 when freeing failed.
+    uint32_t EndLoad();
+
+    // Writes, after BeginLoad. 10 when the file could not be written; 11 before
+    // BeginLoad.
+    uint32_t Add(uint32_t nId, CPropertyBag &bag); // 1 or 8
+    // Writes the new version before freeing the old blocks, so a crash in between
+    // leaves the old record. 1, 9 (nothing written) or 10 (the old record stays).
+    uint32_t Update(uint32_t nId, CPropertyBag &bag);
+    uint32_t Delete(uint32_t nId); // 1 or 9
+
+    // Returns the next identifier and stores its successor in the file header at
+    // once; 0 when the database is not open or the header cannot be written (the
+    // counter then stays where it was).
+    uint32_t NextID();
+
+    // Rewrites the header unless bSkipHeader, then closes and frees everything.
+    // 1, or 10 when the header could not be written (the database is closed anyway).
+    uint32_t Close(uint32_t bSkipHeader);
+
+    uint32_t GetState() const { return m_nState; }
+    QString GetPath() const { return m_strPath; }
+    // Damaged records skipped and duplicated identifiers freed by the last load.
+    uint32_t GetSkippedCount() const { return m_nSkipped; }
+    uint32_t GetDuplicateCount() const { return m_nDuplicates; }
+    uint32_t GetRecordCount() const;
+
+private:
+    struct BlockHeader
+    {
+        uint32_t nInUse = 0;
+        uint32_t nDataLength = 0;
+        uint32_t nFirst = 0;
+        uint32_t nNext = 0;
+    };
+
+    uint32_t WriteHeader(uint32_t nHeaderSize);
+    uint32_t AddRecord(uint32_t nId, CPropertyBag &bag);
+    uint32_t DeleteRecord(uint32_t nId, uint32_t nFreeMode);
+    uint32_t WriteChain(const CByteBuffer &bytes, uint32_t &nFirstOffset);
+    bool ReadChain(CByteBuffer &out, uint32_t nFirstOffset, const BlockHeader &first,
+                   std::vector<uint32_t> &chain);
+    uint32_t FreeChain(uint32_t nFirstOffset, uint32_t nFreeMode);
+
+    bool ReadBlockHeader(uint32_t nOffset, BlockHeader &header, uint32_t *pBytesRead = nullptr);
+    bool ReadAt(uint32_t nOffset, uint8_t *pBuffer, uint32_t nCount, uint32_t &nRead);
+    bool WriteAt(uint32_t nOffset, const uint8_t *pBuffer, uint32_t nCount);
+    bool IsBlockOffset(uint32_t nOffset, uint32_t nLimit) const;
+    uint32_t AllocateBlock(); // 0 when the file would pass 4 GiB
+    bool FindFirstBlock(uint32_t nId, uint32_t &nOffset);
+    void FinishScan();
+    void SyncFile();
+    void CloseFile();
+    void FreeState();
+    void ReportSkipped(uint32_t nOffset, const char *pReason);
+
+    uint32_t m_nBlockSize = 0;
+    uint32_t m_nHeaderSize = 0;
+    uint32_t m_nBlockCount = 0;
+    uint32_t m_nScanOffset = 0;
+    QString m_strKeyField;
+    uint32_t m_nState = STATE_CLOSED;
+    CIndexedTable *m_pIndex = nullptr;       // {id (4 bytes), first-block offset (4 bytes)}
+    CBlockOffsetList *m_pFreeBlocks = nullptr;
+    DB_HEADER *m_pHeader = nullptr;
+    CRawFile *m_pFile = nullptr;
+
+    QString m_strPath;
+    uint32_t m_nFileSize = 0;                // while loading
+    bool m_bScanDone = false;
+    std::unordered_set<uint32_t> m_claimed;  // while loading: blocks of indexed records
+    std::vector<uint32_t> m_duplicates;      // while loading: later copies of an id
+    uint32_t m_nSkipped = 0;
+    uint32_t m_nDuplicates = 0;
+};
