@@ -59,22 +59,14 @@ CIndexedTable::~CIndexedTable()
     delete m_pRows;
 }
 
-// Reader/writer pattern: the first reader takes the writer lock for all readers
-// while it holds the guard, the last one releases it.
 void CIndexedTable::EnterRead()
 {
-    m_readerGuard.Lock();
-    if (++m_nReaders == 1)
-        m_writerLock.Lock();
-    m_readerGuard.Unlock();
+    EnterReader(m_nReaders, m_readerGuard, m_writerLock);
 }
 
 void CIndexedTable::LeaveRead()
 {
-    m_readerGuard.Lock();
-    if (--m_nReaders == 0)
-        m_writerLock.Unlock();
-    m_readerGuard.Unlock();
+    LeaveReader(m_nReaders, m_readerGuard, m_writerLock);
 }
 
 void CIndexedTable::EnterWrite()
@@ -116,15 +108,12 @@ CTableRow *CIndexedTable::FindRow(uint32_t nColumn, const CByteBuffer &value) co
 {
     if (nColumn >= m_nColumns)
         return nullptr;
-    CTableRow *pFound = nullptr;
-    m_ppBuckets[nColumn][Hash(value)].ForEachUntil([&](void *pItem) {
-        auto *pRow = static_cast<CTableRow *>(pItem);
-        if (!Matches(pRow, nColumn, value))
-            return false;
-        pFound = pRow;
-        return true;
-    });
-    return pFound;
+    for (auto *pNode = m_ppBuckets[nColumn][Hash(value)].GetHeadNode(); pNode; pNode = pNode->pNext) {
+        auto *pRow = static_cast<CTableRow *>(pNode->pItem);
+        if (Matches(pRow, nColumn, value))
+            return pRow;
+    }
+    return nullptr;
 }
 
 uint32_t CIndexedTable::CountMatches(uint32_t nColumn, const CByteBuffer &value) const
@@ -132,10 +121,10 @@ uint32_t CIndexedTable::CountMatches(uint32_t nColumn, const CByteBuffer &value)
     if (nColumn >= m_nColumns)
         return 0;
     uint32_t nCount = 0;
-    m_ppBuckets[nColumn][Hash(value)].ForEach([&](void *pItem) {
-        if (Matches(static_cast<CTableRow *>(pItem), nColumn, value))
+    for (auto *pNode = m_ppBuckets[nColumn][Hash(value)].GetHeadNode(); pNode; pNode = pNode->pNext) {
+        if (Matches(static_cast<CTableRow *>(pNode->pItem), nColumn, value))
             ++nCount;
-    });
+    }
     return nCount;
 }
 
@@ -225,7 +214,7 @@ uint32_t CIndexedTable::Clear(std::vector<CTableRow> &out)
     WriteGuard lock(*this);
     out.reserve(m_nRows);
     while (!m_pRows->IsEmpty()) {
-        auto *pRow = static_cast<CTableRow *>(m_pRows->GetHead());
+        auto *pRow = static_cast<CTableRow *>(m_pRows->GetHeadNode()->pItem);
         out.push_back(*pRow);
         RemoveRow(pRow);
     }
@@ -252,18 +241,14 @@ uint32_t CIndexedTable::FindAll(std::vector<CTableRow> &out, uint32_t nColumn,
     if (nColumn >= m_nColumns)
         return 0;
     ReadGuard lock(*this);
-    bool bAborted = false;
-    m_ppBuckets[nColumn][Hash(value)].ForEachUntil([&](void *pItem) {
-        if (IsAborted(pAbort)) {
-            bAborted = true;
-            return true;
-        }
-        const auto *pRow = static_cast<const CTableRow *>(pItem);
+    for (auto *pNode = m_ppBuckets[nColumn][Hash(value)].GetHeadNode(); pNode; pNode = pNode->pNext) {
+        if (IsAborted(pAbort))
+            break;
+        const auto *pRow = static_cast<const CTableRow *>(pNode->pItem);
         if (Matches(pRow, nColumn, value))
             out.push_back(*pRow);
-        return false;
-    });
-    if (bAborted || IsAborted(pAbort))
+    }
+    if (IsAborted(pAbort))
         out.clear();
     return uint32_t(out.size());
 }
@@ -272,17 +257,13 @@ uint32_t CIndexedTable::GetAllRows(std::vector<CTableRow> &out, const std::atomi
 {
     out.clear();
     ReadGuard lock(*this);
-    bool bAborted = false;
     out.reserve(m_nRows);
-    m_pRows->ForEachUntil([&](void *pItem) {
-        if (IsAborted(pAbort)) {
-            bAborted = true;
-            return true;
-        }
-        out.push_back(*static_cast<const CTableRow *>(pItem));
-        return false;
-    });
-    if (bAborted || IsAborted(pAbort))
+    for (auto *pNode = m_pRows->GetHeadNode(); pNode; pNode = pNode->pNext) {
+        if (IsAborted(pAbort))
+            break;
+        out.push_back(*static_cast<const CTableRow *>(pNode->pItem));
+    }
+    if (IsAborted(pAbort))
         out.clear();
     return uint32_t(out.size());
 }

@@ -81,11 +81,11 @@ CPropertyBag &CPropertyBag::operator=(const CPropertyBag &other)
         return *this;
     }
     uint32_t nOffset = 0;
-    other.m_entries.ForEach([&](void *pItem) {
-        const auto *pEntry = static_cast<const PROPERTY_ENTRY *>(pItem);
+    for (auto *pNode = other.m_entries.GetHeadNode(); pNode; pNode = pNode->pNext) {
+        const auto *pEntry = static_cast<const PROPERTY_ENTRY *>(pNode->pItem);
         std::memcpy(pBlob + nOffset, pEntry->pStart, pEntry->nSize);
         nOffset += pEntry->nSize;
-    });
+    }
     if (!Parse(pBlob, nOffset)) {
         delete[] pBlob;
         RemoveAll();
@@ -103,15 +103,12 @@ bool CPropertyBag::KeyMatches(const PROPERTY_ENTRY &entry, const QString &key) c
 
 PROPERTY_ENTRY *CPropertyBag::FindEntry(const QString &key) const
 {
-    PROPERTY_ENTRY *pFound = nullptr;
-    m_entries.ForEachUntil([&](void *pItem) {
-        auto *pEntry = static_cast<PROPERTY_ENTRY *>(pItem);
-        if (!KeyMatches(*pEntry, key))
-            return false;
-        pFound = pEntry;
-        return true;
-    });
-    return pFound;
+    for (auto *pNode = m_entries.GetHeadNode(); pNode; pNode = pNode->pNext) {
+        auto *pEntry = static_cast<PROPERTY_ENTRY *>(pNode->pItem);
+        if (KeyMatches(*pEntry, key))
+            return pEntry;
+    }
+    return nullptr;
 }
 
 const uint8_t *CPropertyBag::Get(uint32_t &nLength, const QString &key) const
@@ -271,12 +268,11 @@ bool CPropertyBag::IsPacked() const
 {
     if (!m_pBlob || m_nPackedLength != m_nTotalLength)
         return false;
-    bool bAllBorrowed = true;
-    m_entries.ForEachUntil([&](void *pItem) {
-        bAllBorrowed = static_cast<const PROPERTY_ENTRY *>(pItem)->bBorrowed != 0;
-        return !bAllBorrowed;
-    });
-    return bAllBorrowed;
+    for (auto *pNode = m_entries.GetHeadNode(); pNode; pNode = pNode->pNext) {
+        if (!static_cast<const PROPERTY_ENTRY *>(pNode->pItem)->bBorrowed)
+            return false;
+    }
+    return true;
 }
 
 void CPropertyBag::Compact()
@@ -287,8 +283,8 @@ void CPropertyBag::Compact()
     if (!pBlob)
         return; // stays unpacked; GetData and Save report the failure
     uint32_t nOffset = 0;
-    m_entries.ForEach([&](void *pItem) {
-        auto *pEntry = static_cast<PROPERTY_ENTRY *>(pItem);
+    for (auto *pNode = m_entries.GetHeadNode(); pNode; pNode = pNode->pNext) {
+        auto *pEntry = static_cast<PROPERTY_ENTRY *>(pNode->pItem);
         uint8_t *pTarget = pBlob + nOffset;
         std::memcpy(pTarget, pEntry->pStart, pEntry->nSize);
         if (!pEntry->bBorrowed)
@@ -296,7 +292,7 @@ void CPropertyBag::Compact()
         PointEntry(*pEntry, pTarget);
         pEntry->bBorrowed = 1;
         nOffset += pEntry->nSize;
-    });
+    }
     delete[] m_pBlob;
     m_pBlob = pBlob;
     m_nPackedLength = m_nTotalLength;
