@@ -4,7 +4,9 @@
 #include "util/PropertyBag.h"
 #include "util/TextConversion.h"
 
+#include <climits>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -13,13 +15,11 @@ const QString kSignatureKey = QStringLiteral("Signature");
 
 bool AddText(CPropertyBag &bag, const QString &key, const QString &text)
 {
-    uint8_t *pBytes = nullptr;
-    const uint32_t nLength = ConvertWideToOem(text, text.size(), &pBytes);
-    if (nLength == 0)
+    std::unique_ptr<char[]> pBytes;
+    const int nLength = ConvertWideToOem(text, int(text.size()), pBytes);
+    if (nLength <= 0)
         return true; // an empty text is not stored
-    const bool bOk = bag.AddBytes(key, pBytes, nLength);
-    delete[] pBytes;
-    return bOk;
+    return bag.AddBytes(key, reinterpret_cast<const uint8_t *>(pBytes.get()), uint32_t(nLength));
 }
 
 QString GetText(const CPropertyBag &bag, const QString &key)
@@ -27,8 +27,8 @@ QString GetText(const CPropertyBag &bag, const QString &key)
     QString text;
     uint32_t nLength = 0;
     const uint8_t *pValue = bag.Get(nLength, key);
-    if (pValue)
-        ConvertAnsiToWide(pValue, nLength, text);
+    if (pValue && nLength <= uint32_t(INT_MAX))
+        ConvertAnsiToWide(reinterpret_cast<const char *>(pValue), int(nLength), text);
     return text;
 }
 

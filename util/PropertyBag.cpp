@@ -3,6 +3,7 @@
 #include "util/LittleEndian.h"
 #include "util/TextConversion.h"
 
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -13,13 +14,16 @@ namespace {
 // A key as stored: its UTF-8 bytes with the terminating zero byte.
 struct KeyBytes
 {
-    uint8_t *pData = nullptr;
+    std::unique_ptr<char[]> pText;
+    const uint8_t *pData = nullptr;
     uint32_t nLength = 0; // counts the zero byte; 0 when the conversion failed
 
-    explicit KeyBytes(const QString &key) { nLength = ConvertWideToUTF8(key, key.size(), &pData); }
-    ~KeyBytes() { delete[] pData; }
-    KeyBytes(const KeyBytes &) = delete;
-    KeyBytes &operator=(const KeyBytes &) = delete;
+    explicit KeyBytes(const QString &key)
+    {
+        const int n = ConvertWideToUTF8(key, int(key.size()), pText);
+        nLength = n > 0 ? uint32_t(n) : 0;
+        pData = reinterpret_cast<const uint8_t *>(pText.get());
+    }
 };
 
 // Points the entry at the well-formed entry bytes that start at pStart.
@@ -96,8 +100,11 @@ CPropertyBag &CPropertyBag::operator=(const CPropertyBag &other)
 bool CPropertyBag::KeyMatches(const PROPERTY_ENTRY &entry, const QString &key) const
 {
     // The stored key is decoded over its full K bytes; the text ends at its zero byte.
+    const uint32_t nKey = le::ReadU32(entry.pKeyLength);
+    if (nKey > uint32_t(INT_MAX))
+        return false; // no key of ours is that long; a negative count would mean "to the zero"
     QString stored;
-    ConvertUTF8ToWide(entry.pKey, le::ReadU32(entry.pKeyLength), stored);
+    ConvertUTF8ToWide(reinterpret_cast<const char *>(entry.pKey), int(nKey), stored);
     return stored.compare(key, m_bCaseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive) == 0;
 }
 

@@ -3,6 +3,8 @@
 #include "util/LittleEndian.h"
 #include "util/TextConversion.h"
 
+#include <climits>
+#include <memory>
 #include <new>
 
 CTableRow::CTableRow()
@@ -100,20 +102,18 @@ uint32_t CTableRow::GetFieldDword(uint32_t nIndex) const
 
 bool CTableRow::SetFieldText(uint32_t nIndex, const QString &text)
 {
-    uint8_t *pBytes = nullptr;
-    const uint32_t nLength = ConvertWideToUTF8(text, text.size(), &pBytes);
-    if (nLength == 0)
+    std::unique_ptr<char[]> pBytes;
+    const int nLength = ConvertWideToUTF8(text, int(text.size()), pBytes);
+    if (nLength <= 0)
         return false;
-    const bool bOk = SetField(nIndex, CByteBuffer(pBytes, nLength));
-    delete[] pBytes;
-    return bOk;
+    return SetField(nIndex, CByteBuffer(pBytes.get(), quint32(nLength)));
 }
 
 QString CTableRow::GetFieldText(uint32_t nIndex) const
 {
     QString text;
     const CByteBuffer *pField = FieldAt(nIndex);
-    if (pField)
-        ConvertUTF8ToWide(pField->GetData(), pField->GetSize(), text);
+    if (pField && pField->GetSize() <= uint32_t(INT_MAX))
+        ConvertUTF8ToWide(reinterpret_cast<const char *>(pField->GetData()), int(pField->GetSize()), text);
     return text;
 }
