@@ -1,7 +1,8 @@
 #include "util/RecordDatabase.h"
 
-#include "util/LittleEndian.h"
 #include "platform/TraceSink.h"
+#include "util/FileRoutines.h"
+#include "util/LittleEndian.h"
 
 #include <QFile>
 #include <algorithm>
@@ -36,7 +37,7 @@ CRecordDatabase::~CRecordDatabase()
 bool CRecordDatabase::ReadAt(uint32_t nOffset, uint8_t *pBuffer, uint32_t nCount, uint32_t &nRead)
 {
     nRead = 0;
-    if (!m_pFile || !m_pFile->Seek(nOffset, CRawFile::SEEK_BEGIN))
+    if (!m_pFile || !m_pFile->Seek(nOffset, FILE_BEGIN))
         return false;
     while (nRead < nCount) {
         const uint32_t n = m_pFile->Read(pBuffer + nRead, nCount - nRead);
@@ -49,7 +50,7 @@ bool CRecordDatabase::ReadAt(uint32_t nOffset, uint8_t *pBuffer, uint32_t nCount
 
 bool CRecordDatabase::WriteAt(uint32_t nOffset, const uint8_t *pBuffer, uint32_t nCount)
 {
-    if (!m_pFile || !m_pFile->Seek(nOffset, CRawFile::SEEK_BEGIN))
+    if (!m_pFile || !m_pFile->Seek(nOffset, FILE_BEGIN))
         return false;
     uint32_t nWritten = 0;
     while (nWritten < nCount) {
@@ -78,7 +79,7 @@ bool CRecordDatabase::ReadBlockHeader(uint32_t nOffset, BlockHeader &header, uin
 void CRecordDatabase::SyncFile()
 {
     if (m_pFile)
-        m_pFile->Sync();
+        m_pFile->Flush();
 }
 
 // A block offset lies on the block grid, after the header and below the limit.
@@ -145,6 +146,8 @@ uint32_t CRecordDatabase::Open(uint32_t &bCreated, const QString &strDirectory, 
 
     if (nResult != DB_OK) {
         FreeState();
+        if (!bExists)
+            RemoveFile(strPath); // no half-made file for the next start to refuse
         return nResult;
     }
     bCreated = bExists ? 0 : 1;
@@ -230,7 +233,8 @@ uint32_t CRecordDatabase::BeginLoad(const QString &strKeyField)
     m_nBlockCount = 0;
     m_nScanOffset = m_nHeaderSize;
     m_strKeyField = strKeyField;
-    m_nFileSize = GetFileLength(m_strPath);
+    const qint64 nSize = m_pFile->GetSize();
+    m_nFileSize = nSize < 0 ? 0 : nSize > UINT32_MAX ? UINT32_MAX : uint32_t(nSize);
     m_bScanDone = false;
     m_claimed.clear();
     m_duplicates.clear();
