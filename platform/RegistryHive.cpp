@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
@@ -28,6 +29,8 @@ constexpr long kBadDatabase = 1009;
 constexpr long kNoWrite = -1; // Modify's change declined: nothing to write
 
 QByteArray Native(const QString &path) { return path.toUtf8(); }
+
+std::atomic<int> g_lockWaitMs{RegistryHive::kLockWaitMs};
 
 class FileLock
 {
@@ -122,6 +125,11 @@ RegistryHive::~RegistryHive()
         close(m_fd);
 }
 
+void RegistryHive::SetLockWaitMs(int ms)
+{
+    g_lockWaitMs = ms > 0 ? ms : kLockWaitMs;
+}
+
 std::shared_ptr<const RegistryData> RegistryHive::Read(long *status)
 {
     if (status)
@@ -185,7 +193,7 @@ long RegistryHive::Modify(const std::function<long(RegistryData &)> &change)
     FileLock lock(m_filePath + QStringLiteral(".lock"));
     if (!lock.IsOpen())
         return kAccessDenied; // a folder we may not write, e.g. the machine hive's
-    if (!lock.Acquire(kLockWaitMs)) {
+    if (!lock.Acquire(g_lockWaitMs)) {
         TraceSink::WriteF("RegistryHive: no lock on %s\r\n", qPrintable(m_filePath));
         return kLockViolation;
     }

@@ -38,8 +38,11 @@ public:
     // and nothing is written.
     long Modify(const std::function<long(RegistryData &)> &change);
 
-    // How long a writer waits for another process's lock before it gives up.
+    // How long a writer waits for another process's lock before it gives up
+    // (ERROR_LOCK_VIOLATION): a stopped process must not hang the others.
     static constexpr int kLockWaitMs = 10000;
+    // Tests shorten the wait; 0 or less restores the default.
+    static void SetLockWaitMs(int ms);
 
 private:
     struct Identity {

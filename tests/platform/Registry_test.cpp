@@ -1,5 +1,6 @@
 #include "platform/EventLog.h"
 #include "platform/Registry.h"
+#include "platform/RegistryHive.h"
 #include "platform/RegistryText.h"
 #include "support/TempHome.h"
 
@@ -12,6 +13,8 @@
 #include <chrono>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -289,6 +292,30 @@ TEST(Registry, AnUnparsableHiveIsSetAsideNotOverwritten)
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].type, EventLog::Warning);
     EXPECT_TRUE(events[0].strings.join(' ').contains(aside.first()));
+}
+
+TEST(Registry, AWriterGivesUpOnALockHeldTooLong)
+{
+    quarn::test::TempHome home;
+    Key key;
+    ASSERT_EQ(RegCreateKey(HKEY_CURRENT_USER, kKey, &key.handle), ERROR_SUCCESS);
+    ASSERT_EQ(SetDword(key.handle, "Kept", 1), ERROR_SUCCESS);
+    const QString hive = RegHiveFile(key.handle);
+    const QByteArray before = ReadFile(hive);
+
+    // Another process (here: another open file description) sits on the lock.
+    const int holder = open((hive + ".lock").toUtf8().constData(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(flock(holder, LOCK_EX), 0);
+    RegistryHive::SetLockWaitMs(200);
+    EXPECT_EQ(SetDword(key.handle, "Kept", 2), ERROR_LOCK_VIOLATION);
+    EXPECT_EQ(ReadFile(hive), before);
+    QByteArray data;
+    EXPECT_EQ(RegQueryValue(key.handle, "Kept", nullptr, &data), ERROR_SUCCESS) << "readers need no lock";
+
+    close(holder);
+    EXPECT_EQ(SetDword(key.handle, "Kept", 2), ERROR_SUCCESS);
+    RegistryHive::SetLockWaitMs(0);
 }
 
 TEST(Registry, AHiveThatCannotBeReadIsLeftAlone)
