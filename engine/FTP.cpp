@@ -2,8 +2,8 @@
 
 #include "platform/TraceSink.h"
 
-#include <QRegularExpression>
 #include <QUrl>
+#include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
 #include <cstring>
@@ -122,11 +122,14 @@ int CFTP::ReadReply(CTCPSocket &socket, QByteArray &reply, int timeout)
 
 uint16_t CFTP::ParsePasvReply(const QByteArray &reply)
 {
+    // The text between the first parenthesis and the next one.
     const QString text = QString::fromUtf8(reply);
-    const QStringList pieces = text.split(QRegularExpression(QStringLiteral("[()]")));
-    if (pieces.size() <= 2)
+    const auto isParenthesis = [](QChar c) { return c == u'(' || c == u')'; };
+    const auto open = std::find_if(text.begin(), text.end(), isParenthesis);
+    const auto close = open == text.end() ? text.end() : std::find_if(open + 1, text.end(), isParenthesis);
+    if (close == text.end())
         return 0;
-    const QStringList numbers = pieces.at(1).split(u',');
+    const QStringList numbers = QString(open + 1, close - open - 1).split(u',');
     if (numbers.size() != 6)
         return 0;
     int values[6];
