@@ -236,3 +236,18 @@ TEST(TCPSocket, SendingToAClosedPeerFailsWithoutSignal)
     EXPECT_TRUE(error == TCP_SYSTEM_ERROR_BASE + EPIPE || error == TCP_SYSTEM_ERROR_BASE + ECONNRESET) << error;
     EXPECT_FALSE(socket.SendAll(nullptr, 3));
 }
+
+TEST(TCPSocket, LocalAddressOfTheHostName)
+{
+    CTCPSocket::SetResolver([](const char *, in_addr &address) {
+        address.s_addr = htonl(0x0A010203);
+        return true;
+    });
+    char text[INET_ADDRSTRLEN];
+    EXPECT_TRUE(GetLocalIPAddress(text, sizeof text));
+    EXPECT_STREQ(text, "10.1.2.3");
+    EXPECT_FALSE(GetLocalIPAddress(text, 4)) << "no room for the text";
+    CTCPSocket::SetResolver([](const char *, in_addr &) { return false; });
+    EXPECT_FALSE(GetLocalIPAddress(text, sizeof text));
+    CTCPSocket::SetResolver(nullptr);
+}
