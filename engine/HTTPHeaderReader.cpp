@@ -145,6 +145,12 @@ CHTTPHeaderReader::Step CHTTPHeaderReader::Header(const QByteArray &line)
         m_phase = Phase::Done;
         return Step::Done;
     }
+    if (line.contains('\0')) {
+        // No field may carry a NUL; a value cut at it would read as another one.
+        m_result = PROTO_FAILED;
+        m_phase = Phase::Done;
+        return Step::Done;
+    }
     const qsizetype colon = line.indexOf(':');
     if (colon <= 0)
         return Step::More;

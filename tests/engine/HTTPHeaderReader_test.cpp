@@ -125,6 +125,8 @@ TEST(HTTPHeaderReader, RedirectsStopAtTheirLocation)
     EXPECT_EQ(Read({"HTTP/1.1 200 OK", "Location: http://elsewhere/", ""}).Result(), PROTO_OK);
     EXPECT_EQ(Read({"HTTP/1.1 302 Found", "Content-Length: 0", ""}).Result(), PROTO_OK)
         << "a redirect without location is an ordinary answer";
+    EXPECT_EQ(Read({"HTTP/1.1 302 Found", QByteArray("Location: \0http://x/", 20), ""}).Result(), PROTO_FAILED)
+        << "a NUL in a field fails the answer";
 }
 
 TEST(HTTPHeaderReader, InterimAnswersAreSkipped)
