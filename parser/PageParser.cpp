@@ -152,8 +152,10 @@ void CPageParser::AddStream(const std::string &rawUrl, const std::string &mime, 
         rawUrl.compare(0, 11, "javascript:") == 0)
         return;
     const std::string url = Resolve(rawUrl);
-    const std::string scheme = Lower(url.substr(0, url.find(':')));
-    if (scheme != "http" && scheme != "https")
+    // Only http(s) addresses with a host are of use to the downloader.
+    const std::string head = Lower(url.substr(0, 8));
+    const size_t hostAt = head.compare(0, 7, "http://") == 0 ? 7 : head.compare(0, 8, "https://") == 0 ? 8 : 0;
+    if (!hostAt || url.size() <= hostAt || url[hostAt] == '/' || url[hostAt] == '?' || url[hostAt] == '#')
         return;
     std::string type = mime.empty() ? std::string() : TypeFromMime(mime);
     const std::string ext = MediaExtension(url);

@@ -125,6 +125,9 @@ TEST(ParserLibrary, PageShapes)
          "Nothing here", {}},
         {"broken HTML", "<html><title>Br<b>oken</title><video src='x.mp4' <source src=\"y.webm\"><div><<<>>&&",
          0, "Broken", {{"", "", "mp4", "http://site.test/watch/x.mp4"}}},
+        {"addresses without a host",
+         R"(<title>H</title><meta property="og:video" content="https:/x.mp4"><video src="http://?a.mp4"></video>)",
+         1, "H", {}},
         {"bad JSON-LD", R"(<title>B</title><script type="application/ld+json">{"@type":"VideoObject",</script>)", 1,
          "B", {}},
     };
