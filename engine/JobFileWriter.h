@@ -1,0 +1,26 @@
+#pragma once
+
+#include "util/RawFile.h"
+
+#include <QString>
+#include <cstdint>
+#include <mutex>
+
+// The temporary file of a running download, shared by its connection threads.
+// A positioned writer puts every write at the offset it names (seek and write
+// under one hold); otherwise writes append. Write returns the count written, so
+// a caller can tell a short write (full disk) and never count such cells done.
+class CJobFileWriter
+{
+public:
+    // mode: FILE_MODE_CREATE or FILE_MODE_APPEND; 1 when open.
+    int Open(const QString &path, uint32_t mode, bool positioned);
+    uint32_t Write(uint64_t offset, const void *data, uint32_t length);
+    void Close();
+    bool IsOpen();
+
+private:
+    std::mutex m_lock;
+    CRawFile m_file;
+    uint32_t m_bPositioned = 0;
+};
