@@ -1,0 +1,443 @@
+#include "engine/DownloadService.h"
+
+#include "store/Settings.h"
+#include "support/TempHome.h"
+
+#include <QElapsedTimer>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <mutex>
+#include <set>
+#include <thread>
+
+// The task record as far as these tests need it.
+struct JOB_TASK_INFO {
+    uint32_t urlID = 0;
+    uint32_t splitCount = 4;
+};
+
+namespace {
+
+using quarn::test::TempHome;
+
+class FakeJob : public IServiceJob
+{
+public:
+    FakeJob(uint32_t urlID, uint32_t priority, JOB_TASK_INFO *task,
+            IDownloadJobFactory::EndNotice onEnd)
+        : m_urlID(urlID), m_priority(priority), m_task(task), m_onEnd(std::move(onEnd))
+    {
+    }
+    ~FakeJob() override { delete m_task; }
+
+    uint32_t GetURLID() const override { return m_urlID; }
+    uint32_t GetPriority() const override { return m_priority; }
+    int Start() override { return startResult; }
+    void Stop(bool requeue) override
+    {
+        std::lock_guard guard(m_mutex);
+        ++stopCalls;
+        m_stopping = true;
+        m_requeue = requeue;
+    }
+    bool IsStopping() const override
+    {
+        std::lock_guard guard(m_mutex);
+        return m_stopping;
+    }
+    bool WantsRequeue() const override
+    {
+        std::lock_guard guard(m_mutex);
+        return m_requeue;
+    }
+    void SetSplitCount(uint32_t connections) override { m_task->splitCount = connections; }
+    uint32_t GetConnectionCount() const override { return 3; }
+    void UpdateStatistics(uint32_t &stop) override { stop = 0; }
+    JOB_TASK_INFO *TakeTask() override { return std::exchange(m_task, nullptr); }
+
+    // What the job's last connection thread does.
+    void End() { m_onEnd(this); }
+    bool StoppedWithRequeue()
+    {
+        std::lock_guard guard(m_mutex);
+        return m_stopping && m_requeue;
+    }
+    int StopCalls()
+    {
+        std::lock_guard guard(m_mutex);
+        return stopCalls;
+    }
+
+    int startResult = 1;
+
+private:
+    mutable std::mutex m_mutex;
+    uint32_t m_urlID;
+    uint32_t m_priority;
+    JOB_TASK_INFO *m_task;
+    IDownloadJobFactory::EndNotice m_onEnd;
+    bool m_stopping = false;
+    bool m_requeue = false;
+    int stopCalls = 0;
+};
+
+class FakeFactory : public IDownloadJobFactory
+{
+public:
+    std::shared_ptr<IServiceJob> CreateJob(uint32_t urlID, uint32_t priority, JOB_TASK_INFO *task,
+                                           EndNotice onEnd) override
+    {
+        auto job = std::make_shared<FakeJob>(urlID, priority, task, std::move(onEnd));
+        std::lock_guard guard(m_mutex);
+        if (failStart.count(urlID) != 0)
+            job->startResult = 0;
+        m_jobs.push_back(job); // kept for the test, also after the service dropped it
+        return job;
+    }
+    void FreeTask(JOB_TASK_INFO *task) override
+    {
+        std::lock_guard guard(m_mutex);
+        ++freed;
+        delete task;
+    }
+    void SetTaskSplitCount(JOB_TASK_INFO *task, uint32_t connections) override
+    {
+        task->splitCount = connections;
+    }
+
+    std::vector<uint32_t> StartedIDs()
+    {
+        std::lock_guard guard(m_mutex);
+        std::vector<uint32_t> ids;
+        for (const auto &job : m_jobs)
+            ids.push_back(job->GetURLID());
+        return ids;
+    }
+    // The last job built for the id.
+    std::shared_ptr<FakeJob> Job(uint32_t urlID)
+    {
+        std::lock_guard guard(m_mutex);
+        for (auto it = m_jobs.rbegin(); it != m_jobs.rend(); ++it) {
+            if ((*it)->GetURLID() == urlID)
+                return *it;
+        }
+        return nullptr;
+    }
+    // Bounded wait until `count` jobs were built.
+    bool WaitForJobs(size_t count)
+    {
+        for (int i = 0; i < 500; ++i) {
+            {
+                std::lock_guard guard(m_mutex);
+                if (m_jobs.size() >= count)
+                    return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+    size_t JobCount()
+    {
+        std::lock_guard guard(m_mutex);
+        return m_jobs.size();
+    }
+    int Freed()
+    {
+        std::lock_guard guard(m_mutex);
+        return freed;
+    }
+
+    std::set<uint32_t> failStart;
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::shared_ptr<FakeJob>> m_jobs;
+    int freed = 0;
+};
+
+class FakeStore : public IServiceStore
+{
+public:
+    bool QueueItem(uint32_t urlID) override
+    {
+        std::lock_guard guard(m_mutex);
+        if (refuse.count(urlID) != 0)
+            return false;
+        queued.push_back(urlID);
+        return true;
+    }
+    void StopItem(uint32_t urlID) override
+    {
+        std::lock_guard guard(m_mutex);
+        stopped.push_back(urlID);
+    }
+    void FailItem(uint32_t urlID) override
+    {
+        std::lock_guard guard(m_mutex);
+        failed.push_back(urlID);
+    }
+    size_t QueuedTimes(uint32_t urlID)
+    {
+        std::lock_guard guard(m_mutex);
+        return std::count(queued.begin(), queued.end(), urlID);
+    }
+    std::vector<uint32_t> Stopped()
+    {
+        std::lock_guard guard(m_mutex);
+        return stopped;
+    }
+    std::vector<uint32_t> Failed()
+    {
+        std::lock_guard guard(m_mutex);
+        return failed;
+    }
+
+    std::set<uint32_t> refuse;
+
+private:
+    std::mutex m_mutex;
+    std::vector<uint32_t> queued;
+    std::vector<uint32_t> stopped;
+    std::vector<uint32_t> failed;
+};
+
+JOB_TASK_INFO *Task(uint32_t urlID)
+{
+    auto *task = new JOB_TASK_INFO;
+    task->urlID = urlID;
+    return task;
+}
+
+class DownloadServiceTest : public ::testing::Test
+{
+protected:
+    TempHome home;
+    FakeStore store;
+    FakeFactory factory;
+    CSettings settings;
+    std::unique_ptr<CDownloadService> service;
+
+    void Start(uint32_t maximum)
+    {
+        CONNECTION_OPTIONS connection = settings.GetConnection();
+        connection.MaxActiveInQueue = maximum;
+        settings.SetConnection(connection);
+        service = std::make_unique<CDownloadService>(store, factory);
+        service->Init();
+        ASSERT_EQ(service->Startup(settings), 1);
+    }
+
+    // Queues the downloads under one hold of the lock, as the scheduler does.
+    void QueueAll(const std::vector<std::pair<uint32_t, uint32_t>> &idAndPriority)
+    {
+        std::vector<QUEUED_JOB *> entries;
+        for (auto [id, priority] : idAndPriority)
+            entries.push_back(new QUEUED_JOB{id, priority, Task(id)});
+        ASSERT_EQ(service->AddWaitingJobs(entries), 1);
+    }
+
+    // Lets the worker run: settles when a no-op round trip shows nothing new.
+    void Settle()
+    {
+        size_t last = factory.JobCount();
+        for (int i = 0; i < 20; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            const size_t now = factory.JobCount();
+            if (now == last && i >= 2)
+                return;
+            last = now;
+        }
+    }
+
+    void TearDown() override
+    {
+        if (service)
+            service->SetShutdownLimits(1000, 1000, 200);
+        service.reset();
+    }
+};
+
+TEST_F(DownloadServiceTest, StartsByPriorityAndInOrderWithinOne)
+{
+    Start(3);
+    QueueAll({{1, 4}, {2, 0}, {3, 2}, {4, 0}, {5, 5}});
+    ASSERT_TRUE(factory.WaitForJobs(3));
+    Settle();
+    EXPECT_EQ(factory.StartedIDs(), (std::vector<uint32_t>{2, 4, 3}));
+    EXPECT_EQ(service->GetDownloadingJobCount(), 3u);
+    EXPECT_EQ(service->GetWaitingJobCount(), 2u);
+    EXPECT_EQ(service->GetJobConnectionCount(2), 3u);
+    EXPECT_EQ(service->GetJobConnectionCount(1), 0u);
+}
+
+TEST_F(DownloadServiceTest, APriorityChangePutsTheDownloadAtTheHeadOfItsList)
+{
+    Start(1);
+    QueueAll({{1, 0}, {2, 3}, {3, 3}, {4, 5}});
+    ASSERT_TRUE(factory.WaitForJobs(1));
+    EXPECT_EQ(service->ModifyWaitingJobPriority(4, 4, 3), 0); // not in that list
+    EXPECT_EQ(service->ModifyWaitingJobPriority(4, 5, 6), 0); // no such priority
+    EXPECT_EQ(service->ModifyWaitingJobPriority(4, 5, 3), 1);
+
+    factory.Job(1)->End();
+    ASSERT_TRUE(factory.WaitForJobs(2));
+    EXPECT_EQ(factory.StartedIDs().back(), 4u);
+}
+
+TEST_F(DownloadServiceTest, LoweringTheMaximumRequeuesTheNewestAndRaisingItStartsMore)
+{
+    Start(5);
+    QueueAll({{1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}, {6, 1}, {7, 1}});
+    ASSERT_TRUE(factory.WaitForJobs(5));
+    Settle();
+    EXPECT_EQ(service->ModifyMaxDownloadJob(0), 0);
+    ASSERT_EQ(service->ModifyMaxDownloadJob(2), 1);
+    for (uint32_t id : {1u, 2u})
+        EXPECT_EQ(factory.Job(id)->StopCalls(), 0) << id;
+    for (uint32_t id : {3u, 4u, 5u}) {
+        auto job = factory.Job(id);
+        EXPECT_TRUE(job->StoppedWithRequeue()) << id;
+        job->End();
+        EXPECT_EQ(store.QueuedTimes(id), 2u) << id; // queued again
+    }
+    Settle();
+    EXPECT_EQ(factory.JobCount(), 5u);
+    EXPECT_EQ(service->GetDownloadingJobCount(), 2u);
+    EXPECT_EQ(service->GetWaitingJobCount(), 5u);
+
+    // The requeued downloads (priority 0) come before the ones of priority 1.
+    ASSERT_EQ(service->ModifyMaxDownloadJob(4), 1);
+    ASSERT_TRUE(factory.WaitForJobs(7));
+    Settle();
+    const auto started = factory.StartedIDs();
+    EXPECT_EQ(std::vector<uint32_t>(started.begin() + 5, started.end()),
+              (std::vector<uint32_t>{3, 4}));
+    EXPECT_EQ(service->GetDownloadingJobCount(), 4u);
+}
+
+TEST_F(DownloadServiceTest, AMaximumOfZeroInTheSettingsStartsNothing)
+{
+    Start(0);
+    EXPECT_EQ(service->AddWaitingJob(1, 0, Task(1)), 1);
+    Settle();
+    EXPECT_EQ(factory.JobCount(), 0u);
+    EXPECT_EQ(service->HasDownloadingJobs(), 0);
+    EXPECT_EQ(service->GetWaitingJobCount(), 1u);
+}
+
+TEST_F(DownloadServiceTest, StoppingAWaitingDownloadMarksItStoppedAndItNeverRuns)
+{
+    Start(1);
+    ASSERT_EQ(service->AddWaitingJob(1, 2, Task(1)), 1);
+    ASSERT_TRUE(factory.WaitForJobs(1));
+    ASSERT_EQ(service->AddWaitingJob(2, 2, Task(2)), 1);
+    EXPECT_EQ(service->ModifySplitDownloadNum(2, 0), 0);
+    EXPECT_EQ(service->ModifySplitDownloadNum(2, 6), 1);
+    EXPECT_EQ(service->ModifySplitDownloadNum(99, 6), 0);
+
+    EXPECT_EQ(service->StopDownloadingJob(2), 0);
+    EXPECT_EQ(store.Stopped(), (std::vector<uint32_t>{2}));
+    EXPECT_EQ(service->StopDownloadingJob(99), 0);
+    EXPECT_EQ(service->StopDownloadingJob(1), 1);
+    auto running = factory.Job(1);
+    EXPECT_TRUE(running->IsStopping());
+    EXPECT_FALSE(running->WantsRequeue());
+    running->End();
+    Settle();
+    EXPECT_EQ(factory.JobCount(), 1u); // download 2 never ran
+    EXPECT_EQ(store.QueuedTimes(1), 1u);
+    EXPECT_EQ(service->HasDownloadingJobs(), 0);
+}
+
+TEST_F(DownloadServiceTest, ADownloadIsNeverQueuedTwice)
+{
+    Start(1);
+    ASSERT_EQ(service->AddWaitingJob(1, 0, Task(1)), 1);
+    ASSERT_TRUE(factory.WaitForJobs(1));
+    ASSERT_EQ(service->AddWaitingJob(2, 0, Task(2)), 1);
+    const int freedBefore = factory.Freed();
+    EXPECT_EQ(service->AddWaitingJob(1, 0, Task(1)), 0); // running
+    EXPECT_EQ(service->AddWaitingJob(2, 1, Task(2)), 0); // waiting
+    EXPECT_EQ(service->AddWaitingJob(0, 1, Task(0)), 0); // no id
+    store.refuse.insert(3);
+    EXPECT_EQ(service->AddWaitingJob(3, 1, Task(3)), 0); // the store says no
+    QueueAll({{2, 0}, {4, 0}, {4, 0}});
+    EXPECT_EQ(factory.Freed(), freedBefore + 6);
+    EXPECT_EQ(service->GetWaitingJobCount(), 2u);
+    EXPECT_EQ(store.QueuedTimes(1), 1u);
+    EXPECT_EQ(store.QueuedTimes(2), 1u);
+    EXPECT_EQ(store.QueuedTimes(4), 1u);
+}
+
+TEST_F(DownloadServiceTest, AJobThatCannotStartLeavesTheTableAndFails)
+{
+    factory.failStart.insert(1);
+    Start(2);
+    ASSERT_EQ(service->AddWaitingJob(1, 0, Task(1)), 1);
+    ASSERT_TRUE(factory.WaitForJobs(1));
+    Settle();
+    EXPECT_EQ(store.Failed(), (std::vector<uint32_t>{1}));
+    EXPECT_EQ(service->GetDownloadingJobCount(), 0u);
+    // Neither waiting nor running: it may be queued again.
+    factory.failStart.clear();
+    EXPECT_EQ(service->AddWaitingJob(1, 0, Task(1)), 1);
+    ASSERT_TRUE(factory.WaitForJobs(2));
+}
+
+TEST_F(DownloadServiceTest, StopAllStopsTheRunningAndTakesOutTheWaiting)
+{
+    Start(2);
+    QueueAll({{1, 0}, {2, 0}, {3, 1}, {4, 2}});
+    ASSERT_TRUE(factory.WaitForJobs(2));
+    ASSERT_EQ(service->StopAllDownloadingJobs(), 1);
+    EXPECT_TRUE(factory.Job(1)->IsStopping());
+    EXPECT_TRUE(factory.Job(2)->IsStopping());
+    EXPECT_FALSE(factory.Job(2)->WantsRequeue());
+    EXPECT_EQ(store.Stopped(), (std::vector<uint32_t>{3, 4}));
+    EXPECT_EQ(service->GetWaitingJobCount(), 0u);
+}
+
+TEST_F(DownloadServiceTest, ShutdownIsBoundedWithJobsThatIgnoreTheStop)
+{
+    Start(2);
+    QueueAll({{1, 0}, {2, 0}, {3, 0}});
+    ASSERT_TRUE(factory.WaitForJobs(2));
+    service->SetShutdownLimits(3000, 3000, 500);
+    QElapsedTimer timer;
+    timer.start();
+    service->Shutdown();
+    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_EQ(store.Stopped(), (std::vector<uint32_t>{3}));
+    EXPECT_TRUE(factory.Job(1)->IsStopping());
+
+    // A job that ends after the shutdown, and after the service is gone, is harmless.
+    factory.Job(1)->End();
+    service.reset();
+    factory.Job(2)->End();
+    EXPECT_EQ(factory.JobCount(), 2u);
+}
+
+TEST_F(DownloadServiceTest, ShutdownWaitsForJobsThatEnd)
+{
+    Start(2);
+    QueueAll({{1, 0}, {2, 0}});
+    ASSERT_TRUE(factory.WaitForJobs(2));
+    std::thread ender([&] {
+        for (uint32_t id : {1u, 2u}) {
+            auto job = factory.Job(id);
+            for (int i = 0; i < 1000 && !job->IsStopping(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            job->End();
+        }
+    });
+    QElapsedTimer timer;
+    timer.start();
+    service->Shutdown();
+    ender.join();
+    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_EQ(service->HasDownloadingJobs(), 0);
+}
+
+} // namespace
