@@ -6,8 +6,8 @@
 #include <functional>
 #include <memory>
 
-// How the download service builds its jobs and handles the task records it
-// owns. The program binds it to the downloading job; tests build fake jobs.
+// How the download service builds its jobs. The program binds it to the
+// downloading job; tests build fake jobs.
 class IDownloadJobFactory
 {
 public:
@@ -19,6 +19,4 @@ public:
     // The job takes `task`, also when it cannot be built (null result).
     virtual std::shared_ptr<IServiceJob> CreateJob(uint32_t urlID, uint32_t priority,
                                                    JOB_TASK_INFO *task, EndNotice onEnd) = 0;
-    virtual void FreeTask(JOB_TASK_INFO *task) = 0;
-    virtual void SetTaskSplitCount(JOB_TASK_INFO *task, uint32_t connections) = 0;
 };

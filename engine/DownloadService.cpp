@@ -22,7 +22,7 @@ void Trace(const char *line)
 } // namespace
 
 struct CDownloadService::Core : std::enable_shared_from_this<Core> {
-    Core(IServiceStore &s, IDownloadJobFactory &f) : store(s), factory(f), queue(f)
+    Core(IServiceStore &s, IDownloadJobFactory &f) : store(s), factory(f)
     {
         idMap.reserve(17);
     }
@@ -41,15 +41,15 @@ struct CDownloadService::Core : std::enable_shared_from_this<Core> {
     void Wake() { workSignal.Unlock(); }
 
     // Caller holds tableLock. Refused entries are freed with their tasks.
-    bool QueueLocked(QUEUED_JOB *entry)
+    bool QueueLocked(WAITING_JOB *entry)
     {
-        if (idMap.contains(entry->dwURLID) || !queue.IsEnabled()
-            || entry->dwPriority >= CWaitingJobQueue::kPriorities || !store.QueueItem(entry->dwURLID)
+        if (idMap.contains(entry->m_dwURLID) || !queue.IsEnabled()
+            || entry->m_dwPriority >= CWaitingJobQueue::kPriorities || !store.QueueItem(entry->m_dwURLID)
             || !queue.Add(entry)) {
-            queue.Free(entry);
+            delete entry;
             return false;
         }
-        idMap.insert(entry->dwURLID, static_cast<int32_t>(entry->dwPriority));
+        idMap.insert(entry->m_dwURLID, static_cast<int32_t>(entry->m_dwPriority));
         return true;
     }
 
@@ -68,26 +68,26 @@ struct CDownloadService::Core : std::enable_shared_from_this<Core> {
             }
             return 0;
         }
-        QUEUED_JOB *entry = queue.Take(urlID, static_cast<uint32_t>(it.value()));
+        WAITING_JOB *entry = queue.Take(urlID, static_cast<uint32_t>(it.value()));
         if (entry == nullptr) {
             Trace(notInList);
             return 0;
         }
         idMap.erase(it);
         store.StopItem(urlID);
-        queue.Free(entry);
+        delete entry;
         return 0;
     }
 
     // Caller holds tableLock: starts one waiting download.
     void StartOneLocked()
     {
-        QUEUED_JOB *entry = queue.PopHighest();
-        const uint32_t urlID = entry->dwURLID;
-        JOB_TASK_INFO *task = entry->pTask;
-        entry->pTask = nullptr;
+        WAITING_JOB *entry = queue.PopHighest();
+        const uint32_t urlID = entry->m_dwURLID;
+        JOB_TASK_INFO *task = entry->m_pTask;
+        entry->m_pTask = nullptr;
         std::weak_ptr<Core> weak = weak_from_this();
-        auto job = factory.CreateJob(urlID, entry->dwPriority, task, [weak](IServiceJob *ended) {
+        auto job = factory.CreateJob(urlID, entry->m_dwPriority, task, [weak](IServiceJob *ended) {
             if (auto core = weak.lock())
                 core->JobEnded(ended);
         });
@@ -99,7 +99,7 @@ struct CDownloadService::Core : std::enable_shared_from_this<Core> {
         }
         if (!table.Add(job)) {
             Trace("!!!!!!!!!!WorkerThreadFunc-shouldn't reach here\r\n");
-            entry->pTask = job->TakeTask();
+            entry->m_pTask = job->TakeTask();
             job.reset();
             queue.PutBack(entry);
             return;
@@ -128,7 +128,10 @@ struct CDownloadService::Core : std::enable_shared_from_this<Core> {
         }
         idMap.remove(held->GetURLID());
         if (held->WantsRequeue()) {
-            auto *entry = new QUEUED_JOB{held->GetURLID(), held->GetPriority(), held->TakeTask()};
+            auto *entry = new WAITING_JOB;
+            entry->m_dwURLID = held->GetURLID();
+            entry->m_dwPriority = held->GetPriority();
+            entry->m_pTask = held->TakeTask();
             QueueLocked(entry);
         }
         tableLock.Unlock();
@@ -210,10 +213,13 @@ uint32_t CDownloadService::WorkerThreadFunc(void *argument)
 int CDownloadService::AddWaitingJob(uint32_t urlID, uint32_t priority, JOB_TASK_INFO *task)
 {
     if (urlID == 0) {
-        m_core->factory.FreeTask(task);
+        delete task;
         return 0;
     }
-    auto *entry = new QUEUED_JOB{urlID, priority, task};
+    auto *entry = new WAITING_JOB;
+    entry->m_dwURLID = urlID;
+    entry->m_dwPriority = priority;
+    entry->m_pTask = task;
     m_core->tableLock.Lock();
     const bool queued = m_core->QueueLocked(entry);
     m_core->tableLock.Unlock();
@@ -222,15 +228,15 @@ int CDownloadService::AddWaitingJob(uint32_t urlID, uint32_t priority, JOB_TASK_
     return queued ? 1 : 0;
 }
 
-int CDownloadService::AddWaitingJobs(std::vector<QUEUED_JOB *> entries)
+int CDownloadService::AddWaitingJobs(std::vector<WAITING_JOB *> entries)
 {
     if (entries.empty())
         return 0;
     m_core->tableLock.Lock();
-    for (QUEUED_JOB *entry : entries) {
+    for (WAITING_JOB *entry : entries) {
         if (entry == nullptr)
             continue;
-        if (entry->pTask == nullptr) {
+        if (entry->m_pTask == nullptr) {
             delete entry;
             continue;
         }
@@ -264,10 +270,10 @@ int CDownloadService::StopAllDownloadingJobs()
 {
     m_core->tableLock.Lock();
     m_core->table.StopAll();
-    while (QUEUED_JOB *entry = m_core->queue.PopHighest()) {
-        m_core->idMap.remove(entry->dwURLID);
-        m_core->store.StopItem(entry->dwURLID);
-        m_core->queue.Free(entry);
+    while (WAITING_JOB *entry = m_core->queue.PopHighest()) {
+        m_core->idMap.remove(entry->m_dwURLID);
+        m_core->store.StopItem(entry->m_dwURLID);
+        delete entry;
     }
     m_core->tableLock.Unlock();
     return 1;
@@ -289,8 +295,8 @@ int CDownloadService::ModifySplitDownloadNum(uint32_t urlID, uint32_t connection
         } else {
             Trace("CDownloadService::ModifySplitDownloadNum-1\r\n");
         }
-    } else if (QUEUED_JOB *entry = m_core->queue.Find(urlID, static_cast<uint32_t>(it.value()))) {
-        m_core->factory.SetTaskSplitCount(entry->pTask, connections);
+    } else if (WAITING_JOB *entry = m_core->queue.Find(urlID, static_cast<uint32_t>(it.value()))) {
+        entry->m_pTask->m_dwSplitDownloadNum = connections;
         result = 1;
     } else {
         Trace("CDownloadService::ModifySplitDownloadNum-2\r\n");

@@ -42,7 +42,7 @@ public:
     int AddWaitingJob(uint32_t urlID, uint32_t priority, JOB_TASK_INFO *task);
     // Queues every entry under one hold of the lock and wakes the worker once;
     // the service owns every entry and task after the call. 0 for no entries.
-    int AddWaitingJobs(std::vector<QUEUED_JOB *> entries);
+    int AddWaitingJobs(std::vector<WAITING_JOB *> entries);
 
     // 1 when a running job took the stop; 0 otherwise, also for a waiting
     // download that was taken out (the store then shows it stopped).

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-struct JOB_TASK_INFO;
+#include "engine/JobTaskInfo.h"
 
 // A running download as the download service drives it: the downloading job.
 // Every call is made with the service's table lock held (lock order: the

@@ -12,12 +12,6 @@
 #include <set>
 #include <thread>
 
-// The task record as far as these tests need it.
-struct JOB_TASK_INFO {
-    uint32_t urlID = 0;
-    uint32_t splitCount = 4;
-};
-
 namespace {
 
 using quarn::test::TempHome;
@@ -52,7 +46,7 @@ public:
         std::lock_guard guard(m_mutex);
         return m_requeue;
     }
-    void SetSplitCount(uint32_t connections) override { m_task->splitCount = connections; }
+    void SetSplitCount(uint32_t connections) override { m_task->m_dwSplitDownloadNum = connections; }
     uint32_t GetConnectionCount() const override { return 3; }
     void UpdateStatistics(uint32_t &stop) override { stop = 0; }
     JOB_TASK_INFO *TakeTask() override { return std::exchange(m_task, nullptr); }
@@ -96,16 +90,6 @@ public:
         m_jobs.push_back(job); // kept for the test, also after the service dropped it
         return job;
     }
-    void FreeTask(JOB_TASK_INFO *task) override
-    {
-        std::lock_guard guard(m_mutex);
-        ++freed;
-        delete task;
-    }
-    void SetTaskSplitCount(JOB_TASK_INFO *task, uint32_t connections) override
-    {
-        task->splitCount = connections;
-    }
 
     std::vector<uint32_t> StartedIDs()
     {
@@ -143,18 +127,12 @@ public:
         std::lock_guard guard(m_mutex);
         return m_jobs.size();
     }
-    int Freed()
-    {
-        std::lock_guard guard(m_mutex);
-        return freed;
-    }
 
     std::set<uint32_t> failStart;
 
 private:
     std::mutex m_mutex;
     std::vector<std::shared_ptr<FakeJob>> m_jobs;
-    int freed = 0;
 };
 
 class FakeStore : public IServiceStore
@@ -206,7 +184,7 @@ private:
 JOB_TASK_INFO *Task(uint32_t urlID)
 {
     auto *task = new JOB_TASK_INFO;
-    task->urlID = urlID;
+    task->m_strURL = QStringLiteral("http://127.0.0.1/file-%1").arg(urlID);
     return task;
 }
 
@@ -232,9 +210,14 @@ protected:
     // Queues the downloads under one hold of the lock, as the scheduler does.
     void QueueAll(const std::vector<std::pair<uint32_t, uint32_t>> &idAndPriority)
     {
-        std::vector<QUEUED_JOB *> entries;
-        for (auto [id, priority] : idAndPriority)
-            entries.push_back(new QUEUED_JOB{id, priority, Task(id)});
+        std::vector<WAITING_JOB *> entries;
+        for (auto [id, priority] : idAndPriority) {
+            auto *entry = new WAITING_JOB;
+            entry->m_dwURLID = id;
+            entry->m_dwPriority = priority;
+            entry->m_pTask = Task(id);
+            entries.push_back(entry);
+        }
         ASSERT_EQ(service->AddWaitingJobs(entries), 1);
     }
 
@@ -357,14 +340,13 @@ TEST_F(DownloadServiceTest, ADownloadIsNeverQueuedTwice)
     ASSERT_EQ(service->AddWaitingJob(1, 0, Task(1)), 1);
     ASSERT_TRUE(factory.WaitForJobs(1));
     ASSERT_EQ(service->AddWaitingJob(2, 0, Task(2)), 1);
-    const int freedBefore = factory.Freed();
     EXPECT_EQ(service->AddWaitingJob(1, 0, Task(1)), 0); // running
     EXPECT_EQ(service->AddWaitingJob(2, 1, Task(2)), 0); // waiting
     EXPECT_EQ(service->AddWaitingJob(0, 1, Task(0)), 0); // no id
     store.refuse.insert(3);
     EXPECT_EQ(service->AddWaitingJob(3, 1, Task(3)), 0); // the store says no
     QueueAll({{2, 0}, {4, 0}, {4, 0}});
-    EXPECT_EQ(factory.Freed(), freedBefore + 6);
+    // Refused tasks are freed (the sanitizer build checks for leaks).
     EXPECT_EQ(service->GetWaitingJobCount(), 2u);
     EXPECT_EQ(store.QueuedTimes(1), 1u);
     EXPECT_EQ(store.QueuedTimes(2), 1u);
