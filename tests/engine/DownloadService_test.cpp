@@ -1,4 +1,8 @@
+#include "engine/DownloadScheduler.h"
 #include "engine/DownloadService.h"
+#include "engine/ScheduledDownloads.h"
+
+#include "ClockTestSupport.h"
 
 #include "store/Settings.h"
 #include "support/TempHome.h"
@@ -420,6 +424,50 @@ TEST_F(DownloadServiceTest, ShutdownWaitsForJobsThatEnd)
     ender.join();
     EXPECT_LT(timer.elapsed(), 5000);
     EXPECT_EQ(service->HasDownloadingJobs(), 0);
+}
+
+class FakeScheduledSource : public IScheduledTaskSource
+{
+public:
+    std::vector<WAITING_JOB *> BuildScheduledJobs() override
+    {
+        std::vector<WAITING_JOB *> entries;
+        for (auto [id, priority] : scheduled) {
+            auto *entry = new WAITING_JOB;
+            entry->m_dwURLID = id;
+            entry->m_dwPriority = priority;
+            entry->m_pTask = Task(id);
+            entries.push_back(entry);
+        }
+        return entries;
+    }
+    std::vector<std::pair<uint32_t, uint32_t>> scheduled;
+};
+
+TEST_F(DownloadServiceTest, TheStartAlarmQueuesTheScheduledDownloadsByPriority)
+{
+    quarn::test::UtcZone zone;
+    quarn::test::FakeWallClock wall;
+    wall.Set(quarn::test::TimeAt(2026, 5, 4, 7, 59, 30));
+    Start(2);
+    FakeScheduledSource source;
+    source.scheduled = {{1, 3}, {2, 1}, {3, 0}};
+    CScheduledDownloads target(*service, source);
+    CClockAlarmService clock(wall);
+    CDownloadScheduler scheduler(clock, settings, target);
+    SCHEDULER_OPTIONS options;
+    options.SchedulerStart = 1;
+    options.SchedulerStartTime = quarn::test::LocalAt(2000, 1, 1, 8, 0);
+    settings.SetScheduler(options);
+    ASSERT_EQ(scheduler.Start(), 1);
+
+    wall.Set(quarn::test::TimeAt(2026, 5, 4, 8, 0, 0));
+    clock.HandleClock();
+    ASSERT_TRUE(factory.WaitForJobs(2));
+    scheduler.Stop();
+    Settle();
+    EXPECT_EQ(factory.StartedIDs(), (std::vector<uint32_t>{3, 2}));
+    EXPECT_EQ(service->GetWaitingJobCount(), 1u);
 }
 
 } // namespace
