@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <random>
 #include <set>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -373,4 +374,43 @@ TEST(NewBlockAllocator, RandomOperationsKeepTheInvariants)
         }
         EXPECT_EQ(allocator.IsComplete(), 1);
     }
+}
+
+// Connection threads share one allocator: no block is handed to two threads,
+// and every block ends done once.
+TEST(NewBlockAllocator, ConcurrentConnectionsNeverShareABlock)
+{
+    constexpr uint32_t kBlocks = 500;
+    CNewBlockAllocator allocator;
+    ASSERT_EQ(allocator.InitRange(kBlocks * kBlock, 0, kCell, kCells, 0), 1);
+    std::vector<std::atomic<int>> owners(kBlocks);
+    for (auto &owner : owners)
+        owner = 0;
+    std::atomic<int> clashes{0};
+    std::vector<std::thread> threads;
+    for (int t = 1; t <= 8; ++t) {
+        threads.emplace_back([&, t] {
+            std::mt19937 random(t);
+            BLOCK_ENTRY *entry = nullptr;
+            int block = allocator.GetNextBlock(-1, -1, &entry);
+            while (block >= 0) {
+                int expected = 0;
+                if (!owners[block].compare_exchange_strong(expected, t))
+                    ++clashes;
+                if (random() % 8 == 0) {
+                    owners[block] = 0; // a dropped connection gives its block back
+                    allocator.UnassignBlock(block);
+                    block = allocator.GetNextBlock(-1, -1, &entry);
+                    continue;
+                }
+                entry->nDoneCells = kCells;
+                block = allocator.GetNextBlock(block, block + 1, &entry);
+            }
+        });
+    }
+    for (auto &thread : threads)
+        thread.join();
+    EXPECT_EQ(clashes, 0);
+    EXPECT_TRUE(allocator.CheckInvariants());
+    EXPECT_EQ(allocator.IsComplete(), 1);
 }
