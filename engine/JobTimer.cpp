@@ -46,7 +46,9 @@ quint32 TimerThread(void *argument)
         }
         const auto now = Clock::now();
         if (earliest->second.due > now) {
-            state.changed.wait_until(lock, earliest->second.due);
+            // A copy: the entry may be erased while this thread waits.
+            const Clock::time_point due = earliest->second.due;
+            state.changed.wait_until(lock, due);
             continue;
         }
         const uint32_t id = earliest->first;
