@@ -1,0 +1,1470 @@
+#include "store/DownloadStore.h"
+
+#include "platform/Folders.h"
+#include "platform/TraceSink.h"
+#include "store/CategoryRow.h"
+#include "store/Settings.h"
+#include "store/StoredPasswordKey.h"
+#include "store/URLRow.h"
+#include "util/FileRoutines.h"
+#include "util/LanguageText.h"
+#include "util/LittleEndian.h"
+#include "util/SystemTime.h"
+
+#include <QFile>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr uint32_t kBuckets = 3989;
+constexpr uint32_t kHeaderSize = 1024;
+constexpr uint32_t kBlockSize = 8192;
+const char *const kSignature = "QuarnDM";
+const char *const kURLFile = "QNURLs";
+const char *const kCategoryFile = "QNCats";
+
+const char *const kBuiltInExtensions[4] = {
+    "exe msi",
+    "mp3 mid wav aif wma",
+    "wmv asf mov mpg mpeg qt plj rm rmvb avi flv on2 flh swf mp4",
+    "gif jpg jpeg bmp png tif tiff crw emf wmf psd psp tga xpm",
+};
+
+CByteBuffer Key(uint32_t value) { return CURLRow::Key(value); }
+
+QString TextUpToZero(const uint8_t *p, uint32_t nLength)
+{
+    if (p == nullptr)
+        return QString();
+    const void *zero = std::memchr(p, 0, nLength);
+    const uint32_t n = zero ? static_cast<uint32_t>(static_cast<const uint8_t *>(zero) - p) : nLength;
+    return QString::fromUtf8(reinterpret_cast<const char *>(p), static_cast<qsizetype>(n));
+}
+
+bool GetU32(const CPropertyBag &bag, const char *key, uint32_t &out)
+{
+    uint32_t n = 0;
+    const uint8_t *p = bag.Get(n, QLatin1String(key));
+    if (p == nullptr || n != 4)
+        return false;
+    out = le::ReadU32(p);
+    return true;
+}
+
+bool GetS64(const CPropertyBag &bag, const char *key, int64_t &out)
+{
+    uint32_t n = 0;
+    const uint8_t *p = bag.Get(n, QLatin1String(key));
+    if (p == nullptr)
+        return false;
+    if (n == 4)
+        out = static_cast<int64_t>(le::ReadU32(p)); // records of earlier versions
+    else if (n == 8)
+        out = static_cast<int64_t>(le::ReadU64(p));
+    else
+        return false;
+    return true;
+}
+
+bool GetText(const CPropertyBag &bag, const char *key, QString &out)
+{
+    CByteBuffer value;
+    if (!bag.GetBuffer(value, QLatin1String(key)))
+        return false;
+    out = TextUpToZero(value.GetData(), value.GetSize());
+    return true;
+}
+
+// 1 read (or absent), 0 damaged.
+int GetTime(const CPropertyBag &bag, const char *key, int64_t &out)
+{
+    uint32_t n = 0;
+    const uint8_t *p = bag.Get(n, QLatin1String(key));
+    if (p == nullptr || n != sizeof(SYSTEMTIME))
+        return 1;
+    SYSTEMTIME st;
+    quint16 *fields[8] = {&st.wYear, &st.wMonth, &st.wDayOfWeek, &st.wDay,
+                          &st.wHour, &st.wMinute, &st.wSecond, &st.wMilliseconds};
+    for (int i = 0; i < 8; ++i)
+        *fields[i] = static_cast<quint16>(p[2 * i] | (p[2 * i + 1] << 8));
+    return StoredTimeToTime(st, out);
+}
+
+void SetTime(CPropertyBag &bag, const char *key, int64_t nTime)
+{
+    SYSTEMTIME st;
+    if (nTime == 0 || !TimeToStoredTime(nTime, st))
+        st = SYSTEMTIME{};
+    uint8_t bytes[16];
+    const quint16 fields[8] = {st.wYear, st.wMonth, st.wDayOfWeek, st.wDay, st.wHour, st.wMinute, st.wSecond, 0};
+    for (int i = 0; i < 8; ++i) {
+        bytes[2 * i] = static_cast<uint8_t>(fields[i] & 0xFF);
+        bytes[2 * i + 1] = static_cast<uint8_t>(fields[i] >> 8);
+    }
+    bag.SetBytes(QLatin1String(key), bytes, sizeof bytes);
+}
+
+void SetQword(CPropertyBag &bag, const char *key, int64_t value)
+{
+    bag.SetQword(QLatin1String(key), static_cast<uint64_t>(value));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- lifecycle
+
+CDownloadStore::CDownloadStore()
+{
+    // Built taken; usable at once, so that Close before Init cannot hang.
+    m_readerGuard.Unlock();
+    m_writerLock.Unlock();
+}
+
+CDownloadStore::~CDownloadStore()
+{
+    Close();
+}
+
+void CDownloadStore::Init()
+{
+    // The locks are usable since construction; a closed store stays closed until Open.
+}
+
+QString CDownloadStore::GetDataFolder() const
+{
+    if (!m_strDataFolder.isEmpty())
+        return m_strDataFolder;
+    return platform::Folders::DataHome() + QStringLiteral("/Quarn Software/QuarnDM");
+}
+
+QString CDownloadStore::GetLastError() const
+{
+    return m_strLastError;
+}
+
+int64_t CDownloadStore::Now() const
+{
+    return m_clock ? m_clock() : static_cast<int64_t>(::time(nullptr));
+}
+
+bool CDownloadStore::LockFolder()
+{
+    const QString folder = GetDataFolder();
+    if (!platform::Folders::CreatePath(folder, 0700)) {
+        m_strLastError = QStringLiteral("cannot create the data folder %1").arg(folder);
+        return false;
+    }
+    const QByteArray path = QFile::encodeName(folder + QStringLiteral("/QNStore.lock"));
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        m_strLastError = QStringLiteral("cannot open the store lock in %1: %2")
+                             .arg(folder, QString::fromLocal8Bit(strerror(errno)));
+        return false;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        m_strLastError = QStringLiteral("the download list in %1 is in use by another program").arg(folder);
+        return false;
+    }
+    m_lockFd = fd;
+    return true;
+}
+
+bool CDownloadStore::SetAside(const QString &name)
+{
+    const QString path = GetDataFolder() + QLatin1Char('/') + name + QStringLiteral(".qdb");
+    if (!FileExists(path))
+        return true;
+    SYSTEMTIME utc;
+    GetUTCTime(utc);
+    QString stamp;
+    FormatTimeStamp(utc, stamp);
+    QString target = path + QLatin1Char('.') + stamp;
+    for (int n = 1; FileExists(target); ++n)
+        target = path + QLatin1Char('.') + stamp + QStringLiteral("-%1").arg(n);
+    if (!RenameFile(path, target)) {
+        m_strLastError = QStringLiteral("cannot set aside the damaged file %1").arg(path);
+        platform::TraceSink::Write(m_strLastError);
+        return false;
+    }
+    platform::TraceSink::Write(QStringLiteral("download store: %1 set aside as %2").arg(path, target));
+    return true;
+}
+
+uint32_t CDownloadStore::OpenDatabase(CRecordDatabase &db, const QString &name, uint32_t nFirstID, uint32_t &bCreated)
+{
+    const QString folder = GetDataFolder();
+    const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".qdb");
+    uint32_t r = db.Open(bCreated, folder, name, QLatin1String(kSignature), 3, 0, nFirstID, kHeaderSize, kBlockSize);
+    if (r == DB_OK)
+        return 1;
+    bool bDamaged = r == DB_VERSION_MISMATCH || r == DB_SIGNATURE_MISMATCH;
+    if (r == DB_OPEN_FAILED && FileExists(path)) {
+        // Opened, yet refused: the header is damaged. A file we cannot open at all
+        // (permission, full disk) is not damaged and is left alone.
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+        if (fd >= 0) {
+            bDamaged = true;
+            ::close(fd);
+        }
+    }
+    if (!bDamaged) {
+        m_strLastError = QStringLiteral("cannot open %1 (%2)").arg(path).arg(r);
+        return 0;
+    }
+    if (!SetAside(name))
+        return 0;
+    r = db.Open(bCreated, folder, name, QLatin1String(kSignature), 3, 0, nFirstID, kHeaderSize, kBlockSize);
+    if (r != DB_OK) {
+        m_strLastError = QStringLiteral("cannot create %1 (%2)").arg(path).arg(r);
+        return 0;
+    }
+    return 1;
+}
+
+uint32_t CDownloadStore::Open(uint32_t bRecreate)
+{
+    m_readerGuard.Lock();
+    m_writerLock.Lock();
+    if (m_urlTable != nullptr) {
+        m_writerLock.Unlock();
+        m_readerGuard.Unlock();
+        return 1;
+    }
+    m_strLastError.clear();
+    m_nSkipped = 0;
+    m_nPurged = 0;
+    m_categoryFileCreated = 0;
+    uint32_t bOK = LockFolder() ? 1 : 0;
+    if (bOK) {
+        m_urlTable = new CIndexedTable(CURLRow::COLUMNS, kBuckets);
+        m_categoryTable = new CIndexedTable(CCategoryRow::COLUMNS, kBuckets);
+        bOK = LoadURLs(bRecreate) && LoadCategories(bRecreate);
+    }
+    if (bOK && m_categoryFileCreated) {
+        // The user categories are gone: their downloads are filed under none (in
+        // memory; the file follows at the next write of each download).
+        std::vector<CTableRow> rows;
+        m_urlTable->GetAllRows(rows);
+        for (const CTableRow &r : rows) {
+            DOWNLOAD_ITEM *p = CURLRow(r).GetRecord();
+            if (p != nullptr && p->CatID > 5)
+                SetRowCategory(p, 0);
+        }
+    }
+    if (!bOK) {
+        platform::TraceSink::Write(QStringLiteral("download store: open failed: %1").arg(m_strLastError));
+        FreeTables();
+        m_urlDatabase.Close(1);
+        m_categoryDatabase.Close(1);
+        if (m_lockFd >= 0) {
+            ::close(m_lockFd);
+            m_lockFd = -1;
+        }
+    } else {
+        m_closing = 0;
+    }
+    m_writerLock.Unlock();
+    m_readerGuard.Unlock();
+    return bOK;
+}
+
+uint32_t CDownloadStore::LoadURLs(uint32_t bRecreate)
+{
+    const uint32_t nDaysToKeep = m_pSettings ? m_pSettings->GetCompletion().DaysToKeep : 0;
+    const int64_t now = Now();
+    if (bRecreate && !SetAside(QLatin1String(kURLFile)))
+        return 0;
+    uint32_t bCreated = 0;
+    if (!OpenDatabase(m_urlDatabase, QLatin1String(kURLFile), 1, bCreated))
+        return 0;
+    if (m_urlDatabase.BeginLoad(QStringLiteral("URLID")) != DB_OK) {
+        m_strLastError = QStringLiteral("cannot load the download list");
+        return 0;
+    }
+    // Purged records are deleted only after the scan: deleting while it runs
+    // would free blocks the scan has still to pass.
+    std::vector<uint32_t> purge;
+    CPropertyBag bag;
+    uint32_t r;
+    while ((r = m_urlDatabase.LoadNext(bag)) == DB_OK) {
+        CURLRow row;
+        DOWNLOAD_ITEM *p = ItemFromBag(bag, row);
+        if (p == nullptr) {
+            uint32_t id = 0;
+            GetU32(bag, "URLID", id);
+            platform::TraceSink::WriteF("download store: record %u has a damaged date and is skipped\n", id);
+            ++m_nSkipped;
+            continue;
+        }
+        if (m_pSettings != nullptr && p->Status == STATUS_COMPLETED && p->CompleteDate <= now
+            && (now - p->CompleteDate) / 86400 > static_cast<int64_t>(nDaysToKeep)) {
+            purge.push_back(p->URLID);
+            delete p;
+            continue;
+        }
+        if (p->Status == STATUS_QUEUED || p->Status == STATUS_CONNECTING || p->Status == STATUS_DOWNLOADING) {
+            p->Status = p->IsStreaming ? STATUS_FAILED : STATUS_STOPPED;
+            row.SetField3Dword(static_cast<uint32_t>(p->Status));
+        }
+        if (!m_urlTable->Insert(row)) {
+            platform::TraceSink::WriteF("download store: record %u cannot be listed and is skipped\n", p->URLID);
+            ++m_nSkipped;
+            delete p;
+        }
+    }
+    m_nSkipped += m_urlDatabase.GetSkippedCount();
+    m_urlDatabase.EndLoad();
+    if (r != DB_END_OF_FILE) {
+        m_strLastError = QStringLiteral("cannot read %1").arg(m_urlDatabase.GetPath());
+        return 0;
+    }
+    for (uint32_t id : purge)
+        if (m_urlDatabase.Delete(id) == DB_OK)
+            ++m_nPurged;
+    return 1;
+}
+
+uint32_t CDownloadStore::LoadCategories(uint32_t bRecreate)
+{
+    if (bRecreate && !SetAside(QLatin1String(kCategoryFile)))
+        return 0;
+    uint32_t bCreated = 0;
+    if (!OpenDatabase(m_categoryDatabase, QLatin1String(kCategoryFile), 6, bCreated))
+        return 0;
+    if (m_categoryDatabase.BeginLoad(QStringLiteral("CATEGORYID")) != DB_OK) {
+        m_strLastError = QStringLiteral("cannot load the categories");
+        return 0;
+    }
+    m_categoryFileCreated = bCreated;
+    if (bCreated) {
+        for (uint32_t id = 2; id <= 5; ++id) {
+            const CATEGORY c = BuiltInCategory(id);
+            AddCategoryWithID(id, 1, c.Name, c.Dir, c.IconID, JoinExtensions(c.FileExt));
+        }
+    } else {
+        CPropertyBag bag;
+        uint32_t r;
+        while ((r = m_categoryDatabase.LoadNext(bag)) == DB_OK) {
+            auto *p = new CATEGORY;
+            CategoryFromBag(bag, *p);
+            CCategoryRow row;
+            row.SetField0Dword(p->CATEGORYID);
+            row.SetField1Dword(p->ParentID);
+            row.SetRecord(p);
+            if (p->CATEGORYID < 2 || !m_categoryTable->Insert(row)) {
+                ++m_nSkipped;
+                delete p;
+            }
+        }
+        m_nSkipped += m_categoryDatabase.GetSkippedCount();
+        m_categoryDatabase.EndLoad();
+        if (r != DB_END_OF_FILE) {
+            m_strLastError = QStringLiteral("cannot read %1").arg(m_categoryDatabase.GetPath());
+            return 0;
+        }
+    }
+    CheckDefaultExtensionsLocked();
+    return 1;
+}
+
+void CDownloadStore::FreeTables()
+{
+    if (m_urlTable != nullptr) {
+        std::vector<CTableRow> rows;
+        m_urlTable->Clear(rows);
+        for (const CTableRow &r : rows)
+            delete CURLRow(r).GetRecord();
+        delete m_urlTable;
+        m_urlTable = nullptr;
+    }
+    if (m_categoryTable != nullptr) {
+        std::vector<CTableRow> rows;
+        m_categoryTable->Clear(rows);
+        for (const CTableRow &r : rows)
+            delete CCategoryRow(r).GetRecord();
+        delete m_categoryTable;
+        m_categoryTable = nullptr;
+    }
+}
+
+void CDownloadStore::Close()
+{
+    m_closing = 1;
+    // Guard before writer lock, as every reader takes them. No time limit: every
+    // operation holds the locks only for its own short work, and freeing while a
+    // thread is still inside would pull the records from under it.
+    m_readerGuard.Lock();
+    m_writerLock.Lock();
+    FreeTables();
+    m_urlDatabase.Close(0);
+    m_categoryDatabase.Close(0);
+    if (m_lockFd >= 0) {
+        ::close(m_lockFd);
+        m_lockFd = -1;
+    }
+    m_writerLock.Unlock();
+    m_readerGuard.Unlock();
+}
+
+// ---------------------------------------------------------------- locks, notices
+
+bool CDownloadStore::BeginRead()
+{
+    if (m_closing)
+        return false;
+    EnterReader(m_readerCount, m_readerGuard, m_writerLock);
+    if (m_closing || m_urlTable == nullptr) {
+        LeaveReader(m_readerCount, m_readerGuard, m_writerLock);
+        return false;
+    }
+    return true;
+}
+
+void CDownloadStore::EndRead()
+{
+    LeaveReader(m_readerCount, m_readerGuard, m_writerLock);
+}
+
+bool CDownloadStore::BeginWrite()
+{
+    if (m_closing)
+        return false;
+    m_writerLock.Lock();
+    if (m_closing || m_urlTable == nullptr) {
+        m_writerLock.Unlock();
+        return false;
+    }
+    return true;
+}
+
+void CDownloadStore::EndWrite()
+{
+    m_writerLock.Unlock();
+}
+
+void CDownloadStore::Notify(uint32_t nKind, uint32_t nURLID, uint32_t nCatID, int32_t nValue)
+{
+    NOTIFY_RECORD record;
+    record.nKind = nKind;
+    record.nURLID = nURLID;
+    record.nCatID = nCatID;
+    record.nValue = nValue;
+    SetChanged();
+    NotifyAll(&record);
+}
+
+// ---------------------------------------------------------------- helpers (locked)
+
+bool CDownloadStore::FindRow(uint32_t nURLID, CURLRow &row)
+{
+    CTableRow found;
+    if (!m_urlTable->Find(found, CURLRow::COL_URLID, Key(nURLID)) || found.IsEmpty())
+        return false;
+    row = CURLRow(found);
+    return row.GetRecord() != nullptr;
+}
+
+DOWNLOAD_ITEM *CDownloadStore::FindItem(uint32_t nURLID)
+{
+    CURLRow row;
+    return FindRow(nURLID, row) ? row.GetRecord() : nullptr;
+}
+
+CATEGORY *CDownloadStore::FindCategoryLocked(uint32_t nID)
+{
+    if (nID < 2 || m_categoryTable == nullptr)
+        return nullptr;
+    CTableRow found;
+    if (!m_categoryTable->Find(found, CCategoryRow::COL_ID, Key(nID)) || found.IsEmpty())
+        return nullptr;
+    return CCategoryRow(found).GetRecord();
+}
+
+bool CDownloadStore::IsStoredCategory(uint32_t nCatID)
+{
+    return nCatID <= 1 || FindCategoryLocked(nCatID) != nullptr;
+}
+
+void CDownloadStore::SetRowStatus(DOWNLOAD_ITEM *pItem, int32_t nStatus)
+{
+    CTableRow out;
+    m_urlTable->Update(out, CURLRow::COL_URLID, Key(pItem->URLID), CURLRow::COL_STATUS,
+                       Key(static_cast<uint32_t>(nStatus)));
+    pItem->Status = nStatus;
+}
+
+void CDownloadStore::SetRowCategory(DOWNLOAD_ITEM *pItem, uint32_t nCatID)
+{
+    CTableRow out;
+    m_urlTable->Update(out, CURLRow::COL_URLID, Key(pItem->URLID), CURLRow::COL_CATID, Key(nCatID));
+    pItem->CatID = nCatID;
+}
+
+void CDownloadStore::CheckWrite(uint32_t nResult, const char *pWhat, uint32_t nID)
+{
+    if (nResult == DB_OK)
+        return;
+    m_nLastWriteResult = nResult;
+    platform::TraceSink::WriteF("download store: writing %s %u failed (%u)\n", pWhat, nID, nResult);
+}
+
+uint32_t CDownloadStore::WriteItem(const DOWNLOAD_ITEM *pItem, bool bAdd)
+{
+    CURLRow row;
+    row.SetField0Dword(pItem->URLID);
+    row.SetField1Dword(pItem->CatID);
+    row.SetField2Text(pItem->URLorg);
+    row.SetField3Dword(static_cast<uint32_t>(pItem->Status));
+    row.SetRecord(const_cast<DOWNLOAD_ITEM *>(pItem));
+    CPropertyBag bag;
+    ItemToBag(row, bag);
+    const uint32_t r = bAdd ? m_urlDatabase.Add(pItem->URLID, bag) : m_urlDatabase.Update(pItem->URLID, bag);
+    CheckWrite(r, "download", pItem->URLID);
+    return r;
+}
+
+uint32_t CDownloadStore::WriteCategory(const CATEGORY *pCategory, bool bAdd)
+{
+    CPropertyBag bag;
+    CategoryToBag(*pCategory, bag);
+    const uint32_t r = bAdd ? m_categoryDatabase.Add(pCategory->CATEGORYID, bag)
+                            : m_categoryDatabase.Update(pCategory->CATEGORYID, bag);
+    CheckWrite(r, "category", pCategory->CATEGORYID);
+    return r;
+}
+
+// ---------------------------------------------------------------- serialisation
+
+void CDownloadStore::ItemToBag(const CURLRow &row, CPropertyBag &bag) const
+{
+    bag.RemoveAll();
+    bag.SetDword(QStringLiteral("URLID"), row.GetField0Dword());
+    bag.SetDword(QStringLiteral("CatID"), row.GetFieldDword(CURLRow::COL_CATID));
+    bag.SetString(QStringLiteral("URLorg"), row.GetField2Text());
+    bag.SetDword(QStringLiteral("Status"), row.GetField3Dword());
+    const DOWNLOAD_ITEM *p = row.GetRecord();
+    if (p == nullptr)
+        return;
+    bag.SetString(QStringLiteral("URL"), p->URL);
+    bag.SetDword(QStringLiteral("Priority"), static_cast<uint32_t>(p->Priority));
+    bag.SetString(QStringLiteral("FileName"), p->FileName);
+    bag.SetString(QStringLiteral("TempFileName"), p->TempFileName);
+    SetQword(bag, "Size", p->Size);
+    bag.SetString(QStringLiteral("Comment"), p->Comment);
+    bag.SetString(QStringLiteral("Cookie"), p->Cookie);
+    bag.SetDword(QStringLiteral("SplitDownloadNum"), p->SplitDownloadNum);
+    bag.SetString(QStringLiteral("UserName"), p->UserName);
+    QByteArray plain = p->Passwd.toUtf8();
+    plain.append('\0');
+    const QByteArray stored = EncryptStoredPassword(plain);
+    bag.SetBytes(QStringLiteral("Passwd"), reinterpret_cast<const uint8_t *>(stored.constData()),
+                 static_cast<uint32_t>(stored.size()));
+    SetTime(bag, "CreatDate", p->CreatDate);
+    SetTime(bag, "StartDate", p->StartDate);
+    SetTime(bag, "CompleteDate", p->CompleteDate);
+    bag.SetBuffer(QStringLiteral("BlockInfo"), p->BlockInfo);
+    SetQword(bag, "TotalBytesReceived", p->TotalBytesReceived);
+    bag.SetDword(QStringLiteral("Elapsed"), p->Elapsed);
+    bag.SetDword(QStringLiteral("CanbeResumed"), p->CanbeResumed);
+    bag.SetDword(QStringLiteral("IsStreaming"), p->IsStreaming);
+    bag.SetDword(QStringLiteral("ServerSupportResume"), p->ServerSupportResume);
+    bag.SetDword(QStringLiteral("ExpectedRecordingMinutes"), p->ExpectedRecordingMinutes);
+    bag.SetDword(QStringLiteral("LiveStopOnConnectLost"), p->LiveStopOnConnectLost);
+}
+
+DOWNLOAD_ITEM *CDownloadStore::ItemFromBag(const CPropertyBag &bag, CURLRow &row) const
+{
+    auto *p = new DOWNLOAD_ITEM;
+    uint32_t v = 0;
+    if (GetU32(bag, "URLID", v))
+        p->URLID = v;
+    if (GetU32(bag, "CatID", v))
+        p->CatID = v;
+    if (GetU32(bag, "Status", v))
+        p->Status = static_cast<int32_t>(v);
+    QString text;
+    if (GetText(bag, "URLorg", text) && IsDownloadURL(text.trimmed()))
+        p->URLorg = text.trimmed();
+    if (GetText(bag, "URL", text) && IsDownloadURL(text.trimmed())) {
+        p->URL = text.trimmed();
+        if (p->URLorg.isEmpty())
+            p->URLorg = p->URL;
+    }
+    if (GetU32(bag, "Priority", v))
+        p->Priority = static_cast<int32_t>(v);
+    GetU32(bag, "SplitDownloadNum", p->SplitDownloadNum);
+    GetU32(bag, "Elapsed", p->Elapsed);
+    GetU32(bag, "CanbeResumed", p->CanbeResumed);
+    GetU32(bag, "IsStreaming", p->IsStreaming);
+    GetU32(bag, "ServerSupportResume", p->ServerSupportResume);
+    GetU32(bag, "ExpectedRecordingMinutes", p->ExpectedRecordingMinutes);
+    GetU32(bag, "LiveStopOnConnectLost", p->LiveStopOnConnectLost);
+    GetText(bag, "FileName", p->FileName);
+    GetText(bag, "TempFileName", p->TempFileName);
+    GetText(bag, "Comment", p->Comment);
+    GetText(bag, "Cookie", p->Cookie);
+    GetText(bag, "UserName", p->UserName);
+    uint32_t n = 0;
+    if (const uint8_t *pw = bag.Get(n, QStringLiteral("Passwd")); pw != nullptr) {
+        const QByteArray stored(reinterpret_cast<const char *>(pw), static_cast<qsizetype>(n));
+        const QByteArray plain = (n % 8 == 0) ? DecryptStoredPassword(stored) : QByteArray();
+        // Anything that does not decipher is the plain text of earlier versions.
+        const QByteArray &bytes = plain.isEmpty() ? stored : plain;
+        p->Passwd = TextUpToZero(reinterpret_cast<const uint8_t *>(bytes.constData()),
+                                 static_cast<uint32_t>(bytes.size()));
+    }
+    GetS64(bag, "Size", p->Size);
+    GetS64(bag, "TotalBytesReceived", p->TotalBytesReceived);
+    if (!GetTime(bag, "CreatDate", p->CreatDate) || !GetTime(bag, "StartDate", p->StartDate)
+        || !GetTime(bag, "CompleteDate", p->CompleteDate)) {
+        delete p;
+        return nullptr;
+    }
+    bag.GetBuffer(p->BlockInfo, QStringLiteral("BlockInfo"));
+    row = CURLRow();
+    row.SetField0Dword(p->URLID);
+    row.SetField1Dword(p->CatID);
+    row.SetField2Text(p->URLorg);
+    row.SetField3Dword(static_cast<uint32_t>(p->Status));
+    row.SetRecord(p);
+    return p;
+}
+
+void CDownloadStore::CategoryToBag(const CATEGORY &c, CPropertyBag &bag)
+{
+    bag.RemoveAll();
+    bag.SetDword(QStringLiteral("CATEGORYID"), c.CATEGORYID);
+    bag.SetDword(QStringLiteral("ParentID"), c.ParentID);
+    bag.SetString(QStringLiteral("Name"), c.Name);
+    bag.SetString(QStringLiteral("Dir"), c.Dir);
+    bag.SetDword(QStringLiteral("IconID"), static_cast<uint32_t>(c.IconID));
+    bag.SetString(QStringLiteral("FileExt"), JoinExtensions(c.FileExt));
+}
+
+void CDownloadStore::CategoryFromBag(const CPropertyBag &bag, CATEGORY &c)
+{
+    c = CATEGORY{};
+    uint32_t v = 0;
+    GetU32(bag, "CATEGORYID", c.CATEGORYID);
+    GetU32(bag, "ParentID", c.ParentID);
+    GetText(bag, "Name", c.Name);
+    GetText(bag, "Dir", c.Dir);
+    if (GetU32(bag, "IconID", v))
+        c.IconID = static_cast<int32_t>(v);
+    QString text;
+    if (GetText(bag, "FileExt", text))
+        c.FileExt = SplitExtensions(text);
+}
+
+// ---------------------------------------------------------------- queries
+
+uint32_t CDownloadStore::GetCount()
+{
+    if (!BeginRead())
+        return 0;
+    const uint32_t n = m_urlTable->GetCount();
+    EndRead();
+    return n;
+}
+
+uint32_t CDownloadStore::GetItem(uint32_t nURLID, DOWNLOAD_ITEM &out)
+{
+    if (!BeginRead())
+        return 0;
+    const DOWNLOAD_ITEM *p = FindItem(nURLID);
+    if (p != nullptr)
+        out = *p;
+    EndRead();
+    return p != nullptr ? 1 : 0;
+}
+
+// ---------------------------------------------------------------- writing updates
+
+template <typename F>
+uint32_t CDownloadStore::Update(uint32_t nURLID, F &&change)
+{
+    if (!BeginWrite())
+        return 0;
+    DOWNLOAD_ITEM *p = FindItem(nURLID);
+    if (p == nullptr) {
+        EndWrite();
+        return 0;
+    }
+    Change c;
+    change(*p, c);
+    if (c.bApplied && c.bWrite)
+        WriteItem(p);
+    const uint32_t nCatID = p->CatID;
+    EndWrite();
+    if (c.bApplied && c.nKind != 0)
+        Notify(c.nKind, nURLID, nCatID, c.nValue);
+    return c.bApplied ? c.nResult : 0;
+}
+
+uint32_t CDownloadStore::AddItem(uint32_t &nURLID, const DOWNLOAD_ITEM &item)
+{
+    nURLID = 0;
+    const QString url = item.URL.trimmed();
+    const QString urlOrg = item.URLorg.trimmed();
+    // Only addresses that loading accepts are stored, so none is blanked at the
+    // next start.
+    if (!IsDownloadURL(url) || !IsDownloadURL(urlOrg))
+        return ADD_FAILED;
+    if (!BeginWrite())
+        return ADD_FAILED;
+    uint32_t nResult = ADD_FAILED;
+    uint32_t nCatID = item.CatID;
+    CTableRow found;
+    if (m_urlTable->Find(found, CURLRow::COL_URLORG, CURLRow::TextKey(urlOrg)) && !found.IsEmpty()) {
+        nURLID = found.GetField0Dword();
+        nResult = ADD_EXISTS;
+    } else if (IsStoredCategory(item.CatID)) {
+        const uint32_t nID = m_urlDatabase.NextID();
+        if (nID != 0) {
+            auto *p = new DOWNLOAD_ITEM(item);
+            p->URLID = nID;
+            p->URL = url;
+            p->URLorg = urlOrg;
+            p->CreatDate = Now();
+            CURLRow row;
+            row.SetField0Dword(nID);
+            row.SetField1Dword(p->CatID);
+            row.SetField2Text(urlOrg);
+            row.SetField3Dword(static_cast<uint32_t>(p->Status));
+            row.SetRecord(p);
+            if (!m_urlTable->Insert(row)) {
+                delete p;
+            } else if (WriteItem(p, true) != DB_OK) {
+                // Not stored means not listed: the id is not used again.
+                CTableRow removed;
+                m_urlTable->Remove(removed, CURLRow::COL_URLID, Key(nID));
+                delete p;
+            } else {
+                nURLID = nID;
+                nResult = ADD_OK;
+            }
+        }
+    }
+    EndWrite();
+    if (nResult == ADD_OK)
+        Notify(NOTIFY_URLINSERT, nURLID, nCatID);
+    return nResult;
+}
+
+uint32_t CDownloadStore::DeleteItem(uint32_t nURLID)
+{
+    if (!BeginWrite())
+        return 0;
+    CTableRow removed;
+    m_urlTable->Remove(removed, CURLRow::COL_URLID, Key(nURLID));
+    DOWNLOAD_ITEM *p = removed.IsEmpty() ? nullptr : CURLRow(removed).GetRecord();
+    uint32_t nCatID = 0;
+    if (p != nullptr) {
+        nCatID = p->CatID;
+        CheckWrite(m_urlDatabase.Delete(nURLID), "deleted download", nURLID);
+        delete p;
+    }
+    EndWrite();
+    if (p == nullptr)
+        return 0;
+    Notify(NOTIFY_URLDELETE, nURLID, nCatID);
+    return 1;
+}
+
+uint32_t CDownloadStore::DeleteCompleted()
+{
+    if (!BeginWrite())
+        return 0;
+    std::vector<CTableRow> rows;
+    m_urlTable->RemoveAllMatching(rows, CURLRow::COL_STATUS, Key(STATUS_COMPLETED));
+    for (const CTableRow &r : rows) {
+        DOWNLOAD_ITEM *p = CURLRow(r).GetRecord();
+        CheckWrite(m_urlDatabase.Delete(r.GetField0Dword()), "deleted download", r.GetField0Dword());
+        delete p;
+    }
+    EndWrite();
+    return rows.empty() ? 0 : 1;
+}
+
+int32_t CDownloadStore::SetServerSupportResume(uint32_t nURLID, uint32_t bSupport)
+{
+    return static_cast<int32_t>(Update(nURLID, [&](DOWNLOAD_ITEM &item, Change &c) {
+        item.ServerSupportResume = bSupport;
+        c.nResult = static_cast<uint32_t>(item.Status);
+    }));
+}
+
+int32_t CDownloadStore::SetPriority(uint32_t nURLID, int32_t nPriority, int32_t &nOldPriority)
+{
+    return static_cast<int32_t>(Update(nURLID, [&](DOWNLOAD_ITEM &item, Change &c) {
+        nOldPriority = item.Priority;
+        item.Priority = nPriority;
+        c.nResult = static_cast<uint32_t>(item.Status);
+    }));
+}
+
+uint32_t CDownloadStore::SetCategory(uint32_t nURLID, uint32_t nCatID)
+{
+    return Update(nURLID, [&](DOWNLOAD_ITEM &item, Change &c) {
+        if (!IsStoredCategory(nCatID)) {
+            c.bApplied = false;
+            return;
+        }
+        SetRowCategory(&item, nCatID);
+    });
+}
+
+uint32_t CDownloadStore::SetStreamInfo(uint32_t nURLID, uint32_t bCanbeResumed, uint32_t bIsStreaming, uint32_t nMinutes)
+{
+    return Update(nURLID, [&](DOWNLOAD_ITEM &item, Change &) {
+        item.CanbeResumed = bCanbeResumed;
+        item.IsStreaming = bIsStreaming;
+        item.ExpectedRecordingMinutes = nMinutes;
+    });
+}
+
+uint32_t CDownloadStore::SetSize(uint32_t nURLID, int64_t nSize, uint32_t bIsStreaming)
+{
+    return Update(nURLID, [&](DOWNLOAD_ITEM &item, Change &) {
+        item.Size = nSize;
+        item.IsStreaming = bIsStreaming;
+    });
+}
+
+uint32_t CDownloadStore::SetSplitDownloadNum(uint32_t nURLID, uint32_t nCount)
+{
+    return Update(nURLID, [&](DOWNLOAD_ITEM &item, Change &) { item.SplitDownloadNum = nCount == 0 ? 1 : nCount; });
+}
+
+uint32_t CDownloadStore::SetLogin(uint32_t nURLID, const QString &userName, const QString &password)
+{
+    return Update(nURLID, [&](DOWNLOAD_ITEM &item, Change &) {
+        item.UserName = userName;
+        item.Passwd = password;
+    });
+}
+
+uint32_t CDownloadStore::SetFileNames(uint32_t nURLID, const QString &fileName, uint32_t bReplaceTemp,
+                                      const QString &tempFileName)
+{
+    return Update(nURLID, [&](DOWNLOAD_ITEM &item, Change &c) {
+        const bool bNameChanged = item.FileName != fileName;
+        if (bNameChanged)
+            item.FileName = fileName;
+        bool bTempChanged = false;
+        if (bReplaceTemp) {
+            bTempChanged = item.TempFileName != tempFileName;
+            item.TempFileName = tempFileName;
+        }
+        c.bWrite = bNameChanged || bTempChanged;
+        c.nKind = bNameChanged ? static_cast<uint32_t>(NOTIFY_URLUPDATE) : 0u;
+    });
+}
+
+uint32_t CDownloadStore::ResetProgress(uint32_t nURLID)
+{
+    return Update(nURLID, [&](DOWNLOAD_ITEM &item, Change &) {
+        item.Size = 0;
+        item.TotalBytesReceived = 0;
+        item.Elapsed = 0;
+        item.TimeLeft = 0;
+        item.Speed = 0;
+        item.RetriesUsed = 0;
+        item.RetryLimit = 0;
+        item.StopReason = 0;
+        item.BlockInfo.Free();
+        item.TempFileName.clear();
+    });
+}
+
+uint32_t CDownloadStore::SetFailed(uint32_t nURLID, uint32_t nReason)
+{
+    return Update(nURLID, [&](DOWNLOAD_ITEM &item, Change &c) {
+        SetRowStatus(&item, STATUS_FAILED);
+        item.StopReason = nReason;
+        c.nKind = NOTIFY_STATUSUPDATE;
+        c.nValue = STATUS_FAILED;
+    });
+}
+
+uint32_t CDownloadStore::QueueItem(uint32_t nURLID)
+{
+    const int64_t now = Now();
+    return Update(nURLID, [&](DOWNLOAD_ITEM &item, Change &c) {
+        if (item.Status == STATUS_CONNECTING || item.Status == STATUS_DOWNLOADING) {
+            c.bApplied = false;
+            return;
+        }
+        if (item.Status == STATUS_COMPLETED) {
+            // Starts over; the size, block state and temporary file are kept.
+            item.TotalBytesReceived = 0;
+            item.Elapsed = 0;
+            item.TimeLeft = 0;
+            item.Speed = 0;
+            item.CompleteDate = 0;
+        }
+        if (item.StartDate == 0)
+            item.StartDate = now;
+        SetRowStatus(&item, STATUS_QUEUED);
+        c.nKind = NOTIFY_STATUSUPDATE;
+        c.nValue = STATUS_QUEUED;
+    });
+}
+
+uint32_t CDownloadStore::StopItem(uint32_t nURLID, const CByteBuffer &blockInfo, const JOB_PROGRESS *pProgress)
+{
+    const int64_t now = Now();
+    return Update(nURLID, [&](DOWNLOAD_ITEM &item, Change &c) {
+        const int32_t nOld = item.Status;
+        if (nOld < STATUS_QUEUED || nOld > STATUS_DOWNLOADING) {
+            c.bApplied = false;
+            return;
+        }
+        int32_t nNew;
+        if (item.CanbeResumed)
+            nNew = item.StartState == STATUS_SCHEDULED ? STATUS_SCHEDULED : STATUS_STOPPED;
+        else if (nOld == STATUS_DOWNLOADING)
+            nNew = STATUS_COMPLETED; // what was received is all there is
+        else
+            nNew = STATUS_STOPPED;   // nothing received: not a completed download
+        if (nOld == STATUS_DOWNLOADING) {
+            item.BlockInfo = blockInfo;
+            if (pProgress != nullptr) {
+                item.TotalBytesReceived = static_cast<int64_t>(pProgress->nReceived);
+                item.Elapsed = pProgress->nElapsed;
+                item.TimeLeft = pProgress->nSecondsLeft;
+            }
+            item.Speed = 0;
+            item.RetriesUsed = 0;
+            item.RetryLimit = 0;
+            if (!item.CanbeResumed)
+                item.Size = item.TotalBytesReceived;
+        } else if (nOld == STATUS_CONNECTING) {
+            item.RetriesUsed = 0;
+            item.RetryLimit = 0;
+        }
+        if (nNew == STATUS_COMPLETED)
+            item.CompleteDate = now;
+        SetRowStatus(&item, nNew);
+        c.nKind = NOTIFY_STATUSUPDATE;
+        c.nValue = nNew;
+    });
+}
+
+uint32_t CDownloadStore::CompleteItem(uint32_t nURLID, const JOB_PROGRESS *pProgress, const QString &finalFileName)
+{
+    const int64_t now = Now();
+    return Update(nURLID, [&](DOWNLOAD_ITEM &item, Change &c) {
+        if (item.Status != STATUS_DOWNLOADING)
+            platform::TraceSink::WriteF("currentstatus = %d\r\n", item.Status);
+        item.BlockInfo.Free();
+        item.FileName = finalFileName;
+        item.TempFileName.clear();
+        if (pProgress != nullptr) {
+            item.TotalBytesReceived = static_cast<int64_t>(pProgress->nReceived);
+            item.Elapsed = pProgress->nElapsed;
+        }
+        item.TimeLeft = 0;
+        item.Speed = 0;
+        item.RetriesUsed = 0;
+        item.Size = item.TotalBytesReceived;
+        item.CompleteDate = now;
+        SetRowStatus(&item, STATUS_COMPLETED);
+        c.nKind = NOTIFY_STATUSUPDATE;
+        c.nValue = STATUS_COMPLETED;
+    });
+}
+
+uint32_t CDownloadStore::ResetForRedownload(uint32_t nURLID, const DOWNLOAD_ITEM &newItem, uint32_t bApplyEdits)
+{
+    return Update(nURLID, [&](DOWNLOAD_ITEM &item, Change &c) {
+        if (item.Status != STATUS_COMPLETED) {
+            c.bApplied = false;
+            return;
+        }
+        SetRowStatus(&item, newItem.Status);
+        if (bApplyEdits) {
+            if (newItem.CatID != item.CatID && newItem.CatID > 1 && FindCategoryLocked(newItem.CatID) != nullptr)
+                SetRowCategory(&item, newItem.CatID);
+            item.Priority = newItem.Priority;
+            item.Comment = newItem.Comment;
+            item.SplitDownloadNum = newItem.SplitDownloadNum;
+            item.UserName = newItem.UserName;
+            item.Passwd = newItem.Passwd;
+            item.LiveStopOnConnectLost = newItem.LiveStopOnConnectLost;
+            item.ExpectedRecordingMinutes = newItem.ExpectedRecordingMinutes;
+            if (!newItem.FileName.isEmpty())
+                item.FileName = newItem.FileName;
+        }
+        item.StartState = newItem.StartState;
+        item.TempFileName.clear();
+        item.Size = 0;
+        item.StartDate = 0;
+        item.CompleteDate = 0;
+        item.IsStreaming = 0;
+        item.StopReason = 0;
+        item.Speed = 0;
+        item.TimeLeft = 0;
+        item.TotalBytesReceived = 0;
+        item.Elapsed = 0;
+        item.RetriesUsed = 0;
+        item.RetryLimit = 0;
+        item.CanbeResumed = 1;
+        c.nKind = NOTIFY_STATUSUPDATE;
+        c.nValue = newItem.Status;
+    });
+}
+
+// ---------------------------------------------------------------- memory-only updates
+
+uint32_t CDownloadStore::UpdateProgress(uint32_t nURLID, const JOB_PROGRESS &progress)
+{
+    return Update(nURLID, [&](DOWNLOAD_ITEM &item, Change &c) {
+        if (progress.nReceived != 0 || item.Status == STATUS_DOWNLOADING)
+            item.TotalBytesReceived = static_cast<int64_t>(progress.nReceived);
+        item.Elapsed = progress.nElapsed;
+        item.TimeLeft = progress.nSecondsLeft;
+        item.Speed = progress.nSpeed;
+        item.RetriesUsed = progress.nRetriesUsed;
+        item.RetryLimit = progress.nRetryLimit;
+        if (!item.CanbeResumed)
+            item.Size = item.TotalBytesReceived;
+        c.bWrite = false;
+        c.nKind = NOTIFY_PROGRESS;
+    });
+}
+
+uint32_t CDownloadStore::SetConnecting(uint32_t nURLID)
+{
+    return Update(nURLID, [&](DOWNLOAD_ITEM &item, Change &c) {
+        c.bWrite = false;
+        if (item.Status != STATUS_QUEUED) {
+            c.bApplied = false;
+            return;
+        }
+        SetRowStatus(&item, STATUS_CONNECTING);
+        c.nKind = NOTIFY_STATUSUPDATE;
+        c.nValue = STATUS_CONNECTING;
+    });
+}
+
+uint32_t CDownloadStore::SetDownloading(uint32_t nURLID)
+{
+    return Update(nURLID, [&](DOWNLOAD_ITEM &item, Change &c) {
+        c.bWrite = false;
+        if (item.Status != STATUS_CONNECTING) {
+            c.bApplied = false;
+            return;
+        }
+        SetRowStatus(&item, STATUS_DOWNLOADING);
+        c.nKind = NOTIFY_STATUSUPDATE;
+        c.nValue = STATUS_DOWNLOADING;
+    });
+}
+
+// ---------------------------------------------------------------- identifier queries
+
+uint32_t CDownloadStore::CollectByStatus(const std::vector<int32_t> &statuses, std::vector<uint32_t> &out,
+                                         const AbortFlag *pAbort,
+                                         const std::function<bool(const DOWNLOAD_ITEM &)> &filter)
+{
+    out.clear();
+    if (!BeginRead())
+        return 0;
+    std::vector<CTableRow> rows;
+    m_urlTable->GetAllRows(rows);
+    bool bAborted = false;
+    // An empty status list takes every row; else one pass per status group, each
+    // in insertion order.
+    const size_t nGroups = statuses.empty() ? 1 : statuses.size();
+    for (size_t g = 0; g < nGroups && !bAborted; ++g) {
+        if (pAbort != nullptr && pAbort->load() != 0) {
+            bAborted = true;
+            break;
+        }
+        for (const CTableRow &r : rows) {
+            if (!statuses.empty() && static_cast<int32_t>(r.GetField3Dword()) != statuses[g])
+                continue;
+            if (filter) {
+                const DOWNLOAD_ITEM *p = CURLRow(r).GetRecord();
+                if (p == nullptr || !filter(*p))
+                    continue;
+            }
+            if (pAbort != nullptr && pAbort->load() != 0) {
+                bAborted = true;
+                break;
+            }
+            out.push_back(r.GetField0Dword());
+        }
+    }
+    EndRead();
+    if (bAborted) {
+        out.clear();
+        out.shrink_to_fit();
+        return 0;
+    }
+    return static_cast<uint32_t>(out.size());
+}
+
+uint32_t CDownloadStore::GetAllURLIDs(std::vector<uint32_t> &out, const AbortFlag *pAbort)
+{
+    return CollectByStatus({}, out, pAbort);
+}
+
+uint32_t CDownloadStore::GetURLIDsByCategory(uint32_t nCatID, std::vector<uint32_t> &out, const AbortFlag *pAbort)
+{
+    return CollectByStatus({}, out, pAbort, [nCatID](const DOWNLOAD_ITEM &item) { return item.CatID == nCatID; });
+}
+
+uint32_t CDownloadStore::GetURLIDsByStatus(int32_t nStatus, std::vector<uint32_t> &out, const AbortFlag *pAbort)
+{
+    return CollectByStatus({nStatus}, out, pAbort);
+}
+
+uint32_t CDownloadStore::GetActiveURLIDs(std::vector<uint32_t> &out, const AbortFlag *pAbort)
+{
+    return CollectByStatus({STATUS_DOWNLOADING, STATUS_CONNECTING}, out, pAbort);
+}
+
+uint32_t CDownloadStore::GetWaitingURLIDs(std::vector<uint32_t> &out, const AbortFlag *pAbort)
+{
+    return CollectByStatus({STATUS_SCHEDULED, STATUS_QUEUED}, out, pAbort);
+}
+
+uint32_t CDownloadStore::GetIncompleteURLIDs(std::vector<uint32_t> &out, const AbortFlag *pAbort)
+{
+    return CollectByStatus({STATUS_FAILED, STATUS_STOPPED, STATUS_QUEUED, STATUS_NOT_STARTED, STATUS_SCHEDULED,
+                            STATUS_CONNECTING, STATUS_DOWNLOADING},
+                           out, pAbort);
+}
+
+uint32_t CDownloadStore::GetCompletedURLIDs(uint32_t nPeriod, std::vector<uint32_t> &out, const AbortFlag *pAbort)
+{
+    const int64_t now = Now();
+    return CollectByStatus({STATUS_COMPLETED}, out, pAbort, [&](const DOWNLOAD_ITEM &item) {
+        return IsCompletedWithin(now, nPeriod, item.CompleteDate);
+    });
+}
+
+bool CDownloadStore::IsCompletedWithin(int64_t nNow, uint32_t nPeriod, int64_t nDate)
+{
+    if (nDate > nNow)
+        return false;
+    switch (nPeriod) {
+    case 0: return true;
+    case 1: return nDate + 86400 >= nNow;
+    case 2: return nDate + 7 * 86400 >= nNow;
+    case 3: return nDate + 30 * 86400 >= nNow;
+    default: return false;
+    }
+}
+
+uint32_t CDownloadStore::GetSortKeys(const std::vector<uint32_t> &ids, std::vector<std::pair<uint32_t, uint64_t>> &out,
+                                     uint32_t nKind)
+{
+    out.clear();
+    if (nKind == 0 || nKind == 7 || nKind >= 11)
+        return 0;
+    if (!BeginRead())
+        return 0;
+    out.reserve(ids.size());
+    bool bOK = true;
+    for (uint32_t id : ids) {
+        const DOWNLOAD_ITEM *p = FindItem(id);
+        if (p == nullptr) {
+            bOK = false;
+            break;
+        }
+        uint64_t key = 0;
+        switch (nKind) {
+        case 1:
+            // Per million of the size, so that unfinished downloads sort apart.
+            if (p->Size > 0 && p->TotalBytesReceived > 0)
+                key = static_cast<uint64_t>(static_cast<unsigned __int128>(p->TotalBytesReceived) * kProgressScale
+                                            / static_cast<uint64_t>(p->Size));
+            break;
+        case 2: key = static_cast<uint64_t>(static_cast<uint32_t>(p->Status)); break;
+        case 3: key = static_cast<uint64_t>(p->Size); break;
+        case 4: key = static_cast<uint64_t>(p->TotalBytesReceived); break;
+        case 5: key = p->Speed; break;
+        case 6: key = static_cast<uint64_t>(static_cast<uint32_t>(p->Priority)); break;
+        case 8: key = p->Elapsed; break;
+        case 9: key = p->TimeLeft; break;
+        default: key = 0; break;
+        }
+        out.emplace_back(id, key);
+    }
+    EndRead();
+    if (!bOK) {
+        out.clear();
+        return 0;
+    }
+    return 1;
+}
+
+uint32_t CDownloadStore::GetSortStrings(const std::vector<uint32_t> &ids, std::vector<std::pair<uint32_t, QString>> &out,
+                                        uint32_t nKind)
+{
+    out.clear();
+    if (nKind != 0 && nKind != 7 && nKind != 11)
+        return 0;
+    if (!BeginRead())
+        return 0;
+    out.reserve(ids.size());
+    bool bOK = true;
+    for (uint32_t id : ids) {
+        const DOWNLOAD_ITEM *p = FindItem(id);
+        if (p == nullptr) {
+            bOK = false;
+            break;
+        }
+        QString text;
+        if (nKind == 0) {
+            text = p->FileName;
+        } else if (nKind == 11) {
+            text = p->URL;
+        } else {
+            const time_t t = static_cast<time_t>(p->CreatDate);
+            struct tm local {};
+            char buffer[64] = {};
+            if (localtime_r(&t, &local) != nullptr)
+                strftime(buffer, sizeof buffer, "%Y/%m/%d %H:%M:%S", &local);
+            text = QString::fromLatin1(buffer);
+        }
+        out.emplace_back(id, text);
+    }
+    EndRead();
+    if (!bOK) {
+        out.clear();
+        return 0;
+    }
+    return 1;
+}
+
+// ---------------------------------------------------------------- categories
+
+uint32_t CDownloadStore::GetCategory(uint32_t nID, CATEGORY &out)
+{
+    if (nID < 2 || !BeginRead())
+        return 0;
+    const CATEGORY *p = FindCategoryLocked(nID);
+    if (p != nullptr)
+        out = *p;
+    EndRead();
+    return p != nullptr ? 1 : 0;
+}
+
+uint32_t CDownloadStore::GetChildCategories(uint32_t nParentID, std::vector<CATEGORY> &out)
+{
+    out.clear();
+    if (!BeginRead())
+        return 0;
+    std::vector<CTableRow> rows;
+    m_categoryTable->GetAllRows(rows);
+    for (const CTableRow &r : rows) {
+        const CATEGORY *p = CCategoryRow(r).GetRecord();
+        if (p != nullptr && p->ParentID == nParentID)
+            out.push_back(*p);
+    }
+    EndRead();
+    return static_cast<uint32_t>(out.size());
+}
+
+uint32_t CDownloadStore::AddCategory(uint32_t nParentID, uint32_t &nNewID, const QString &name, const QString &dir,
+                                     int32_t nIconID, const QString &extensions)
+{
+    nNewID = 0;
+    if (!BeginWrite())
+        return 0;
+    uint32_t bOK = 0;
+    if (nParentID == 1 || FindCategoryLocked(nParentID) != nullptr) {
+        const uint32_t nID = m_categoryDatabase.NextID();
+        if (nID != 0) {
+            auto *p = new CATEGORY;
+            p->CATEGORYID = nID;
+            p->ParentID = nParentID;
+            p->Name = name;
+            p->Dir = dir;
+            p->IconID = nIconID;
+            p->FileExt = SplitExtensions(extensions);
+            CCategoryRow row;
+            row.SetField0Dword(nID);
+            row.SetField1Dword(nParentID);
+            row.SetRecord(p);
+            if (!m_categoryTable->Insert(row)) {
+                delete p;
+            } else if (WriteCategory(p, true) != DB_OK) {
+                CTableRow removed;
+                m_categoryTable->Remove(removed, CCategoryRow::COL_ID, Key(nID));
+                delete p;
+            } else {
+                nNewID = nID;
+                bOK = 1;
+            }
+        }
+    }
+    EndWrite();
+    return bOK;
+}
+
+uint32_t CDownloadStore::UpdateCategory(uint32_t nID, const QString &name, const QString &dir, int32_t nIconID,
+                                        const QString &extensions)
+{
+    if (!BeginWrite())
+        return 0;
+    CATEGORY *p = FindCategoryLocked(nID);
+    uint32_t bOK = 0;
+    if (p != nullptr) {
+        p->Name = name;
+        p->Dir = dir;
+        p->IconID = nIconID;
+        p->FileExt = SplitExtensions(extensions);
+        bOK = WriteCategory(p) == DB_OK ? 1 : 0;
+    }
+    EndWrite();
+    return bOK;
+}
+
+uint32_t CDownloadStore::DeleteCategory(uint32_t nID)
+{
+    if (nID < 2 || !BeginWrite())
+        return 0;
+    CTableRow removed;
+    m_categoryTable->Remove(removed, CCategoryRow::COL_ID, Key(nID));
+    CATEGORY *p = removed.IsEmpty() ? nullptr : CCategoryRow(removed).GetRecord();
+    uint32_t nMoved = 0;
+    if (p != nullptr) {
+        CheckWrite(m_categoryDatabase.Delete(nID), "deleted category", nID);
+        // Children move up to the deleted category's parent, so that no subtree
+        // drops out of the tree.
+        std::vector<CTableRow> rows;
+        m_categoryTable->GetAllRows(rows);
+        for (const CTableRow &r : rows) {
+            CATEGORY *child = CCategoryRow(r).GetRecord();
+            if (child == nullptr || child->ParentID != nID)
+                continue;
+            CTableRow out;
+            m_categoryTable->Update(out, CCategoryRow::COL_ID, Key(child->CATEGORYID), CCategoryRow::COL_PARENT,
+                                    Key(p->ParentID));
+            child->ParentID = p->ParentID;
+            WriteCategory(child);
+        }
+        std::vector<CTableRow> downloads;
+        m_urlTable->GetAllRows(downloads);
+        for (const CTableRow &r : downloads) {
+            DOWNLOAD_ITEM *item = CURLRow(r).GetRecord();
+            if (item == nullptr || item->CatID != nID)
+                continue;
+            SetRowCategory(item, 0);
+            WriteItem(item);
+            ++nMoved;
+        }
+        delete p;
+    }
+    EndWrite();
+    if (p == nullptr)
+        return 0;
+    if (nMoved > 0)
+        Notify(NOTIFY_CATEGORYDELETE, 0, nID, -1);
+    return 1;
+}
+
+CATEGORY CDownloadStore::BuiltInCategory(uint32_t nID) const
+{
+    CATEGORY c;
+    const uint32_t n = nID - 2;
+    QString downloadDir = m_pSettings ? m_pSettings->GetCompletion().DownloadDir : QString();
+    if (downloadDir.endsWith(QLatin1Char('/')))
+        downloadDir.chop(1);
+    c.CATEGORYID = nID;
+    c.ParentID = 1;
+    c.Name = CLanguageText::Load(170 + n);
+    c.Dir = downloadDir + CLanguageText::Load(491 + n);
+    c.IconID = static_cast<int32_t>(n + 1);
+    c.FileExt = SplitExtensions(QLatin1String(kBuiltInExtensions[n]));
+    return c;
+}
+
+void CDownloadStore::AddCategoryWithID(uint32_t nID, uint32_t nParentID, const QString &name, const QString &dir,
+                                       int32_t nIconID, const QString &extensions)
+{
+    auto *p = new CATEGORY;
+    p->CATEGORYID = nID;
+    p->ParentID = nParentID;
+    p->Name = name;
+    p->Dir = dir;
+    p->IconID = nIconID;
+    p->FileExt = SplitExtensions(extensions);
+    CCategoryRow row;
+    row.SetField0Dword(nID);
+    row.SetField1Dword(nParentID);
+    row.SetRecord(p);
+    if (!m_categoryTable->Insert(row)) {
+        delete p;
+        return;
+    }
+    WriteCategory(p, true);
+}
+
+void CDownloadStore::ResetDefaultCategories()
+{
+    if (!BeginWrite())
+        return;
+    for (uint32_t id = 2; id <= 5; ++id) {
+        CATEGORY *p = FindCategoryLocked(id); // a deleted built-in stays deleted
+        if (p == nullptr)
+            continue;
+        const CATEGORY c = BuiltInCategory(id);
+        p->Name = c.Name;
+        p->Dir = c.Dir;
+        p->IconID = c.IconID;
+        p->FileExt = c.FileExt;
+        WriteCategory(p);
+    }
+    EndWrite();
+}
+
+void CDownloadStore::ResetDefaultExtensionsLocked()
+{
+    for (uint32_t id = 2; id <= 5; ++id) {
+        CATEGORY *p = FindCategoryLocked(id);
+        if (p == nullptr)
+            continue;
+        p->FileExt = SplitExtensions(QLatin1String(kBuiltInExtensions[id - 2]));
+        WriteCategory(p);
+    }
+}
+
+void CDownloadStore::ResetDefaultExtensions()
+{
+    if (!BeginWrite())
+        return;
+    ResetDefaultExtensionsLocked();
+    EndWrite();
+}
+
+void CDownloadStore::CheckDefaultExtensions()
+{
+    if (!BeginWrite())
+        return;
+    CheckDefaultExtensionsLocked();
+    EndWrite();
+}
+
+void CDownloadStore::CheckDefaultExtensionsLocked()
+{
+    uint32_t nEmpty = 0;
+    for (uint32_t id = 2; id <= 5; ++id) {
+        const CATEGORY *p = FindCategoryLocked(id);
+        if (p != nullptr && p->FileExt.isEmpty())
+            ++nEmpty;
+    }
+    if (nEmpty == 4)
+        ResetDefaultExtensionsLocked();
+}

@@ -1,0 +1,202 @@
+#pragma once
+
+#include "store/Category.h"
+#include "store/DownloadItem.h"
+#include "store/NotifyRecord.h"
+#include "util/IndexedTable.h"
+#include "util/PropertyBag.h"
+#include "util/QNObservable.h"
+#include "util/RecordDatabase.h"
+#include "util/SemaphoreLock.h"
+
+#include <QString>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <utility>
+#include <vector>
+
+class CSettings;
+class CURLRow;
+
+// The download list and the categories, in memory and in two record database
+// files ("QNURLs.qdb", "QNCats.qdb") in the data folder.
+//
+// Locks: readers share the tables, a writer holds them alone (the reader/writer
+// pattern over m_readerGuard and m_writerLock). Every writing update writes the
+// whole record through before it unlocks. Notices (NOTIFY_RECORD) are raised
+// after the locks are released, on the thread that made the change: observers
+// must copy and post, and must never call back into the store or the download
+// service while handling a notice.
+//
+// After Close every operation fails until the next successful Open.
+class CDownloadStore : public CQNObservable
+{
+public:
+    // AddItem results.
+    enum : uint32_t { ADD_OK = 0, ADD_EXISTS = 1, ADD_FAILED = 2 };
+
+    CDownloadStore();
+    ~CDownloadStore();
+    CDownloadStore(const CDownloadStore &) = delete;
+    CDownloadStore &operator=(const CDownloadStore &) = delete;
+
+    // Settings read at Open (DaysToKeep, DownloadDir); not owned. Without them no
+    // download is purged and the built-in folders start at the root.
+    void SetSettings(const CSettings *pSettings) { m_pSettings = pSettings; }
+    // The data folder; default $XDG_DATA_HOME/Quarn Software/QuarnDM.
+    void SetDataFolder(const QString &folder) { m_strDataFolder = folder; }
+    QString GetDataFolder() const;
+    // The clock (seconds since 1970 UTC); tests inject one.
+    void SetClock(std::function<int64_t()> clock) { m_clock = std::move(clock); }
+
+    void Init();
+    // Opens and loads both files. With bRecreate both files are first set aside
+    // under a time-stamped name. 1 or 0; on 0 GetLastError says why.
+    uint32_t Open(uint32_t bRecreate = 0);
+    void Close();
+    QString GetLastError() const;
+    bool IsCategoryFileCreated() const { return m_categoryFileCreated != 0; }
+    // Records skipped while loading (damaged, unreadable) and purged.
+    uint32_t GetSkippedCount() const { return m_nSkipped; }
+    uint32_t GetPurgedCount() const { return m_nPurged; }
+    // DB_OK, or the result of the last record write that failed (also traced).
+    uint32_t GetLastWriteResult() const { return m_nLastWriteResult.load(); }
+
+    // Queries.
+    uint32_t GetCount();
+    uint32_t GetItem(uint32_t nURLID, DOWNLOAD_ITEM &out);
+
+    // Updates that write the record.
+    uint32_t AddItem(uint32_t &nURLID, const DOWNLOAD_ITEM &item);
+    uint32_t DeleteItem(uint32_t nURLID);
+    uint32_t DeleteCompleted();
+    int32_t SetServerSupportResume(uint32_t nURLID, uint32_t bSupport);
+    int32_t SetPriority(uint32_t nURLID, int32_t nPriority, int32_t &nOldPriority);
+    uint32_t SetCategory(uint32_t nURLID, uint32_t nCatID);
+    uint32_t SetStreamInfo(uint32_t nURLID, uint32_t bCanbeResumed, uint32_t bIsStreaming, uint32_t nMinutes);
+    uint32_t SetSize(uint32_t nURLID, int64_t nSize, uint32_t bIsStreaming);
+    uint32_t SetSplitDownloadNum(uint32_t nURLID, uint32_t nCount);
+    uint32_t SetLogin(uint32_t nURLID, const QString &userName, const QString &password);
+    uint32_t SetFileNames(uint32_t nURLID, const QString &fileName, uint32_t bReplaceTemp, const QString &tempFileName);
+    uint32_t ResetProgress(uint32_t nURLID);
+    uint32_t SetFailed(uint32_t nURLID, uint32_t nReason);
+    uint32_t QueueItem(uint32_t nURLID);
+    uint32_t StopItem(uint32_t nURLID, const CByteBuffer &blockInfo, const JOB_PROGRESS *pProgress);
+    uint32_t CompleteItem(uint32_t nURLID, const JOB_PROGRESS *pProgress, const QString &finalFileName);
+    uint32_t ResetForRedownload(uint32_t nURLID, const DOWNLOAD_ITEM &newItem, uint32_t bApplyEdits);
+
+    // Updates of memory only.
+    uint32_t UpdateProgress(uint32_t nURLID, const JOB_PROGRESS &progress);
+    uint32_t SetConnecting(uint32_t nURLID);
+    uint32_t SetDownloading(uint32_t nURLID);
+
+    // Identifier queries: the count and the ids; 0 and nothing when the abort
+    // flag is found set. Each status group keeps insertion order.
+    using AbortFlag = std::atomic<int>;
+    uint32_t GetAllURLIDs(std::vector<uint32_t> &out, const AbortFlag *pAbort = nullptr);
+    uint32_t GetURLIDsByCategory(uint32_t nCatID, std::vector<uint32_t> &out, const AbortFlag *pAbort = nullptr);
+    uint32_t GetURLIDsByStatus(int32_t nStatus, std::vector<uint32_t> &out, const AbortFlag *pAbort = nullptr);
+    uint32_t GetActiveURLIDs(std::vector<uint32_t> &out, const AbortFlag *pAbort = nullptr);
+    uint32_t GetWaitingURLIDs(std::vector<uint32_t> &out, const AbortFlag *pAbort = nullptr);
+    uint32_t GetIncompleteURLIDs(std::vector<uint32_t> &out, const AbortFlag *pAbort = nullptr);
+    // Period 0 all, 1 a day, 2 a week, 3 thirty days.
+    uint32_t GetCompletedURLIDs(uint32_t nPeriod, std::vector<uint32_t> &out, const AbortFlag *pAbort = nullptr);
+    static bool IsCompletedWithin(int64_t nNow, uint32_t nPeriod, int64_t nDate);
+
+    // Sort keys for the list. Kind 1 progress (received per million of the
+    // size), 2 status, 3 size, 4 received, 5 speed, 6 priority, 8 elapsed,
+    // 9 time left, 10 always 0. 1, or 0 and nothing for another kind or as soon
+    // as one id is missing.
+    static constexpr uint64_t kProgressScale = 1000000;
+    uint32_t GetSortKeys(const std::vector<uint32_t> &ids, std::vector<std::pair<uint32_t, uint64_t>> &out, uint32_t nKind);
+    // Kind 0 file name, 7 creation date "%Y/%m/%d %H:%M:%S" (local), 11 URL.
+    uint32_t GetSortStrings(const std::vector<uint32_t> &ids, std::vector<std::pair<uint32_t, QString>> &out, uint32_t nKind);
+
+    // Categories.
+    uint32_t GetCategory(uint32_t nID, CATEGORY &out);
+    uint32_t GetChildCategories(uint32_t nParentID, std::vector<CATEGORY> &out);
+    uint32_t AddCategory(uint32_t nParentID, uint32_t &nNewID, const QString &name, const QString &dir,
+                         int32_t nIconID, const QString &extensions);
+    uint32_t UpdateCategory(uint32_t nID, const QString &name, const QString &dir, int32_t nIconID,
+                            const QString &extensions);
+    // Downloads of the category move to 0, its child categories to its parent.
+    uint32_t DeleteCategory(uint32_t nID);
+    void ResetDefaultCategories();
+    void ResetDefaultExtensions();
+    // Resets the extension lists only when all four built-ins exist and all four
+    // lists are empty.
+    void CheckDefaultExtensions();
+
+    // The stored record of a download (row: URLID, CatID, URLorg, Status).
+    void ItemToBag(const CURLRow &row, CPropertyBag &bag) const;
+    // A new record and its row from a stored record; null when a date is damaged.
+    DOWNLOAD_ITEM *ItemFromBag(const CPropertyBag &bag, CURLRow &row) const;
+    static void CategoryToBag(const CATEGORY &category, CPropertyBag &bag);
+    static void CategoryFromBag(const CPropertyBag &bag, CATEGORY &category);
+
+private:
+    // What one update did: applied or refused, its result, whether the record is
+    // written, and the notice.
+    struct Change
+    {
+        bool bApplied = true;
+        uint32_t nResult = 1;
+        bool bWrite = true;
+        uint32_t nKind = NOTIFY_URLUPDATE;
+        int32_t nValue = -1;
+    };
+    template <typename F>
+    uint32_t Update(uint32_t nURLID, F &&change);
+
+    bool BeginRead();
+    void EndRead();
+    bool BeginWrite();
+    void EndWrite();
+    void Notify(uint32_t nKind, uint32_t nURLID, uint32_t nCatID, int32_t nValue = -1);
+
+    int64_t Now() const;
+    bool FindRow(uint32_t nURLID, CURLRow &row);
+    DOWNLOAD_ITEM *FindItem(uint32_t nURLID);
+    CATEGORY *FindCategoryLocked(uint32_t nID);
+    bool IsStoredCategory(uint32_t nCatID);
+    void SetRowStatus(DOWNLOAD_ITEM *pItem, int32_t nStatus);
+    void SetRowCategory(DOWNLOAD_ITEM *pItem, uint32_t nCatID);
+    uint32_t WriteItem(const DOWNLOAD_ITEM *pItem, bool bAdd = false);
+    uint32_t WriteCategory(const CATEGORY *pCategory, bool bAdd = false);
+    void CheckWrite(uint32_t nResult, const char *pWhat, uint32_t nID);
+    uint32_t CollectByStatus(const std::vector<int32_t> &statuses, std::vector<uint32_t> &out, const AbortFlag *pAbort,
+                             const std::function<bool(const DOWNLOAD_ITEM &)> &filter = {});
+
+    void AddCategoryWithID(uint32_t nID, uint32_t nParentID, const QString &name, const QString &dir,
+                           int32_t nIconID, const QString &extensions);
+    CATEGORY BuiltInCategory(uint32_t nID) const;
+    void ResetDefaultExtensionsLocked();
+    void CheckDefaultExtensionsLocked();
+
+    uint32_t OpenDatabase(CRecordDatabase &db, const QString &name, uint32_t nFirstID, uint32_t &bCreated);
+    uint32_t LoadURLs(uint32_t bRecreate);
+    uint32_t LoadCategories(uint32_t bRecreate);
+    bool SetAside(const QString &name);
+    bool LockFolder();
+    void FreeTables();
+
+    CIndexedTable *m_urlTable = nullptr;
+    CIndexedTable *m_categoryTable = nullptr;
+    CRecordDatabase m_urlDatabase;
+    CRecordDatabase m_categoryDatabase;
+    quint32 m_readerCount = 0;
+    CSemaphoreLock m_readerGuard;
+    CSemaphoreLock m_writerLock;
+    uint32_t m_categoryFileCreated = 0;
+    std::atomic<int> m_closing{1};
+
+    const CSettings *m_pSettings = nullptr;
+    QString m_strDataFolder;
+    std::function<int64_t()> m_clock;
+    int m_lockFd = -1;
+    QString m_strLastError;
+    uint32_t m_nSkipped = 0;
+    uint32_t m_nPurged = 0;
+    std::atomic<uint32_t> m_nLastWriteResult{DB_OK};
+};

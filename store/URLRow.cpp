@@ -1,0 +1,18 @@
+#include "store/URLRow.h"
+
+#include <cstring>
+
+CByteBuffer CURLRow::TextKey(const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    return CByteBuffer(utf8.constData(), static_cast<quint32>(utf8.size() + 1));
+}
+
+DOWNLOAD_ITEM *CURLRow::GetRecord() const
+{
+    const CByteBuffer *field = FieldAt(COL_RECORD);
+    DOWNLOAD_ITEM *p = nullptr;
+    if (field != nullptr && field->GetSize() == sizeof p)
+        std::memcpy(&p, field->GetData(), sizeof p);
+    return p;
+}

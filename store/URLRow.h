@@ -1,0 +1,22 @@
+#pragma once
+
+#include "store/DownloadItem.h"
+#include "util/TableRow.h"
+
+// A row of the download table: {URLID, CatID, URLorg (UTF-8 and zero), Status,
+// record pointer}. Its id, category, URLorg and status always equal its record's.
+class CURLRow : public CTableRow
+{
+public:
+    enum : uint32_t { COL_URLID = 0, COL_CATID = 1, COL_URLORG = 2, COL_STATUS = 3, COL_RECORD = 4, COLUMNS = 5 };
+
+    CURLRow() : CTableRow(COLUMNS) {}
+    explicit CURLRow(const CTableRow &row) : CTableRow(row) {}
+
+    static CByteBuffer Key(uint32_t value) { return CByteBuffer(&value, sizeof value); }
+    static CByteBuffer TextKey(const QString &text);
+    static CByteBuffer PointerKey(const void *p) { return CByteBuffer(&p, sizeof p); }
+
+    void SetRecord(DOWNLOAD_ITEM *pItem) { SetField(COL_RECORD, PointerKey(pItem)); }
+    DOWNLOAD_ITEM *GetRecord() const;
+};

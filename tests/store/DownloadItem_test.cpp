@@ -1,0 +1,377 @@
+#include "store/DownloadItem.h"
+#include "store/StoredPasswordKey.h"
+#include "store/URLRow.h"
+
+#include "StoreFixture.h"
+
+#include <cstdlib>
+#include <ctime>
+
+namespace {
+
+using namespace quarn::test;
+
+// Sets TZ for the life of the object.
+class ScopedTimeZone
+{
+public:
+    explicit ScopedTimeZone(const char *zone)
+    {
+        const char *old = getenv("TZ");
+        m_hadOld = old != nullptr;
+        if (old)
+            m_old = old;
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~ScopedTimeZone()
+    {
+        if (m_hadOld)
+            setenv("TZ", m_old.c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+
+private:
+    bool m_hadOld = false;
+    std::string m_old;
+};
+
+TEST(DownloadItemTest, NewRecordDefaults)
+{
+    const DOWNLOAD_ITEM item;
+    EXPECT_EQ(-1, item.StartState);
+    EXPECT_EQ(-1, item.Status);
+    EXPECT_EQ(5, item.Priority);
+    EXPECT_EQ(1u, item.SplitDownloadNum);
+    EXPECT_EQ(1u, item.CanbeResumed);
+    EXPECT_EQ(1u, item.ServerSupportResume);
+    EXPECT_EQ(1u, item.LiveStopOnConnectLost);
+    EXPECT_EQ(0u, item.URLID);
+    EXPECT_EQ(0, item.Size);
+    EXPECT_EQ(0u, item.BlockInfo.GetSize());
+    EXPECT_TRUE(item.URL.isEmpty());
+}
+
+TEST(DownloadItemTest, CopyIsDeep)
+{
+    DOWNLOAD_ITEM a;
+    a.BlockInfo.Assign("abc", 3);
+    DOWNLOAD_ITEM b = a;
+    a.BlockInfo.GetData()[0] = 'x';
+    EXPECT_EQ('a', b.BlockInfo.GetData()[0]);
+}
+
+TEST(DownloadItemTest, IsDownloadURL)
+{
+    EXPECT_TRUE(IsDownloadURL(QStringLiteral("HTTP://a")));
+    EXPECT_TRUE(IsDownloadURL(QStringLiteral("https://a")));
+    EXPECT_TRUE(IsDownloadURL(QStringLiteral("ftp://a")));
+    EXPECT_FALSE(IsDownloadURL(QString()));
+    EXPECT_FALSE(IsDownloadURL(QStringLiteral("mms://a")));
+    EXPECT_FALSE(IsDownloadURL(QStringLiteral("mailto:a@b")));
+}
+
+TEST(DownloadItemTest, StatusText)
+{
+    FakeLanguageText texts;
+    EXPECT_EQ(QStringLiteral("S159S270"), GetStatusText(0, 2));
+    EXPECT_EQ(QStringLiteral("S159S274"), GetStatusText(0, 5));
+    EXPECT_EQ(QStringLiteral("S159"), GetStatusText(0, 9));
+    EXPECT_EQ(QStringLiteral("S159"), GetStatusText(0, 0));
+    EXPECT_EQ(QStringLiteral("S154"), GetStatusText(7, 0));
+    EXPECT_EQ(QStringLiteral("S325"), GetStatusText(5, 3));
+}
+
+TEST(DownloadItemTest, StoredTimeRoundTrip)
+{
+    const int64_t times[] = {1700000000, 946684800, 1719835200 /* summer */, 1704067199};
+    for (const char *zone : {"UTC", "Europe/Berlin"}) {
+        ScopedTimeZone tz(zone);
+        for (int64_t t : times) {
+            SYSTEMTIME st;
+            ASSERT_TRUE(TimeToStoredTime(t, st));
+            EXPECT_EQ(0, st.wMilliseconds);
+            int64_t back = 0;
+            ASSERT_EQ(1, StoredTimeToTime(st, back));
+            EXPECT_EQ(t, back) << zone;
+        }
+    }
+    ScopedTimeZone tz("UTC");
+    SYSTEMTIME st;
+    ASSERT_TRUE(TimeToStoredTime(1700000000, st)); // Tue 2023-11-14 22:13:20
+    EXPECT_EQ(2023, st.wYear);
+    EXPECT_EQ(11, st.wMonth);
+    EXPECT_EQ(2, st.wDayOfWeek);
+    EXPECT_EQ(14, st.wDay);
+    EXPECT_EQ(22, st.wHour);
+}
+
+TEST(DownloadItemTest, StoredTimeRules)
+{
+    ScopedTimeZone tz("UTC");
+    struct Case { SYSTEMTIME st; int result; int64_t time; };
+    const Case cases[] = {
+        {SYSTEMTIME{}, 1, 0},
+        {SYSTEMTIME{1899, 12, 0, 31, 23, 59, 59, 0}, 1, 0},
+        {SYSTEMTIME{2020, 13, 0, 1, 0, 0, 0, 0}, 0, 0},
+        {SYSTEMTIME{2020, 1, 0, 32, 0, 0, 0, 0}, 0, 0},
+        {SYSTEMTIME{2020, 1, 0, 1, 24, 0, 0, 0}, 0, 0},
+        {SYSTEMTIME{2020, 1, 0, 1, 0, 60, 0, 0}, 0, 0},
+        {SYSTEMTIME{1950, 1, 0, 1, 0, 0, 0, 0}, 0, 0}, // before 1970: not representable
+        {SYSTEMTIME{3001, 1, 0, 1, 0, 0, 0, 0}, 0, 0},
+        {SYSTEMTIME{1970, 1, 4, 2, 0, 0, 0, 0}, 1, 86400},
+    };
+    for (const Case &c : cases) {
+        int64_t t = -5;
+        EXPECT_EQ(c.result, StoredTimeToTime(c.st, t)) << c.st.wYear << "-" << c.st.wMonth;
+        if (c.result) {
+            EXPECT_EQ(c.time, t);
+        }
+    }
+}
+
+class DownloadRecordTest : public StoreFixture
+{
+};
+
+TEST_F(DownloadRecordTest, FullRecordRoundTripsThroughTheFile)
+{
+    DOWNLOAD_ITEM item = Item(QStringLiteral("https://example.org/f\u00fcr/\u6587\u4ef6.zip"), STATUS_STOPPED, 3);
+    item.FileName = QStringLiteral("/home/j\u00fcrgen/\u6587\u4ef6.zip");
+    item.TempFileName = QStringLiteral("/tmp/x.part");
+    item.Size = 5'000'000'000LL;
+    item.TotalBytesReceived = 4'400'000'000LL;
+    item.Comment = QStringLiteral("caf\u00e9");
+    item.Cookie = QStringLiteral("sid=1");
+    item.UserName = QStringLiteral("user");
+    item.Passwd = QStringLiteral("p\u00e4ss");
+    item.Priority = 2;
+    item.SplitDownloadNum = 8;
+    item.StartDate = kNow - 3600;
+    item.CompleteDate = kNow - 60;
+    item.Elapsed = 77;
+    item.IsStreaming = 0;
+    item.CanbeResumed = 0;
+    item.ServerSupportResume = 0;
+    item.LiveStopOnConnectLost = 0;
+    item.ExpectedRecordingMinutes = 9;
+    item.BlockInfo.Assign("\x00\x01\xff\x7f", 4);
+    item.StopReason = 3;
+    item.Speed = 5;
+    item.RetriesUsed = 2;
+    uint32_t id = 0;
+    ASSERT_EQ(0u, store->AddItem(id, item));
+    ASSERT_EQ(1u, Reopen());
+    const DOWNLOAD_ITEM back = Get(id);
+    EXPECT_EQ(id, back.URLID);
+    EXPECT_EQ(item.CatID, back.CatID);
+    EXPECT_EQ(item.URLorg, back.URLorg);
+    EXPECT_EQ(item.URL, back.URL);
+    EXPECT_EQ(item.Status, back.Status);
+    EXPECT_EQ(item.Priority, back.Priority);
+    EXPECT_EQ(item.FileName, back.FileName);
+    EXPECT_EQ(item.TempFileName, back.TempFileName);
+    EXPECT_EQ(item.Size, back.Size);
+    EXPECT_EQ(item.Comment, back.Comment);
+    EXPECT_EQ(item.Cookie, back.Cookie);
+    EXPECT_EQ(item.SplitDownloadNum, back.SplitDownloadNum);
+    EXPECT_EQ(item.UserName, back.UserName);
+    EXPECT_EQ(item.Passwd, back.Passwd);
+    EXPECT_EQ(kNow, back.CreatDate);
+    EXPECT_EQ(item.StartDate, back.StartDate);
+    EXPECT_EQ(item.CompleteDate, back.CompleteDate);
+    EXPECT_TRUE(item.BlockInfo == back.BlockInfo);
+    EXPECT_EQ(item.TotalBytesReceived, back.TotalBytesReceived);
+    EXPECT_EQ(item.Elapsed, back.Elapsed);
+    EXPECT_EQ(item.CanbeResumed, back.CanbeResumed);
+    EXPECT_EQ(item.IsStreaming, back.IsStreaming);
+    EXPECT_EQ(item.ServerSupportResume, back.ServerSupportResume);
+    EXPECT_EQ(item.ExpectedRecordingMinutes, back.ExpectedRecordingMinutes);
+    EXPECT_EQ(item.LiveStopOnConnectLost, back.LiveStopOnConnectLost);
+    // Memory-only fields come back at their defaults.
+    EXPECT_EQ(-1, back.StartState);
+    EXPECT_EQ(0u, back.StopReason);
+    EXPECT_EQ(0u, back.Speed);
+    EXPECT_EQ(0u, back.TimeLeft);
+    EXPECT_EQ(0u, back.RetriesUsed);
+    EXPECT_EQ(0u, back.RetryLimit);
+}
+
+void AppendEntry(QByteArray &out, const char *key, const QByteArray &value)
+{
+    auto u32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            out.append(static_cast<char>((v >> (8 * i)) & 0xFF));
+    };
+    u32(static_cast<uint32_t>(strlen(key) + 1));
+    out.append(key, static_cast<qsizetype>(strlen(key) + 1));
+    u32(static_cast<uint32_t>(value.size()));
+    out.append(value);
+}
+
+QByteArray U32(uint32_t v)
+{
+    QByteArray b;
+    for (int i = 0; i < 4; ++i)
+        b.append(static_cast<char>((v >> (8 * i)) & 0xFF));
+    return b;
+}
+
+QByteArray U64(uint64_t v)
+{
+    QByteArray b;
+    for (int i = 0; i < 8; ++i)
+        b.append(static_cast<char>((v >> (8 * i)) & 0xFF));
+    return b;
+}
+
+QByteArray Text(const char *utf8) { return QByteArray(utf8, static_cast<qsizetype>(strlen(utf8) + 1)); }
+
+TEST_F(DownloadRecordTest, SerialisedLayoutIsFixed)
+{
+    ScopedTimeZone tz("UTC");
+    DOWNLOAD_ITEM item;
+    item.URLID = 7;
+    item.CatID = 2;
+    item.URLorg = QStringLiteral("http://a/\u00e9");
+    item.URL = QStringLiteral("http://b/");
+    item.Status = STATUS_STOPPED;
+    item.Size = 0x1'0000'0002LL;
+    item.Passwd = QStringLiteral("pw");
+    item.CreatDate = 1700000000; // Tue 2023-11-14 22:13:20 UTC
+    item.BlockInfo.Assign("\x01\x02", 2);
+    item.TotalBytesReceived = 3;
+    item.Elapsed = 4;
+    CURLRow row;
+    row.SetField0Dword(item.URLID);
+    row.SetField1Dword(item.CatID);
+    row.SetField2Text(item.URLorg);
+    row.SetField3Dword(static_cast<uint32_t>(item.Status));
+    row.SetRecord(&item);
+    CPropertyBag bag;
+    store->ItemToBag(row, bag);
+    CByteBuffer saved;
+    ASSERT_TRUE(bag.Save(saved));
+
+    const char created[16] = {'\xe7', '\x07', 11, 0, 2, 0, 14, 0, 22, 0, 13, 0, 20, 0, 0, 0};
+    QByteArray expected;
+    AppendEntry(expected, "URLID", U32(7));
+    AppendEntry(expected, "CatID", U32(2));
+    AppendEntry(expected, "URLorg", Text("http://a/\xc3\xa9"));
+    AppendEntry(expected, "Status", U32(1));
+    AppendEntry(expected, "URL", Text("http://b/"));
+    AppendEntry(expected, "Priority", U32(5));
+    AppendEntry(expected, "FileName", Text(""));
+    AppendEntry(expected, "TempFileName", Text(""));
+    AppendEntry(expected, "Size", U64(0x1'0000'0002ULL));
+    AppendEntry(expected, "Comment", Text(""));
+    AppendEntry(expected, "Cookie", Text(""));
+    AppendEntry(expected, "SplitDownloadNum", U32(1));
+    AppendEntry(expected, "UserName", Text(""));
+    AppendEntry(expected, "Passwd", EncryptStoredPassword(Text("pw")));
+    AppendEntry(expected, "CreatDate", QByteArray(created, 16));
+    AppendEntry(expected, "StartDate", QByteArray(16, '\0'));
+    AppendEntry(expected, "CompleteDate", QByteArray(16, '\0'));
+    AppendEntry(expected, "BlockInfo", QByteArray("\x01\x02", 2));
+    AppendEntry(expected, "TotalBytesReceived", U64(3));
+    AppendEntry(expected, "Elapsed", U32(4));
+    AppendEntry(expected, "CanbeResumed", U32(1));
+    AppendEntry(expected, "IsStreaming", U32(0));
+    AppendEntry(expected, "ServerSupportResume", U32(1));
+    AppendEntry(expected, "ExpectedRecordingMinutes", U32(0));
+    AppendEntry(expected, "LiveStopOnConnectLost", U32(1));
+    EXPECT_EQ(expected.toHex(), QByteArray(reinterpret_cast<const char *>(saved.GetData()),
+                                           static_cast<qsizetype>(saved.GetSize()))
+                                    .toHex());
+    EXPECT_EQ(8u, EncryptStoredPassword(Text("pw")).size());
+}
+
+TEST_F(DownloadRecordTest, ReadingRules)
+{
+    ScopedTimeZone tz("UTC");
+    struct Case
+    {
+        const char *name;
+        QByteArray urlOrg, url, size, date, passwd;
+        QString wantOrg, wantURL;
+        int64_t wantSize;
+        bool wantRecord;
+        int64_t wantDate;
+        QString wantPasswd;
+    };
+    const QByteArray noDate;
+    const char month13[16] = {'\xe4', '\x07', 13, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    const char year1899[16] = {'\x6b', '\x07', 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    const Case cases[] = {
+        {"capitals and blanks", Text("  HTTP://EXAMPLE.ORG/A \t"), Text("http://x/"), U64(1), noDate, {},
+         QStringLiteral("HTTP://EXAMPLE.ORG/A"), QStringLiteral("http://x/"), 1, true, 0, {}},
+        {"other scheme takes the ftp URL", Text("mms://s/"), Text("ftp://h/f"), U64(1), noDate, {},
+         QStringLiteral("ftp://h/f"), QStringLiteral("ftp://h/f"), 1, true, 0, {}},
+        {"mail address", Text("http://o/"), Text("mailto:a@b"), U64(1), noDate, {},
+         QStringLiteral("http://o/"), QString(), 1, true, 0, {}},
+        {"4-byte size", Text("http://o/"), Text("http://o/"), U32(1000), noDate, {},
+         QStringLiteral("http://o/"), QStringLiteral("http://o/"), 1000, true, 0, {}},
+        {"zero date", Text("http://o/"), Text("http://o/"), U64(1), QByteArray(16, '\0'), {},
+         QStringLiteral("http://o/"), QStringLiteral("http://o/"), 1, true, 0, {}},
+        {"year 1899", Text("http://o/"), Text("http://o/"), U64(1), QByteArray(year1899, 16), {},
+         QStringLiteral("http://o/"), QStringLiteral("http://o/"), 1, true, 0, {}},
+        {"month 13", Text("http://o/"), Text("http://o/"), U64(1), QByteArray(month13, 16), {},
+         {}, {}, 0, false, 0, {}},
+        {"legacy plain password", Text("http://o/"), Text("http://o/"), U64(1), noDate, Text("secret"),
+         QStringLiteral("http://o/"), QStringLiteral("http://o/"), 1, true, 0, QStringLiteral("secret")},
+        {"enciphered password", Text("http://o/"), Text("http://o/"), U64(1), noDate,
+         EncryptStoredPassword(Text("s\xc3\xa9")), QStringLiteral("http://o/"), QStringLiteral("http://o/"), 1, true,
+         0, QStringLiteral("s\u00e9")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        CPropertyBag bag;
+        bag.SetDword(QStringLiteral("URLID"), 4);
+        bag.SetBytes(QStringLiteral("URLorg"), reinterpret_cast<const uint8_t *>(c.urlOrg.constData()),
+                     static_cast<uint32_t>(c.urlOrg.size()));
+        bag.SetBytes(QStringLiteral("URL"), reinterpret_cast<const uint8_t *>(c.url.constData()),
+                     static_cast<uint32_t>(c.url.size()));
+        bag.SetBytes(QStringLiteral("Size"), reinterpret_cast<const uint8_t *>(c.size.constData()),
+                     static_cast<uint32_t>(c.size.size()));
+        if (!c.date.isEmpty())
+            bag.SetBytes(QStringLiteral("StartDate"), reinterpret_cast<const uint8_t *>(c.date.constData()), 16);
+        if (!c.passwd.isEmpty())
+            bag.SetBytes(QStringLiteral("Passwd"), reinterpret_cast<const uint8_t *>(c.passwd.constData()),
+                         static_cast<uint32_t>(c.passwd.size()));
+        CURLRow row;
+        DOWNLOAD_ITEM *p = store->ItemFromBag(bag, row);
+        ASSERT_EQ(c.wantRecord, p != nullptr);
+        if (p == nullptr)
+            continue;
+        EXPECT_EQ(c.wantOrg, p->URLorg);
+        EXPECT_EQ(c.wantOrg, row.GetField2Text());
+        EXPECT_EQ(c.wantURL, p->URL);
+        EXPECT_EQ(c.wantSize, p->Size);
+        EXPECT_EQ(c.wantDate, p->StartDate);
+        EXPECT_EQ(c.wantPasswd, p->Passwd);
+        EXPECT_EQ(4u, row.GetField0Dword());
+        EXPECT_EQ(p, row.GetRecord());
+        delete p;
+    }
+}
+
+TEST_F(DownloadRecordTest, LegacyPasswordIsEncipheredAtTheNextWrite)
+{
+    CPropertyBag bag;
+    bag.SetDword(QStringLiteral("URLID"), 1);
+    bag.SetString(QStringLiteral("URL"), QStringLiteral("http://o/"));
+    bag.SetString(QStringLiteral("Passwd"), QStringLiteral("secret"));
+    CURLRow row;
+    DOWNLOAD_ITEM *p = store->ItemFromBag(bag, row);
+    ASSERT_NE(nullptr, p);
+    CPropertyBag written;
+    store->ItemToBag(row, written);
+    const uint32_t n = written.GetLength(QStringLiteral("Passwd"));
+    EXPECT_GT(n, 0u);
+    EXPECT_EQ(0u, n % 8);
+    delete p;
+}
+
+} // namespace

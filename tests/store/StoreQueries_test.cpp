@@ -1,0 +1,172 @@
+#include "store/DownloadStore.h"
+
+#include "StoreFixture.h"
+
+#include <QRegularExpression>
+#include <thread>
+
+namespace {
+
+using namespace quarn::test;
+
+using StoreQueriesTest = StoreFixture;
+
+TEST_F(StoreQueriesTest, StatusGroupsKeepInsertionOrder)
+{
+    // Added in this order: 7, 0, 6, 3, 5, 7, 1, 4, 2, 3
+    const int32_t statuses[] = {7, 0, 6, 3, 5, 7, 1, 4, 2, 3};
+    std::vector<uint32_t> ids;
+    for (int32_t s : statuses)
+        ids.push_back(Add(QStringLiteral("http://h/%1").arg(ids.size()), s));
+    std::vector<uint32_t> out;
+    EXPECT_EQ(10u, store->GetAllURLIDs(out));
+    EXPECT_EQ(ids, out);
+    EXPECT_EQ(3u, store->GetActiveURLIDs(out));
+    EXPECT_EQ((std::vector<uint32_t>{ids[0], ids[5], ids[2]}), out);
+    EXPECT_EQ(3u, store->GetWaitingURLIDs(out));
+    EXPECT_EQ((std::vector<uint32_t>{ids[4], ids[3], ids[9]}), out);
+    EXPECT_EQ(9u, store->GetIncompleteURLIDs(out));
+    EXPECT_EQ((std::vector<uint32_t>{ids[1], ids[6], ids[3], ids[9], ids[7], ids[4], ids[2], ids[0], ids[5]}), out);
+
+    // A status change does not move a download within its new group's order.
+    ASSERT_EQ(1u, store->SetFailed(ids[0], 1));
+    EXPECT_EQ(2u, store->GetURLIDsByStatus(0, out));
+    EXPECT_EQ((std::vector<uint32_t>{ids[0], ids[1]}), out);
+}
+
+TEST_F(StoreQueriesTest, CategoryQueries)
+{
+    const uint32_t a = Add(QStringLiteral("http://h/a"), 4, 2);
+    Add(QStringLiteral("http://h/b"), 4, 3);
+    const uint32_t c = Add(QStringLiteral("http://h/c"), 4, 2);
+    std::vector<uint32_t> out;
+    EXPECT_EQ(2u, store->GetURLIDsByCategory(2, out));
+    EXPECT_EQ((std::vector<uint32_t>{a, c}), out);
+    EXPECT_EQ(0u, store->GetURLIDsByCategory(5, out));
+    EXPECT_TRUE(out.empty());
+}
+
+TEST_F(StoreQueriesTest, CompletedPeriods)
+{
+    struct Entry { const char *name; int64_t age; };
+    const Entry entries[] = {{"23h", 23 * 3600}, {"25h", 25 * 3600}, {"6d", 6 * 86400},
+                             {"8d", 8 * 86400}, {"29d", 29 * 86400}, {"31d", 31 * 86400}, {"future", -3600}};
+    std::vector<uint32_t> ids;
+    for (const Entry &e : entries) {
+        now = kNow - e.age;
+        const uint32_t id = Add(QStringLiteral("http://h/%1").arg(e.name), STATUS_QUEUED);
+        ASSERT_EQ(1u, store->CompleteItem(id, nullptr, QStringLiteral("/dl/x")));
+        ids.push_back(id);
+    }
+    now = kNow;
+    struct Case { uint32_t period; std::vector<int> want; };
+    const Case cases[] = {
+        {0, {0, 1, 2, 3, 4, 5}}, {1, {0}}, {2, {0, 1, 2}}, {3, {0, 1, 2, 3, 4}}, {4, {}},
+    };
+    for (const Case &c : cases) {
+        std::vector<uint32_t> want;
+        for (int i : c.want)
+            want.push_back(ids[i]);
+        std::vector<uint32_t> out;
+        EXPECT_EQ(want.size(), store->GetCompletedURLIDs(c.period, out)) << c.period;
+        EXPECT_EQ(want, out) << c.period;
+    }
+    EXPECT_TRUE(CDownloadStore::IsCompletedWithin(kNow, 1, kNow - 86400));
+    EXPECT_FALSE(CDownloadStore::IsCompletedWithin(kNow, 1, kNow - 86401));
+    EXPECT_FALSE(CDownloadStore::IsCompletedWithin(kNow, 0, kNow + 1));
+}
+
+TEST_F(StoreQueriesTest, SortKeys)
+{
+    DOWNLOAD_ITEM half = Item(QStringLiteral("http://h/half"), STATUS_STOPPED);
+    half.Size = 1000;
+    half.TotalBytesReceived = 500;
+    half.Priority = 3;
+    half.Elapsed = 8;
+    DOWNLOAD_ITEM third = Item(QStringLiteral("http://h/third"), STATUS_STOPPED);
+    third.Size = 3000;
+    third.TotalBytesReceived = 1000;
+    DOWNLOAD_ITEM done = Item(QStringLiteral("http://h/done"), STATUS_COMPLETED);
+    done.Size = 6'000'000'000LL;
+    done.TotalBytesReceived = 6'000'000'000LL;
+    DOWNLOAD_ITEM unknown = Item(QStringLiteral("http://h/unknown"), STATUS_QUEUED);
+    unknown.TotalBytesReceived = 5;
+    std::vector<uint32_t> ids;
+    for (const DOWNLOAD_ITEM &item : {half, third, done, unknown}) {
+        uint32_t id = 0;
+        ASSERT_EQ(0u, store->AddItem(id, item));
+        ids.push_back(id);
+    }
+    struct Case { uint32_t kind; std::vector<uint64_t> keys; };
+    const Case cases[] = {
+        {1, {CDownloadStore::kProgressScale / 2, CDownloadStore::kProgressScale / 3, CDownloadStore::kProgressScale, 0}},
+        {2, {1, 1, 2, 3}},
+        {3, {1000, 3000, 6'000'000'000ULL, 0}},
+        {4, {500, 1000, 6'000'000'000ULL, 5}},
+        {6, {3, 5, 5, 5}},
+        {8, {8, 0, 0, 0}},
+        {10, {0, 0, 0, 0}},
+    };
+    for (const Case &c : cases) {
+        std::vector<std::pair<uint32_t, uint64_t>> out;
+        ASSERT_EQ(1u, store->GetSortKeys(ids, out, c.kind)) << c.kind;
+        ASSERT_EQ(ids.size(), out.size());
+        for (size_t i = 0; i < ids.size(); ++i) {
+            EXPECT_EQ(ids[i], out[i].first);
+            EXPECT_EQ(c.keys[i], out[i].second) << "kind " << c.kind << " row " << i;
+        }
+    }
+    for (uint32_t kind : {0u, 7u, 11u, 12u}) {
+        std::vector<std::pair<uint32_t, uint64_t>> out;
+        EXPECT_EQ(0u, store->GetSortKeys(ids, out, kind));
+        EXPECT_TRUE(out.empty());
+    }
+    std::vector<std::pair<uint32_t, uint64_t>> out;
+    EXPECT_EQ(0u, store->GetSortKeys({ids[0], 999, ids[1]}, out, 3));
+    EXPECT_TRUE(out.empty());
+}
+
+TEST_F(StoreQueriesTest, SortStrings)
+{
+    const uint32_t id = Add(QStringLiteral("http://h/s"));
+    std::vector<std::pair<uint32_t, QString>> out;
+    ASSERT_EQ(1u, store->GetSortStrings({id}, out, 0));
+    EXPECT_EQ(QStringLiteral("/dl/file"), out[0].second);
+    ASSERT_EQ(1u, store->GetSortStrings({id}, out, 11));
+    EXPECT_EQ(QStringLiteral("http://h/s"), out[0].second);
+    ASSERT_EQ(1u, store->GetSortStrings({id}, out, 7));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^2023/11/1[45] \\d\\d:\\d\\d:20$")).match(out[0].second).hasMatch())
+        << out[0].second.toStdString();
+    EXPECT_EQ(0u, store->GetSortStrings({id}, out, 3));
+    EXPECT_TRUE(out.empty());
+    EXPECT_EQ(0u, store->GetSortStrings({id, 999}, out, 0));
+    EXPECT_TRUE(out.empty());
+}
+
+TEST_F(StoreQueriesTest, AbortFlag)
+{
+    for (int i = 0; i < 2000; ++i) {
+        DOWNLOAD_ITEM item = Item(QStringLiteral("http://h/%1").arg(i), i % 8);
+        uint32_t id = 0;
+        ASSERT_EQ(0u, store->AddItem(id, item));
+    }
+    CDownloadStore::AbortFlag abort{1};
+    std::vector<uint32_t> out;
+    EXPECT_EQ(0u, store->GetAllURLIDs(out, &abort));
+    EXPECT_TRUE(out.empty());
+    EXPECT_EQ(0u, store->GetIncompleteURLIDs(out, &abort));
+    EXPECT_TRUE(out.empty());
+
+    // Set from another thread while the listing runs: either the listing finished
+    // first (all ids) or it gave nothing; never a part.
+    abort = 0;
+    for (int round = 0; round < 20; ++round) {
+        abort = 0;
+        std::thread setter([&] { abort = 1; });
+        const uint32_t n = store->GetIncompleteURLIDs(out, &abort);
+        setter.join();
+        EXPECT_TRUE((n == 0 && out.empty()) || (n == 1750 && out.size() == 1750)) << n;
+    }
+}
+
+} // namespace

@@ -1,0 +1,88 @@
+#include "store/DownloadStore.h"
+
+#include "StoreFixture.h"
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+using namespace quarn::test;
+
+using StoreStressTest = StoreFixture;
+
+// Readers, writers, progress updates and queries run together; then Close comes
+// in while they still run. Nothing may crash or hang, and after Close every
+// operation fails and the count is 0.
+TEST_F(StoreStressTest, ConcurrentUseAndClose)
+{
+    std::vector<uint32_t> ids;
+    for (int i = 0; i < 50; ++i)
+        ids.push_back(Add(QStringLiteral("http://h/s%1").arg(i), STATUS_QUEUED));
+    store->Detach(&notices);
+    NoticeRecorder quiet;
+    store->Attach(&quiet);
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> adds{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 3; ++t) {
+        threads.emplace_back([&, t] {
+            DOWNLOAD_ITEM item;
+            std::vector<uint32_t> out;
+            std::vector<std::pair<uint32_t, uint64_t>> keys;
+            for (int i = 0; !stop; ++i) {
+                store->GetItem(ids[(i + t) % ids.size()], item);
+                store->GetIncompleteURLIDs(out);
+                store->GetSortKeys(ids, keys, 1 + (i % 4));
+                store->GetCount();
+                std::vector<CATEGORY> children;
+                store->GetChildCategories(1, children);
+            }
+        });
+    }
+    threads.emplace_back([&] {
+        JOB_PROGRESS progress;
+        for (int i = 0; !stop; ++i) {
+            const uint32_t id = ids[i % ids.size()];
+            progress.nReceived = static_cast<uint64_t>(i);
+            store->SetConnecting(id);
+            store->SetDownloading(id);
+            store->UpdateProgress(id, progress);
+        }
+    });
+    threads.emplace_back([&] {
+        for (int i = 0; !stop; ++i) {
+            const uint32_t id = ids[i % ids.size()];
+            store->StopItem(id, CByteBuffer("b", 1), nullptr);
+            store->QueueItem(id);
+            int32_t old = 0;
+            store->SetPriority(id, i % 5, old);
+            uint32_t added = 0;
+            if (store->AddItem(added, Item(QStringLiteral("http://h/new%1").arg(i))) == 0) {
+                ++adds;
+                store->DeleteItem(added);
+            }
+        }
+    });
+    // Let them run a while (bounded by work, not by a timing assertion).
+    while (adds < 50)
+        std::this_thread::yield();
+    store->Close();
+    DOWNLOAD_ITEM item;
+    EXPECT_EQ(0u, store->GetCount());
+    EXPECT_EQ(0u, store->GetItem(ids[0], item));
+    EXPECT_EQ(0u, store->QueueItem(ids[0]));
+    stop = true;
+    for (std::thread &t : threads)
+        t.join();
+    EXPECT_EQ(0u, store->GetCount());
+    store->Detach(&quiet);
+
+    // The files are whole: everything comes back.
+    ASSERT_EQ(1u, Reopen());
+    EXPECT_EQ(50u, store->GetCount());
+    EXPECT_EQ(0u, store->GetSkippedCount());
+}
+
+} // namespace
