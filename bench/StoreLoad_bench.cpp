@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -35,27 +37,37 @@ int main(int argc, char **argv)
     completion.DaysToKeep = 60;
     completion.DownloadDir = QStringLiteral("/tmp/dl");
     settings.SetCompletion(completion);
-    {
+    // The store is filled in a child process, so that the parent's resident memory
+    // shows the load alone.
+    const pid_t child = fork();
+    if (child < 0)
+        return 1;
+    if (child == 0) {
         CDownloadStore store;
         store.SetSettings(&settings);
         store.SetDataFolder(dir.path());
         store.Init();
         if (!store.Open())
-            return 1;
+            _exit(1);
         for (uint32_t i = 0; i < nCount; ++i) {
             DOWNLOAD_ITEM item;
             item.URL = QStringLiteral("https://downloads.example.org/files/%1/package-%2.tar.gz").arg(i % 97).arg(i);
             item.URLorg = item.URL;
             item.FileName = QStringLiteral("/home/user/Downloads/package-%1.tar.gz").arg(i);
-            item.Status = static_cast<int32_t>(i % 5);
+            static const int32_t kStatuses[] = {0, 1, 3, 4, 5}; // none completed: nothing is purged
+            item.Status = kStatuses[i % 5];
             item.Size = 1000000 + i;
             item.CatID = 2 + i % 4;
             uint32_t id = 0;
             if (store.AddItem(id, item) != 0)
-                return 1;
+                _exit(1);
         }
         store.Close();
+        _exit(0);
     }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return 1;
     const long before = ResidentKiB();
     CDownloadStore store;
     store.SetSettings(&settings);
