@@ -20,6 +20,7 @@ PACKAGES=(
     clang libclang-rt-14-dev
     nginx-light vsftpd tinyproxy
     tzdata
+    aria2 axel curl time            # the peers of bench/engine_vs_peers.sh
 )
 
 JOBS=${JOBS:-$(nproc)}
