@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 using platform::TraceSink;
 
@@ -119,6 +120,8 @@ int CHTTP::Open(uint32_t &lengthKnown, uint32_t &resumable, const PROXY_SETTINGS
     lengthKnown = 1;
     m_bFailed = 0;
     m_bCancelled = 0;
+    m_bUntilClose = false;
+    m_piece.clear();
 
     uint16_t port = 80;
     if (!SplitURL(url, m_strHost, port, m_strPath))
@@ -186,7 +189,8 @@ int CHTTP::Open(uint32_t &lengthKnown, uint32_t &resumable, const PROXY_SETTINGS
         TraceSink::Write(QStringLiteral("Send of Header Failed"));
         return PROTO_FAILED;
     }
-    return ReadResponseHeader(Seconds(timeout), lengthKnown, resumable, location, serverFileName, length);
+    return ReadResponseHeader(Seconds(timeout), start, end, lengthKnown, resumable, location, serverFileName,
+                              length);
 }
 
 CHTTP::LineRead CHTTP::ReadLine(QByteArray &line, int timeout)
@@ -207,8 +211,9 @@ CHTTP::LineRead CHTTP::ReadLine(QByteArray &line, int timeout)
     }
 }
 
-int CHTTP::ReadResponseHeader(int timeout, uint32_t &lengthKnown, uint32_t &resumable,
-                              QString &location, QString &serverFileName, uint64_t &length)
+int CHTTP::ReadResponseHeader(int timeout, uint64_t start, uint64_t end, uint32_t &lengthKnown,
+                              uint32_t &resumable, QString &location, QString &serverFileName,
+                              uint64_t &length)
 {
     CHTTPHeaderReader reader;
     QByteArray line;
@@ -233,17 +238,36 @@ int CHTTP::ReadResponseHeader(int timeout, uint32_t &lengthKnown, uint32_t &resu
         if (reader.Feed(line) == CHTTPHeaderReader::Step::Done)
             break;
     }
+    int result = reader.Result();
+    const bool dataFollows = result == PROTO_OK || result == PROTO_CHUNKED || result == PROTO_SERVER_FILENAME;
+    if (dataFollows && start > 0 && !CHTTPHeaderReader::AnswersRange(reader.Status(), reader.ContentRange(), start, end)) {
+        // A 200 from the first byte, or a 206 for another range: the data belongs
+        // elsewhere in the file. PROTO_UNSUPPORTED_STATUS, not PROTO_FAILED: asking
+        // again gets the same answer, and the engine fails a reopen on this code
+        // instead of retrying it for ever.
+        TraceSink::Write(QStringLiteral("Range Not Honoured\r\n"));
+        m_socket.Close();
+        return PROTO_UNSUPPORTED_STATUS;
+    }
+    const int status = reader.Status();
+    if (dataFollows && reader.LengthKnown() && !reader.HasLength() && status != 204 && status != 205) {
+        // Neither a length nor chunks: the body ends where the connection does.
+        m_bUntilClose = true;
+        lengthKnown = 0;
+        if (result == PROTO_OK)
+            result = PROTO_CHUNKED;
+    }
     if (!reader.LengthKnown())
         lengthKnown = 0;
     if (reader.Resumable())
         resumable = 1;
     if (reader.HasLength())
         length = reader.Length();
-    if (reader.Result() == PROTO_REDIRECT)
+    if (result == PROTO_REDIRECT)
         location = reader.Location();
-    if (reader.Result() == PROTO_SERVER_FILENAME)
+    if (result == PROTO_SERVER_FILENAME)
         serverFileName = reader.ServerFileName();
-    return reader.Result();
+    return result;
 }
 
 uint32_t CHTTP::Read(void *buffer, uint32_t count, uint32_t timeout)
@@ -291,6 +315,20 @@ bool CHTTP::ParseChunkSize(const QByteArray &line, uint32_t &size)
 
 bool CHTTP::ReadChunkSize(uint32_t &size, uint32_t timeout)
 {
+    if (m_bUntilClose) {
+        m_piece.resize(kChunkPiece);
+        const size_t got = m_socket.IsConnected() ? m_socket.Receive(m_piece.data(), kChunkPiece, Seconds(timeout)) : 0;
+        m_piece.resize(qsizetype(got));
+        if (got == 0 && (m_bCancelled || !m_socket.IsConnected() || m_socket.GetLastError() != TCP_ERROR_NONE)) {
+            m_socket.Close();
+            m_bFailed = 1;
+            return false;
+        }
+        if (got == 0)
+            m_socket.Close();  // the server's orderly close ends the body
+        size = uint32_t(got);
+        return true;
+    }
     char line[1024];
     const size_t stored = ReadSocketLine(m_socket, line, sizeof line, Seconds(timeout));
     const QByteArray text = QByteArray(line, qsizetype(stored)).trimmed();
@@ -303,6 +341,16 @@ bool CHTTP::ReadChunkSize(uint32_t &size, uint32_t timeout)
 
 bool CHTTP::ReadChunk(void *buffer, uint32_t size, uint32_t timeout)
 {
+    if (m_bUntilClose) {
+        if (size == 0 || size != uint32_t(m_piece.size())) {
+            m_bFailed = 1;
+            return false;
+        }
+        std::memcpy(buffer, m_piece.constData(), size);
+        m_piece.clear();
+        m_bFailed = 0;
+        return true;
+    }
     char *bytes = static_cast<char *>(buffer);
     for (uint32_t done = 0; done < size;) {
         const uint32_t piece = std::min(kChunkPiece, size - done);

@@ -11,7 +11,15 @@
 // Plain HTTP/1.1 over one CTCPSocket, directly or through an HTTP proxy: one GET
 // with a byte range per Open, the answer's header read up to the empty line, the
 // body left on the socket for Read or, when chunked, for ReadChunkSize and
-// ReadChunk. Every Open makes a new connection.
+// ReadChunk. Every Open makes a new connection. An Open at a start offset above 0
+// takes the data only from a 206 whose Content-Range starts there (and ends no
+// later than an end asked for); any other answer fails it with
+// PROTO_UNSUPPORTED_STATUS and hands out no byte.
+//
+// An answer with a body but neither Content-Length nor chunked coding runs to the
+// end of the connection: Open reports the length as not known (PROTO_CHUNKED
+// unless a server file name was reported) and the chunk readers hand the body out
+// in the pieces it arrives in, a size of 0 marking the orderly close.
 //
 // Limits: IPv4 only; header lines up to 64 KiB and headers up to 1 MiB (a longer
 // one fails the Open, it is not cut); no decoding of content codings. Input that
@@ -40,9 +48,12 @@ public:
     void Close() override;
     int GetProtocolKind() const override { return PROTOCOL_KIND_HTTP; }
 
-    // The size line of the next chunk (extensions after ';' are ignored).
+    // The size line of the next chunk (extensions after ';' are ignored). For a
+    // body that runs to the connection's end: the size of the next piece that
+    // arrived, 0 when the server closed in order (a time-out fails).
     bool ReadChunkSize(uint32_t &size, uint32_t timeout);
-    // size bytes of chunk data, then the CR LF that ends the chunk.
+    // size bytes of chunk data, then the CR LF that ends the chunk; for a body
+    // that runs to the connection's end, the piece that ReadChunkSize announced.
     bool ReadChunk(void *buffer, uint32_t size, uint32_t timeout);
 
     // Splits "http://host[:port][/path]": the port comes from the authority alone
@@ -55,8 +66,9 @@ public:
 private:
     enum class LineRead { Line, Failed, TooLong };
     LineRead ReadLine(QByteArray &line, int timeout);
-    int ReadResponseHeader(int timeout, uint32_t &lengthKnown, uint32_t &resumable,
-                           QString &location, QString &serverFileName, uint64_t &length);
+    int ReadResponseHeader(int timeout, uint64_t start, uint64_t end, uint32_t &lengthKnown,
+                           uint32_t &resumable, QString &location, QString &serverFileName,
+                           uint64_t &length);
     int Cancelled();
 
     QString m_strHost;
@@ -65,4 +77,6 @@ private:
     std::atomic<uint32_t> m_bFailed {0};
     std::atomic<uint32_t> m_bCancelled {0};
     QString m_strUserAgent;
+    bool m_bUntilClose = false;  // the body of the last answer runs to the connection's end
+    QByteArray m_piece;          // the piece ReadChunkSize took for ReadChunk
 };

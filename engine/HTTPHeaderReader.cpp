@@ -98,6 +98,38 @@ QString CHTTPHeaderReader::DispositionFileName(const QByteArray &value)
     return text.trimmed();
 }
 
+bool CHTTPHeaderReader::ParseContentRange(const QByteArray &value, uint64_t &first, uint64_t &last)
+{
+    const QByteArray text = value.trimmed();
+    if (text.size() < 6 || text.left(6).toLower() != "bytes ")
+        return false;
+    const QByteArray spec = text.mid(6).trimmed();
+    const qsizetype dash = spec.indexOf('-');
+    const qsizetype slash = spec.indexOf('/');
+    if (dash <= 0 || slash <= dash + 1)
+        return false;
+    uint64_t from = 0;
+    uint64_t to = 0;
+    if (!ParseLength(spec.left(dash), from) || !ParseLength(spec.mid(dash + 1, slash - dash - 1), to)
+        || from > to)
+        return false;
+    const QByteArray total = spec.mid(slash + 1);
+    uint64_t size = 0;
+    if (total != "*" && (!ParseLength(total, size) || to >= size))
+        return false;
+    first = from;
+    last = to;
+    return true;
+}
+
+bool CHTTPHeaderReader::AnswersRange(int status, const QByteArray &contentRange, uint64_t start, uint64_t end)
+{
+    uint64_t first = 0;
+    uint64_t last = 0;
+    return status == 206 && ParseContentRange(contentRange, first, last) && first == start
+        && (end == 0 || last <= end);
+}
+
 CHTTPHeaderReader::Step CHTTPHeaderReader::Feed(const QByteArray &line)
 {
     switch (m_phase) {
@@ -159,6 +191,7 @@ CHTTPHeaderReader::Step CHTTPHeaderReader::Header(const QByteArray &line)
 
     if (name == "content-range") {
         m_resumable = true;
+        m_contentRange = value;
     } else if (name == "content-length") {
         if (!ParseLength(value, m_length)) {
             // A length the client cannot trust would size the file wrongly.

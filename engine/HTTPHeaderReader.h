@@ -35,6 +35,9 @@ public:
     bool HasLength() const { return m_hasLength; }
     const QString &Location() const { return m_location; }
     const QString &ServerFileName() const { return m_serverFileName; }
+    // The final status code (0 before one was read) and the Content-Range value.
+    int Status() const { return m_status; }
+    const QByteArray &ContentRange() const { return m_contentRange; }
 
     // The three-digit code of a status line ("HTTP/1.1 206 Partial Content"),
     // -1 when the line is none.
@@ -45,6 +48,14 @@ public:
     static bool ParseLength(const QByteArray &value, uint64_t &length);
     // The file-name parameter of a Content-Disposition value, empty when none.
     static QString DispositionFileName(const QByteArray &value);
+    // A Content-Range value "bytes <first>-<last>/<total or *>" (decimal, first
+    // not after last); false for anything else, "bytes */<total>" included.
+    static bool ParseContentRange(const QByteArray &value, uint64_t &first, uint64_t &last);
+    // Whether an answer carries exactly the data of a request for start..end
+    // (end 0: to the end of the file): a 206 whose range begins at start and,
+    // when an end was asked, does not run past it. HTTP and HTTPS both check a
+    // reopen at an offset with it, so no byte is ever written at the wrong place.
+    static bool AnswersRange(int status, const QByteArray &contentRange, uint64_t start, uint64_t end);
 
 private:
     Step Status(const QByteArray &line);
@@ -60,4 +71,5 @@ private:
     uint64_t m_length = 0;
     QString m_location;
     QString m_serverFileName;
+    QByteArray m_contentRange;
 };

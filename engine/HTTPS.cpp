@@ -1,5 +1,6 @@
 #include "engine/HTTPS.h"
 
+#include "engine/HTTPHeaderReader.h"
 #include "platform/TraceSink.h"
 
 using platform::InetRequest;
@@ -14,21 +15,6 @@ bool HasLineBreak(const QString &text)
         if (c == u'\r' || c == u'\n' || c == u'\0')
             return true;
     return false;
-}
-
-// "bytes <first>-<last>/<total>": true when first is the offset asked for.
-bool RangeStartsAt(const QByteArray &contentRange, uint64_t start)
-{
-    QByteArray text = contentRange.trimmed();
-    if (!text.toLower().startsWith("bytes "))
-        return false;
-    text = text.mid(6).trimmed();
-    const qsizetype dash = text.indexOf('-');
-    if (dash <= 0)
-        return false;
-    bool ok = false;
-    const qulonglong first = text.left(dash).toULongLong(&ok, 10);
-    return ok && first == start;
 }
 
 } // namespace
@@ -129,10 +115,11 @@ int CHTTPS::Open(uint32_t &lengthKnown, uint32_t &resumable, const PROXY_SETTING
 
     int result = MapStatus(lengthKnown, resumable, length);
     if ((result == PROTO_OK || result == PROTO_CHUNKED) && start > 0
-        && (m_request.Status() != 206 || !RangeStartsAt(m_request.HeaderValue("Content-Range"), start))) {
+        && !CHTTPHeaderReader::AnswersRange(m_request.Status(), m_request.HeaderValue("Content-Range"), start, 0)) {
         // The server ignored or misplaced the range: its data belongs elsewhere.
+        // The same code as the HTTP client's: asking again gets the same answer.
         TraceSink::Write(QStringLiteral("Range Not Honoured"));
-        result = PROTO_FAILED;
+        result = PROTO_UNSUPPORTED_STATUS;
     }
     if (result != PROTO_CHUNKED && length == 0)
         CloseRequest(); // nothing to read

@@ -343,6 +343,8 @@ size_t CTCPSocket::Receive(void *buffer, size_t size, int timeout)
     }
     if (buffer == nullptr || size == 0)
         return 0;
+    // Cleared here so that a 0 with no error afterwards means the peer closed.
+    m_dwLastError = TCP_ERROR_NONE;
     if (m_bufferEnd > m_bufferStart) {
         const size_t n = std::min(size, m_bufferEnd - m_bufferStart);
         std::memcpy(buffer, m_buffer.data() + m_bufferStart, n);

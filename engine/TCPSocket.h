@@ -65,7 +65,8 @@ public:
     // Sends everything in slices of at most 4096 bytes.
     bool SendAll(const void *data, size_t count);
     // Waits for readability up to timeout (0 polls once), receives once; bytes
-    // received, 0 on time-out, close or error.
+    // received, 0 on time-out, close or error. A 0 after an orderly close by the
+    // peer leaves GetLastError at TCP_ERROR_NONE.
     size_t Receive(void *buffer, size_t size, int timeout);
     size_t Receive(void *buffer, size_t size) { return Receive(buffer, size, -1); }
     // Fills exactly size bytes; the time-out applies to every wait. A short

@@ -161,3 +161,31 @@ TEST(HTTPHeaderReader, ResultCodesClassify)
     for (int value : {0, 1, -13, int(0x80000000u), 1 << 30})
         EXPECT_FALSE(IsProtocolResultCode(value)) << value;
 }
+
+TEST(HTTPHeaderReader, RangeAnswersMatchTheRequest)
+{
+    const struct { const char *name; int status; QByteArray range; uint64_t start, end; bool match; } cases[] = {
+        {"exact open range", 206, "bytes 1000-4999/5000", 1000, 0, true},
+        {"exact closed range", 206, "bytes 1000-1999/5000", 1000, 1999, true},
+        {"shorter than asked (end of file)", 206, "bytes 1000-1499/1500", 1000, 1999, true},
+        {"unknown total", 206, "bytes 10-19/*", 10, 19, true},
+        {"case and blanks", 206, "Bytes  10-19/20", 10, 0, true},
+        {"200 ignoring the range", 200, "", 1000, 0, false},
+        {"200 with a range header", 200, "bytes 1000-4999/5000", 1000, 0, false},
+        {"206 for another start", 206, "bytes 0-4999/5000", 1000, 0, false},
+        {"206 past the end asked", 206, "bytes 1000-2999/5000", 1000, 1999, false},
+        {"206 without Content-Range", 206, "", 1000, 0, false},
+        {"unsatisfied form", 206, "bytes */5000", 1000, 0, false},
+        {"last before first", 206, "bytes 1000-999/5000", 1000, 0, false},
+        {"last beyond total", 206, "bytes 1000-5000/5000", 1000, 0, false},
+        {"other unit", 206, "items 1000-4999/5000", 1000, 0, false},
+        {"signs and garbage", 206, "bytes +1000-4999/5000", 1000, 0, false},
+        {"number beyond 64 bits", 206, "bytes 1000-99999999999999999999/*", 1000, 0, false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(CHTTPHeaderReader::AnswersRange(c.status, c.range, c.start, c.end), c.match) << c.name;
+
+    const CHTTPHeaderReader reader = Read({"HTTP/1.1 206 Partial Content", "Content-Range:  bytes 5-9/10 ", ""});
+    EXPECT_EQ(reader.Status(), 206);
+    EXPECT_EQ(reader.ContentRange(), "bytes 5-9/10");
+}

@@ -122,7 +122,7 @@ TEST_F(HTTPSTest, ServerIgnoringRangesIsRefusedAtAnOffset)
     Attempt atZero;
     EXPECT_EQ(atZero.Open(client, Url(server, "/file.bin")), PROTO_OK);
     Attempt atOffset;
-    EXPECT_EQ(atOffset.Open(client, Url(server, "/file.bin"), 1000), PROTO_FAILED);
+    EXPECT_EQ(atOffset.Open(client, Url(server, "/file.bin"), 1000), PROTO_UNSUPPORTED_STATUS);
     char byte;
     EXPECT_EQ(client.Read(&byte, 1, 30), 0u) << "no byte of the whole file is handed out";
 }

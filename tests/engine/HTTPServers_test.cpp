@@ -26,11 +26,13 @@ protected:
         s_nginx->WriteFile("data.bin", s_body);
         s_nginx->WriteFile("auth/data.bin", "private");
         s_nginx->WriteFile("named/data.bin", "named body");
+        s_nginx->WriteFile("norange/data.bin", s_body);
         s_nginx->WriteSparseFile("huge.bin", kHugeSize, "QUARN-END");
         s_nginx->SetServerText(
             "location /auth/ { auth_basic \"Quarn\"; auth_basic_user_file " + passwords + "; }\n"
             "location = /old { return 302 /data.bin; }\n"
             "location = /moved { return 308 /data.bin; }\n"
+            "location /norange/ { max_ranges 0; }\n"
             "location /named/ { add_header Content-Disposition 'attachment; filename=\"my data.bin\"'; }\n");
         s_started = s_nginx->Start();
     }
@@ -89,6 +91,21 @@ TEST_F(HTTPServers, ByteRange)
     range.start = uint64_t(s_body.size()) + 10;
     range.end = 0;
     EXPECT_EQ(OpenURL(http, s_nginx->Url("/data.bin"), range).result, PROTO_CLIENT_ERROR) << "416";
+}
+
+TEST_F(HTTPServers, ServerIgnoringRangesIsRefusedAtAnOffset)
+{
+    CHTTP http;
+    const OpenOutcome whole = OpenURL(http, s_nginx->Url("/norange/data.bin"));
+    ASSERT_EQ(whole.result, PROTO_OK) << "from byte 0 the whole file is the answer";
+    EXPECT_EQ(whole.resumable, 0u);
+    EXPECT_EQ(whole.length, uint64_t(s_body.size()));
+
+    OpenArguments offset;
+    offset.start = 4096;
+    EXPECT_EQ(OpenURL(http, s_nginx->Url("/norange/data.bin"), offset).result, PROTO_UNSUPPORTED_STATUS);
+    char byte = 0;
+    EXPECT_EQ(http.Read(&byte, 1, 5), 0u) << "no byte from the start of the file";
 }
 
 TEST_F(HTTPServers, FileAbove4GiB)

@@ -103,7 +103,9 @@ TEST(HTTP, RequestBytesAreExact)
     for (const Case &c : cases) {
         CHTTP http;
         http.SetUserAgent(c.userAgent);
-        EXPECT_EQ(OpenURL(http, c.url, c.arguments).result, PROTO_OK) << c.name;
+        // The scripted answer is a 200, which an offset above 0 refuses.
+        EXPECT_EQ(OpenURL(http, c.url, c.arguments).result,
+                  c.arguments.start > 0 ? PROTO_UNSUPPORTED_STATUS : PROTO_OK) << c.name;
         http.Close();
         ASSERT_TRUE(server.WaitForConnections(connection + 1, 5000));
         EXPECT_EQ(server.Received(connection).toStdString(), c.expected.toStdString()) << c.name;
@@ -244,6 +246,67 @@ TEST(HTTP, ChunkedBodyWithExtensions)
     EXPECT_EQ(body, "hello world");
 }
 
+TEST(HTTP, BodyWithoutLengthRunsToTheClose)
+{
+    const QByteArray body = QByteArray(10000, 'b') + "tail";
+    // Reads the body with the chunk readers, as the engine reads a body of
+    // unknown length.
+    const auto readPieces = [](CHTTP &http, QByteArray &all, uint32_t timeout) {
+        for (;;) {
+            uint32_t size = 0;
+            if (!http.ReadChunkSize(size, timeout))
+                return false;
+            if (size == 0)
+                return true;
+            QByteArray piece(size, '\0');
+            if (!http.ReadChunk(piece.data(), size, timeout))
+                return false;
+            all += piece;
+        }
+    };
+    const struct { const char *name; QByteArray head; int result; } cases[] = {
+        {"plain", "HTTP/1.0 200 OK\r\n\r\n", PROTO_CHUNKED},
+        {"with a server file name", "HTTP/1.1 200 OK\r\nContent-Disposition: attachment; filename=x.bin\r\n\r\n",
+         PROTO_SERVER_FILENAME},
+    };
+    for (const auto &c : cases) {
+        ScriptedServer server([&](ScriptedServer::Connection &connection) {
+            connection.ReadRequest();
+            connection.Send(c.head);
+            connection.SendInPieces(body, 3000, 20);
+        });
+        ASSERT_TRUE(server.Start());
+        CHTTP http;
+        const OpenOutcome out = OpenURL(http, server.Url("/"));
+        EXPECT_EQ(out.result, c.result) << c.name;
+        EXPECT_EQ(out.lengthKnown, 0u) << c.name;
+        QByteArray all;
+        EXPECT_TRUE(readPieces(http, all, 5)) << c.name;
+        EXPECT_TRUE(all == body) << c.name;
+    }
+
+    // A server that stops sending without closing fails the read at its time-out.
+    ScriptedServer stalled([&](ScriptedServer::Connection &connection) {
+        connection.ReadRequest();
+        connection.Send("HTTP/1.0 200 OK\r\n\r\npartial");
+        connection.WaitForPeerClose(10000);
+    });
+    ASSERT_TRUE(stalled.Start());
+    CHTTP http;
+    ASSERT_EQ(OpenURL(http, stalled.Url("/")).result, PROTO_CHUNKED);
+    QByteArray all;
+    EXPECT_FALSE(readPieces(http, all, 1));
+    EXPECT_EQ(all, "partial");
+    EXPECT_TRUE(http.IsFailed());
+
+    // No body at all: the length stays known.
+    ScriptedServer empty = Answering("HTTP/1.1 204 No Content\r\n\r\n");
+    ASSERT_TRUE(empty.Start());
+    const OpenOutcome none = OpenURL(http, empty.Url("/"));
+    EXPECT_EQ(none.result, PROTO_OK);
+    EXPECT_EQ(none.lengthKnown, 1u);
+}
+
 TEST(HTTP, MalformedChunksFail)
 {
     const struct { const char *name; QByteArray body; } cases[] = {
@@ -316,6 +379,48 @@ TEST(HTTP, ConnectionClosedMidBodyFailsTheRead)
     EXPECT_EQ(http.Read(body, 10, 5), 0u);
     EXPECT_TRUE(http.IsFailed());
     EXPECT_EQ(http.Read(body, 1, 5), 0u) << "the socket was closed";
+}
+
+TEST(HTTP, ReopenAtAnOffsetTakesOnlyTheRangeAsked)
+{
+    const QByteArray body(100, 'z');
+    const struct { const char *name; QByteArray head; uint64_t end; int result; } cases[] = {
+        {"206 at the offset", "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 1000-1099/5000\r\n", 0, PROTO_OK},
+        {"200 from byte 0", "HTTP/1.1 200 OK\r\n", 0, PROTO_UNSUPPORTED_STATUS},
+        {"206 for another range", "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-99/5000\r\n", 0,
+         PROTO_UNSUPPORTED_STATUS},
+        {"206 past the end asked", "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 1000-1099/5000\r\n", 1049,
+         PROTO_UNSUPPORTED_STATUS},
+        {"206 without Content-Range", "HTTP/1.1 206 Partial Content\r\n", 0, PROTO_UNSUPPORTED_STATUS},
+        {"chunked 200", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n", 0, PROTO_UNSUPPORTED_STATUS},
+        {"named 200", "HTTP/1.1 200 OK\r\nContent-Disposition: attachment; filename=a.bin\r\n", 0,
+         PROTO_UNSUPPORTED_STATUS},
+    };
+    for (const auto &c : cases) {
+        ScriptedServer server = Answering(c.head + "Content-Length: 100\r\n\r\n" + body);
+        ASSERT_TRUE(server.Start());
+        CHTTP http;
+        OpenArguments arguments;
+        arguments.start = 1000;
+        arguments.end = c.end;
+        EXPECT_EQ(OpenURL(http, server.Url("/f"), arguments).result, c.result) << c.name;
+        char byte = 0;
+        EXPECT_EQ(http.Read(&byte, 1, 2), c.result == PROTO_OK ? 1u : 0u) << c.name << ": no byte of a refused answer";
+    }
+    ScriptedServer missing = Answering("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n");
+    ASSERT_TRUE(missing.Start());
+    CHTTP gone;
+    OpenArguments offset;
+    offset.start = 1000;
+    EXPECT_EQ(OpenURL(gone, missing.Url("/f"), offset).result, PROTO_NOT_FOUND) << "a failure keeps its own code";
+
+    // At offset 0 a server without ranges is fine: its data starts where asked.
+    ScriptedServer whole = Answering("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n" + body);
+    ASSERT_TRUE(whole.Start());
+    CHTTP http;
+    const OpenOutcome out = OpenURL(http, whole.Url("/f"));
+    EXPECT_EQ(out.result, PROTO_OK);
+    EXPECT_EQ(out.resumable, 0u);
 }
 
 TEST(HTTP, CloseFromAnotherThreadDuringTheHeaderRead)
