@@ -6,6 +6,9 @@
 #include <atomic>
 #include <cstdint>
 
+class CDownloadStore;
+class CSettings;
+
 // One waiting or running download as the engine needs it: where to fetch from,
 // with which login, into which files, how to retry and how far earlier runs got.
 // Built by a producer, owned by the waiting queue and then by the running job.
@@ -61,3 +64,17 @@ struct WAITING_JOB
     WAITING_JOB(const WAITING_JOB &) = delete;
     WAITING_JOB &operator=(const WAITING_JOB &) = delete;
 };
+
+// Copies the stored record of the download into the task: names, size, URL,
+// login, comment, cookie, the resume state (block state deep, bytes received,
+// elapsed seconds), connections, recording limit, priority, streaming flag and
+// whether the length is known (the record's CanbeResumed). The other fields
+// keep what they hold. 1, or 0 with the task untouched when the store has no
+// record of the download. A damaged record's negative counts read as 0 and a
+// priority outside 0-5 as 5 (not set), so the task never asks for a huge size
+// or a list the queue refuses.
+uint32_t FillTaskFromStore(JOB_TASK_INFO &task, uint32_t nURLID, CDownloadStore &store);
+
+// What every producer does after filling: the connection settings decide how
+// often the first connection is retried (RetryCount, RetryForever).
+void ApplyRetrySettings(JOB_TASK_INFO &task, const CSettings &settings);
