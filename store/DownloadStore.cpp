@@ -229,11 +229,10 @@ uint32_t CDownloadStore::OpenDatabase(CRecordDatabase &db, const QString &name, 
 
 uint32_t CDownloadStore::Open(uint32_t bRecreate)
 {
-    m_readerGuard.Lock();
+    // As a writer (see Close): readers may still be inside when the store is open.
     m_writerLock.Lock();
     if (m_urlTable != nullptr) {
         m_writerLock.Unlock();
-        m_readerGuard.Unlock();
         return 1;
     }
     m_strLastError.clear();
@@ -270,7 +269,6 @@ uint32_t CDownloadStore::Open(uint32_t bRecreate)
         m_closing = 0;
     }
     m_writerLock.Unlock();
-    m_readerGuard.Unlock();
     return bOK;
 }
 
@@ -396,10 +394,10 @@ void CDownloadStore::FreeTables()
 void CDownloadStore::Close()
 {
     m_closing = 1;
-    // Guard before writer lock, as every reader takes them. No time limit: every
-    // operation holds the locks only for its own short work, and freeing while a
-    // thread is still inside would pull the records from under it.
-    m_readerGuard.Lock();
+    // The writer lock alone, as every writer: the reader group holds it and needs
+    // the guard to leave, so waiting for it with the guard held never ends. New
+    // readers see the flag and stay out, so the group drains. No time limit:
+    // freeing while a thread is still inside would pull the records from under it.
     m_writerLock.Lock();
     FreeTables();
     m_urlDatabase.Close(0);
@@ -409,7 +407,6 @@ void CDownloadStore::Close()
         m_lockFd = -1;
     }
     m_writerLock.Unlock();
-    m_readerGuard.Unlock();
 }
 
 // ---------------------------------------------------------------- locks, notices
