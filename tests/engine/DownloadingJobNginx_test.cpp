@@ -1,0 +1,73 @@
+#include "JobTestSupport.h"
+
+#include "engine/DownloadService.h"
+#include "engine/DownloadingJobFactory.h"
+#include "engine/StoreServiceAdapter.h"
+#include "support/NginxServer.h"
+
+#include <QCryptographicHash>
+
+using namespace quarn::test;
+
+namespace {
+
+int CountRequests(const NginxServer &server)
+{
+    return int(ReadWholeFile(server.Dir() + QStringLiteral("/access.log")).count('\n'));
+}
+
+} // namespace
+
+class DownloadingJobNginx : public JobFixture
+{
+protected:
+    void SetUp() override
+    {
+        JobFixture::SetUp();
+        // A slow enough server that further connections join in.
+        m_server.SetServerText(QStringLiteral("location / { limit_rate 4m; }"));
+        ASSERT_TRUE(m_server.Start()) << m_server.Error().toStdString();
+        CONNECTION_OPTIONS connection = m_settings.GetConnection();
+        connection.MaxActiveInQueue = 4;
+        m_settings.SetConnection(connection);
+    }
+
+    NginxServer m_server;
+};
+
+TEST_F(DownloadingJobNginx, ThroughTheServiceWithOneAndFourConnections)
+{
+    const QByteArray data = RandomBytes(3 * 1024 * 1024 + 12345, 4);
+    ASSERT_TRUE(m_server.WriteFile(QStringLiteral("data.bin"), data));
+    CStoreServiceAdapter adapter(m_store);
+    CDownloadingJobFactory factory(m_store, m_settings);
+    CDownloadService service(adapter, factory);
+    factory.SetService(&service);
+    service.Init();
+    ASSERT_EQ(1, service.Startup(m_settings));
+
+    for (uint32_t connections : {1u, 4u}) {
+        const int requestsBefore = CountRequests(m_server);
+        const uint32_t id = AddDownload(m_server.Url(QStringLiteral("/data.bin?run=%1").arg(connections)),
+                                        QStringLiteral("data-%1.bin").arg(connections), connections);
+        ASSERT_EQ(1, service.AddWaitingJob(id, 2, TaskFor(id)));
+        uint32_t most = 0;
+        ASSERT_TRUE(WaitFor([&] {
+            most = std::max(most, service.GetJobConnectionCount(id));
+            return Item(id).Status == STATUS_COMPLETED;
+        }, 60000)) << "status " << Item(id).Status;
+        const DOWNLOAD_ITEM item = Item(id);
+        EXPECT_EQ(DownloadPath(QStringLiteral("data-%1.bin").arg(connections)), item.FileName);
+        EXPECT_EQ(QCryptographicHash::hash(data, QCryptographicHash::Sha256),
+                  QCryptographicHash::hash(ReadWholeFile(item.FileName), QCryptographicHash::Sha256));
+        EXPECT_EQ(int64_t(data.size()), item.TotalBytesReceived);
+        EXPECT_TRUE(item.TempFileName.isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(item.FileName + QStringLiteral(".qn#")));
+        ASSERT_TRUE(WaitFor([&] { return service.GetDownloadingJobCount() == 0; }));
+        if (connections == 1)
+            EXPECT_EQ(requestsBefore + 1, CountRequests(m_server)) << "one request reads the whole file";
+        else
+            EXPECT_GT(most, 1u) << "further connections joined";
+    }
+    service.Shutdown();
+}

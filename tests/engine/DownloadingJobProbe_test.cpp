@@ -1,0 +1,231 @@
+#include "JobTestSupport.h"
+
+#include "engine/AuthPrompt.h"
+#include "store/AccountStore.h"
+#include "support/LoopbackPort.h"
+#include "support/ScriptedServer.h"
+
+#include <atomic>
+
+using namespace quarn::test;
+
+namespace {
+
+QByteArray Answer(const QByteArray &statusAndHeaders, const QByteArray &body = QByteArray())
+{
+    return "HTTP/1.1 " + statusAndHeaders + "\r\n\r\n" + body;
+}
+
+QByteArray Whole(const QByteArray &data)
+{
+    return Answer("206 Partial Content\r\nContent-Range: bytes 0-" + QByteArray::number(data.size() - 1) + "/"
+                      + QByteArray::number(data.size()) + "\r\nContent-Length: " + QByteArray::number(data.size()),
+                  data);
+}
+
+class CountingPrompt : public IAuthPrompt
+{
+public:
+    bool answer = false;
+    std::atomic<int> calls{0};
+    QString site;
+
+    bool AskLogin(const QString &s, const QString &, QString &user, QString &password,
+                  const std::atomic<bool> *) override
+    {
+        ++calls;
+        site = s;
+        user = QStringLiteral("typed");
+        password = QStringLiteral("secret");
+        return answer;
+    }
+};
+
+} // namespace
+
+using DownloadingJobProbe = JobFixture;
+
+TEST_F(DownloadingJobProbe, RedirectToAnotherHostDropsLoginAndCookieAndKeepsTheNameInTheFolder)
+{
+    const QByteArray data = RandomBytes(10000, 1);
+    ScriptedServer target([&](ScriptedServer::Connection &c) {
+        c.ReadRequest();
+        c.Send(Whole(data));
+    });
+    ASSERT_TRUE(target.Start());
+    const QByteArray location =
+        "http://localhost:" + QByteArray::number(target.Port()) + "/dir/..%2F..%2Fescape%20me.bin";
+    ScriptedServer origin([&](ScriptedServer::Connection &c) {
+        c.ReadRequest();
+        c.Send(Answer("302 Found\r\nLocation: " + location + "\r\nContent-Length: 0"));
+    });
+    ASSERT_TRUE(origin.Start());
+
+    const uint32_t id = AddDownload(origin.Url(QStringLiteral("/file.bin")), QStringLiteral("file.bin"));
+    JOB_TASK_INFO *task = TaskFor(id);
+    task->m_strUserName = QStringLiteral("user");
+    task->m_strPasswd = QStringLiteral("pw");
+    task->m_strCookie = QStringLiteral("session=1");
+    RunJob(id, task);
+
+    EXPECT_TRUE(origin.Received(0).contains("Authorization: Basic"));
+    EXPECT_TRUE(origin.Received(0).contains("Cookie: session=1"));
+    EXPECT_FALSE(target.Received(0).contains("Authorization"));
+    EXPECT_FALSE(target.Received(0).contains("Cookie"));
+    const DOWNLOAD_ITEM item = Item(id);
+    EXPECT_EQ(STATUS_COMPLETED, item.Status);
+    EXPECT_EQ(m_downloads.path(), QFileInfo(item.FileName).absolutePath()) << item.FileName.toStdString();
+    EXPECT_TRUE(QFileInfo(item.FileName).fileName().endsWith(QLatin1String("escape_me.bin")))
+        << item.FileName.toStdString();
+    EXPECT_EQ(data, ReadWholeFile(item.FileName));
+    EXPECT_EQ(1, target.ConnectionCount()) << "one connection reads the whole file";
+}
+
+TEST_F(DownloadingJobProbe, EndlessRedirectsEndAsNotFound)
+{
+    ScriptedServer server([](ScriptedServer::Connection &c) {
+        c.ReadRequest();
+        c.Send(Answer("302 Found\r\nLocation: /again\r\nContent-Length: 0"));
+    });
+    ASSERT_TRUE(server.Start());
+    const uint32_t id = AddDownload(server.Url(QStringLiteral("/loop")), QStringLiteral("loop.bin"));
+    RunJob(id, TaskFor(id));
+    const DOWNLOAD_ITEM item = Item(id);
+    EXPECT_EQ(STATUS_FAILED, item.Status);
+    EXPECT_EQ(1u, item.StopReason);
+    EXPECT_EQ(21, server.ConnectionCount());
+}
+
+TEST_F(DownloadingJobProbe, LoginFromTheAccountThenThePromptThenReason3)
+{
+    ScriptedServer server([](ScriptedServer::Connection &c) {
+        c.ReadRequest();
+        c.Send(Answer("401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"r\"\r\nContent-Length: 0"));
+    });
+    ASSERT_TRUE(server.Start());
+    const QString site = QStringLiteral("http://127.0.0.1:%1/").arg(server.Port());
+    CAccountStore accounts;
+    accounts.Add(ACCOUNT{site, QStringLiteral("acct"), QStringLiteral("stored")});
+
+    for (bool answer : {false, true}) {
+        CountingPrompt prompt;
+        prompt.answer = answer;
+        const int before = server.ConnectionCount();
+        const uint32_t id = AddDownload(server.Url(answer ? QStringLiteral("/b") : QStringLiteral("/a")),
+                                        QStringLiteral("locked.bin"));
+        CDownloadingJob::Services services;
+        services.pAccounts = &accounts;
+        services.pPrompt = &prompt;
+        RunJob(id, TaskFor(id), services);
+
+        EXPECT_FALSE(server.Received(before).contains("Authorization"));
+        EXPECT_TRUE(server.Received(before + 1).contains("Authorization: Basic " + QByteArray("acct:stored").toBase64()));
+        // Refused stored login: the prompt; cancelled at once, or answered
+        // until its bound.
+        const int prompts = answer ? int(CDownloadingJob::kMaxLoginPrompts) : 1;
+        EXPECT_EQ(prompts, prompt.calls.load());
+        EXPECT_EQ(site, prompt.site);
+        EXPECT_EQ(before + 2 + (answer ? prompts : 0), server.ConnectionCount());
+        const DOWNLOAD_ITEM item = Item(id);
+        EXPECT_EQ(STATUS_FAILED, item.Status);
+        EXPECT_EQ(3u, item.StopReason);
+    }
+}
+
+TEST_F(DownloadingJobProbe, FailuresAndTheirReasons)
+{
+    ScriptedServer server([](ScriptedServer::Connection &c) {
+        const QByteArray request = c.ReadRequest();
+        if (request.startsWith("GET /missing"))
+            c.Send(Answer("404 Not Found\r\nContent-Length: 0"));
+        else
+            c.Send(Answer("503 Service Unavailable\r\nContent-Length: 0"));
+    });
+    ASSERT_TRUE(server.Start());
+    struct Case {
+        QString url;
+        uint32_t reason;
+        uint32_t retries;
+    };
+    const Case cases[] = {
+        {server.Url(QStringLiteral("/missing")), 1, 0},
+        {server.Url(QStringLiteral("/busy")), 1, 0},
+        {QStringLiteral("http://127.0.0.1:%1/closed").arg(FreeLoopbackPort()), 2, 3},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        const uint32_t id = AddDownload(c.url, QStringLiteral("f%1.bin").arg(n++));
+        auto job = RunJob(id, TaskFor(id));
+        const DOWNLOAD_ITEM item = Item(id);
+        EXPECT_EQ(STATUS_FAILED, item.Status) << c.url.toStdString();
+        EXPECT_EQ(c.reason, item.StopReason) << c.url.toStdString();
+        EXPECT_EQ(c.retries, job->GetProgress().nRetriesUsed) << c.url.toStdString();
+    }
+}
+
+TEST_F(DownloadingJobProbe, UnknownSchemeFails)
+{
+    auto *task = new JOB_TASK_INFO;
+    task->m_strURL = QStringLiteral("gopher://127.0.0.1/x");
+    const uint32_t id = AddDownload(QStringLiteral("http://127.0.0.1:1/x"), QStringLiteral("g.bin"));
+    RunJob(id, task);
+    EXPECT_EQ(STATUS_FAILED, Item(id).Status);
+}
+
+TEST_F(DownloadingJobProbe, BodiesWithoutALengthUpFront)
+{
+    const QByteArray data = RandomBytes(70001, 2);
+    QByteArray chunked;
+    for (qsizetype at = 0; at < data.size(); at += 5000) {
+        const QByteArray piece = data.mid(at, 5000);
+        chunked += QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
+    }
+    chunked += "0\r\n\r\n";
+    ScriptedServer server([&](ScriptedServer::Connection &c) {
+        const QByteArray request = c.ReadRequest();
+        if (request.startsWith("GET /empty"))
+            c.Send(Answer("200 OK\r\nContent-Length: 0"));
+        else if (request.startsWith("GET /chunked"))
+            c.SendInPieces(Answer("200 OK\r\nTransfer-Encoding: chunked", chunked), 7000, 1);
+        else
+            c.SendInPieces(Answer("200 OK\r\nConnection: close", data), 9000, 1);
+    });
+    ASSERT_TRUE(server.Start());
+    struct Case {
+        const char *path;
+        QByteArray expected;
+    };
+    const Case cases[] = {{"/empty", QByteArray()}, {"/chunked", data}, {"/until-close", data}};
+    for (const Case &c : cases) {
+        const uint32_t id = AddDownload(server.Url(QString::fromLatin1(c.path)),
+                                        QString::fromLatin1(c.path + 1) + QStringLiteral(".bin"));
+        RunJob(id, TaskFor(id));
+        const DOWNLOAD_ITEM item = Item(id);
+        EXPECT_EQ(STATUS_COMPLETED, item.Status) << c.path;
+        EXPECT_TRUE(QFileInfo::exists(item.FileName)) << c.path;
+        EXPECT_EQ(c.expected, ReadWholeFile(item.FileName)) << c.path;
+        EXPECT_FALSE(QFileInfo::exists(item.FileName + QStringLiteral(".qn#"))) << c.path;
+    }
+}
+
+TEST_F(DownloadingJobProbe, AServerThatIgnoresRangesFailsTheReopenWithoutAWrongByte)
+{
+    const QByteArray data = RandomBytes(200000, 3);
+    ScriptedServer server([&](ScriptedServer::Connection &c) {
+        c.ReadRequest();
+        const QByteArray head = Answer("200 OK\r\nContent-Length: " + QByteArray::number(data.size()));
+        // Every answer carries the file from its start; the first breaks off
+        // in the middle of a cell.
+        c.Send(c.Index() == 0 ? head + data.left(10000) : head + data);
+    });
+    ASSERT_TRUE(server.Start());
+    const uint32_t id = AddDownload(server.Url(QStringLiteral("/f")), QStringLiteral("ranges.bin"));
+    auto job = RunJob(id, TaskFor(id));
+    const DOWNLOAD_ITEM item = Item(id);
+    EXPECT_EQ(STATUS_FAILED, item.Status);
+    EXPECT_EQ(2, server.ConnectionCount()) << "no endless reopening";
+    const QByteArray written = ReadWholeFile(item.TempFileName);
+    ASSERT_EQ(data.size(), written.size());
+    EXPECT_EQ(data.left(8192), written.left(8192)) << "the two whole cells stay";
+    EXPECT_EQ(QByteArray(data.size() - 8192, '\0'), written.mid(8192)) << "nothing placed at a wrong offset";
+}
