@@ -2,7 +2,7 @@
 
 #include "engine/DownloadService.h"
 #include "engine/DownloadingJobFactory.h"
-#include "engine/StoreServiceAdapter.h"
+#include "engine/DownloadStoreBinding.h"
 #include "support/NginxServer.h"
 
 #include <QCryptographicHash>
@@ -39,7 +39,7 @@ TEST_F(DownloadingJobNginx, ThroughTheServiceWithOneAndFourConnections)
 {
     const QByteArray data = RandomBytes(3 * 1024 * 1024 + 12345, 4);
     ASSERT_TRUE(m_server.WriteFile(QStringLiteral("data.bin"), data));
-    CStoreServiceAdapter adapter(m_store);
+    CDownloadStoreBinding adapter(m_store, m_settings);
     CDownloadingJobFactory factory(m_store, m_settings);
     CDownloadService service(adapter, factory);
     factory.SetService(&service);

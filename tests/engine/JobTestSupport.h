@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/DownloadingJob.h"
-#include "engine/FillTaskFromStore.h"
+#include "engine/JobTaskInfo.h"
 #include "store/DownloadStore.h"
 #include "store/Settings.h"
 #include "support/TempHome.h"
@@ -84,7 +84,7 @@ protected:
     JOB_TASK_INFO *TaskFor(uint32_t id)
     {
         auto *task = new JOB_TASK_INFO;
-        EXPECT_EQ(1u, FillTaskFromStore(*task, m_store, id));
+        EXPECT_EQ(1u, FillTaskFromStore(*task, id, m_store));
         task->m_dwRetryCount = 2;
         task->m_dwRetryDelay = 20;
         task->m_dwConnectTimeout = 5;
