@@ -496,6 +496,14 @@ void CDownloadStore::SetRowStatus(DOWNLOAD_ITEM *pItem, int32_t nStatus)
     pItem->Status = nStatus;
 }
 
+// The new status in the row and the record, told as a status notice.
+void CDownloadStore::SetStatus(DOWNLOAD_ITEM &item, Change &c, int32_t nStatus)
+{
+    SetRowStatus(&item, nStatus);
+    c.nKind = NOTIFY_STATUSUPDATE;
+    c.nValue = nStatus;
+}
+
 void CDownloadStore::SetRowCategory(DOWNLOAD_ITEM *pItem, uint32_t nCatID)
 {
     CTableRow out;
@@ -883,10 +891,8 @@ uint32_t CDownloadStore::ResetProgress(uint32_t nURLID)
 uint32_t CDownloadStore::SetFailed(uint32_t nURLID, uint32_t nReason)
 {
     return Update(nURLID, [&](DOWNLOAD_ITEM &item, Change &c) {
-        SetRowStatus(&item, STATUS_FAILED);
+        SetStatus(item, c, STATUS_FAILED);
         item.StopReason = nReason;
-        c.nKind = NOTIFY_STATUSUPDATE;
-        c.nValue = STATUS_FAILED;
     });
 }
 
@@ -908,9 +914,7 @@ uint32_t CDownloadStore::QueueItem(uint32_t nURLID)
         }
         if (item.StartDate == 0)
             item.StartDate = now;
-        SetRowStatus(&item, STATUS_QUEUED);
-        c.nKind = NOTIFY_STATUSUPDATE;
-        c.nValue = STATUS_QUEUED;
+        SetStatus(item, c, STATUS_QUEUED);
     });
 }
 
@@ -948,9 +952,7 @@ uint32_t CDownloadStore::StopItem(uint32_t nURLID, const CByteBuffer &blockInfo,
         }
         if (nNew == STATUS_COMPLETED)
             item.CompleteDate = now;
-        SetRowStatus(&item, nNew);
-        c.nKind = NOTIFY_STATUSUPDATE;
-        c.nValue = nNew;
+        SetStatus(item, c, nNew);
     });
 }
 
@@ -972,9 +974,7 @@ uint32_t CDownloadStore::CompleteItem(uint32_t nURLID, const JOB_PROGRESS *pProg
         item.RetriesUsed = 0;
         item.Size = item.TotalBytesReceived;
         item.CompleteDate = now;
-        SetRowStatus(&item, STATUS_COMPLETED);
-        c.nKind = NOTIFY_STATUSUPDATE;
-        c.nValue = STATUS_COMPLETED;
+        SetStatus(item, c, STATUS_COMPLETED);
     });
 }
 
@@ -985,7 +985,7 @@ uint32_t CDownloadStore::ResetForRedownload(uint32_t nURLID, const DOWNLOAD_ITEM
             c.bApplied = false;
             return;
         }
-        SetRowStatus(&item, newItem.Status);
+        SetStatus(item, c, newItem.Status);
         if (bApplyEdits) {
             if (newItem.CatID != item.CatID && newItem.CatID > 1 && FindCategoryLocked(newItem.CatID) != nullptr)
                 SetRowCategory(&item, newItem.CatID);
@@ -1013,8 +1013,6 @@ uint32_t CDownloadStore::ResetForRedownload(uint32_t nURLID, const DOWNLOAD_ITEM
         item.RetriesUsed = 0;
         item.RetryLimit = 0;
         item.CanbeResumed = 1;
-        c.nKind = NOTIFY_STATUSUPDATE;
-        c.nValue = newItem.Status;
     });
 }
 
@@ -1039,29 +1037,23 @@ uint32_t CDownloadStore::UpdateProgress(uint32_t nURLID, const JOB_PROGRESS &pro
 
 uint32_t CDownloadStore::SetConnecting(uint32_t nURLID)
 {
-    return Update(nURLID, [&](DOWNLOAD_ITEM &item, Change &c) {
-        c.bWrite = false;
-        if (item.Status != STATUS_QUEUED) {
-            c.bApplied = false;
-            return;
-        }
-        SetRowStatus(&item, STATUS_CONNECTING);
-        c.nKind = NOTIFY_STATUSUPDATE;
-        c.nValue = STATUS_CONNECTING;
-    });
+    return AdvanceStatus(nURLID, STATUS_QUEUED, STATUS_CONNECTING);
 }
 
 uint32_t CDownloadStore::SetDownloading(uint32_t nURLID)
 {
+    return AdvanceStatus(nURLID, STATUS_CONNECTING, STATUS_DOWNLOADING);
+}
+
+uint32_t CDownloadStore::AdvanceStatus(uint32_t nURLID, int32_t nFrom, int32_t nTo)
+{
     return Update(nURLID, [&](DOWNLOAD_ITEM &item, Change &c) {
         c.bWrite = false;
-        if (item.Status != STATUS_CONNECTING) {
+        if (item.Status != nFrom) {
             c.bApplied = false;
             return;
         }
-        SetRowStatus(&item, STATUS_DOWNLOADING);
-        c.nKind = NOTIFY_STATUSUPDATE;
-        c.nValue = STATUS_DOWNLOADING;
+        SetStatus(item, c, nTo);
     });
 }
 

@@ -148,6 +148,10 @@ private:
     };
     template <typename F>
     uint32_t Update(uint32_t nURLID, F &&change);
+    // A memory-only step of a running download (queued -> connecting ->
+    // downloading): refused unless the download is in `nFrom`.
+    uint32_t AdvanceStatus(uint32_t nURLID, int32_t nFrom, int32_t nTo);
+    void SetStatus(DOWNLOAD_ITEM &item, Change &c, int32_t nStatus);
 
     bool BeginRead();
     void EndRead();
