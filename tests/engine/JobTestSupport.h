@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -92,28 +93,39 @@ protected:
         return task;
     }
 
-    // Runs one job to its end without the service: queue, start, wait.
-    std::shared_ptr<CDownloadingJob> RunJob(uint32_t id, JOB_TASK_INFO *task,
-                                            CDownloadingJob::Services services = {})
+    struct Running {
+        std::shared_ptr<CDownloadingJob> job;
+        std::shared_ptr<std::atomic<int>> ends = std::make_shared<std::atomic<int>>(0);
+    };
+
+    // Starts one job without the service: queued, then started.
+    Running StartJob(uint32_t id, JOB_TASK_INFO *task, CDownloadingJob::Services services = {})
     {
         services.pStore = &m_store;
         services.pSettings = &m_settings;
         EXPECT_EQ(1u, m_store.QueueItem(id));
-        auto ended = std::make_shared<std::pair<std::mutex, bool>>();
-        ended->second = false;
-        auto job = std::make_shared<CDownloadingJob>(id, 2, task, services, [ended](IServiceJob *) {
-            std::lock_guard<std::mutex> lock(ended->first);
-            EXPECT_FALSE(ended->second) << "end notice called twice";
-            ended->second = true;
-        });
-        EXPECT_EQ(1, job->Start());
-        EXPECT_TRUE(WaitFor([ended] {
-            std::lock_guard<std::mutex> lock(ended->first);
-            return ended->second;
-        })) << "the job did not end";
-        // The last thread may still be on its way out of the job.
-        EXPECT_TRUE(WaitFor([&job] { return job.use_count() == 1; }));
-        return job;
+        Running r;
+        auto ends = r.ends;
+        r.job = std::make_shared<CDownloadingJob>(id, 2, task, services, [ends](IServiceJob *) { ++*ends; });
+        EXPECT_EQ(1, r.job->Start());
+        return r;
+    }
+
+    // Waits (bounded) for the end notice and for the last thread to leave.
+    void WaitEnd(Running &r)
+    {
+        EXPECT_TRUE(WaitFor([&r] { return r.ends->load() != 0; })) << "the job did not end";
+        EXPECT_TRUE(WaitFor([&r] { return r.job.use_count() == 1; }));
+        EXPECT_EQ(1, r.ends->load()) << "one end notice";
+    }
+
+    // Runs one job to its end without the service.
+    std::shared_ptr<CDownloadingJob> RunJob(uint32_t id, JOB_TASK_INFO *task,
+                                            CDownloadingJob::Services services = {})
+    {
+        Running r = StartJob(id, task, services);
+        WaitEnd(r);
+        return r.job;
     }
 
     DOWNLOAD_ITEM Item(uint32_t id)

@@ -1,0 +1,115 @@
+#include "JobTestSupport.h"
+
+#include "support/ScriptedServer.h"
+
+#include <QRegularExpression>
+
+using namespace quarn::test;
+
+namespace {
+
+// The start of "Range: bytes=<n>-" in a request, 0 when there is none.
+qsizetype RangeStart(const QByteArray &request)
+{
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("Range: bytes=(\\d+)-")).match(QString::fromLatin1(request));
+    return m.hasMatch() ? m.captured(1).toLongLong() : 0;
+}
+
+// Answers ranges as a server that takes them; `cut(index)` bytes of the body
+// (all when negative) go out on connection `index`, which then waits for the
+// client to close.
+ScriptedServer::Script RangeScript(const QByteArray &data, std::function<qsizetype(int)> cut)
+{
+    return [data, cut](ScriptedServer::Connection &c) {
+        const qsizetype start = RangeStart(c.ReadRequest());
+        const QByteArray body = data.mid(start);
+        QByteArray answer = "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " + QByteArray::number(start) + "-"
+            + QByteArray::number(data.size() - 1) + "/" + QByteArray::number(data.size())
+            + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n";
+        const qsizetype limit = cut(c.Index());
+        c.Send(answer + (limit < 0 ? body : body.left(limit)));
+        if (limit >= 0)
+            c.WaitForPeerClose(10000);
+    };
+}
+
+} // namespace
+
+using DownloadingJobReopen = JobFixture;
+
+TEST_F(DownloadingJobReopen, ADropInsideACellReopensAtThatCell)
+{
+    const QByteArray data = RandomBytes(100000, 5);
+    // The first answer stops 100 bytes into cell 7 and the server closes.
+    ScriptedServer server([&](ScriptedServer::Connection &c) {
+        const qsizetype start = RangeStart(c.ReadRequest());
+        const QByteArray body = data.mid(start);
+        const QByteArray head = "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " + QByteArray::number(start)
+            + "-99999/100000\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n";
+        c.Send(head + (c.Index() == 0 ? body.left(7 * 4096 + 100) : body));
+    });
+    ASSERT_TRUE(server.Start());
+    const uint32_t id = AddDownload(server.Url(QStringLiteral("/f")), QStringLiteral("drop.bin"));
+    RunJob(id, TaskFor(id));
+    const DOWNLOAD_ITEM item = Item(id);
+    EXPECT_EQ(STATUS_COMPLETED, item.Status);
+    EXPECT_EQ(data, ReadWholeFile(item.FileName));
+    ASSERT_EQ(2, server.ConnectionCount());
+    EXPECT_TRUE(server.Received(1).contains("Range: bytes=28672-")) << server.Received(1).toStdString();
+}
+
+TEST_F(DownloadingJobReopen, StopAndResumeFetchOnlyTheMissingCells)
+{
+    const QByteArray data = RandomBytes(5 * 65536 + 777, 6);
+    const qsizetype firstRun = 3 * 65536;
+    ScriptedServer server(RangeScript(data, [&](int index) { return index == 0 ? firstRun : -1; }));
+    ASSERT_TRUE(server.Start());
+    const uint32_t id = AddDownload(server.Url(QStringLiteral("/f")), QStringLiteral("resume.bin"));
+
+    Running first = StartJob(id, TaskFor(id));
+    ASSERT_TRUE(WaitFor([&] { return first.job->GetProgress().nReceived >= uint64_t(firstRun); }));
+    first.job->Stop(true);
+    WaitEnd(first);
+    EXPECT_TRUE(first.job->WantsRequeue());
+    DOWNLOAD_ITEM item = Item(id);
+    ASSERT_EQ(STATUS_STOPPED, item.Status);
+    EXPECT_EQ(firstRun, item.TotalBytesReceived);
+    EXPECT_NE(0u, item.BlockInfo.GetSize());
+    EXPECT_EQ(item.BlockInfo, first.job->GetTask()->m_BlockInfo) << "the task keeps the state too";
+
+    Running second = StartJob(id, TaskFor(id));
+    WaitEnd(second);
+    item = Item(id);
+    EXPECT_EQ(STATUS_COMPLETED, item.Status);
+    EXPECT_EQ(data, ReadWholeFile(item.FileName));
+    EXPECT_EQ(int64_t(data.size()), item.TotalBytesReceived) << "the counter continues";
+    EXPECT_FALSE(second.job->WantsRequeue());
+    // The second run's probe, then one reopen at the first missing block.
+    ASSERT_EQ(3, server.ConnectionCount());
+    EXPECT_TRUE(server.Received(2).contains("Range: bytes=196608-")) << server.Received(2).toStdString();
+}
+
+TEST_F(DownloadingJobReopen, AFailedMoveKeepsTheTemporaryFileAndFails)
+{
+    const QByteArray data = RandomBytes(70000, 7);
+    std::atomic<bool> release{false};
+    ScriptedServer server([&](ScriptedServer::Connection &c) {
+        c.ReadRequest();
+        c.Send("HTTP/1.1 200 OK\r\nContent-Length: 70000\r\n\r\n" + data.left(30000));
+        WaitFor([&] { return release.load(); }, 10000);
+        c.Send(data.mid(30000));
+    });
+    ASSERT_TRUE(server.Start());
+    const uint32_t id = AddDownload(server.Url(QStringLiteral("/f")), QStringLiteral("moved.bin"));
+    Running r = StartJob(id, TaskFor(id));
+    ASSERT_TRUE(WaitFor([&] { return !Item(id).TempFileName.isEmpty(); }));
+    const QString temp = Item(id).TempFileName;
+    // The target now lies where no file can be made.
+    ASSERT_EQ(1u, m_store.SetFileNames(id, QStringLiteral("/proc/no-such-folder/moved.bin"), 0, QString()));
+    release = true;
+    WaitEnd(r);
+    const DOWNLOAD_ITEM item = Item(id);
+    EXPECT_EQ(STATUS_FAILED, item.Status);
+    EXPECT_EQ(data, ReadWholeFile(temp)) << "the data stays in the temporary file";
+}
