@@ -97,6 +97,11 @@ void CDownloadingJob::OnTimer()
         Hold hold(m_lock);
         if (m_bEnded)
             return; // a late tick
+        // A stop that came just before a connection began to open was undone
+        // by that open; closing again keeps a stop from waiting out a time-out.
+        for (NET_TASK *connection : std::as_const(m_connections))
+            if (connection->IsCancelled())
+                connection->CloseProtocol();
     }
     uint32_t stop = 0;
     if (m_services.pService != nullptr) {

@@ -99,13 +99,13 @@ bool CDownloadingJob::ReportProbe(NET_TASK *task)
 void CDownloadingJob::RunConnection(NET_TASK *task, Connection &c)
 {
     if (!CreateProtocol(task)) {
-        if (task->m_bFirst && !task->IsCancelled()) {
+        if (task->m_bFirst) {
             // A scheme no client speaks: a failure, not a stop.
+            m_bFirstCancelled = task->IsCancelled();
             m_bProbeFailed = true;
             m_dwFailureReported = 1;
             m_dwFailureReason = STOP_REASON_NONE;
         }
-        m_bFirstCancelled = task->m_bFirst && task->IsCancelled();
         return;
     }
     BuildProxySettings(c.proxy);

@@ -4,6 +4,9 @@
 
 #include <QRegularExpression>
 
+#include <csignal>
+#include <sys/resource.h>
+
 using namespace quarn::test;
 
 namespace {
@@ -112,4 +115,32 @@ TEST_F(DownloadingJobReopen, AFailedMoveKeepsTheTemporaryFileAndFails)
     const DOWNLOAD_ITEM item = Item(id);
     EXPECT_EQ(STATUS_FAILED, item.Status);
     EXPECT_EQ(data, ReadWholeFile(temp)) << "the data stays in the temporary file";
+}
+
+TEST_F(DownloadingJobReopen, AWriteThatFailsFailsTheDownload)
+{
+    // A file-size limit stands in for a full disk: the append that crosses it
+    // comes back short. Without a length the download would otherwise count
+    // as complete when its connection ends.
+    const QByteArray data = RandomBytes(2 * 1024 * 1024, 8);
+    ScriptedServer server([&](ScriptedServer::Connection &c) {
+        c.ReadRequest();
+        c.SendInPieces("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + data, 256 * 1024, 1);
+    });
+    ASSERT_TRUE(server.Start());
+    const uint32_t id = AddDownload(server.Url(QStringLiteral("/f")), QStringLiteral("full.bin"));
+    struct rlimit saved {};
+    ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &saved));
+    const auto previous = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limited = saved;
+    limited.rlim_cur = 1024 * 1024;
+    ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &limited));
+    Running r = StartJob(id, TaskFor(id));
+    WaitEnd(r);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, previous);
+    const DOWNLOAD_ITEM item = Item(id);
+    EXPECT_EQ(STATUS_FAILED, item.Status);
+    EXPECT_EQ(0u, item.StopReason);
+    EXPECT_FALSE(QFileInfo::exists(DownloadPath(QStringLiteral("full.bin"))));
 }
