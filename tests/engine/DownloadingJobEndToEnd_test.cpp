@@ -1,0 +1,419 @@
+// Downloads through the path a user meets: a record in the download store,
+// queued on the download service, run by the downloading job against real
+// servers on loopback (nginx, and a server that injects faults). Every file is
+// checked by SHA-256 against its source.
+#include "engine/DownloadService.h"
+#include "engine/DownloadStoreBinding.h"
+#include "engine/DownloadingJobFactory.h"
+#include "engine/JobTaskInfo.h"
+#include "engine/NewBlockAllocator.h"
+#include "store/DownloadStore.h"
+#include "store/Settings.h"
+#include "support/FaultyHttpServer.h"
+#include "support/NginxServer.h"
+#include "support/TempHome.h"
+#include "support/TestCa.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <openssl/evp.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <thread>
+
+using namespace quarn::test;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr uint64_t kCell = 4096;
+constexpr uint64_t kBlock = 16 * kCell;
+// Every wait of these tests ends by this time, also under ThreadSanitizer.
+constexpr int kDownloadLimitMs = 120000;
+
+QByteArray Content(qsizetype size, quint32 seed)
+{
+    QByteArray data(size, '\0');
+    QRandomGenerator generator(seed);
+    for (char &byte : data)
+        byte = char(generator.bounded(256));
+    return data;
+}
+
+std::string Sha256(const QByteArray &data)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_Digest(data.constData(), size_t(data.size()), digest, &length, EVP_sha256(), nullptr) != 1)
+        return "digest failed";
+    return QByteArray(reinterpret_cast<const char *>(digest), int(length)).toHex().toStdString();
+}
+
+QByteArray ReadFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+bool WaitUntil(const std::function<bool()> &done, int timeoutMs = kDownloadLimitMs)
+{
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        if (Clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+// A store in a temporary home, the download service with the real job factory
+// and the store binding, as the download document wires them.
+class DownloadEndToEnd : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CONNECTION_OPTIONS connection = settings.GetConnection();
+        connection.MaxActiveInQueue = 4;
+        connection.RetryCount = 5;
+        connection.RetryForever = 0;
+        settings.SetConnection(connection);
+        store.Init();
+        ASSERT_EQ(store.Open(), 1u) << store.GetLastError().toStdString();
+        factory = std::make_unique<CDownloadingJobFactory>(store, settings);
+        service = std::make_unique<CDownloadService>(binding, *factory);
+        factory->SetService(service.get());
+        service->Init();
+        ASSERT_EQ(service->Startup(settings), 1);
+        folder = home.Path() + QStringLiteral("/downloads");
+        ASSERT_TRUE(QDir().mkpath(folder));
+    }
+    void TearDown() override
+    {
+        if (service)
+            service->Shutdown();
+        service.reset();
+        factory.reset();
+        store.Close();
+    }
+
+    uint32_t Add(const QString &url, const QString &name, uint32_t connections, const QString &tempName = {})
+    {
+        DOWNLOAD_ITEM item;
+        item.URL = item.URLorg = url;
+        item.FileName = folder + QLatin1Char('/') + name;
+        item.TempFileName = tempName;
+        item.Status = item.StartState = STATUS_NOT_STARTED;
+        item.SplitDownloadNum = connections;
+        uint32_t id = 0;
+        EXPECT_EQ(store.AddItem(id, item), CDownloadStore::ADD_OK) << name.toStdString();
+        return id;
+    }
+    // What a start from the list does: a task from the record, the retry
+    // settings, the service's queue.
+    void Queue(uint32_t id)
+    {
+        // A job that just ended may still be leaving the service's table.
+        ASSERT_TRUE(WaitUntil([&] { return service->GetDownloadingJobCount() == 0; }, 10000));
+        auto *task = new JOB_TASK_INFO;
+        ASSERT_EQ(FillTaskFromStore(*task, id, store), 1u);
+        ApplyRetrySettings(*task, settings);
+        ASSERT_EQ(service->AddWaitingJob(id, 2, task), 1);
+    }
+    DOWNLOAD_ITEM Item(uint32_t id)
+    {
+        DOWNLOAD_ITEM item;
+        EXPECT_EQ(store.GetItem(id, item), 1u);
+        return item;
+    }
+    static bool IsRunning(int32_t status)
+    {
+        return status == STATUS_QUEUED || status == STATUS_CONNECTING || status == STATUS_DOWNLOADING;
+    }
+    // Waits until the download is completed, failed or stopped; its status then
+    // (-1 when it did not end in time).
+    int32_t WaitForEnd(uint32_t id)
+    {
+        int32_t status = -1;
+        const bool ended = WaitUntil([&] {
+            status = Item(id).Status;
+            return !IsRunning(status);
+        });
+        return ended ? status : -1;
+    }
+    // Runs one download to its end; the status, and the file checked against
+    // the source when it completed.
+    int32_t Download(const QString &url, const QString &name, uint32_t connections, const QByteArray &source,
+                     uint32_t *pId = nullptr)
+    {
+        const uint32_t id = Add(url, name, connections);
+        if (pId)
+            *pId = id;
+        Queue(id);
+        const int32_t status = WaitForEnd(id);
+        if (status == STATUS_COMPLETED) {
+            const DOWNLOAD_ITEM item = Item(id);
+            EXPECT_EQ(Sha256(ReadFile(item.FileName)), Sha256(source)) << name.toStdString();
+            EXPECT_FALSE(QFileInfo::exists(item.FileName + QStringLiteral(".qn#"))) << name.toStdString();
+            EXPECT_EQ(uint64_t(item.TotalBytesReceived), uint64_t(source.size())) << name.toStdString();
+        }
+        return status;
+    }
+
+    TempHome home;
+    CSettings settings;
+    CDownloadStore store;
+    CDownloadStoreBinding binding {store, settings};
+    std::unique_ptr<CDownloadingJobFactory> factory;
+    std::unique_ptr<CDownloadService> service;
+    QString folder;
+};
+
+// 24 full blocks and a block of one short cell.
+const QByteArray &SourceFile()
+{
+    static const QByteArray data = Content(qsizetype(24 * kBlock + 1234), 10);
+    return data;
+}
+
+} // namespace
+
+TEST_F(DownloadEndToEnd, ConnectionCountsAgainstRealAndFaultyServers)
+{
+    NginxServer nginx;
+    ASSERT_TRUE(nginx.WriteFile("file.bin", SourceFile()));
+    ASSERT_TRUE(nginx.Start()) << nginx.Error().toStdString();
+
+    const TestCa &ca = TestCa::Shared();
+    ASSERT_TRUE(ca.IsValid());
+    NginxServer tls;
+    tls.SetListenParameters(QStringLiteral("ssl"));
+    tls.SetServerText(QStringLiteral("ssl_certificate %1;\nssl_certificate_key %2;\n")
+                          .arg(ca.CertFile(TestCa::Good), ca.KeyFile(TestCa::Good)));
+    ASSERT_TRUE(tls.WriteFile("file.bin", SourceFile()));
+    ASSERT_TRUE(tls.Start()) << tls.Error().toStdString();
+    for (const char *name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "no_proxy", "NO_PROXY"})
+        unsetenv(name);
+
+    FaultyHttpServer faulty(SourceFile());
+    ASSERT_TRUE(faulty.Start());
+
+    // The first answers are cut in the middle of cell 7 of the block they serve.
+    constexpr uint64_t kCutAt = 7 * kCell + 1000;
+    FaultyHttpServer::Options midCell;
+    midCell.dropAfter = kCutAt;
+    midCell.dropAnswers = 3;
+    FaultyHttpServer::Options everyAnswer;  // a drop on every answer, ~3 blocks in
+    everyAnswer.dropAfter = 3 * kBlock + 777;
+    everyAnswer.dropAnswers = -1;
+    FaultyHttpServer::Options trickle;
+    trickle.pieceBytes = 1500;
+    trickle.pauseMs = 1;
+    FaultyHttpServer::Options noRanges;
+    noRanges.ignoreRanges = true;
+
+    struct Origin
+    {
+        const char *name;
+        QString url;
+        const FaultyHttpServer::Options *options;  // null: nginx
+    };
+    const Origin origins[] = {
+        {"nginx", nginx.Url(QStringLiteral("/file.bin")), nullptr},
+        {"nginx-tls", tls.Url(QStringLiteral("/file.bin")).replace(QStringLiteral("127.0.0.1"), QStringLiteral("localhost")),
+         nullptr},
+        {"drop-mid-cell", faulty.Url(), &midCell},
+        {"drop-every-answer", faulty.Url(), &everyAnswer},
+        {"trickle", faulty.Url(), &trickle},
+        {"ignores-ranges", faulty.Url(), &noRanges},
+    };
+    std::printf("%-18s %5s %8s %9s\n", "source", "conns", "requests", "wall ms");
+    for (const Origin &source : origins) {
+        for (const uint32_t connections : {1u, 2u, 5u, 10u}) {
+            const std::string label = std::string(source.name) + "/" + std::to_string(connections);
+            SCOPED_TRACE(label);
+            if (source.options) {
+                faulty.SetOptions(*source.options);
+                faulty.ClearRequests();
+            }
+            const auto began = Clock::now();
+            uint32_t id = 0;
+            ASSERT_EQ(Download(source.url, QString::fromStdString(label).replace('/', '-') + QStringLiteral(".bin"),
+                               connections, SourceFile(), &id),
+                      STATUS_COMPLETED);
+            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - began).count();
+            const std::vector<FaultyHttpServer::Request> log = faulty.Requests();
+            std::printf("%-18s %5u %8d %9lld\n", source.name, connections,
+                        source.options ? int(log.size()) : -1, static_cast<long long>(ms));
+
+            if (source.options == &midCell) {
+                // The cut connection comes back for the rest of its block from the
+                // start of the cell it lost, never from the cut itself.
+                const bool reopenedAtCell = std::any_of(log.begin(), log.end(), [](const auto &request) {
+                    return request.ranged && request.first == 7 * kCell;
+                });
+                EXPECT_TRUE(reopenedAtCell);
+                for (const auto &request : log)
+                    EXPECT_EQ(request.first % kCell, 0u) << "reopened inside a cell at " << request.first;
+            }
+            if (source.options == &noRanges) {
+                EXPECT_EQ(Item(id).SplitDownloadNum, 1u) << "one connection from now on";
+                for (const auto &request : log)
+                    EXPECT_EQ(request.status, 200);
+            }
+        }
+    }
+}
+
+TEST_F(DownloadEndToEnd, BodiesOfUnknownLengthAreReadToTheirEnd)
+{
+    FaultyHttpServer server(Content(300000, 11));
+    ASSERT_TRUE(server.Start());
+    FaultyHttpServer::Options chunked;
+    chunked.chunked = true;
+    chunked.pieceBytes = 5000;
+    FaultyHttpServer::Options untilClose;
+    untilClose.untilClose = true;
+    untilClose.pieceBytes = 7000;
+    for (const auto &options : {chunked, untilClose}) {
+        for (const uint32_t connections : {1u, 5u}) {
+            server.SetOptions(options);
+            const QString name = QStringLiteral("%1-%2.bin").arg(options.chunked ? "chunked" : "close").arg(connections);
+            SCOPED_TRACE(name.toStdString());
+            EXPECT_EQ(Download(server.Url(), name, connections, server.Content()), STATUS_COMPLETED);
+        }
+    }
+}
+
+TEST_F(DownloadEndToEnd, StopAndResumeFetchOnlyTheMissingCells)
+{
+    const QByteArray source = Content(qsizetype(48 * kBlock + 100), 12);
+    FaultyHttpServer server(source);
+    FaultyHttpServer::Options slow;  // about 200 KB/s per connection
+    slow.pieceBytes = 4096;
+    slow.pauseMs = 20;
+    server.SetOptions(slow);
+    ASSERT_TRUE(server.Start());
+
+    const uint32_t id = Add(server.Url(), QStringLiteral("resumed.bin"), 4);
+    Queue(id);
+    // Stopped once it has a second of progress and a part of the file.
+    ASSERT_TRUE(WaitUntil([&] {
+        const DOWNLOAD_ITEM item = Item(id);
+        return item.Elapsed >= 1 && item.TotalBytesReceived >= int64_t(10 * kBlock);
+    }));
+    EXPECT_EQ(service->StopDownloadingJob(id), 1);
+    ASSERT_EQ(WaitForEnd(id), STATUS_STOPPED);
+
+    const DOWNLOAD_ITEM stopped = Item(id);
+    ASSERT_LT(uint64_t(stopped.TotalBytesReceived), uint64_t(source.size())) << "the stop landed too late";
+    EXPECT_TRUE(QFileInfo::exists(stopped.TempFileName));
+    CNewBlockAllocator saved;
+    ASSERT_EQ(saved.Init(uint64_t(source.size()), 0, stopped.BlockInfo), 1) << "a usable block state was saved";
+    EXPECT_EQ(saved.GetDoneBytes(), uint64_t(stopped.TotalBytesReceived))
+        << "the received count is the bytes of the finished cells";
+    const auto cellDone = [&](uint64_t offset) {
+        const uint32_t block = uint32_t(offset / kBlock);
+        return saved.GetBlockState(block) == BLOCK_DONE
+            || (offset % kBlock) / kCell < saved.GetBlockDoneCells(block);
+    };
+
+    server.ClearRequests();
+    server.SetOptions({});
+    Queue(id);
+    ASSERT_EQ(WaitForEnd(id), STATUS_COMPLETED);
+    const DOWNLOAD_ITEM done = Item(id);
+    EXPECT_EQ(Sha256(ReadFile(done.FileName)), Sha256(source));
+    EXPECT_EQ(uint64_t(done.TotalBytesReceived), uint64_t(source.size())) << "the count went on from the stop";
+    EXPECT_GE(done.Elapsed, stopped.Elapsed) << "elapsed time went on from the stop";
+
+    // The probe asks from the start of the file; every other request asks for a
+    // cell that was missing.
+    const std::vector<FaultyHttpServer::Request> log = server.Requests();
+    ASSERT_FALSE(log.empty());
+    int fromStart = 0;
+    for (const auto &request : log) {
+        if (request.first == 0 && cellDone(0)) {
+            ++fromStart;
+            continue;
+        }
+        EXPECT_EQ(request.first % kCell, 0u);
+        EXPECT_FALSE(cellDone(request.first)) << "fetched again from " << request.first;
+    }
+    EXPECT_LE(fromStart, 1) << "only the probe starts at a finished cell";
+}
+
+TEST_F(DownloadEndToEnd, ConnectionCountRaisedAndLoweredWhileRunning)
+{
+    const QByteArray source = Content(qsizetype(48 * kBlock), 13);
+    FaultyHttpServer server(source);
+    FaultyHttpServer::Options slow;
+    slow.pieceBytes = 4096;
+    slow.pauseMs = 10;
+    server.SetOptions(slow);
+    ASSERT_TRUE(server.Start());
+
+    const uint32_t id = Add(server.Url(), QStringLiteral("resized.bin"), 2);
+    Queue(id);
+    EXPECT_TRUE(WaitUntil([&] { return service->GetJobConnectionCount(id) == 2; }));
+    EXPECT_EQ(service->ModifySplitDownloadNum(id, 5), 1);
+    EXPECT_TRUE(WaitUntil([&] { return service->GetJobConnectionCount(id) == 5; }))
+        << service->GetJobConnectionCount(id);
+    EXPECT_EQ(service->ModifySplitDownloadNum(id, 2), 1);
+    EXPECT_TRUE(WaitUntil([&] { return service->GetJobConnectionCount(id) <= 2; }))
+        << service->GetJobConnectionCount(id);
+    server.SetOptions({});
+    ASSERT_EQ(WaitForEnd(id), STATUS_COMPLETED);
+    EXPECT_EQ(Sha256(ReadFile(Item(id).FileName)), Sha256(source));
+}
+
+TEST_F(DownloadEndToEnd, EmptyFileCompletesAndMissingFileFails)
+{
+    NginxServer nginx;
+    ASSERT_TRUE(nginx.WriteFile("empty.bin", QByteArray()));
+    ASSERT_TRUE(nginx.Start()) << nginx.Error().toStdString();
+
+    uint32_t empty = 0;
+    ASSERT_EQ(Download(nginx.Url(QStringLiteral("/empty.bin")), QStringLiteral("empty.bin"), 4, QByteArray(), &empty),
+              STATUS_COMPLETED);
+    EXPECT_TRUE(QFileInfo::exists(Item(empty).FileName));
+
+    uint32_t missing = 0;
+    EXPECT_EQ(Download(nginx.Url(QStringLiteral("/missing.bin")), QStringLiteral("missing.bin"), 4, QByteArray(),
+                       &missing),
+              STATUS_FAILED);
+    EXPECT_EQ(Item(missing).StopReason, 1u);
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/missing.bin")));
+}
+
+TEST_F(DownloadEndToEnd, FailedRenameFailsTheDownloadAndKeepsTheTemporaryFile)
+{
+    const QByteArray source = Content(qsizetype(16 * kBlock), 14);
+    FaultyHttpServer server(source);
+    FaultyHttpServer::Options slow;
+    slow.pieceBytes = 4096;
+    slow.pauseMs = 10;
+    server.SetOptions(slow);
+    ASSERT_TRUE(server.Start());
+
+    // The target's folder goes away while the download runs.
+    const QString targetFolder = folder + QStringLiteral("/target");
+    ASSERT_TRUE(QDir().mkpath(targetFolder));
+    const QString tempName = folder + QStringLiteral("/partial/f.bin.qn#");
+    const uint32_t id = Add(server.Url(), QStringLiteral("target/f.bin"), 2, tempName);
+    Queue(id);
+    ASSERT_TRUE(WaitUntil([&] { return QFileInfo::exists(tempName) && server.BodyBytesSent() > 0; }));
+    ASSERT_TRUE(QDir().rmdir(targetFolder));
+    server.SetOptions({});
+
+    EXPECT_EQ(WaitForEnd(id), STATUS_FAILED);
+    EXPECT_FALSE(QFileInfo::exists(targetFolder + QStringLiteral("/f.bin")));
+    EXPECT_EQ(Sha256(ReadFile(tempName)), Sha256(source)) << "the data is kept in the temporary file";
+    EXPECT_EQ(Item(id).TempFileName, tempName);
+}
