@@ -106,7 +106,9 @@ protected:
     uint32_t Add(const QString &url, const QString &name, uint32_t connections, const QString &tempName = {})
     {
         DOWNLOAD_ITEM item;
-        item.URL = item.URLorg = url;
+        // The store keeps one record per URL; the query tells the downloads of
+        // one server file apart.
+        item.URL = item.URLorg = url + QStringLiteral("?") + QString(name).replace(QLatin1Char('/'), QLatin1Char('-'));
         item.FileName = folder + QLatin1Char('/') + name;
         item.TempFileName = tempName;
         item.Status = item.StartState = STATUS_NOT_STARTED;
@@ -402,7 +404,8 @@ TEST_F(DownloadEndToEnd, FailedRenameFailsTheDownloadAndKeepsTheTemporaryFile)
     server.SetOptions(slow);
     ASSERT_TRUE(server.Start());
 
-    // The target's folder goes away while the download runs.
+    // The target's folder goes away while the download runs, and a file of its
+    // name keeps it from being made again.
     const QString targetFolder = folder + QStringLiteral("/target");
     ASSERT_TRUE(QDir().mkpath(targetFolder));
     const QString tempName = folder + QStringLiteral("/partial/f.bin.qn#");
@@ -410,10 +413,13 @@ TEST_F(DownloadEndToEnd, FailedRenameFailsTheDownloadAndKeepsTheTemporaryFile)
     Queue(id);
     ASSERT_TRUE(WaitUntil([&] { return QFileInfo::exists(tempName) && server.BodyBytesSent() > 0; }));
     ASSERT_TRUE(QDir().rmdir(targetFolder));
+    QFile blocker(targetFolder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
     server.SetOptions({});
 
     EXPECT_EQ(WaitForEnd(id), STATUS_FAILED);
-    EXPECT_FALSE(QFileInfo::exists(targetFolder + QStringLiteral("/f.bin")));
+    EXPECT_FALSE(QFileInfo(targetFolder).isDir());
     EXPECT_EQ(Sha256(ReadFile(tempName)), Sha256(source)) << "the data is kept in the temporary file";
     EXPECT_EQ(Item(id).TempFileName, tempName);
 }

@@ -281,6 +281,9 @@ void FaultyHttpServer::Serve(int fd, Worker *worker)
         const QByteArray requestLine = head.left(head.indexOf("\r\n"));
         const QList<QByteArray> words = requestLine.split(' ');
         request.path = words.size() >= 2 ? words[1] : QByteArray();
+        // The query tells downloads of one file apart; it names nothing here.
+        const qsizetype query = request.path.indexOf('?');
+        const QByteArray path = query < 0 ? request.path : request.path.left(query);
         request.ranged = ParseRange(head, request.first, request.last);
 
         Options options;
@@ -292,10 +295,10 @@ void FaultyHttpServer::Serve(int fd, Worker *worker)
         const uint64_t size = uint64_t(m_content.size());
         QByteArray header;
         uint64_t bodyLength = 0;
-        if (!options.redirectPath.isEmpty() && request.path == options.redirectPath.toUtf8()) {
+        if (!options.redirectPath.isEmpty() && path == options.redirectPath.toUtf8()) {
             request.status = 302;
             header = "Location: " + Url().toUtf8() + "\r\nContent-Length: 0\r\n";
-        } else if (request.path != m_path.toUtf8() || request.path == options.missingPath.toUtf8()) {
+        } else if (path != m_path.toUtf8() || path == options.missingPath.toUtf8()) {
             request.status = 404;
             header = "Content-Length: 0\r\n";
         } else if (request.ranged && !options.ignoreRanges && size > 0) {

@@ -49,7 +49,7 @@ public:
 
     struct Request
     {
-        QByteArray path;
+        QByteArray path;        // as requested, query included (the query is ignored)
         bool ranged = false;    // a "Range: bytes=" header was sent
         uint64_t first = 0;     // its first byte
         int64_t last = -1;      // its last byte, -1 when open-ended
