@@ -1,7 +1,5 @@
 #include "support/NginxServer.h"
 
-#include "support/LoopbackPort.h"
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -59,24 +57,16 @@ bool NginxServer::Start()
         return false;
     }
     const QString config = Dir() + "/nginx.conf";
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        m_port = FreeLoopbackPort();
-        QFile file(config);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            m_error = "cannot write " + config;
-            return false;
-        }
-        file.write(Configuration().toUtf8());
-        file.close();
-        const QStringList arguments {"-p", Dir() + "/", "-c", config, "-e", Dir() + "/error.log"};
-        if (m_process.Start(program, arguments, Dir() + "/nginx.out")
-            && m_process.WaitUntilListening(m_port, 5000))
-            return true;
-        m_process.Stop();
-    }
+    const QStringList arguments {"-p", Dir() + "/", "-c", config, "-e", Dir() + "/error.log"};
+    const auto configurationFor = [this](uint16_t port) {
+        m_port = port;
+        return Configuration();
+    };
+    if (m_process.StartOnFreePort(program, arguments, config, configurationFor, Dir() + "/nginx.out", m_error))
+        return true;
     QFile log(Dir() + "/error.log");
-    log.open(QIODevice::ReadOnly);
-    m_error = "nginx did not start: " + m_process.Log() + QString::fromLocal8Bit(log.readAll());
+    if (log.open(QIODevice::ReadOnly))
+        m_error += QString::fromLocal8Bit(log.readAll());
     return false;
 }
 

@@ -73,6 +73,27 @@ bool ServerProcess::WaitUntilListening(uint16_t port, int timeoutMs)
     return false;
 }
 
+bool ServerProcess::StartOnFreePort(const QString &program, const QStringList &arguments, const QString &configFile,
+                                    const std::function<QString(uint16_t port)> &configurationFor,
+                                    const QString &logFile, QString &error)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const uint16_t port = FreeLoopbackPort();
+        QFile file(configFile);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(configurationFor(port).toUtf8()) < 0
+            || !file.flush()) {
+            error = "cannot write " + configFile;
+            return false;
+        }
+        file.close();
+        if (Start(program, arguments, logFile) && WaitUntilListening(port, 5000))
+            return true;
+        Stop();
+    }
+    error = QFileInfo(program).fileName() + " did not start: " + Log();
+    return false;
+}
+
 bool ServerProcess::IsRunning()
 {
     if (m_pid <= 0)

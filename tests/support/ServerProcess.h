@@ -2,6 +2,8 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstdint>
+#include <functional>
 #include <sys/types.h>
 
 namespace quarn::test {
@@ -28,6 +30,15 @@ public:
     // Waits until the program accepts connections on 127.0.0.1:port; false when it
     // exited or the time ran out.
     bool WaitUntilListening(uint16_t port, int timeoutMs);
+
+    // Starts program on a free loopback port, up to three times (another process
+    // may take the port first): writes configurationFor(port) to configFile,
+    // starts the program and waits up to 5 s until it listens. False with the
+    // reason in error: the file could not be written, or "<name> did not start"
+    // and what the program wrote.
+    bool StartOnFreePort(const QString &program, const QStringList &arguments, const QString &configFile,
+                         const std::function<QString(uint16_t port)> &configurationFor, const QString &logFile,
+                         QString &error);
 
     bool IsRunning();
     void Stop();

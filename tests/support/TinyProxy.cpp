@@ -1,7 +1,5 @@
 #include "support/TinyProxy.h"
 
-#include "support/LoopbackPort.h"
-
 #include <QFile>
 #include <unistd.h>
 
@@ -48,21 +46,14 @@ bool TinyProxy::Start()
         return false;
     }
     const QString config = Dir() + "/tinyproxy.conf";
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        m_port = FreeLoopbackPort();
-        QFile file(config);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            m_error = "cannot write " + config;
-            return false;
-        }
-        file.write(Configuration().toUtf8());
-        file.close();
-        if (m_process.Start(program, {"-d", "-c", config}, Dir() + "/tinyproxy.out")
-            && m_process.WaitUntilListening(m_port, 5000))
-            return true;
-        m_process.Stop();
-    }
-    m_error = "tinyproxy did not start: " + m_process.Log() + Log();
+    const auto configurationFor = [this](uint16_t port) {
+        m_port = port;
+        return Configuration();
+    };
+    if (m_process.StartOnFreePort(program, {"-d", "-c", config}, config, configurationFor,
+                                  Dir() + "/tinyproxy.out", m_error))
+        return true;
+    m_error += Log();
     return false;
 }
 

@@ -1,7 +1,5 @@
 #include "support/VsftpdServer.h"
 
-#include "support/LoopbackPort.h"
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -81,18 +79,11 @@ bool VsftpdServer::Start()
         return false;
     }
     const QString config = dir + "/vsftpd.conf";
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        m_port = FreeLoopbackPort();
-        if (!WriteText(config, Configuration())) {
-            m_error = "cannot write " + config;
-            return false;
-        }
-        if (m_process.Start(program, {config}, dir + "/vsftpd.out") && m_process.WaitUntilListening(m_port, 5000))
-            return true;
-        m_process.Stop();
-    }
-    m_error = "vsftpd did not start: " + m_process.Log();
-    return false;
+    const auto configurationFor = [this](uint16_t port) {
+        m_port = port;
+        return Configuration();
+    };
+    return m_process.StartOnFreePort(program, {config}, config, configurationFor, dir + "/vsftpd.out", m_error);
 }
 
 void VsftpdServer::Stop()
