@@ -22,6 +22,9 @@ RATE=${RATE:-8m}
 SKIP_ENGINE=${SKIP_ENGINE:-0}
 HARNESS=$BUILD_DIR/bench/bench_engine_download
 
+# Every tool goes straight to the loopback server.
+unset http_proxy https_proxy all_proxy HTTP_PROXY HTTPS_PROXY ALL_PROXY
+
 die() { echo "engine_vs_peers: ERROR: $*" >&2; exit 1; }
 
 for program in aria2c axel curl sha256sum /usr/bin/time; do
