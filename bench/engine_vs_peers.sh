@@ -20,7 +20,7 @@ CONNECTIONS=${CONNECTIONS:-8}
 BUILD_DIR=${BUILD_DIR:-$ROOT/build}
 RATE=${RATE:-8m}
 SKIP_ENGINE=${SKIP_ENGINE:-0}
-HARNESS=$BUILD_DIR/bench/bench_engine_download
+HARNESS=$BUILD_DIR/bin/bench_engine_download
 
 # Every tool goes straight to the loopback server.
 unset http_proxy https_proxy all_proxy HTTP_PROXY HTTPS_PROXY ALL_PROXY
