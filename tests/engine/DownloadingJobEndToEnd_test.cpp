@@ -168,6 +168,22 @@ protected:
         return status;
     }
 
+    // Lets the download run for a second and a part of the file, stops it and
+    // checks what the stop saved.
+    void StopPartWay(uint32_t id, uint64_t size, DOWNLOAD_ITEM &stopped, uint64_t atLeast = 10 * kBlock)
+    {
+        ASSERT_TRUE(WaitUntil([&] {
+            const DOWNLOAD_ITEM item = Item(id);
+            return item.Elapsed >= 1 && uint64_t(item.TotalBytesReceived) >= atLeast;
+        }));
+        EXPECT_EQ(service->StopDownloadingJob(id), 1);
+        ASSERT_EQ(WaitForEnd(id), STATUS_STOPPED);
+        stopped = Item(id);
+        ASSERT_LT(uint64_t(stopped.TotalBytesReceived), size) << "the stop landed too late";
+        EXPECT_TRUE(QFileInfo::exists(stopped.TempFileName));
+        EXPECT_NE(stopped.BlockInfo.GetSize(), 0u) << "the block state was saved";
+    }
+
     TempHome home;
     CSettings settings;
     CDownloadStore store;
@@ -305,17 +321,8 @@ TEST_F(DownloadEndToEnd, StopAndResumeFetchOnlyTheMissingCells)
 
     const uint32_t id = Add(server.Url(), QStringLiteral("resumed.bin"), 4);
     Queue(id);
-    // Stopped once it has a second of progress and a part of the file.
-    ASSERT_TRUE(WaitUntil([&] {
-        const DOWNLOAD_ITEM item = Item(id);
-        return item.Elapsed >= 1 && item.TotalBytesReceived >= int64_t(10 * kBlock);
-    }));
-    EXPECT_EQ(service->StopDownloadingJob(id), 1);
-    ASSERT_EQ(WaitForEnd(id), STATUS_STOPPED);
-
-    const DOWNLOAD_ITEM stopped = Item(id);
-    ASSERT_LT(uint64_t(stopped.TotalBytesReceived), uint64_t(source.size())) << "the stop landed too late";
-    EXPECT_TRUE(QFileInfo::exists(stopped.TempFileName));
+    DOWNLOAD_ITEM stopped;
+    ASSERT_NO_FATAL_FAILURE(StopPartWay(id, uint64_t(source.size()), stopped));
     CNewBlockAllocator saved;
     ASSERT_EQ(saved.Init(uint64_t(source.size()), 0, stopped.BlockInfo), 1) << "a usable block state was saved";
     EXPECT_EQ(saved.GetDoneBytes(), uint64_t(stopped.TotalBytesReceived))
@@ -349,6 +356,35 @@ TEST_F(DownloadEndToEnd, StopAndResumeFetchOnlyTheMissingCells)
         EXPECT_FALSE(cellDone(request.first)) << "fetched again from " << request.first;
     }
     EXPECT_LE(fromStart, 1) << "only the probe starts at a finished cell";
+}
+
+TEST_F(DownloadEndToEnd, StopAndResumeOverTls)
+{
+    // The HTTPS client asks for a range only at an offset, so the download runs
+    // on one connection; the reopen after the stop is what this case is about.
+    const QByteArray source = Content(qsizetype(16 * kBlock + 5), 15);
+    const TestCa &ca = TestCa::Shared();
+    ASSERT_TRUE(ca.IsValid());
+    NginxServer tls;
+    tls.SetListenParameters(QStringLiteral("ssl"));
+    tls.SetServerText(QStringLiteral("ssl_certificate %1;\nssl_certificate_key %2;\nlimit_rate 400k;\n")
+                          .arg(ca.CertFile(TestCa::Good), ca.KeyFile(TestCa::Good)));
+    ASSERT_TRUE(tls.WriteFile("file.bin", source));
+    ASSERT_TRUE(tls.Start()) << tls.Error().toStdString();
+    for (const char *name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "no_proxy", "NO_PROXY"})
+        unsetenv(name);
+
+    const QString url = tls.Url(QStringLiteral("/file.bin")).replace(QStringLiteral("127.0.0.1"), QStringLiteral("localhost"));
+    const uint32_t id = Add(url, QStringLiteral("tls-resumed.bin"), 3);
+    Queue(id);
+    DOWNLOAD_ITEM stopped;
+    ASSERT_NO_FATAL_FAILURE(StopPartWay(id, uint64_t(source.size()), stopped, 4 * kBlock));
+    Queue(id);
+    ASSERT_EQ(WaitForEnd(id), STATUS_COMPLETED);
+    const DOWNLOAD_ITEM done = Item(id);
+    EXPECT_EQ(Sha256(ReadFile(done.FileName)), Sha256(source));
+    EXPECT_EQ(uint64_t(done.TotalBytesReceived), uint64_t(source.size()));
+    EXPECT_GE(done.Elapsed, stopped.Elapsed);
 }
 
 TEST_F(DownloadEndToEnd, ConnectionCountRaisedAndLoweredWhileRunning)
@@ -422,4 +458,24 @@ TEST_F(DownloadEndToEnd, FailedRenameFailsTheDownloadAndKeepsTheTemporaryFile)
     EXPECT_FALSE(QFileInfo(targetFolder).isDir());
     EXPECT_EQ(Sha256(ReadFile(tempName)), Sha256(source)) << "the data is kept in the temporary file";
     EXPECT_EQ(Item(id).TempFileName, tempName);
+}
+
+TEST_F(DownloadEndToEnd, ServerWithoutRangesThatDropsEndsWithoutWrongData)
+{
+    // Its answer to the reopen starts at byte 0 again: the reopen is refused,
+    // so the download ends (failed) rather than writing the file's start at the
+    // place of the lost cell, or retrying for ever.
+    FaultyHttpServer server(SourceFile());
+    FaultyHttpServer::Options options;
+    options.ignoreRanges = true;
+    options.dropAfter = 5 * kBlock + 100;
+    server.SetOptions(options);
+    ASSERT_TRUE(server.Start());
+    uint32_t id = 0;
+    const int32_t status = Download(server.Url(), QStringLiteral("no-ranges.bin"), 4, SourceFile(), &id);
+    EXPECT_TRUE(status == STATUS_COMPLETED || status == STATUS_FAILED) << status;
+    if (status == STATUS_FAILED) {
+        EXPECT_EQ(Item(id).StopReason, 1u);
+    }
+    EXPECT_LE(server.RequestCount(), 3);
 }
