@@ -12,6 +12,7 @@
 #include "util/FileRoutines.h"
 #include "util/PathNames.h"
 #include "util/ThreadLib.h"
+#include "util/URLNames.h"
 
 #include <QFile>
 
@@ -401,6 +402,18 @@ int CDownloadingJob::PrepareFile(uint32_t bNew, uint32_t lengthKnown, uint32_t s
                                  uint32_t cellsPerBlock)
 {
     JOB_TASK_INFO &task = *m_pTask;
+    if (task.m_strFileName.isEmpty() && m_services.pSettings != nullptr) {
+        // No target given: the URL's name in the download folder.
+        QString name;
+        GetFileNameFromURL(task.m_strURL, name);
+        MakeValidFileName(name);
+        JoinPath(task.m_strFileName, m_services.pSettings->GetCompletion().DownloadDir, name);
+    }
+    if (!task.m_strFileName.startsWith(QLatin1Char('/'))) {
+        // Never a file relative to wherever the program happens to run.
+        TraceSink::WriteF("CDownloadingJob::PrepareFile-no folder for the file\r\n");
+        return 0;
+    }
     bool chose = false;
     if (task.m_strTempFileName.isEmpty()) {
         QString fileName, tempName;

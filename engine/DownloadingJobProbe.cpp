@@ -116,8 +116,12 @@ int CDownloadingJob::ResolvePage(NET_TASK *task, Probe &p, int useWinINet)
 bool CDownloadingJob::ApplyRedirect(NET_TASK *task, Probe &p, const QString &location)
 {
     JOB_TASK_INFO &t = *m_pTask;
-    // A relative location is taken against the URL that answered.
-    const QString target = QUrl(t.m_strURL).resolved(QUrl(location)).toString();
+    // A relative location is taken against the URL that answered; an
+    // absolute one is used as the server wrote it.
+    const QUrl given(location);
+    const QString target = given.isRelative()
+        ? QUrl(t.m_strURL).resolved(given).toString(QUrl::FullyEncoded)
+        : location;
     const uint32_t oldKind = ProtocolKindOf(t.m_strURL);
     if (!SwitchScheme(task, target))
         return false;

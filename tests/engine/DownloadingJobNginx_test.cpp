@@ -71,3 +71,14 @@ TEST_F(DownloadingJobNginx, ThroughTheServiceWithOneAndFourConnections)
     }
     service.Shutdown();
 }
+
+TEST_F(DownloadingJobNginx, AnEmptyFileCompletesEmpty)
+{
+    ASSERT_TRUE(m_server.WriteFile(QStringLiteral("empty.bin"), QByteArray()));
+    const uint32_t id = AddDownload(m_server.Url(QStringLiteral("/empty.bin")), QStringLiteral("empty.bin"));
+    RunJob(id, TaskFor(id));
+    const DOWNLOAD_ITEM item = Item(id);
+    EXPECT_EQ(STATUS_COMPLETED, item.Status);
+    EXPECT_TRUE(QFileInfo::exists(item.FileName));
+    EXPECT_EQ(0, QFileInfo(item.FileName).size());
+}

@@ -229,3 +229,24 @@ TEST_F(DownloadingJobProbe, AServerThatIgnoresRangesFailsTheReopenWithoutAWrongB
     EXPECT_EQ(data.left(8192), written.left(8192)) << "the two whole cells stay";
     EXPECT_EQ(QByteArray(data.size() - 8192, '\0'), written.mid(8192)) << "nothing placed at a wrong offset";
 }
+
+TEST_F(DownloadingJobProbe, WithoutATargetTheURLNameGoesToTheDownloadFolder)
+{
+    const QByteArray data = RandomBytes(5000, 9);
+    ScriptedServer server([&](ScriptedServer::Connection &c) {
+        c.ReadRequest();
+        c.Send(Whole(data));
+    });
+    ASSERT_TRUE(server.Start());
+    COMPLETION_OPTIONS completion = m_settings.GetCompletion();
+    completion.DownloadDir = m_downloads.path();
+    m_settings.SetCompletion(completion);
+    const uint32_t id = AddDownload(server.Url(QStringLiteral("/pub/a%20b.zip")), QStringLiteral("unused"));
+    JOB_TASK_INFO *task = TaskFor(id);
+    task->m_strFileName.clear();
+    RunJob(id, task);
+    const DOWNLOAD_ITEM item = Item(id);
+    EXPECT_EQ(STATUS_COMPLETED, item.Status);
+    EXPECT_EQ(DownloadPath(QStringLiteral("a_b.zip")), item.FileName);
+    EXPECT_EQ(data, ReadWholeFile(item.FileName));
+}
