@@ -287,22 +287,6 @@ void CDownloadingJob::SequentialRead(NET_TASK *task)
                 return;
         }
     }
-    if (protocol->GetProtocolKind() == PROTOCOL_KIND_HTTP && !lengthKnown) {
-        // No length and no chunks: the body runs to the end of the connection.
-        // Byte by byte, so the last piece before the close is not lost (the
-        // client's bytes come out of its own buffer, not one call each).
-        uint32_t filled = 0;
-        while (protocol->Read(buffer.data() + filled, 1, timeout) == 1) {
-            if (++filled == buffer.size()) {
-                if (!AddReceivedBytes(0, buffer.data(), filled))
-                    return;
-                filled = 0;
-            }
-        }
-        if (filled > 0 && !task->IsCancelled())
-            AddReceivedBytes(0, buffer.data(), filled);
-        return;
-    }
     const uint32_t piece = lengthKnown ? (t.m_dwReadSize ? t.m_dwReadSize : kCellSize) : kCellSize;
     buffer.resize(piece);
     for (;;) {

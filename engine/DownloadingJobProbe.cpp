@@ -19,10 +19,6 @@ using platform::TraceSink;
 
 namespace {
 
-// Preset for the length out value: an HTTP answer that leaves it untouched
-// announced no Content-Length.
-constexpr uint64_t kNoLength = UINT64_MAX;
-
 QString HostOf(const QString &url)
 {
     return QUrl(url).host().toLower();
@@ -186,28 +182,21 @@ int CDownloadingJob::OpenLoop(NET_TASK *task, Probe &p)
         CGenericProtocol *protocol = task->GetProtocol();
         uint32_t lengthKnown = 1, resumable = 0;
         QString location, serverFileName;
-        uint64_t length = kNoLength;
+        uint64_t length = 0;
         const int result = protocol->Open(lengthKnown, resumable, *p.proxy, t.m_strURL, 0, 0, t.m_strUserName,
                                           t.m_strPasswd, t.m_dwConnectTimeout, location, serverFileName, length,
                                           t.m_strExtraHeader, t.m_strCookie);
         if (task->IsCancelled())
             return 0;
-        const bool announced = length != kNoLength;
-        if (!announced)
-            length = 0;
         const bool open = result >= 0 || result < PROTO_UNSUPPORTED_STATUS || result == PROTO_CHUNKED
             || result == PROTO_SERVER_FILENAME;
         if (open) {
             p.lengthKnown = lengthKnown;
             p.resumable = resumable;
             p.length = length;
-            m_bChunked = false;
-            if (protocol->GetProtocolKind() == PROTOCOL_KIND_HTTP) {
-                m_bChunked = lengthKnown == 0;
-                // Neither a length nor chunks: the body ends with the connection.
-                if (!m_bChunked && !announced)
-                    p.lengthKnown = 0;
-            }
+            // The HTTP client hands out a body without a length (chunked, or
+            // running to the close) through its chunk readers.
+            m_bChunked = protocol->GetProtocolKind() == PROTOCOL_KIND_HTTP && lengthKnown == 0;
             if (result == PROTO_SERVER_FILENAME) {
                 if (!IsVideoFileExt(t.m_strFileName))
                     SetTargetName(serverFileName);
