@@ -149,8 +149,15 @@ void CDownloadingJob::BlockLoop(NET_TASK *task, Connection &c)
     int block = m_allocator.GetNextBlock(-1, -1, &entry);
     for (;;) {
         if (block < 0) {
-            if (task->IsCancelled() || m_allocator.IsComplete())
+            if (task->IsCancelled())
                 return;
+            if (m_allocator.IsComplete()) {
+                // The others may be waiting for a block: nothing is left.
+                Hold hold(m_lock);
+                for (NET_TASK *other : std::as_const(m_connections))
+                    other->Wake();
+                return;
+            }
             // Every remaining block is in other hands: wait and ask again.
             task->CloseProtocol();
             c.firstRead = false;

@@ -41,8 +41,10 @@ struct NET_TASK
     // Closes the current connection without cancelling the task.
     void CloseProtocol();
     bool IsCancelled() const { return m_bCancel.load(); }
-    // A sleep that a stop cuts short; true when the task is cancelled.
+    // A sleep that a stop or Wake cuts short; true when the task is cancelled.
     bool Sleep(uint32_t milliseconds);
+    // Ends a running Sleep (or the next one) early without cancelling.
+    void Wake() { m_wake.Unlock(); }
 
     std::shared_ptr<CDownloadingJob> m_pJob;
     const uint32_t m_bFirst;
