@@ -235,6 +235,8 @@ TEST_F(DownloadEndToEnd, ConnectionCountsAgainstRealAndFaultyServers)
     trickle.pauseMs = 1;
     FaultyHttpServer::Options noRanges;
     noRanges.ignoreRanges = true;
+    FaultyHttpServer::Options redirect;
+    redirect.redirectPath = QStringLiteral("/old.bin");
 
     struct Origin
     {
@@ -250,6 +252,7 @@ TEST_F(DownloadEndToEnd, ConnectionCountsAgainstRealAndFaultyServers)
         {"drop-every-answer", faulty.Url(), &everyAnswer},
         {"trickle", faulty.Url(), &trickle},
         {"ignores-ranges", faulty.Url(), &noRanges},
+        {"redirect", faulty.Url(QStringLiteral("/old.bin")), &redirect},
     };
     std::printf("%-18s %5s %8s %9s\n", "source", "conns", "requests", "wall ms");
     for (const Origin &source : origins) {
@@ -385,6 +388,30 @@ TEST_F(DownloadEndToEnd, StopAndResumeOverTls)
     EXPECT_EQ(Sha256(ReadFile(done.FileName)), Sha256(source));
     EXPECT_EQ(uint64_t(done.TotalBytesReceived), uint64_t(source.size()));
     EXPECT_GE(done.Elapsed, stopped.Elapsed);
+}
+
+TEST_F(DownloadEndToEnd, FileGoneFromTheServerFailsTheReopen)
+{
+    // The first answer breaks off; by the time the connection comes back the
+    // file is gone. The download fails at once instead of retrying for ever.
+    FaultyHttpServer server(SourceFile());
+    FaultyHttpServer::Options cut;
+    cut.dropAfter = 3 * kBlock + 100;
+    cut.pieceBytes = 4096;
+    cut.pauseMs = 5;
+    server.SetOptions(cut);
+    ASSERT_TRUE(server.Start());
+    const uint32_t id = Add(server.Url(), QStringLiteral("gone.bin"), 1);
+    Queue(id);
+    ASSERT_TRUE(WaitUntil([&] { return server.BodyBytesSent() > 0; }));
+    FaultyHttpServer::Options gone = cut;
+    gone.missingPath = QStringLiteral("/file.bin");
+    server.SetOptions(gone);
+    EXPECT_EQ(WaitForEnd(id), STATUS_FAILED);
+    const DOWNLOAD_ITEM item = Item(id);
+    EXPECT_EQ(item.StopReason, 1u);
+    EXPECT_TRUE(QFileInfo::exists(item.TempFileName)) << "what was fetched stays for a later try";
+    EXPECT_LE(server.RequestCount(), 3);
 }
 
 TEST_F(DownloadEndToEnd, ConnectionCountRaisedAndLoweredWhileRunning)
