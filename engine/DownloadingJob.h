@@ -163,6 +163,8 @@ private:
     int Util_Reconnect(NET_TASK *task, Connection &c, uint64_t offset, uint64_t end);
     bool ReportProbe(NET_TASK *task);
     uint64_t BlockOffset(int block, const BLOCK_ENTRY *entry);
+    void GiveBack(int block);
+    void WakeAll();
     // The download cannot go on: the end reports it failed with `reason`.
     void FailDownload(uint32_t reason);
     void StopAllLocked();

@@ -135,6 +135,20 @@ void CDownloadingJob::RunConnection(NET_TASK *task, Connection &c)
     BlockLoop(task, c);
 }
 
+void CDownloadingJob::WakeAll()
+{
+    Hold hold(m_lock);
+    for (NET_TASK *connection : std::as_const(m_connections))
+        connection->Wake();
+}
+
+void CDownloadingJob::GiveBack(int block)
+{
+    m_allocator.UnassignBlock(block);
+    // A connection waiting for work takes it at once.
+    WakeAll();
+}
+
 uint64_t CDownloadingJob::BlockOffset(int block, const BLOCK_ENTRY *entry)
 {
     return uint64_t(m_allocator.GetStartOffset()) + uint64_t(uint32_t(block)) * m_allocator.GetBlockSize()
@@ -153,9 +167,7 @@ void CDownloadingJob::BlockLoop(NET_TASK *task, Connection &c)
                 return;
             if (m_allocator.IsComplete()) {
                 // The others may be waiting for a block: nothing is left.
-                Hold hold(m_lock);
-                for (NET_TASK *other : std::as_const(m_connections))
-                    other->Wake();
+                WakeAll();
                 return;
             }
             // Every remaining block is in other hands: wait and ask again.
@@ -174,14 +186,14 @@ void CDownloadingJob::BlockLoop(NET_TASK *task, Connection &c)
             const uint64_t offset = BlockOffset(block, entry);
             if (!(c.firstRead && offset == m_allocator.GetStartOffset())
                 && !Util_Reconnect(task, c, offset, 0)) {
-                m_allocator.UnassignBlock(block);
+                GiveBack(block);
                 return;
             }
         }
         c.firstRead = false;
         while (!ReadBlockCells(task, block, entry, buffer.data())) {
             if (task->IsCancelled() || !Util_Reconnect(task, c, BlockOffset(block, entry), 0)) {
-                m_allocator.UnassignBlock(block);
+                GiveBack(block);
                 return;
             }
         }

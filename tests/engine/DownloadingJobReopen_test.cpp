@@ -3,6 +3,7 @@
 #include "support/ScriptedServer.h"
 
 #include <QRegularExpression>
+#include <QStorageInfo>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -143,4 +144,33 @@ TEST_F(DownloadingJobReopen, AWriteThatFailsFailsTheDownload)
     EXPECT_EQ(STATUS_FAILED, item.Status);
     EXPECT_EQ(0u, item.StopReason);
     EXPECT_FALSE(QFileInfo::exists(DownloadPath(QStringLiteral("full.bin"))));
+}
+
+TEST_F(DownloadingJobReopen, AMoveToAnotherFileSystemCopies)
+{
+    QTemporaryDir other(QStringLiteral("/dev/shm/quarn-job-XXXXXX"));
+    if (!other.isValid() || QStorageInfo(other.path()).device() == QStorageInfo(m_downloads.path()).device())
+        GTEST_SKIP() << "no second file system here";
+    const QByteArray data = RandomBytes(70000, 13);
+    std::atomic<bool> release{false};
+    ScriptedServer server([&](ScriptedServer::Connection &c) {
+        c.ReadRequest();
+        c.Send("HTTP/1.1 200 OK\r\nContent-Length: 70000\r\n\r\n" + data.left(30000));
+        WaitFor([&] { return release.load(); }, 10000);
+        c.Send(data.mid(30000));
+    });
+    ASSERT_TRUE(server.Start());
+    const uint32_t id = AddDownload(server.Url(QStringLiteral("/f")), QStringLiteral("moved.bin"));
+    Running r = StartJob(id, TaskFor(id));
+    ASSERT_TRUE(WaitFor([&] { return !Item(id).TempFileName.isEmpty(); }));
+    const QString temp = Item(id).TempFileName;
+    const QString target = other.path() + QStringLiteral("/moved.bin");
+    ASSERT_EQ(1u, m_store.SetFileNames(id, target, 0, QString()));
+    release = true;
+    WaitEnd(r);
+    const DOWNLOAD_ITEM item = Item(id);
+    EXPECT_EQ(STATUS_COMPLETED, item.Status);
+    EXPECT_EQ(target, item.FileName);
+    EXPECT_EQ(data, ReadWholeFile(target));
+    EXPECT_FALSE(QFileInfo::exists(temp));
 }
