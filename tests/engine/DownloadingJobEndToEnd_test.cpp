@@ -85,16 +85,23 @@ protected:
         connection.RetryForever = 0;
         settings.SetConnection(connection);
         store.Init();
+        ASSERT_NO_FATAL_FAILURE(StartProgram());
+        folder = home.Path() + QStringLiteral("/downloads");
+        ASSERT_TRUE(QDir().mkpath(folder));
+    }
+    void TearDown() override { QuitProgram(); }
+
+    // What the download document does when it opens and closes.
+    void StartProgram()
+    {
         ASSERT_EQ(store.Open(), 1u) << store.GetLastError().toStdString();
         factory = std::make_unique<CDownloadingJobFactory>(store, settings);
         service = std::make_unique<CDownloadService>(binding, *factory);
         factory->SetService(service.get());
         service->Init();
         ASSERT_EQ(service->Startup(settings), 1);
-        folder = home.Path() + QStringLiteral("/downloads");
-        ASSERT_TRUE(QDir().mkpath(folder));
     }
-    void TearDown() override
+    void QuitProgram()
     {
         if (service)
             service->Shutdown();
@@ -166,6 +173,46 @@ protected:
             EXPECT_EQ(uint64_t(item.TotalBytesReceived), uint64_t(source.size())) << name.toStdString();
         }
         return status;
+    }
+
+    // Runs a stopped download again from a fast server: it completes with the
+    // right data, its counters go on from the stop, and the server is asked
+    // only for cells the saved state lacks (the probe excepted, which always
+    // asks from the start).
+    void ResumeFetchesOnlyTheMissingCells(uint32_t id, const DOWNLOAD_ITEM &stopped, FaultyHttpServer &server)
+    {
+        const uint64_t size = uint64_t(server.Content().size());
+        CNewBlockAllocator saved;
+        ASSERT_EQ(saved.Init(size, 0, stopped.BlockInfo), 1) << "a usable block state was saved";
+        EXPECT_EQ(saved.GetDoneBytes(), uint64_t(stopped.TotalBytesReceived))
+            << "the received count is the bytes of the finished cells";
+        const auto cellDone = [&](uint64_t offset) {
+            const uint32_t block = uint32_t(offset / kBlock);
+            return saved.GetBlockState(block) == BLOCK_DONE
+                || (offset % kBlock) / kCell < saved.GetBlockDoneCells(block);
+        };
+
+        server.ClearRequests();
+        server.SetOptions({});
+        Queue(id);
+        ASSERT_EQ(WaitForEnd(id), STATUS_COMPLETED);
+        const DOWNLOAD_ITEM done = Item(id);
+        EXPECT_EQ(Sha256(ReadFile(done.FileName)), Sha256(server.Content()));
+        EXPECT_EQ(uint64_t(done.TotalBytesReceived), size) << "the count went on from the stop";
+        EXPECT_GE(done.Elapsed, stopped.Elapsed) << "elapsed time went on from the stop";
+
+        const std::vector<FaultyHttpServer::Request> log = server.Requests();
+        ASSERT_FALSE(log.empty());
+        int fromStart = 0;
+        for (const auto &request : log) {
+            if (request.first == 0 && cellDone(0)) {
+                ++fromStart;
+                continue;
+            }
+            EXPECT_EQ(request.first % kCell, 0u);
+            EXPECT_FALSE(cellDone(request.first)) << "fetched again from " << request.first;
+        }
+        EXPECT_LE(fromStart, 1) << "only the probe starts at a finished cell";
     }
 
     // Lets the download run for a second and a part of the file, stops it and
@@ -326,39 +373,33 @@ TEST_F(DownloadEndToEnd, StopAndResumeFetchOnlyTheMissingCells)
     Queue(id);
     DOWNLOAD_ITEM stopped;
     ASSERT_NO_FATAL_FAILURE(StopPartWay(id, uint64_t(source.size()), stopped));
-    CNewBlockAllocator saved;
-    ASSERT_EQ(saved.Init(uint64_t(source.size()), 0, stopped.BlockInfo), 1) << "a usable block state was saved";
-    EXPECT_EQ(saved.GetDoneBytes(), uint64_t(stopped.TotalBytesReceived))
-        << "the received count is the bytes of the finished cells";
-    const auto cellDone = [&](uint64_t offset) {
-        const uint32_t block = uint32_t(offset / kBlock);
-        return saved.GetBlockState(block) == BLOCK_DONE
-            || (offset % kBlock) / kCell < saved.GetBlockDoneCells(block);
-    };
+    ResumeFetchesOnlyTheMissingCells(id, stopped, server);
+}
 
-    server.ClearRequests();
-    server.SetOptions({});
+TEST_F(DownloadEndToEnd, QuitWhileDownloadingResumesAfterTheRestart)
+{
+    const QByteArray source = Content(qsizetype(48 * kBlock + 100), 16);
+    FaultyHttpServer server(source);
+    FaultyHttpServer::Options slow;
+    slow.pieceBytes = 4096;
+    slow.pauseMs = 20;
+    server.SetOptions(slow);
+    ASSERT_TRUE(server.Start());
+
+    const uint32_t id = Add(server.Url(), QStringLiteral("restarted.bin"), 4);
     Queue(id);
-    ASSERT_EQ(WaitForEnd(id), STATUS_COMPLETED);
-    const DOWNLOAD_ITEM done = Item(id);
-    EXPECT_EQ(Sha256(ReadFile(done.FileName)), Sha256(source));
-    EXPECT_EQ(uint64_t(done.TotalBytesReceived), uint64_t(source.size())) << "the count went on from the stop";
-    EXPECT_GE(done.Elapsed, stopped.Elapsed) << "elapsed time went on from the stop";
+    ASSERT_TRUE(WaitUntil([&] {
+        const DOWNLOAD_ITEM item = Item(id);
+        return item.Elapsed >= 1 && item.TotalBytesReceived >= int64_t(10 * kBlock);
+    }));
+    QuitProgram();
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
 
-    // The probe asks from the start of the file; every other request asks for a
-    // cell that was missing.
-    const std::vector<FaultyHttpServer::Request> log = server.Requests();
-    ASSERT_FALSE(log.empty());
-    int fromStart = 0;
-    for (const auto &request : log) {
-        if (request.first == 0 && cellDone(0)) {
-            ++fromStart;
-            continue;
-        }
-        EXPECT_EQ(request.first % kCell, 0u);
-        EXPECT_FALSE(cellDone(request.first)) << "fetched again from " << request.first;
-    }
-    EXPECT_LE(fromStart, 1) << "only the probe starts at a finished cell";
+    const DOWNLOAD_ITEM stopped = Item(id);
+    EXPECT_FALSE(IsRunning(stopped.Status)) << stopped.Status;
+    ASSERT_LT(uint64_t(stopped.TotalBytesReceived), uint64_t(source.size()));
+    ASSERT_NE(stopped.BlockInfo.GetSize(), 0u) << "the quit saved the block state";
+    ResumeFetchesOnlyTheMissingCells(id, stopped, server);
 }
 
 TEST_F(DownloadEndToEnd, StopAndResumeOverTls)
