@@ -174,3 +174,37 @@ TEST_F(DownloadingJobReopen, AMoveToAnotherFileSystemCopies)
     EXPECT_EQ(data, ReadWholeFile(target));
     EXPECT_FALSE(QFileInfo::exists(temp));
 }
+
+TEST_F(DownloadingJobReopen, AResumedFileThatChangedSizeStartsOver)
+{
+    const QByteArray before = RandomBytes(4 * 65536, 14);
+    const QByteArray after = RandomBytes(3 * 65536 + 5, 15);
+    std::atomic<bool> changed{false};
+    ScriptedServer server([&](ScriptedServer::Connection &c) {
+        const qsizetype start = RangeStart(c.ReadRequest());
+        const QByteArray &data = changed ? after : before;
+        const QByteArray body = data.mid(start);
+        c.Send("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " + QByteArray::number(start) + "-"
+               + QByteArray::number(data.size() - 1) + "/" + QByteArray::number(data.size())
+               + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n"
+               + (changed ? body : body.left(65536)));
+        if (!changed)
+            c.WaitForPeerClose(10000);
+    });
+    ASSERT_TRUE(server.Start());
+    const uint32_t id = AddDownload(server.Url(QStringLiteral("/f")), QStringLiteral("changed.bin"));
+    Running first = StartJob(id, TaskFor(id));
+    ASSERT_TRUE(WaitFor([&] { return first.job->GetProgress().nReceived >= 65536; }));
+    first.job->Stop(false);
+    WaitEnd(first);
+    const QString oldTemp = Item(id).TempFileName;
+    ASSERT_TRUE(QFileInfo::exists(oldTemp));
+
+    changed = true;
+    RunJob(id, TaskFor(id));
+    const DOWNLOAD_ITEM item = Item(id);
+    EXPECT_EQ(STATUS_COMPLETED, item.Status);
+    EXPECT_EQ(after, ReadWholeFile(item.FileName));
+    EXPECT_EQ(int64_t(after.size()), item.TotalBytesReceived);
+    EXPECT_FALSE(QFileInfo::exists(oldTemp));
+}
