@@ -103,6 +103,10 @@ void CDownloadingJob::OnTimer()
         for (NET_TASK *connection : std::as_const(m_connections))
             if (connection->IsCancelled())
                 connection->CloseProtocol();
+        // A stopping job has no figures to report, and the service that
+        // stopped it may be shutting down.
+        if (m_bStopping)
+            return;
     }
     uint32_t stop = 0;
     if (m_services.pService != nullptr) {

@@ -78,8 +78,9 @@ bool CDownloadingJob::ReportProbe(NET_TASK *task)
     if (store != nullptr)
         store->SetServerSupportResume(m_dwURLID, t.m_dwServerSupportResume);
     if (!t.m_dwServerSupportResume) {
-        // One connection from now on, for this run and later ones.
-        if (m_services.pService != nullptr)
+        // One connection from now on, for this run and later ones. A stopped
+        // job leaves the service alone: it may be shutting down.
+        if (m_services.pService != nullptr && !task->IsCancelled())
             m_services.pService->ModifySplitDownloadNum(m_dwURLID, 1);
         else
             SetSplitCount(1);
