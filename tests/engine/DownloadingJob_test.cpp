@@ -2,6 +2,8 @@
 
 #include "engine/NetTask.h"
 
+#include <QTemporaryDir>
+
 #include <vector>
 
 using namespace quarn::test;
@@ -233,4 +235,20 @@ TEST_F(DownloadingJobStatistics, PrepareRefusesWhatDoesNotFit)
         CDownloadingJob job(1, 2, task, services, nullptr);
         EXPECT_EQ(0, job.PrepareFile(1, 1, 0, 4096, 16)) << size;
     }
+}
+
+TEST(DownloadingJobConnections, AStopWithEveryBlockDoneLetsTheJobComplete)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    JOB_TASK_INFO *task = BlockTask(2);
+    task->m_strFileName = folder.path() + QStringLiteral("/done.bin");
+    RecordedJob r{std::make_shared<RecordingJob>(7, 2, task, CDownloadingJob::Services(), nullptr)};
+    ASSERT_EQ(1, r.job->Start());
+    ASSERT_EQ(1, r.job->PrepareFile(1, 1, 0, 4096, 16)); // an empty file: every block done
+    r.job->Stop(true);
+    EXPECT_TRUE(r.job->IsStopping());
+    EXPECT_FALSE(r.job->launched[0]->IsCancelled()) << "the connection finishes the download";
+    r.job->Stop(false);
+    EXPECT_TRUE(r.job->WantsRequeue()) << "only the first stop counts";
 }
