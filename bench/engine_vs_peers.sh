@@ -117,6 +117,8 @@ EOF
 }
 start_nginx
 echo "engine_vs_peers: nginx on 127.0.0.1:$PORT, file of $SIZE_BYTES bytes, $RUNS runs per tool"
+# Other work on the machine skews the figures; the load is printed with them.
+echo "engine_vs_peers: load average at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
 
 TOOLS=(aria2c axel curl)
 [ "$SKIP_ENGINE" = 1 ] || TOOLS=(ours "${TOOLS[@]}")
@@ -182,6 +184,7 @@ median() {
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.3f", a / b; else print "nan" }'; }
 
 echo
+echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
 for location in slow fast; do
     if [ "$location" = slow ]; then echo "limit_rate $RATE per connection:"; else echo "no rate limit:"; fi
     printf '  %-7s %10s %10s %12s %12s %10s\n' tool "wall s" "CPU s" "CPU ns/B" "peak MiB" "MiB/s"
