@@ -103,17 +103,17 @@ bool CHTTPHeaderReader::ParseContentRange(const QByteArray &value, uint64_t &fir
     const QByteArray text = value.trimmed();
     if (text.size() < 6 || text.left(6).toLower() != "bytes ")
         return false;
-    const QByteArray spec = text.mid(6).trimmed();
-    const qsizetype dash = spec.indexOf('-');
-    const qsizetype slash = spec.indexOf('/');
+    const QByteArray rangeText = text.mid(6).trimmed();
+    const qsizetype dash = rangeText.indexOf('-');
+    const qsizetype slash = rangeText.indexOf('/');
     if (dash <= 0 || slash <= dash + 1)
         return false;
     uint64_t from = 0;
     uint64_t to = 0;
-    if (!ParseLength(spec.left(dash), from) || !ParseLength(spec.mid(dash + 1, slash - dash - 1), to)
+    if (!ParseLength(rangeText.left(dash), from) || !ParseLength(rangeText.mid(dash + 1, slash - dash - 1), to)
         || from > to)
         return false;
-    const QByteArray total = spec.mid(slash + 1);
+    const QByteArray total = rangeText.mid(slash + 1);
     uint64_t size = 0;
     if (total != "*" && (!ParseLength(total, size) || to >= size))
         return false;

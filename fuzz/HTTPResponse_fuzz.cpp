@@ -42,10 +42,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (reader.HasLength() && reader.Length() > uint64_t(INT64_MAX))
         std::abort();
 
-    // The same bytes as chunk-size lines.
+    // The same bytes as chunk-size lines and as Content-Range values: a range
+    // that parses is ordered.
     for (const QByteArray &line : input.split('\n')) {
         uint32_t chunk = 0;
         CHTTP::ParseChunkSize(line.trimmed(), chunk);
+        uint64_t first = 0;
+        uint64_t last = 0;
+        if (CHTTPHeaderReader::ParseContentRange(line, first, last) && first > last)
+            std::abort();
     }
     return 0;
 }
