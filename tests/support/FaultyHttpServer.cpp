@@ -2,11 +2,8 @@
 
 #include <QList>
 
-#include <arpa/inet.h>
 #include <cerrno>
-#include <netinet/in.h>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -92,31 +89,15 @@ FaultyHttpServer::Options FaultyHttpServer::GetOptions() const
 
 bool FaultyHttpServer::Start()
 {
-    m_listenFd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    m_wakeFd = eventfd(0, EFD_CLOEXEC);
-    if (m_listenFd < 0 || m_wakeFd < 0)
+    if (!m_listener.Open(64))
         return false;
-    const int yes = 1;
-    setsockopt(m_listenFd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (bind(m_listenFd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
-        || listen(m_listenFd, 64) != 0
-        || getsockname(m_listenFd, reinterpret_cast<sockaddr *>(&address), &length) != 0)
-        return false;
-    m_port = ntohs(address.sin_port);
     m_acceptor = std::thread(&FaultyHttpServer::AcceptLoop, this);
     return true;
 }
 
 void FaultyHttpServer::Stop()
 {
-    if (m_wakeFd >= 0 && !m_stopping.exchange(true)) {
-        const uint64_t one = 1;
-        [[maybe_unused]] ssize_t n = write(m_wakeFd, &one, sizeof one);
-    }
+    m_listener.Wake();
     if (m_acceptor.joinable())
         m_acceptor.join();
     {
@@ -126,16 +107,12 @@ void FaultyHttpServer::Stop()
             shutdown(fd, SHUT_RDWR);
     }
     ReapWorkers(true);
-    if (m_listenFd >= 0)
-        close(m_listenFd);
-    if (m_wakeFd >= 0)
-        close(m_wakeFd);
-    m_listenFd = m_wakeFd = -1;
+    m_listener.Close();
 }
 
 QString FaultyHttpServer::Url(const QString &path) const
 {
-    return QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path);
+    return QStringLiteral("http://127.0.0.1:%1%2").arg(Port()).arg(path);
 }
 
 std::vector<FaultyHttpServer::Request> FaultyHttpServer::Requests() const
@@ -174,30 +151,11 @@ bool FaultyHttpServer::WasServed(uint64_t offset, uint64_t length) const
     });
 }
 
-bool FaultyHttpServer::WaitFor(int fd, short events, int timeoutMs) const
-{
-    pollfd fds[2] = {{fd, events, 0}, {m_wakeFd, POLLIN, 0}};
-    for (;;) {
-        const int n = poll(fds, 2, timeoutMs);
-        if (n < 0 && errno == EINTR)
-            continue;
-        return n > 0 && !(fds[1].revents & POLLIN) && fds[0].revents != 0;
-    }
-}
-
-void FaultyHttpServer::Pause(int ms) const
-{
-    if (ms <= 0)
-        return;
-    pollfd wake {m_wakeFd, POLLIN, 0};
-    poll(&wake, 1, ms);
-}
-
 bool FaultyHttpServer::SendAll(int fd, const char *data, size_t size) const
 {
     size_t sent = 0;
     while (sent < size) {
-        if (m_stopping || !WaitFor(fd, POLLOUT, kIdleLimitMs))
+        if (m_listener.Woken() || !m_listener.WaitFor(fd, POLLOUT, kIdleLimitMs))
             return false;
         const ssize_t n = send(fd, data + sent, size - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n < 0 && (errno == EAGAIN || errno == EINTR))
@@ -214,7 +172,7 @@ bool FaultyHttpServer::ReadRequest(int fd, QByteArray &head) const
     const auto deadline = Clock::now() + std::chrono::milliseconds(kIdleLimitMs);
     while (!head.contains("\r\n\r\n")) {
         const int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
-        if (left <= 0 || head.size() > kMaxRequestHead || !WaitFor(fd, POLLIN, left))
+        if (left <= 0 || head.size() > kMaxRequestHead || !m_listener.WaitFor(fd, POLLIN, left))
             return false;
         char buffer[4096];
         const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
@@ -257,12 +215,7 @@ void FaultyHttpServer::ReapWorkers(bool all)
 
 void FaultyHttpServer::AcceptLoop()
 {
-    while (!m_stopping) {
-        if (!WaitFor(m_listenFd, POLLIN, -1))
-            break;
-        const int fd = accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0)
-            continue;
+    for (int fd; (fd = m_listener.Accept()) >= 0;) {
         ReapWorkers(false);
         auto worker = std::make_unique<Worker>();
         Worker *raw = worker.get();
@@ -348,7 +301,7 @@ void FaultyHttpServer::Serve(int fd, Worker *worker)
             if (ok) {
                 done += n;
                 AddSent(logIndex, n, false);
-                Pause(options.pauseMs);
+                m_listener.Sleep(options.pauseMs);
             }
         }
         if (ok && drop && toSend < bodyLength)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/LoopbackListener.h"
+
 #include <QByteArray>
 #include <QString>
 #include <atomic>
@@ -70,7 +72,7 @@ public:
     bool Start();
     void Stop();
 
-    uint16_t Port() const { return m_port; }
+    uint16_t Port() const { return m_listener.Port(); }
     // The file's URL, or another path on this server.
     QString Url() const { return Url(m_path); }
     QString Url(const QString &path) const;
@@ -95,10 +97,7 @@ private:
 
     void AcceptLoop();
     void Serve(int fd, Worker *worker);
-    // Waits for fd to be ready for events; false on time-out or stop.
-    bool WaitFor(int fd, short events, int timeoutMs) const;
     bool SendAll(int fd, const char *data, size_t size) const;
-    void Pause(int ms) const;
     bool ReadRequest(int fd, QByteArray &head) const;
     size_t Log(const Request &request);
     void AddSent(size_t index, uint64_t count, bool dropped);
@@ -106,10 +105,7 @@ private:
 
     const QByteArray m_content;
     const QString m_path;
-    int m_listenFd = -1;
-    int m_wakeFd = -1;
-    uint16_t m_port = 0;
-    std::atomic<bool> m_stopping {false};
+    LoopbackListener m_listener;
     std::thread m_acceptor;
 
     mutable std::mutex m_mutex; // guards everything below

@@ -1,10 +1,7 @@
 #include "support/ScriptedServer.h"
 
-#include <arpa/inet.h>
 #include <chrono>
-#include <netinet/in.h>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -19,7 +16,7 @@ ScriptedServer::Connection::Connection(ScriptedServer &server, int fd, int index
 
 bool ScriptedServer::Connection::Fill(int timeoutMs)
 {
-    if (m_fd < 0 || !m_server.WaitReadable(m_fd, timeoutMs))
+    if (m_fd < 0 || !m_server.m_listener.WaitFor(m_fd, POLLIN, timeoutMs))
         return false;
     char buffer[4096];
     const ssize_t n = recv(m_fd, buffer, sizeof buffer, 0);
@@ -91,7 +88,7 @@ bool ScriptedServer::Connection::SendInPieces(const QByteArray &data, qsizetype 
     for (qsizetype at = 0; at < data.size(); at += pieceSize) {
         if (at > 0)
             Pause(pauseMs);
-        if (m_server.m_stopping || !Send(data.mid(at, pieceSize)))
+        if (m_server.m_listener.Woken() || !Send(data.mid(at, pieceSize)))
             return false;
     }
     return true;
@@ -99,8 +96,7 @@ bool ScriptedServer::Connection::SendInPieces(const QByteArray &data, qsizetype 
 
 void ScriptedServer::Connection::Pause(int ms)
 {
-    pollfd wake {m_server.m_wakeFd, POLLIN, 0};
-    poll(&wake, 1, ms);
+    m_server.m_listener.Sleep(ms);
 }
 
 bool ScriptedServer::Connection::WaitForPeerClose(int timeoutMs)
@@ -108,7 +104,7 @@ bool ScriptedServer::Connection::WaitForPeerClose(int timeoutMs)
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
         const int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
-        if (left <= 0 || m_fd < 0 || !m_server.WaitReadable(m_fd, left))
+        if (left <= 0 || m_fd < 0 || !m_server.m_listener.WaitFor(m_fd, POLLIN, left))
             return false;
         char buffer[4096];
         const ssize_t n = recv(m_fd, buffer, sizeof buffer, 0);
@@ -138,43 +134,23 @@ ScriptedServer::~ScriptedServer()
 
 bool ScriptedServer::Start()
 {
-    m_listenFd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    m_wakeFd = eventfd(0, EFD_CLOEXEC);
-    if (m_listenFd < 0 || m_wakeFd < 0)
+    if (!m_listener.Open(16))
         return false;
-    const int yes = 1;
-    setsockopt(m_listenFd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (bind(m_listenFd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
-        || listen(m_listenFd, 16) != 0
-        || getsockname(m_listenFd, reinterpret_cast<sockaddr *>(&address), &length) != 0)
-        return false;
-    m_port = ntohs(address.sin_port);
     m_thread = std::thread(&ScriptedServer::Run, this);
     return true;
 }
 
 void ScriptedServer::Stop()
 {
-    if (m_wakeFd >= 0 && !m_stopping.exchange(true)) {
-        const uint64_t one = 1;
-        [[maybe_unused]] ssize_t n = write(m_wakeFd, &one, sizeof one);
-    }
+    m_listener.Wake();
     if (m_thread.joinable())
         m_thread.join();
-    if (m_listenFd >= 0)
-        close(m_listenFd);
-    if (m_wakeFd >= 0)
-        close(m_wakeFd);
-    m_listenFd = m_wakeFd = -1;
+    m_listener.Close();
 }
 
 QString ScriptedServer::Url(const QString &path) const
 {
-    return QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path);
+    return QStringLiteral("http://127.0.0.1:%1%2").arg(Port()).arg(path);
 }
 
 int ScriptedServer::ConnectionCount() const
@@ -200,13 +176,6 @@ bool ScriptedServer::WaitForConnections(int count, int timeoutMs)
     return true;
 }
 
-bool ScriptedServer::WaitReadable(int fd, int timeoutMs)
-{
-    pollfd fds[2] = {{fd, POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
-    const int n = poll(fds, 2, timeoutMs);
-    return n > 0 && !(fds[1].revents & POLLIN) && (fds[0].revents & (POLLIN | POLLHUP | POLLERR));
-}
-
 void ScriptedServer::Record(int index, const QByteArray &data)
 {
     std::lock_guard lock(m_mutex);
@@ -215,12 +184,7 @@ void ScriptedServer::Record(int index, const QByteArray &data)
 
 void ScriptedServer::Run()
 {
-    while (!m_stopping) {
-        if (!WaitReadable(m_listenFd, -1))
-            break;
-        const int fd = accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0)
-            continue;
+    for (int fd; (fd = m_listener.Accept()) >= 0;) {
         int index;
         {
             std::lock_guard lock(m_mutex);

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "support/LoopbackListener.h"
+
 #include <QByteArray>
 #include <QString>
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -59,7 +60,7 @@ public:
     bool Start();
     void Stop();
 
-    uint16_t Port() const { return m_port; }
+    uint16_t Port() const { return m_listener.Port(); }
     QString Url(const QString &path) const;
     int ConnectionCount() const;
     // What the script read on connection index (0 first), in order.
@@ -68,15 +69,10 @@ public:
 
 private:
     void Run();
-    // Waits for fd to become readable; false on time-out or stop.
-    bool WaitReadable(int fd, int timeoutMs);
     void Record(int index, const QByteArray &data);
 
     Script m_script;
-    int m_listenFd = -1;
-    int m_wakeFd = -1;
-    uint16_t m_port = 0;
-    std::atomic<bool> m_stopping {false};
+    LoopbackListener m_listener;
     std::thread m_thread;
     mutable std::mutex m_mutex;
     std::vector<QByteArray> m_received;
