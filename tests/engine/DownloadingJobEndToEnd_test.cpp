@@ -61,6 +61,38 @@ QByteArray ReadFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
+// 4 KB pieces with a pause after each (20 ms: about 200 KB/s per connection), so
+// a download runs long enough to be stopped or changed part way.
+FaultyHttpServer::Options Slow(int pauseMs)
+{
+    FaultyHttpServer::Options slow;
+    slow.pieceBytes = 4096;
+    slow.pauseMs = pauseMs;
+    return slow;
+}
+
+// Starts tls as an HTTPS nginx with the test CA's good certificate (and extra
+// server text); the proxy variables are cleared so the client goes straight to it.
+void StartTlsNginx(NginxServer &tls, const QByteArray &file, const QString &extra = {})
+{
+    const TestCa &ca = TestCa::Shared();
+    ASSERT_TRUE(ca.IsValid());
+    tls.SetListenParameters(QStringLiteral("ssl"));
+    tls.SetServerText(QStringLiteral("ssl_certificate %1;\nssl_certificate_key %2;\n")
+                          .arg(ca.CertFile(TestCa::Good), ca.KeyFile(TestCa::Good))
+                      + extra);
+    ASSERT_TRUE(tls.WriteFile("file.bin", file));
+    ASSERT_TRUE(tls.Start()) << tls.Error().toStdString();
+    for (const char *name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "no_proxy", "NO_PROXY"})
+        unsetenv(name);
+}
+
+// The file's URL by the name the certificate carries.
+QString TlsUrl(const NginxServer &tls)
+{
+    return tls.Url(QStringLiteral("/file.bin")).replace(QStringLiteral("127.0.0.1"), QStringLiteral("localhost"));
+}
+
 bool WaitUntil(const std::function<bool()> &done, int timeoutMs = kDownloadLimitMs)
 {
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -175,6 +207,18 @@ protected:
         return status;
     }
 
+    // Runs a stopped download again: it completes with the right data, and its
+    // counters go on from the stop.
+    void ResumeToTheEnd(uint32_t id, const DOWNLOAD_ITEM &stopped, const QByteArray &source)
+    {
+        Queue(id);
+        ASSERT_EQ(WaitForEnd(id), STATUS_COMPLETED);
+        const DOWNLOAD_ITEM done = Item(id);
+        EXPECT_EQ(Sha256(ReadFile(done.FileName)), Sha256(source));
+        EXPECT_EQ(uint64_t(done.TotalBytesReceived), uint64_t(source.size())) << "the count went on from the stop";
+        EXPECT_GE(done.Elapsed, stopped.Elapsed) << "elapsed time went on from the stop";
+    }
+
     // Runs a stopped download again from a fast server: it completes with the
     // right data, its counters go on from the stop, and the server is asked
     // only for cells the saved state lacks (the probe excepted, which always
@@ -194,12 +238,7 @@ protected:
 
         server.ClearRequests();
         server.SetOptions({});
-        Queue(id);
-        ASSERT_EQ(WaitForEnd(id), STATUS_COMPLETED);
-        const DOWNLOAD_ITEM done = Item(id);
-        EXPECT_EQ(Sha256(ReadFile(done.FileName)), Sha256(server.Content()));
-        EXPECT_EQ(uint64_t(done.TotalBytesReceived), size) << "the count went on from the stop";
-        EXPECT_GE(done.Elapsed, stopped.Elapsed) << "elapsed time went on from the stop";
+        ASSERT_NO_FATAL_FAILURE(ResumeToTheEnd(id, stopped, server.Content()));
 
         const std::vector<FaultyHttpServer::Request> log = server.Requests();
         ASSERT_FALSE(log.empty());
@@ -215,14 +254,20 @@ protected:
         EXPECT_LE(fromStart, 1) << "only the probe starts at a finished cell";
     }
 
+    // Waits until the download has run for a second and received atLeast bytes.
+    bool WaitForProgress(uint32_t id, uint64_t atLeast)
+    {
+        return WaitUntil([&] {
+            const DOWNLOAD_ITEM item = Item(id);
+            return item.Elapsed >= 1 && uint64_t(item.TotalBytesReceived) >= atLeast;
+        });
+    }
+
     // Lets the download run for a second and a part of the file, stops it and
     // checks what the stop saved.
     void StopPartWay(uint32_t id, uint64_t size, DOWNLOAD_ITEM &stopped, uint64_t atLeast = 10 * kBlock)
     {
-        ASSERT_TRUE(WaitUntil([&] {
-            const DOWNLOAD_ITEM item = Item(id);
-            return item.Elapsed >= 1 && uint64_t(item.TotalBytesReceived) >= atLeast;
-        }));
+        ASSERT_TRUE(WaitForProgress(id, atLeast));
         EXPECT_EQ(service->StopDownloadingJob(id), 1);
         ASSERT_EQ(WaitForEnd(id), STATUS_STOPPED);
         stopped = Item(id);
@@ -255,16 +300,8 @@ TEST_F(DownloadEndToEnd, ConnectionCountsAgainstRealAndFaultyServers)
     ASSERT_TRUE(nginx.WriteFile("file.bin", SourceFile()));
     ASSERT_TRUE(nginx.Start()) << nginx.Error().toStdString();
 
-    const TestCa &ca = TestCa::Shared();
-    ASSERT_TRUE(ca.IsValid());
     NginxServer tls;
-    tls.SetListenParameters(QStringLiteral("ssl"));
-    tls.SetServerText(QStringLiteral("ssl_certificate %1;\nssl_certificate_key %2;\n")
-                          .arg(ca.CertFile(TestCa::Good), ca.KeyFile(TestCa::Good)));
-    ASSERT_TRUE(tls.WriteFile("file.bin", SourceFile()));
-    ASSERT_TRUE(tls.Start()) << tls.Error().toStdString();
-    for (const char *name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "no_proxy", "NO_PROXY"})
-        unsetenv(name);
+    ASSERT_NO_FATAL_FAILURE(StartTlsNginx(tls, SourceFile()));
 
     FaultyHttpServer faulty(SourceFile());
     ASSERT_TRUE(faulty.Start());
@@ -293,8 +330,7 @@ TEST_F(DownloadEndToEnd, ConnectionCountsAgainstRealAndFaultyServers)
     };
     const Origin origins[] = {
         {"nginx", nginx.Url(QStringLiteral("/file.bin")), nullptr},
-        {"nginx-tls", tls.Url(QStringLiteral("/file.bin")).replace(QStringLiteral("127.0.0.1"), QStringLiteral("localhost")),
-         nullptr},
+        {"nginx-tls", TlsUrl(tls), nullptr},
         {"drop-mid-cell", faulty.Url(), &midCell},
         {"drop-every-answer", faulty.Url(), &everyAnswer},
         {"trickle", faulty.Url(), &trickle},
@@ -363,10 +399,7 @@ TEST_F(DownloadEndToEnd, StopAndResumeFetchOnlyTheMissingCells)
 {
     const QByteArray source = Content(qsizetype(48 * kBlock + 100), 12);
     FaultyHttpServer server(source);
-    FaultyHttpServer::Options slow;  // about 200 KB/s per connection
-    slow.pieceBytes = 4096;
-    slow.pauseMs = 20;
-    server.SetOptions(slow);
+    server.SetOptions(Slow(20));
     ASSERT_TRUE(server.Start());
 
     const uint32_t id = Add(server.Url(), QStringLiteral("resumed.bin"), 4);
@@ -380,18 +413,12 @@ TEST_F(DownloadEndToEnd, QuitWhileDownloadingResumesAfterTheRestart)
 {
     const QByteArray source = Content(qsizetype(48 * kBlock + 100), 16);
     FaultyHttpServer server(source);
-    FaultyHttpServer::Options slow;
-    slow.pieceBytes = 4096;
-    slow.pauseMs = 20;
-    server.SetOptions(slow);
+    server.SetOptions(Slow(20));
     ASSERT_TRUE(server.Start());
 
     const uint32_t id = Add(server.Url(), QStringLiteral("restarted.bin"), 4);
     Queue(id);
-    ASSERT_TRUE(WaitUntil([&] {
-        const DOWNLOAD_ITEM item = Item(id);
-        return item.Elapsed >= 1 && item.TotalBytesReceived >= int64_t(10 * kBlock);
-    }));
+    ASSERT_TRUE(WaitForProgress(id, 10 * kBlock));
     QuitProgram();
     ASSERT_NO_FATAL_FAILURE(StartProgram());
 
@@ -407,28 +434,14 @@ TEST_F(DownloadEndToEnd, StopAndResumeOverTls)
     // The HTTPS client asks for a range only at an offset, so the download runs
     // on one connection; the reopen after the stop is what this case is about.
     const QByteArray source = Content(qsizetype(16 * kBlock + 5), 15);
-    const TestCa &ca = TestCa::Shared();
-    ASSERT_TRUE(ca.IsValid());
     NginxServer tls;
-    tls.SetListenParameters(QStringLiteral("ssl"));
-    tls.SetServerText(QStringLiteral("ssl_certificate %1;\nssl_certificate_key %2;\nlimit_rate 400k;\n")
-                          .arg(ca.CertFile(TestCa::Good), ca.KeyFile(TestCa::Good)));
-    ASSERT_TRUE(tls.WriteFile("file.bin", source));
-    ASSERT_TRUE(tls.Start()) << tls.Error().toStdString();
-    for (const char *name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "no_proxy", "NO_PROXY"})
-        unsetenv(name);
+    ASSERT_NO_FATAL_FAILURE(StartTlsNginx(tls, source, QStringLiteral("limit_rate 400k;\n")));
 
-    const QString url = tls.Url(QStringLiteral("/file.bin")).replace(QStringLiteral("127.0.0.1"), QStringLiteral("localhost"));
-    const uint32_t id = Add(url, QStringLiteral("tls-resumed.bin"), 3);
+    const uint32_t id = Add(TlsUrl(tls), QStringLiteral("tls-resumed.bin"), 3);
     Queue(id);
     DOWNLOAD_ITEM stopped;
     ASSERT_NO_FATAL_FAILURE(StopPartWay(id, uint64_t(source.size()), stopped, 4 * kBlock));
-    Queue(id);
-    ASSERT_EQ(WaitForEnd(id), STATUS_COMPLETED);
-    const DOWNLOAD_ITEM done = Item(id);
-    EXPECT_EQ(Sha256(ReadFile(done.FileName)), Sha256(source));
-    EXPECT_EQ(uint64_t(done.TotalBytesReceived), uint64_t(source.size()));
-    EXPECT_GE(done.Elapsed, stopped.Elapsed);
+    ResumeToTheEnd(id, stopped, source);
 }
 
 TEST_F(DownloadEndToEnd, FileGoneFromTheServerFailsTheReopen)
@@ -436,10 +449,8 @@ TEST_F(DownloadEndToEnd, FileGoneFromTheServerFailsTheReopen)
     // The first answer breaks off; by the time the connection comes back the
     // file is gone. The download fails at once instead of retrying for ever.
     FaultyHttpServer server(SourceFile());
-    FaultyHttpServer::Options cut;
+    FaultyHttpServer::Options cut = Slow(5);
     cut.dropAfter = 3 * kBlock + 100;
-    cut.pieceBytes = 4096;
-    cut.pauseMs = 5;
     server.SetOptions(cut);
     ASSERT_TRUE(server.Start());
     const uint32_t id = Add(server.Url(), QStringLiteral("gone.bin"), 1);
@@ -459,10 +470,7 @@ TEST_F(DownloadEndToEnd, ConnectionCountRaisedAndLoweredWhileRunning)
 {
     const QByteArray source = Content(qsizetype(48 * kBlock), 13);
     FaultyHttpServer server(source);
-    FaultyHttpServer::Options slow;
-    slow.pieceBytes = 4096;
-    slow.pauseMs = 10;
-    server.SetOptions(slow);
+    server.SetOptions(Slow(10));
     ASSERT_TRUE(server.Start());
 
     const uint32_t id = Add(server.Url(), QStringLiteral("resized.bin"), 2);
@@ -502,10 +510,7 @@ TEST_F(DownloadEndToEnd, FailedRenameFailsTheDownloadAndKeepsTheTemporaryFile)
 {
     const QByteArray source = Content(qsizetype(16 * kBlock), 14);
     FaultyHttpServer server(source);
-    FaultyHttpServer::Options slow;
-    slow.pieceBytes = 4096;
-    slow.pauseMs = 10;
-    server.SetOptions(slow);
+    server.SetOptions(Slow(10));
     ASSERT_TRUE(server.Start());
 
     // The target's folder goes away while the download runs, and a file of its
