@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 #include <QStorageInfo>
 
+#include <algorithm>
+
 #include <csignal>
 #include <sys/resource.h>
 
@@ -20,6 +22,14 @@ qsizetype RangeStart(const QByteArray &request)
     return m.hasMatch() ? m.captured(1).toLongLong() : 0;
 }
 
+// The head of a 206 answer that carries data from start to its end.
+QByteArray PartialHead(const QByteArray &data, qsizetype start)
+{
+    return "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " + QByteArray::number(start) + "-"
+        + QByteArray::number(data.size() - 1) + "/" + QByteArray::number(data.size())
+        + "\r\nContent-Length: " + QByteArray::number(std::max<qsizetype>(data.size() - start, 0)) + "\r\n\r\n";
+}
+
 // Answers ranges as a server that takes them; `cut(index)` bytes of the body
 // (all when negative) go out on connection `index`, which then waits for the
 // client to close.
@@ -28,13 +38,23 @@ ScriptedServer::Script RangeScript(const QByteArray &data, std::function<qsizety
     return [data, cut](ScriptedServer::Connection &c) {
         const qsizetype start = RangeStart(c.ReadRequest());
         const QByteArray body = data.mid(start);
-        QByteArray answer = "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " + QByteArray::number(start) + "-"
-            + QByteArray::number(data.size() - 1) + "/" + QByteArray::number(data.size())
-            + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n";
         const qsizetype limit = cut(c.Index());
-        c.Send(answer + (limit < 0 ? body : body.left(limit)));
+        c.Send(PartialHead(data, start) + (limit < 0 ? body : body.left(limit)));
         if (limit >= 0)
             c.WaitForPeerClose(10000);
+    };
+}
+
+// A 200 answer of data that halts after 30000 bytes until `release` is set, so
+// the test can change the download's target while the job waits.
+ScriptedServer::Script HeldScript(const QByteArray &data, const std::atomic<bool> &release)
+{
+    return [data, &release](ScriptedServer::Connection &c) {
+        c.ReadRequest();
+        c.Send("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(data.size()) + "\r\n\r\n"
+               + data.left(30000));
+        WaitFor([&] { return release.load(); }, 10000);
+        c.Send(data.mid(30000));
     };
 }
 
@@ -49,9 +69,7 @@ TEST_F(DownloadingJobReopen, ADropInsideACellReopensAtThatCell)
     ScriptedServer server([&](ScriptedServer::Connection &c) {
         const qsizetype start = RangeStart(c.ReadRequest());
         const QByteArray body = data.mid(start);
-        const QByteArray head = "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " + QByteArray::number(start)
-            + "-99999/100000\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n";
-        c.Send(head + (c.Index() == 0 ? body.left(7 * 4096 + 100) : body));
+        c.Send(PartialHead(data, start) + (c.Index() == 0 ? body.left(7 * 4096 + 100) : body));
     });
     ASSERT_TRUE(server.Start());
     const uint32_t id = AddDownload(server.Url(QStringLiteral("/f")), QStringLiteral("drop.bin"));
@@ -98,12 +116,7 @@ TEST_F(DownloadingJobReopen, AFailedMoveKeepsTheTemporaryFileAndFails)
 {
     const QByteArray data = RandomBytes(70000, 7);
     std::atomic<bool> release{false};
-    ScriptedServer server([&](ScriptedServer::Connection &c) {
-        c.ReadRequest();
-        c.Send("HTTP/1.1 200 OK\r\nContent-Length: 70000\r\n\r\n" + data.left(30000));
-        WaitFor([&] { return release.load(); }, 10000);
-        c.Send(data.mid(30000));
-    });
+    ScriptedServer server(HeldScript(data, release));
     ASSERT_TRUE(server.Start());
     const uint32_t id = AddDownload(server.Url(QStringLiteral("/f")), QStringLiteral("moved.bin"));
     Running r = StartJob(id, TaskFor(id));
@@ -153,12 +166,7 @@ TEST_F(DownloadingJobReopen, AMoveToAnotherFileSystemCopies)
         GTEST_SKIP() << "no second file system here";
     const QByteArray data = RandomBytes(70000, 13);
     std::atomic<bool> release{false};
-    ScriptedServer server([&](ScriptedServer::Connection &c) {
-        c.ReadRequest();
-        c.Send("HTTP/1.1 200 OK\r\nContent-Length: 70000\r\n\r\n" + data.left(30000));
-        WaitFor([&] { return release.load(); }, 10000);
-        c.Send(data.mid(30000));
-    });
+    ScriptedServer server(HeldScript(data, release));
     ASSERT_TRUE(server.Start());
     const uint32_t id = AddDownload(server.Url(QStringLiteral("/f")), QStringLiteral("moved.bin"));
     Running r = StartJob(id, TaskFor(id));
@@ -184,10 +192,7 @@ TEST_F(DownloadingJobReopen, AResumedFileThatChangedSizeStartsOver)
         const qsizetype start = RangeStart(c.ReadRequest());
         const QByteArray &data = changed ? after : before;
         const QByteArray body = data.mid(start);
-        c.Send("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " + QByteArray::number(start) + "-"
-               + QByteArray::number(data.size() - 1) + "/" + QByteArray::number(data.size())
-               + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n"
-               + (changed ? body : body.left(65536)));
+        c.Send(PartialHead(data, start) + (changed ? body : body.left(65536)));
         if (!changed)
             c.WaitForPeerClose(10000);
     });
