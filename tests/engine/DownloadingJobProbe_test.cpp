@@ -16,6 +16,15 @@ QByteArray Answer(const QByteArray &statusAndHeaders, const QByteArray &body = Q
     return "HTTP/1.1 " + statusAndHeaders + "\r\n\r\n" + body;
 }
 
+// Reads each request and sends the same answer.
+ScriptedServer::Script Always(const QByteArray &answer)
+{
+    return [answer](ScriptedServer::Connection &c) {
+        c.ReadRequest();
+        c.Send(answer);
+    };
+}
+
 QByteArray Whole(const QByteArray &data)
 {
     return Answer("206 Partial Content\r\nContent-Range: bytes 0-" + QByteArray::number(data.size() - 1) + "/"
@@ -48,17 +57,11 @@ using DownloadingJobProbe = JobFixture;
 TEST_F(DownloadingJobProbe, RedirectToAnotherHostDropsLoginAndCookieAndKeepsTheNameInTheFolder)
 {
     const QByteArray data = RandomBytes(10000, 1);
-    ScriptedServer target([&](ScriptedServer::Connection &c) {
-        c.ReadRequest();
-        c.Send(Whole(data));
-    });
+    ScriptedServer target(Always(Whole(data)));
     ASSERT_TRUE(target.Start());
     const QByteArray location =
         "http://localhost:" + QByteArray::number(target.Port()) + "/dir/..%2F..%2Fescape%20me.bin";
-    ScriptedServer origin([&](ScriptedServer::Connection &c) {
-        c.ReadRequest();
-        c.Send(Answer("302 Found\r\nLocation: " + location + "\r\nContent-Length: 0"));
-    });
+    ScriptedServer origin(Always(Answer("302 Found\r\nLocation: " + location + "\r\nContent-Length: 0")));
     ASSERT_TRUE(origin.Start());
 
     const uint32_t id = AddDownload(origin.Url(QStringLiteral("/file.bin")), QStringLiteral("file.bin"));
@@ -83,10 +86,7 @@ TEST_F(DownloadingJobProbe, RedirectToAnotherHostDropsLoginAndCookieAndKeepsTheN
 
 TEST_F(DownloadingJobProbe, EndlessRedirectsEndAsNotFound)
 {
-    ScriptedServer server([](ScriptedServer::Connection &c) {
-        c.ReadRequest();
-        c.Send(Answer("302 Found\r\nLocation: /again\r\nContent-Length: 0"));
-    });
+    ScriptedServer server(Always(Answer("302 Found\r\nLocation: /again\r\nContent-Length: 0")));
     ASSERT_TRUE(server.Start());
     const uint32_t id = AddDownload(server.Url(QStringLiteral("/loop")), QStringLiteral("loop.bin"));
     RunJob(id, TaskFor(id));
@@ -98,10 +98,8 @@ TEST_F(DownloadingJobProbe, EndlessRedirectsEndAsNotFound)
 
 TEST_F(DownloadingJobProbe, LoginFromTheAccountThenThePromptThenReason3)
 {
-    ScriptedServer server([](ScriptedServer::Connection &c) {
-        c.ReadRequest();
-        c.Send(Answer("401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"r\"\r\nContent-Length: 0"));
-    });
+    ScriptedServer server(
+        Always(Answer("401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"r\"\r\nContent-Length: 0")));
     ASSERT_TRUE(server.Start());
     const QString site = QStringLiteral("http://127.0.0.1:%1/").arg(server.Port());
     CAccountStore accounts;
@@ -233,10 +231,7 @@ TEST_F(DownloadingJobProbe, AServerThatIgnoresRangesFailsTheReopenWithoutAWrongB
 TEST_F(DownloadingJobProbe, WithoutATargetTheURLNameGoesToTheDownloadFolder)
 {
     const QByteArray data = RandomBytes(5000, 9);
-    ScriptedServer server([&](ScriptedServer::Connection &c) {
-        c.ReadRequest();
-        c.Send(Whole(data));
-    });
+    ScriptedServer server(Always(Whole(data)));
     ASSERT_TRUE(server.Start());
     COMPLETION_OPTIONS completion = m_settings.GetCompletion();
     completion.DownloadDir = m_downloads.path();
