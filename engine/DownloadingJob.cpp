@@ -502,14 +502,13 @@ namespace {
 // copied and the temporary file deleted. On failure the temporary file stays.
 bool MoveIntoPlace(const QString &temp, const QString &target)
 {
-    const bool reserved = FileExists(target);
-    if (reserved && GetFileLength64(target) != 0)
-        return false;
-    if (reserved) {
-        if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) == 0)
-            return true;
-        if (errno != EXDEV) {
-            RemoveFile(target);
+    // The reservation is dropped before the move: renaming over an existing
+    // file makes ext4 write the whole new file back at once, which stalls the
+    // completing thread for a second per few hundred MiB. RenameFile refuses a
+    // name that another process took meanwhile; the caller then picks anew.
+    if (FileExists(target)) {
+        if (GetFileLength64(target) != 0) {
+            errno = EEXIST; // never replace data; the caller picks another name
             return false;
         }
         RemoveFile(target);
@@ -530,8 +529,16 @@ bool CDownloadingJob::CompleteDownload()
     if (task.m_dwLengthKnown && task.m_dwIsStreaming && now.nReceived < m_ullSize)
         SetFileLength(task.m_strTempFileName, now.nReceived);
     QString finalName;
-    MakeUniqueFileName(finalName, target);
-    if (!MoveIntoPlace(task.m_strTempFileName, finalName)) {
+    bool moved = false;
+    // A name taken between the reservation's removal and the move gets the
+    // next free one; a few rounds bound it.
+    for (int attempt = 0; attempt < 4 && !moved; ++attempt) {
+        MakeUniqueFileName(finalName, target);
+        moved = MoveIntoPlace(task.m_strTempFileName, finalName);
+        if (!moved && errno != EEXIST)
+            break;
+    }
+    if (!moved) {
         TraceSink::WriteF("CDownloadingJob::CompleteDownload-move failed (%d)\r\n", errno);
         return false;
     }

@@ -5,11 +5,14 @@
 #include <QString>
 #include <cstdint>
 #include <mutex>
+#include <shared_mutex>
 
 // The temporary file of a running download, shared by its connection threads.
-// A positioned writer puts every write at the offset it names (seek and write
-// under one hold); otherwise writes append. Write returns the count written, so
-// a caller can tell a short write (full disk) and never count such cells done.
+// A positioned writer puts every write at the offset it names (pwrite, so the
+// connections write side by side under a shared hold); otherwise writes append,
+// one at a time. Open and Close hold the writer alone. Write returns the count
+// written, so a caller can tell a short write (full disk) and never count such
+// cells done.
 class CJobFileWriter
 {
 public:
@@ -20,7 +23,7 @@ public:
     bool IsOpen();
 
 private:
-    std::mutex m_lock;
+    std::shared_mutex m_lock;
     CRawFile m_file;
     uint32_t m_bPositioned = 0;
 };

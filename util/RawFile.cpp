@@ -106,6 +106,24 @@ quint32 CRawFile::Write(const void *buffer, quint32 count)
     return m_nBytesWritten;
 }
 
+quint32 CRawFile::WriteAt(qint64 offset, const void *buffer, quint32 count) const
+{
+    if (!IsOpen() || !buffer || count == 0 || offset < 0 || m_nMode == FILE_MODE_READ
+        || m_nMode == FILE_MODE_READ_SHARED)
+        return 0;
+    const auto *bytes = static_cast<const char *>(buffer);
+    quint32 written = 0;
+    while (written < count) {
+        const ssize_t put = ::pwrite(m_hFile, bytes + written, count - written, off_t(offset) + written);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return written;
+        written += quint32(put);
+    }
+    return written;
+}
+
 int CRawFile::Seek(qint64 offset, int method)
 {
     if (!IsOpen())

@@ -42,6 +42,10 @@ public:
     // Not in modes 0 and 1: the bytes written. Fewer than `count` means the
     // write failed part-way (a full disk): callers compare.
     quint32 Write(const void *buffer, quint32 count);
+    // Writes at `offset` without moving the pointer (pwrite), so several
+    // threads may write one open file at once. Not in modes 0 and 1; leaves
+    // GetBytesWritten and GetLastResult alone. The bytes written, as Write.
+    quint32 WriteAt(qint64 offset, const void *buffer, quint32 count) const;
     // Moves the pointer (FILE_BEGIN, FILE_CURRENT, FILE_END); 1 when moved.
     int Seek(qint64 offset, int method);
     // The current position, or -1 when closed.

@@ -24,7 +24,10 @@ protected:
     void SetUp() override
     {
         JobFixture::SetUp();
-        // A slow enough server that further connections join in.
+        // A slow enough server that further connections join in. A small send
+        // buffer keeps loopback's first burst from carrying the whole file
+        // past the rate limit.
+        m_server.SetListenParameters(QStringLiteral("sndbuf=65536"));
         m_server.SetServerText(QStringLiteral("location / { limit_rate 4m; }"));
         ASSERT_TRUE(m_server.Start()) << m_server.Error().toStdString();
         CONNECTION_OPTIONS connection = m_settings.GetConnection();
@@ -81,4 +84,27 @@ TEST_F(DownloadingJobNginx, AnEmptyFileCompletesEmpty)
     EXPECT_EQ(STATUS_COMPLETED, item.Status);
     EXPECT_TRUE(QFileInfo::exists(item.FileName));
     EXPECT_EQ(0, QFileInfo(item.FileName).size());
+}
+
+// A file that took the target's name while the download ran is never replaced:
+// the download completes under the first free numbered name.
+TEST_F(DownloadingJobNginx, ATakenTargetNameGetsTheNextFreeName)
+{
+    const QByteArray data = RandomBytes(200 * 1024 + 7, 9);
+    ASSERT_TRUE(m_server.WriteFile(QStringLiteral("taken.bin"), data));
+    const uint32_t id = AddDownload(m_server.Url(QStringLiteral("/taken.bin")), QStringLiteral("taken.bin"));
+    const QString target = DownloadPath(QStringLiteral("taken.bin"));
+    // Names already chosen, as by an earlier run; then the target appears.
+    ASSERT_EQ(1u, m_store.SetFileNames(id, target, 1, target + QStringLiteral(".qn#")));
+    {
+        QFile other(target);
+        ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+        other.write("someone else's");
+    }
+    RunJob(id, TaskFor(id));
+    const DOWNLOAD_ITEM item = Item(id);
+    ASSERT_EQ(STATUS_COMPLETED, item.Status);
+    EXPECT_EQ(DownloadPath(QStringLiteral("taken (1).bin")), item.FileName);
+    EXPECT_EQ(data, ReadWholeFile(item.FileName));
+    EXPECT_EQ(QByteArray("someone else's"), ReadWholeFile(target));
 }

@@ -123,3 +123,21 @@ TEST_F(RawFileTest, OnlyRegularFilesOpen)
     EXPECT_EQ(file.Open(fifo, FILE_MODE_READWRITE), 0);
     EXPECT_FALSE(file.IsOpen());
 }
+
+TEST_F(RawFileTest, WriteAtLeavesThePointerAndRefusesReadModes)
+{
+    const QString path = PathOf("at.bin");
+    Put(path, QByteArray("0123456789"));
+    CRawFile file;
+    ASSERT_TRUE(file.Open(path, FILE_MODE_APPEND));
+    EXPECT_EQ(file.WriteAt(2, "ab", 2), 2u);
+    EXPECT_EQ(file.WriteAt(12, "z", 1), 1u); // past the end: the gap reads as zeros
+    EXPECT_EQ(file.GetPosition(), 10);       // appending still goes to the old end
+    EXPECT_EQ(file.Write("!", 1), 1u);
+    EXPECT_EQ(file.WriteAt(-1, "x", 1), 0u);
+    file.Close();
+    EXPECT_EQ(Content(path), QByteArray("01ab456789!\0z", 13));
+
+    ASSERT_TRUE(file.Open(path, FILE_MODE_READ));
+    EXPECT_EQ(file.WriteAt(0, "x", 1), 0u);
+}
