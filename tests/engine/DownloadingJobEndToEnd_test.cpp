@@ -2,6 +2,8 @@
 // queued on the download service, run by the downloading job against real
 // servers on loopback (nginx, and a server that injects faults). Every file is
 // checked by SHA-256 against its source.
+#include "JobTestSupport.h"
+
 #include "engine/DownloadService.h"
 #include "engine/DownloadStoreBinding.h"
 #include "engine/DownloadingJobFactory.h"
@@ -55,12 +57,6 @@ std::string Sha256(const QByteArray &data)
     return QByteArray(reinterpret_cast<const char *>(digest), int(length)).toHex().toStdString();
 }
 
-QByteArray ReadFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
 // 4 KB pieces with a pause after each (20 ms: about 200 KB/s per connection), so
 // a download runs long enough to be stopped or changed part way.
 FaultyHttpServer::Options Slow(int pauseMs)
@@ -91,17 +87,6 @@ void StartTlsNginx(NginxServer &tls, const QByteArray &file, const QString &extr
 QString TlsUrl(const NginxServer &tls)
 {
     return tls.Url(QStringLiteral("/file.bin")).replace(QStringLiteral("127.0.0.1"), QStringLiteral("localhost"));
-}
-
-bool WaitUntil(const std::function<bool()> &done, int timeoutMs = kDownloadLimitMs)
-{
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (Clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
 }
 
 // A store in a temporary home, the download service with the real job factory
@@ -161,7 +146,7 @@ protected:
     void Queue(uint32_t id)
     {
         // A job that just ended may still be leaving the service's table.
-        ASSERT_TRUE(WaitUntil([&] { return service->GetDownloadingJobCount() == 0; }, 10000));
+        ASSERT_TRUE(WaitFor([&] { return service->GetDownloadingJobCount() == 0; }, 10000));
         auto *task = new JOB_TASK_INFO;
         ASSERT_EQ(FillTaskFromStore(*task, id, store), 1u);
         ApplyRetrySettings(*task, settings);
@@ -182,10 +167,10 @@ protected:
     int32_t WaitForEnd(uint32_t id)
     {
         int32_t status = -1;
-        const bool ended = WaitUntil([&] {
+        const bool ended = WaitFor([&] {
             status = Item(id).Status;
             return !IsRunning(status);
-        });
+        }, kDownloadLimitMs);
         return ended ? status : -1;
     }
     // Runs one download to its end; the status, and the file checked against
@@ -200,7 +185,7 @@ protected:
         const int32_t status = WaitForEnd(id);
         if (status == STATUS_COMPLETED) {
             const DOWNLOAD_ITEM item = Item(id);
-            EXPECT_EQ(Sha256(ReadFile(item.FileName)), Sha256(source)) << name.toStdString();
+            EXPECT_EQ(Sha256(ReadWholeFile(item.FileName)), Sha256(source)) << name.toStdString();
             EXPECT_FALSE(QFileInfo::exists(item.FileName + QStringLiteral(".qn#"))) << name.toStdString();
             EXPECT_EQ(uint64_t(item.TotalBytesReceived), uint64_t(source.size())) << name.toStdString();
         }
@@ -214,7 +199,7 @@ protected:
         Queue(id);
         ASSERT_EQ(WaitForEnd(id), STATUS_COMPLETED);
         const DOWNLOAD_ITEM done = Item(id);
-        EXPECT_EQ(Sha256(ReadFile(done.FileName)), Sha256(source));
+        EXPECT_EQ(Sha256(ReadWholeFile(done.FileName)), Sha256(source));
         EXPECT_EQ(uint64_t(done.TotalBytesReceived), uint64_t(source.size())) << "the count went on from the stop";
         EXPECT_GE(done.Elapsed, stopped.Elapsed) << "elapsed time went on from the stop";
     }
@@ -257,10 +242,10 @@ protected:
     // Waits until the download has run for a second and received atLeast bytes.
     bool WaitForProgress(uint32_t id, uint64_t atLeast)
     {
-        return WaitUntil([&] {
+        return WaitFor([&] {
             const DOWNLOAD_ITEM item = Item(id);
             return item.Elapsed >= 1 && uint64_t(item.TotalBytesReceived) >= atLeast;
-        });
+        }, kDownloadLimitMs);
     }
 
     // Lets the download run for a second and a part of the file, stops it and
@@ -455,7 +440,7 @@ TEST_F(DownloadEndToEnd, FileGoneFromTheServerFailsTheReopen)
     ASSERT_TRUE(server.Start());
     const uint32_t id = Add(server.Url(), QStringLiteral("gone.bin"), 1);
     Queue(id);
-    ASSERT_TRUE(WaitUntil([&] { return server.BodyBytesSent() > 0; }));
+    ASSERT_TRUE(WaitFor([&] { return server.BodyBytesSent() > 0; }, kDownloadLimitMs));
     FaultyHttpServer::Options gone = cut;
     gone.missingPath = QStringLiteral("/file.bin");
     server.SetOptions(gone);
@@ -475,16 +460,16 @@ TEST_F(DownloadEndToEnd, ConnectionCountRaisedAndLoweredWhileRunning)
 
     const uint32_t id = Add(server.Url(), QStringLiteral("resized.bin"), 2);
     Queue(id);
-    EXPECT_TRUE(WaitUntil([&] { return service->GetJobConnectionCount(id) == 2; }));
+    EXPECT_TRUE(WaitFor([&] { return service->GetJobConnectionCount(id) == 2; }, kDownloadLimitMs));
     EXPECT_EQ(service->ModifySplitDownloadNum(id, 5), 1);
-    EXPECT_TRUE(WaitUntil([&] { return service->GetJobConnectionCount(id) == 5; }))
+    EXPECT_TRUE(WaitFor([&] { return service->GetJobConnectionCount(id) == 5; }, kDownloadLimitMs))
         << service->GetJobConnectionCount(id);
     EXPECT_EQ(service->ModifySplitDownloadNum(id, 2), 1);
-    EXPECT_TRUE(WaitUntil([&] { return service->GetJobConnectionCount(id) <= 2; }))
+    EXPECT_TRUE(WaitFor([&] { return service->GetJobConnectionCount(id) <= 2; }, kDownloadLimitMs))
         << service->GetJobConnectionCount(id);
     server.SetOptions({});
     ASSERT_EQ(WaitForEnd(id), STATUS_COMPLETED);
-    EXPECT_EQ(Sha256(ReadFile(Item(id).FileName)), Sha256(source));
+    EXPECT_EQ(Sha256(ReadWholeFile(Item(id).FileName)), Sha256(source));
 }
 
 TEST_F(DownloadEndToEnd, EmptyFileCompletesAndMissingFileFails)
@@ -520,7 +505,7 @@ TEST_F(DownloadEndToEnd, FailedRenameFailsTheDownloadAndKeepsTheTemporaryFile)
     const QString tempName = folder + QStringLiteral("/partial/f.bin.qn#");
     const uint32_t id = Add(server.Url(), QStringLiteral("target/f.bin"), 2, tempName);
     Queue(id);
-    ASSERT_TRUE(WaitUntil([&] { return QFileInfo::exists(tempName) && server.BodyBytesSent() > 0; }));
+    ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(tempName) && server.BodyBytesSent() > 0; }, kDownloadLimitMs));
     ASSERT_TRUE(QDir().rmdir(targetFolder));
     QFile blocker(targetFolder);
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
@@ -529,7 +514,7 @@ TEST_F(DownloadEndToEnd, FailedRenameFailsTheDownloadAndKeepsTheTemporaryFile)
 
     EXPECT_EQ(WaitForEnd(id), STATUS_FAILED);
     EXPECT_FALSE(QFileInfo(targetFolder).isDir());
-    EXPECT_EQ(Sha256(ReadFile(tempName)), Sha256(source)) << "the data is kept in the temporary file";
+    EXPECT_EQ(Sha256(ReadWholeFile(tempName)), Sha256(source)) << "the data is kept in the temporary file";
     EXPECT_EQ(Item(id).TempFileName, tempName);
 }
 
