@@ -70,9 +70,12 @@ TEST_F(StoreStressTest, ConcurrentUseAndClose)
             }
         }
     });
-    // Let them run a while (bounded by work, not by a timing assertion).
-    while (adds < 20)
+    // Let them run a while (bounded by work, and by a minute should the
+    // writers starve).
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (adds < 20 && std::chrono::steady_clock::now() < giveUp)
         std::this_thread::yield();
+    EXPECT_GE(adds.load(), 20) << "the writers got no turn";
     store->Close();
     DOWNLOAD_ITEM item;
     EXPECT_EQ(0u, store->GetCount());
