@@ -5,14 +5,12 @@
 #include <QString>
 #include <cstdint>
 #include <mutex>
-#include <shared_mutex>
 
 // The temporary file of a running download, shared by its connection threads.
-// A positioned writer puts every write at the offset it names (pwrite, so the
-// connections write side by side under a shared hold); otherwise writes append,
-// one at a time. Open and Close hold the writer alone. Write returns the count
-// written, so a caller can tell a short write (full disk) and never count such
-// cells done.
+// A positioned writer puts every write at the offset it names (pwrite: one
+// system call, no shared file pointer); otherwise writes append. Every call
+// holds the writer alone. Write returns the count written, so a caller can
+// tell a short write (full disk) and never count such cells done.
 class CJobFileWriter
 {
 public:
@@ -23,7 +21,7 @@ public:
     bool IsOpen();
 
 private:
-    std::shared_mutex m_lock;
+    std::mutex m_lock;
     CRawFile m_file;
     uint32_t m_bPositioned = 0;
 };

@@ -15,7 +15,7 @@
 namespace {
 
 // Enough for a whole header in one receive; bigger reads bypass it.
-constexpr size_t kReceiveBufferSize = 16384;
+constexpr size_t kReceiveBufferSize = 65536;
 constexpr size_t kSendSlice = 4096;
 
 bool ResolveWithSystem(const char *host, in_addr &address)
