@@ -3,14 +3,6 @@
 #include "engine/DownloadJobFactory.h"
 #include "engine/DownloadingJob.h"
 
-class CAccountStore;
-class CDownloadService;
-class CDownloadStore;
-class CSettings;
-class IAuthPrompt;
-class ICategoryFolderSource;
-class IPageResolver;
-
 // Builds the download service's jobs as downloading jobs over the program's
 // store and settings. The optional parts are set before the service starts
 // and must outlive every job: the service (for the one-second timer and the
