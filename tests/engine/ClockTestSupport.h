@@ -2,6 +2,7 @@
 
 #include "engine/ClockAlarmService.h"
 #include "engine/WallClock.h"
+#include "support/TimeZoneGuard.h"
 
 #include <atomic>
 #include <chrono>
@@ -27,30 +28,10 @@ private:
 
 // Runs the test in UTC so that local times are plain and no daylight-saving
 // change falls inside it; restores the zone afterwards.
-class UtcZone
+class UtcZone : public TimeZoneGuard
 {
 public:
-    UtcZone()
-    {
-        const char *old = std::getenv("TZ");
-        m_had = old != nullptr;
-        if (m_had)
-            m_old = old;
-        setenv("TZ", "UTC0", 1);
-        tzset();
-    }
-    ~UtcZone()
-    {
-        if (m_had)
-            setenv("TZ", m_old.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    bool m_had = false;
-    std::string m_old;
+    UtcZone() : TimeZoneGuard("UTC0") {}
 };
 
 inline SYSTEMTIME LocalAt(int year, int month, int day, int hour, int minute, int second = 0)

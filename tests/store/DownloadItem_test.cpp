@@ -3,6 +3,7 @@
 #include "store/URLRow.h"
 
 #include "StoreFixture.h"
+#include "support/TimeZoneGuard.h"
 
 #include <cstdlib>
 #include <ctime>
@@ -10,33 +11,6 @@
 namespace {
 
 using namespace quarn::test;
-
-// Sets TZ for the life of the object.
-class ScopedTimeZone
-{
-public:
-    explicit ScopedTimeZone(const char *zone)
-    {
-        const char *old = getenv("TZ");
-        m_hadOld = old != nullptr;
-        if (old)
-            m_old = old;
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~ScopedTimeZone()
-    {
-        if (m_hadOld)
-            setenv("TZ", m_old.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    bool m_hadOld = false;
-    std::string m_old;
-};
 
 TEST(DownloadItemTest, NewRecordDefaults)
 {
@@ -88,7 +62,7 @@ TEST(DownloadItemTest, StoredTimeRoundTrip)
 {
     const int64_t times[] = {1700000000, 946684800, 1719835200 /* summer */, 1704067199};
     for (const char *zone : {"UTC", "Europe/Berlin"}) {
-        ScopedTimeZone tz(zone);
+        TimeZoneGuard tz(zone);
         for (int64_t t : times) {
             SYSTEMTIME st;
             ASSERT_TRUE(TimeToStoredTime(t, st));
@@ -98,7 +72,7 @@ TEST(DownloadItemTest, StoredTimeRoundTrip)
             EXPECT_EQ(t, back) << zone;
         }
     }
-    ScopedTimeZone tz("UTC");
+    TimeZoneGuard tz("UTC");
     SYSTEMTIME st;
     ASSERT_TRUE(TimeToStoredTime(1700000000, st)); // Tue 2023-11-14 22:13:20
     EXPECT_EQ(2023, st.wYear);
@@ -110,7 +84,7 @@ TEST(DownloadItemTest, StoredTimeRoundTrip)
 
 TEST(DownloadItemTest, StoredTimeRules)
 {
-    ScopedTimeZone tz("UTC");
+    TimeZoneGuard tz("UTC");
     struct Case { SYSTEMTIME st; int result; int64_t time; };
     const Case cases[] = {
         {SYSTEMTIME{}, 1, 0},
@@ -231,7 +205,7 @@ QByteArray Text(const char *utf8) { return QByteArray(utf8, static_cast<qsizetyp
 
 TEST_F(DownloadRecordTest, SerialisedLayoutIsFixed)
 {
-    ScopedTimeZone tz("UTC");
+    TimeZoneGuard tz("UTC");
     DOWNLOAD_ITEM item;
     item.URLID = 7;
     item.CatID = 2;
@@ -290,7 +264,7 @@ TEST_F(DownloadRecordTest, SerialisedLayoutIsFixed)
 
 TEST_F(DownloadRecordTest, ReadingRules)
 {
-    ScopedTimeZone tz("UTC");
+    TimeZoneGuard tz("UTC");
     struct Case
     {
         const char *name;

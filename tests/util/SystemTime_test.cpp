@@ -1,5 +1,7 @@
 #include "util/SystemTime.h"
 
+#include "support/TimeZoneGuard.h"
+
 #include <QRegularExpression>
 #include <cstdlib>
 #include <ctime>
@@ -7,32 +9,7 @@
 
 namespace {
 
-// Sets $TZ for one test and restores it.
-class ZoneGuard
-{
-public:
-    explicit ZoneGuard(const char *zone)
-    {
-        const char *old = std::getenv("TZ");
-        m_had = old != nullptr;
-        if (old)
-            m_old = old;
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~ZoneGuard()
-    {
-        if (m_had)
-            setenv("TZ", m_old.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    bool m_had = false;
-    std::string m_old;
-};
+using ZoneGuard = quarn::test::TimeZoneGuard;
 
 SYSTEMTIME Utc(int y, int mo, int d, int h, int mi, int s, int ms = 0)
 {
