@@ -343,7 +343,8 @@ uint32_t CDownloadStore::LoadCategories(uint32_t bRecreate)
     if (bCreated) {
         for (uint32_t id = 2; id <= 5; ++id) {
             const CATEGORY c = BuiltInCategory(id);
-            AddCategoryWithID(id, 1, c.Name, c.Dir, c.IconID, JoinExtensions(c.FileExt));
+            uint32_t nWritten = DB_OK; // the built-ins stay in memory whatever the file answered
+            AddCategoryWithID(id, 1, c.Name, c.Dir, c.IconID, JoinExtensions(c.FileExt), nWritten);
         }
     } else {
         CPropertyBag bag;
@@ -1274,28 +1275,15 @@ uint32_t CDownloadStore::AddCategory(uint32_t nParentID, uint32_t &nNewID, const
     uint32_t bOK = 0;
     if (nParentID == 1 || FindCategoryLocked(nParentID) != nullptr) {
         const uint32_t nID = m_categoryDatabase.NextID();
-        if (nID != 0) {
-            auto *p = new CATEGORY;
-            p->CATEGORYID = nID;
-            p->ParentID = nParentID;
-            p->Name = name;
-            p->Dir = dir;
-            p->IconID = nIconID;
-            p->FileExt = SplitExtensions(extensions);
-            CCategoryRow row;
-            row.SetField0Dword(nID);
-            row.SetField1Dword(nParentID);
-            row.SetRecord(p);
-            if (!m_categoryTable->Insert(row)) {
-                delete p;
-            } else if (WriteCategory(p, true) != DB_OK) {
-                CTableRow removed;
-                m_categoryTable->Remove(removed, CCategoryRow::COL_ID, Key(nID));
-                delete p;
-            } else {
-                nNewID = nID;
-                bOK = 1;
-            }
+        uint32_t nWritten = DB_OK;
+        CATEGORY *p = nID != 0 ? AddCategoryWithID(nID, nParentID, name, dir, nIconID, extensions, nWritten) : nullptr;
+        if (p != nullptr && nWritten != DB_OK) {
+            CTableRow removed;
+            m_categoryTable->Remove(removed, CCategoryRow::COL_ID, Key(nID));
+            delete p;
+        } else if (p != nullptr) {
+            nNewID = nID;
+            bOK = 1;
         }
     }
     EndWrite();
@@ -1380,8 +1368,9 @@ CATEGORY CDownloadStore::BuiltInCategory(uint32_t nID) const
     return c;
 }
 
-void CDownloadStore::AddCategoryWithID(uint32_t nID, uint32_t nParentID, const QString &name, const QString &dir,
-                                       int32_t nIconID, const QString &extensions)
+CATEGORY *CDownloadStore::AddCategoryWithID(uint32_t nID, uint32_t nParentID, const QString &name,
+                                            const QString &dir, int32_t nIconID, const QString &extensions,
+                                            uint32_t &nWritten)
 {
     auto *p = new CATEGORY;
     p->CATEGORYID = nID;
@@ -1396,9 +1385,10 @@ void CDownloadStore::AddCategoryWithID(uint32_t nID, uint32_t nParentID, const Q
     row.SetRecord(p);
     if (!m_categoryTable->Insert(row)) {
         delete p;
-        return;
+        return nullptr;
     }
-    WriteCategory(p, true);
+    nWritten = WriteCategory(p, true);
+    return p;
 }
 
 void CDownloadStore::ResetDefaultCategories()

@@ -172,8 +172,10 @@ private:
     uint32_t CollectByStatus(const std::vector<int32_t> &statuses, std::vector<uint32_t> &out, const AbortFlag *pAbort,
                              const std::function<bool(const DOWNLOAD_ITEM &)> &filter = {});
 
-    void AddCategoryWithID(uint32_t nID, uint32_t nParentID, const QString &name, const QString &dir,
-                           int32_t nIconID, const QString &extensions);
+    // Enters a category in the table and writes it; null when the table
+    // refused it, `nWritten` the file's answer otherwise.
+    CATEGORY *AddCategoryWithID(uint32_t nID, uint32_t nParentID, const QString &name, const QString &dir,
+                                int32_t nIconID, const QString &extensions, uint32_t &nWritten);
     CATEGORY BuiltInCategory(uint32_t nID) const;
     void ResetDefaultExtensionsLocked();
     void CheckDefaultExtensionsLocked();

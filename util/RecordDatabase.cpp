@@ -552,27 +552,32 @@ uint32_t CRecordDatabase::DeleteRecord(uint32_t nId, uint32_t nFreeMode)
     return FreeChain(removed.GetField1Dword(), nFreeMode);
 }
 
-uint32_t CRecordDatabase::Add(uint32_t nId, CPropertyBag &bag)
+bool CRecordDatabase::ReadyToChange()
 {
     if (!m_pIndex || !m_pFreeBlocks || m_nState == STATE_CLOSED)
-        return DB_NOT_READY;
+        return false;
     FinishScan();
+    return true;
+}
+
+uint32_t CRecordDatabase::Add(uint32_t nId, CPropertyBag &bag)
+{
+    if (!ReadyToChange())
+        return DB_NOT_READY;
     return AddRecord(nId, bag);
 }
 
 uint32_t CRecordDatabase::Delete(uint32_t nId)
 {
-    if (!m_pIndex || !m_pFreeBlocks || m_nState == STATE_CLOSED)
+    if (!ReadyToChange())
         return DB_NOT_READY;
-    FinishScan();
     return DeleteRecord(nId, CBlockOffsetList::PUSH_TAIL);
 }
 
 uint32_t CRecordDatabase::Update(uint32_t nId, CPropertyBag &bag)
 {
-    if (!m_pIndex || !m_pFreeBlocks || m_nState == STATE_CLOSED)
+    if (!ReadyToChange())
         return DB_NOT_READY;
-    FinishScan();
     uint32_t nOldFirst = 0;
     if (!FindFirstBlock(nId, nOldFirst))
         return DB_ID_NOT_FOUND;

@@ -116,6 +116,8 @@ private:
     uint32_t AllocateBlock(); // 0 when the file would pass 4 GiB
     bool FindFirstBlock(uint32_t nId, uint32_t &nOffset);
     void FinishScan();
+    // Open with its index and free list, scan finished: ready for a change.
+    bool ReadyToChange();
     void SyncFile();
     void CloseFile();
     void FreeState();
