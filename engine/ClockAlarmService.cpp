@@ -333,15 +333,8 @@ SYSTEMTIME CClockAlarmService::LocalTimeOf(time_t t)
 {
     tm parts{};
     SYSTEMTIME out;
-    if (localtime_r(&t, &parts) == nullptr)
-        return out;
-    out.wYear = static_cast<quint16>(parts.tm_year + 1900);
-    out.wMonth = static_cast<quint16>(parts.tm_mon + 1);
-    out.wDayOfWeek = static_cast<quint16>(parts.tm_wday);
-    out.wDay = static_cast<quint16>(parts.tm_mday);
-    out.wHour = static_cast<quint16>(parts.tm_hour);
-    out.wMinute = static_cast<quint16>(parts.tm_min);
-    out.wSecond = static_cast<quint16>(parts.tm_sec);
+    if (localtime_r(&t, &parts) != nullptr)
+        SystemTimeFromTm(parts, 0, out);
     return out;
 }
 
@@ -349,13 +342,6 @@ time_t CClockAlarmService::CalendarTimeOf(const SYSTEMTIME &local)
 {
     if (local.wYear < 1900)
         return 0;
-    tm parts{};
-    parts.tm_year = local.wYear - 1900;
-    parts.tm_mon = local.wMonth - 1;
-    parts.tm_mday = local.wDay;
-    parts.tm_hour = local.wHour;
-    parts.tm_min = local.wMinute;
-    parts.tm_sec = local.wSecond;
-    parts.tm_isdst = -1;
+    tm parts = TmFromSystemTime(local);
     return mktime(&parts);
 }

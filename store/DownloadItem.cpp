@@ -30,13 +30,7 @@ bool TimeToStoredTime(int64_t nTime, SYSTEMTIME &out)
     struct tm local {};
     if (localtime_r(&t, &local) == nullptr || local.tm_year + 1900 < 0 || local.tm_year + 1900 > 65535)
         return false;
-    out.wYear = static_cast<quint16>(local.tm_year + 1900);
-    out.wMonth = static_cast<quint16>(local.tm_mon + 1);
-    out.wDayOfWeek = static_cast<quint16>(local.tm_wday);
-    out.wDay = static_cast<quint16>(local.tm_mday);
-    out.wHour = static_cast<quint16>(local.tm_hour);
-    out.wMinute = static_cast<quint16>(local.tm_min);
-    out.wSecond = static_cast<quint16>(local.tm_sec);
+    SystemTimeFromTm(local, 0, out);
     return true;
 }
 
@@ -48,14 +42,7 @@ int StoredTimeToTime(const SYSTEMTIME &in, int64_t &out)
     if (in.wMonth < 1 || in.wMonth > 12 || in.wDay < 1 || in.wDay > 31 || in.wHour > 23
         || in.wMinute > 59 || in.wSecond > 59 || in.wYear > 3000)
         return 0;
-    struct tm local {};
-    local.tm_year = in.wYear - 1900;
-    local.tm_mon = in.wMonth - 1;
-    local.tm_mday = in.wDay;
-    local.tm_hour = in.wHour;
-    local.tm_min = in.wMinute;
-    local.tm_sec = in.wSecond;
-    local.tm_isdst = -1;
+    struct tm local = TmFromSystemTime(in);
     const time_t t = mktime(&local);
     if (t < 0)
         return 0; // also mktime's failure value

@@ -19,7 +19,9 @@ bool IsValid(const SYSTEMTIME &t)
         && t.wSecond <= 59 && t.wMilliseconds <= 999;
 }
 
-void FromTm(const struct tm &tm, quint16 milliseconds, SYSTEMTIME &out)
+} // namespace
+
+void SystemTimeFromTm(const struct tm &tm, quint16 milliseconds, SYSTEMTIME &out)
 {
     out.wYear = quint16(tm.tm_year + 1900);
     out.wMonth = quint16(tm.tm_mon + 1);
@@ -31,7 +33,18 @@ void FromTm(const struct tm &tm, quint16 milliseconds, SYSTEMTIME &out)
     out.wMilliseconds = milliseconds;
 }
 
-} // namespace
+struct tm TmFromSystemTime(const SYSTEMTIME &time)
+{
+    struct tm tm {};
+    tm.tm_year = time.wYear - 1900;
+    tm.tm_mon = time.wMonth - 1;
+    tm.tm_mday = time.wDay;
+    tm.tm_hour = time.wHour;
+    tm.tm_min = time.wMinute;
+    tm.tm_sec = time.wSecond;
+    tm.tm_isdst = -1;
+    return tm;
+}
 
 void GetUTCTime(SYSTEMTIME &out)
 {
@@ -39,7 +52,7 @@ void GetUTCTime(SYSTEMTIME &out)
     clock_gettime(CLOCK_REALTIME, &now);
     struct tm tm {};
     gmtime_r(&now.tv_sec, &tm);
-    FromTm(tm, quint16(now.tv_nsec / 1000000), out);
+    SystemTimeFromTm(tm, quint16(now.tv_nsec / 1000000), out);
 }
 
 int UTCToLocalTime(const SYSTEMTIME &utc, SYSTEMTIME &local)
@@ -47,19 +60,13 @@ int UTCToLocalTime(const SYSTEMTIME &utc, SYSTEMTIME &local)
     local = SYSTEMTIME{};
     if (!IsValid(utc))
         return 0;
-    struct tm tm {};
-    tm.tm_year = utc.wYear - 1900;
-    tm.tm_mon = utc.wMonth - 1;
-    tm.tm_mday = utc.wDay;
-    tm.tm_hour = utc.wHour;
-    tm.tm_min = utc.wMinute;
-    tm.tm_sec = utc.wSecond;
+    struct tm tm = TmFromSystemTime(utc);
     const time_t seconds = timegm(&tm);
     tzset(); // localtime_r alone does not notice a changed $TZ
     struct tm localTm {};
     if (!localtime_r(&seconds, &localTm) || localTm.tm_year + 1900 > 30827 || localTm.tm_year + 1900 < 1601)
         return 0;
-    FromTm(localTm, utc.wMilliseconds, local);
+    SystemTimeFromTm(localTm, utc.wMilliseconds, local);
     return 1;
 }
 

@@ -17,6 +17,13 @@ struct SYSTEMTIME {
 };
 static_assert(sizeof(SYSTEMTIME) == 16);
 
+struct tm;
+
+// The fields of a broken-down time, and back (tm_isdst -1: mktime decides;
+// timegm ignores it). No range check: callers check what they convert.
+void SystemTimeFromTm(const struct tm &tm, quint16 milliseconds, SYSTEMTIME &out);
+struct tm TmFromSystemTime(const SYSTEMTIME &time);
+
 // The current time in UTC.
 void GetUTCTime(SYSTEMTIME &out);
 
