@@ -4,10 +4,10 @@
 // Usage: bench_engine_download <url> <output file> [connections (8)] [time limit s (600)]
 // Exit 0 when the download completed under the output name; 1 otherwise, with
 // the reason on standard error.
-#include "engine/DownloadService.h"
-#include "engine/DownloadStoreBinding.h"
-#include "engine/DownloadingJobFactory.h"
-#include "engine/JobTaskInfo.h"
+#include "engine/jobs/DownloadService.h"
+#include "engine/jobs/DownloadStoreBinding.h"
+#include "engine/jobs/DownloadingJobFactory.h"
+#include "engine/jobs/JobTaskInfo.h"
 #include "store/DownloadStore.h"
 #include "store/NotifyRecord.h"
 #include "store/Settings.h"

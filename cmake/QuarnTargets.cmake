@@ -1,7 +1,7 @@
 # quarn_add_folder(<path>)
 #   Adds a folder of the layout once it has a CMakeLists.txt and some code.
 function(quarn_add_folder path)
-    file(GLOB code CONFIGURE_DEPENDS ${path}/*.cpp ${path}/*.c)
+    file(GLOB_RECURSE code CONFIGURE_DEPENDS ${path}/*.cpp ${path}/*.c)
     if(EXISTS ${path}/CMakeLists.txt AND code)
         add_subdirectory(${path})
     endif()
@@ -21,11 +21,12 @@ endfunction()
 
 # quarn_library(<folder> [DEPENDS <targets...>])
 #   One static library per folder of the layout, named quarn_<folder>, from every
-#   .cpp/.h in that folder. Headers are included as "<folder>/<File>.h".
+#   .cpp/.h in that folder and its subfolders (engine/ keeps its clusters in
+#   subfolders). Headers are included as "<folder>/[<cluster>/]<File>.h".
 function(quarn_library folder)
     cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
     quarn_existing_targets(ARG_DEPENDS ${ARG_DEPENDS})
-    file(GLOB sources CONFIGURE_DEPENDS
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS
         ${CMAKE_SOURCE_DIR}/${folder}/*.cpp ${CMAKE_SOURCE_DIR}/${folder}/*.h)
     add_library(quarn_${folder} STATIC ${sources})
     target_include_directories(quarn_${folder} PUBLIC ${CMAKE_SOURCE_DIR})

@@ -1,5 +1,5 @@
 // FTP replies are outside input: the PASV and 150 parsers take any bytes.
-#include "engine/FTP.h"
+#include "engine/net/FTP.h"
 
 #include <QByteArray>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // A server's answer is outside input: any header bytes must map to a result code
 // and any chunk-size line must parse or fail, without a crash or a hang.
-#include "engine/GenericProtocol.h"
-#include "engine/HTTP.h"
-#include "engine/HTTPHeaderReader.h"
+#include "engine/net/GenericProtocol.h"
+#include "engine/net/HTTP.h"
+#include "engine/net/HTTPHeaderReader.h"
 
 #include <QByteArray>
 #include <QByteArrayList>

@@ -1,6 +1,6 @@
 // The video-site list of the update reply comes from the network: any text must
 // parse without reading outside it, and every element found must lie inside it.
-#include "engine/XMLDocument.h"
+#include "util/XMLDocument.h"
 
 #include <cstddef>
 #include <cstdint>

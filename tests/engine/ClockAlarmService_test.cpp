@@ -1,4 +1,4 @@
-#include "engine/ClockAlarmService.h"
+#include "engine/schedule/ClockAlarmService.h"
 
 #include "ClockTestSupport.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/ClockAlarmService.h"
-#include "engine/WallClock.h"
+#include "engine/schedule/ClockAlarmService.h"
+#include "engine/schedule/WallClock.h"
 #include "support/TimeZoneGuard.h"
 
 #include <atomic>

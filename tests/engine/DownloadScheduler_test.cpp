@@ -1,4 +1,4 @@
-#include "engine/DownloadScheduler.h"
+#include "engine/schedule/DownloadScheduler.h"
 
 #include "ClockTestSupport.h"
 #include "support/TempHome.h"

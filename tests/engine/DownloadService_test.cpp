@@ -1,6 +1,6 @@
-#include "engine/DownloadScheduler.h"
-#include "engine/DownloadService.h"
-#include "engine/ScheduledDownloads.h"
+#include "engine/schedule/DownloadScheduler.h"
+#include "engine/jobs/DownloadService.h"
+#include "engine/schedule/ScheduledDownloads.h"
 
 #include "ClockTestSupport.h"
 #include "FakeServiceJobs.h"

@@ -1,6 +1,6 @@
-#include "engine/DownloadService.h"
-#include "engine/DownloadStoreBinding.h"
-#include "engine/JobTaskInfo.h"
+#include "engine/jobs/DownloadService.h"
+#include "engine/jobs/DownloadStoreBinding.h"
+#include "engine/jobs/JobTaskInfo.h"
 
 #include "FakeServiceJobs.h"
 

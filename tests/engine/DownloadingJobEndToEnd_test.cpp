@@ -4,11 +4,11 @@
 // checked by SHA-256 against its source.
 #include "JobTestSupport.h"
 
-#include "engine/DownloadService.h"
-#include "engine/DownloadStoreBinding.h"
-#include "engine/DownloadingJobFactory.h"
-#include "engine/JobTaskInfo.h"
-#include "engine/NewBlockAllocator.h"
+#include "engine/jobs/DownloadService.h"
+#include "engine/jobs/DownloadStoreBinding.h"
+#include "engine/jobs/DownloadingJobFactory.h"
+#include "engine/jobs/JobTaskInfo.h"
+#include "engine/jobs/NewBlockAllocator.h"
 #include "store/DownloadStore.h"
 #include "store/Settings.h"
 #include "support/FaultyHttpServer.h"

@@ -1,8 +1,8 @@
 #include "JobTestSupport.h"
 
-#include "engine/DownloadService.h"
-#include "engine/DownloadingJobFactory.h"
-#include "engine/DownloadStoreBinding.h"
+#include "engine/jobs/DownloadService.h"
+#include "engine/jobs/DownloadingJobFactory.h"
+#include "engine/jobs/DownloadStoreBinding.h"
 #include "support/NginxServer.h"
 
 #include <QCryptographicHash>

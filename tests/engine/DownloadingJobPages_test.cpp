@@ -1,6 +1,6 @@
 #include "JobTestSupport.h"
 
-#include "engine/VideoPageResolver.h"
+#include "engine/video/VideoPageResolver.h"
 #include "support/NginxServer.h"
 #include "support/ScriptedServer.h"
 

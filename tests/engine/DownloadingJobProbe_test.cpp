@@ -1,6 +1,6 @@
 #include "JobTestSupport.h"
 
-#include "engine/AuthPrompt.h"
+#include "engine/jobs/AuthPrompt.h"
 #include "store/AccountStore.h"
 #include "support/LoopbackPort.h"
 #include "support/ScriptedServer.h"

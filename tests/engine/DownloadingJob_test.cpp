@@ -1,6 +1,6 @@
 #include "JobTestSupport.h"
 
-#include "engine/NetTask.h"
+#include "engine/jobs/NetTask.h"
 
 #include <QTemporaryDir>
 

@@ -1,6 +1,6 @@
 // The FTP client against a real vsftpd on loopback, and against scripted servers
 // for what vsftpd does not do (proxy logins, odd replies, a foreign PASV address).
-#include "engine/FTP.h"
+#include "engine/net/FTP.h"
 #include "support/ScriptedServer.h"
 #include "support/VsftpdServer.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/DownloadJobFactory.h"
-#include "engine/ServiceJob.h"
+#include "engine/jobs/DownloadJobFactory.h"
+#include "engine/jobs/ServiceJob.h"
 
 #include <chrono>
 #include <memory>

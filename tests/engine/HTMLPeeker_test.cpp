@@ -1,5 +1,5 @@
-#include "engine/HTMLPeeker.h"
-#include "engine/HTMLPeekerMap.h"
+#include "engine/video/HTMLPeeker.h"
+#include "engine/video/HTMLPeekerMap.h"
 #include "store/Settings.h"
 #include "util/ThreadLib.h"
 

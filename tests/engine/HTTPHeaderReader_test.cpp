@@ -1,5 +1,5 @@
-#include "engine/GenericProtocol.h"
-#include "engine/HTTPHeaderReader.h"
+#include "engine/net/GenericProtocol.h"
+#include "engine/net/HTTPHeaderReader.h"
 
 #include <QByteArrayList>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The HTTPS client against nginx with TLS on loopback, certificates from a CA
 // made for the test run.
-#include "engine/HTTPS.h"
+#include "engine/net/HTTPS.h"
 #include "platform/TraceSink.h"
 #include "support/NginxServer.h"
 #include "support/ScriptedServer.h"

@@ -1,6 +1,6 @@
 // CHTTP against real servers on loopback: nginx for the answers a download meets,
 // tinyproxy for the proxy paths.
-#include "engine/HTTP.h"
+#include "engine/net/HTTP.h"
 #include "support/NginxServer.h"
 #include "support/TinyProxy.h"
 #include "HTTPTestSupport.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/HTTP.h"
+#include "engine/net/HTTP.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "engine/HTTP.h"
+#include "engine/net/HTTP.h"
 #include "platform/TraceSink.h"
 #include "support/LoopbackPort.h"
 #include "support/ScriptedServer.h"

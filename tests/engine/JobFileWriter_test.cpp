@@ -1,4 +1,4 @@
-#include "engine/JobFileWriter.h"
+#include "engine/jobs/JobFileWriter.h"
 #include "tests/support/TempHome.h"
 
 #include <QFile>

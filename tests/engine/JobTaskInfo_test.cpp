@@ -1,4 +1,4 @@
-#include "engine/JobTaskInfo.h"
+#include "engine/jobs/JobTaskInfo.h"
 
 #include <gtest/gtest.h>
 

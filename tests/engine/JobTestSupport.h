@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/DownloadingJob.h"
-#include "engine/JobTaskInfo.h"
+#include "engine/jobs/DownloadingJob.h"
+#include "engine/jobs/JobTaskInfo.h"
 #include "store/DownloadStore.h"
 #include "store/Settings.h"
 #include "support/TempHome.h"

@@ -1,4 +1,4 @@
-#include "engine/JobTimer.h"
+#include "engine/jobs/JobTimer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/NewBlockAllocator.h"
+#include "engine/jobs/NewBlockAllocator.h"
 #include "util/PropertyBag.h"
 
 #include <gtest/gtest.h>

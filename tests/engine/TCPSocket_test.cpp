@@ -1,4 +1,4 @@
-#include "engine/TCPSocket.h"
+#include "engine/net/TCPSocket.h"
 #include "support/LoopbackPort.h"
 #include "support/ScriptedServer.h"
 

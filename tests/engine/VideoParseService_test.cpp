@@ -1,5 +1,5 @@
-#include "engine/HTMLPeeker.h"
-#include "engine/VideoParseService.h"
+#include "engine/video/HTMLPeeker.h"
+#include "engine/video/VideoParseService.h"
 #include "platform/Folders.h"
 #include "util/ThreadLib.h"
 

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "engine/jobs/DownloadJobFactory.h"
+#include "engine/jobs/ServiceStore.h"
+#include "engine/jobs/WaitingJobQueue.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CSettings;
+
+// Decides which downloads run. Downloads to start wait in six priority lists;
+// the worker thread ("DownloadServiceWorker") moves them into the table of
+// running jobs while it has room, building each job through the injected
+// factory and starting it. A job that ends leaves the table and, when its stop
+// asked for it, waits again.
+//
+// A download is never queued twice: an id that is waiting or running is
+// refused. Lock order: the service's table lock, then a job's lock, then the
+// store's locks. The store and jobs are called under the table lock, so the
+// store's observers must only post, never call back into the service.
+//
+// The state lives in a core shared with the worker and with the end notices
+// of the jobs: a job that ends after Shutdown, or after the service is gone,
+// finds the core closed and touches nothing else.
+class CDownloadService
+{
+public:
+    CDownloadService(IServiceStore &store, IDownloadJobFactory &factory);
+    ~CDownloadService();
+    CDownloadService(const CDownloadService &) = delete;
+    CDownloadService &operator=(const CDownloadService &) = delete;
+
+    void Init();
+    // Starts the worker and takes the maximum of running downloads from the
+    // connection settings (`MaxActiveInQueue`; 0 starts nothing). 1, or 0 when
+    // the worker cannot be created.
+    int Startup(const CSettings &settings);
+
+    // The service owns `task` after the call in every case. 1 when queued.
+    int AddWaitingJob(uint32_t urlID, uint32_t priority, JOB_TASK_INFO *task);
+    // Queues every entry under one hold of the lock and wakes the worker once;
+    // the service owns every entry and task after the call. 0 for no entries.
+    int AddWaitingJobs(std::vector<WAITING_JOB *> entries);
+
+    // 1 when a running job took the stop; 0 otherwise, also for a waiting
+    // download that was taken out (the store then shows it stopped).
+    int StopDownloadingJob(uint32_t urlID);
+    int StopDownloadingJobs(const std::vector<uint32_t> &urlIDs);
+    int StopAllDownloadingJobs();
+
+    int ModifySplitDownloadNum(uint32_t urlID, uint32_t connections);
+    // The entry goes to the head of the new priority's list.
+    int ModifyWaitingJobPriority(uint32_t urlID, uint32_t oldPriority, uint32_t newPriority);
+    // 0 is refused. Lowering it stops the downloads started last, with requeue.
+    int ModifyMaxDownloadJob(uint32_t maximum);
+
+    int HasDownloadingJobs();
+    uint32_t GetDownloadingJobCount();
+    uint32_t GetWaitingJobCount();
+    uint32_t GetJobConnectionCount(uint32_t urlID);
+    void OnJobTimer(uint32_t urlID, uint32_t &stop);
+    // Called once by a job's last connection thread. 1 when the job was running.
+    int OnDownloadingJobEnd(IServiceJob *job);
+
+    // Bounded: up to 3 s for the worker, 3 s for the lock and 10 s for the
+    // running jobs; jobs that end later are dropped harmlessly.
+    void Shutdown();
+    // The three waits of Shutdown; tests shorten them.
+    void SetShutdownLimits(uint32_t workerMs, uint32_t lockMs, uint32_t jobsMs);
+
+private:
+    struct Core;
+    static uint32_t WorkerThreadFunc(void *argument);
+
+    std::shared_ptr<Core> m_core;
+    uint32_t m_dwWorkerThreadID = 0;
+    bool m_bStarted = false;
+    bool m_bShutDown = false;
+    uint32_t m_dwWorkerWaitMs = 3000;
+    uint32_t m_dwLockWaitMs = 3000;
+    uint32_t m_dwJobsWaitMs = 10000;
+};

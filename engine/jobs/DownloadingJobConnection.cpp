@@ -1,0 +1,326 @@
+// The connection threads of a downloading job: the block loop, the reading of
+// a block cell by cell, reopening at the first missing cell, and sequential
+// reading for bodies without a known length.
+#include "engine/jobs/DownloadingJob.h"
+
+#include "engine/jobs/DownloadService.h"
+#include "engine/net/HTTP.h"
+#include "engine/jobs/NetTask.h"
+#include "platform/TraceSink.h"
+#include "store/DownloadStore.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+using platform::TraceSink;
+
+struct CDownloadingJob::Connection {
+    bool counted = false;
+    bool firstRead = false;
+    PROXY_SETTINGS proxy;
+};
+
+namespace {
+
+// Fills `count` bytes: the HTTPS client returns what one read delivered, the
+// others all or nothing. False on a short read.
+bool ReadFull(CGenericProtocol *protocol, uint8_t *buffer, uint32_t count, uint32_t timeout)
+{
+    for (uint32_t done = 0; done < count;) {
+        const uint32_t got = protocol->Read(buffer + done, count - done, timeout);
+        if (got == 0 || got > count - done)
+            return false;
+        done += got;
+    }
+    return true;
+}
+
+bool IsOpenSuccess(int result, uint64_t length)
+{
+    return result >= 0 || result < PROTO_UNSUPPORTED_STATUS || (result == PROTO_SERVER_FILENAME && length > 0);
+}
+
+} // namespace
+
+uint32_t CDownloadingJob::NetTaskThreadFunc(void *argument)
+{
+    auto *task = static_cast<NET_TASK *>(argument);
+    // Holds the job until this thread is done with it, also after the end
+    // notice took it out of the service.
+    std::shared_ptr<CDownloadingJob> job = task->m_pJob;
+    Connection c;
+    job->RunConnection(task, c);
+
+    bool last = false;
+    {
+        Hold hold(job->m_lock);
+        const bool known = job->m_connections.remove(task->m_dwThreadID) > 0;
+        if (!known || job->m_connections.isEmpty()) {
+            last = known && !job->m_bEnded;
+            job->m_bEnded = true;
+        }
+    }
+    if (last) {
+        job->EndJob();
+        EndNotice notice = job->m_onEnd;
+        if (notice)
+            notice(job.get()); // from here on the job belongs to the service
+    }
+    delete task;
+    return 1;
+}
+
+bool CDownloadingJob::ReportProbe(NET_TASK *task)
+{
+    JOB_TASK_INFO &t = *m_pTask;
+    CDownloadStore *store = m_services.pStore;
+    if (store != nullptr)
+        store->SetServerSupportResume(m_dwURLID, t.m_dwServerSupportResume);
+    if (!t.m_dwServerSupportResume) {
+        // One connection from now on, for this run and later ones. A stopped
+        // job leaves the service alone: it may be shutting down.
+        if (m_services.pService != nullptr && !task->IsCancelled())
+            m_services.pService->ModifySplitDownloadNum(m_dwURLID, 1);
+        else
+            SetSplitCount(1);
+        if (store != nullptr)
+            store->SetSplitDownloadNum(m_dwURLID, 1);
+    }
+    if (store != nullptr) {
+        store->SetDownloading(m_dwURLID);
+        if (t.m_dwLengthKnown)
+            store->SetSize(m_dwURLID, int64_t(t.m_ullSize), t.m_dwIsStreaming);
+        else
+            store->SetStreamInfo(m_dwURLID, 0, t.m_dwIsStreaming, t.m_dwExpectedRecordingMinutes);
+    }
+    return AddNetTask(task->m_dwThreadID) == 1;
+}
+
+void CDownloadingJob::RunConnection(NET_TASK *task, Connection &c)
+{
+    if (!CreateProtocol(task)) {
+        if (task->m_bFirst) {
+            // A scheme no client speaks: a failure, not a stop.
+            m_bFirstCancelled = task->IsCancelled();
+            m_bProbeFailed = true;
+            m_dwFailureReported = 1;
+            m_dwFailureReason = STOP_REASON_NONE;
+        }
+        return;
+    }
+    BuildProxySettings(c.proxy);
+    if (task->m_bFirst) {
+        if (m_services.pStore != nullptr)
+            m_services.pStore->SetConnecting(m_dwURLID);
+        uint32_t reported = 0, reason = 0;
+        const int probed = ProbeServer(task, c.proxy, reported, reason);
+        m_dwFailureReported = reported;
+        m_dwFailureReason = reason;
+        m_bFirstCancelled = task->IsCancelled();
+        if (probed != 1) {
+            m_bProbeFailed = true;
+            return;
+        }
+        m_bFirstSucceeded = true;
+        c.firstRead = true;
+        if (!ReportProbe(task))
+            return;
+        c.counted = true;
+        if (m_pTask->m_dwLengthKnown && !m_pTask->m_dwIsStreaming)
+            BlockLoop(task, c);
+        else
+            SequentialRead(task);
+        return;
+    }
+    BlockLoop(task, c);
+}
+
+void CDownloadingJob::WakeAll()
+{
+    Hold hold(m_lock);
+    for (NET_TASK *connection : std::as_const(m_connections))
+        connection->Wake();
+}
+
+void CDownloadingJob::GiveBack(int block)
+{
+    m_allocator.UnassignBlock(block);
+    // A connection waiting for work takes it at once.
+    WakeAll();
+}
+
+uint64_t CDownloadingJob::BlockOffset(int block, const BLOCK_ENTRY *entry)
+{
+    return uint64_t(m_allocator.GetStartOffset()) + uint64_t(uint32_t(block)) * m_allocator.GetBlockSize()
+        + uint64_t(entry->nDoneCells.load()) * m_allocator.GetCellSize();
+}
+
+void CDownloadingJob::BlockLoop(NET_TASK *task, Connection &c)
+{
+    std::vector<uint8_t> buffer(m_allocator.GetCellSize());
+    BLOCK_ENTRY *entry = nullptr;
+    int wanted = -1;
+    int block = m_allocator.GetNextBlock(-1, -1, &entry);
+    for (;;) {
+        if (block < 0) {
+            if (task->IsCancelled())
+                return;
+            if (m_allocator.IsComplete()) {
+                // The others may be waiting for a block: nothing is left.
+                WakeAll();
+                return;
+            }
+            // Every remaining block is in other hands: wait and ask again.
+            task->CloseProtocol();
+            c.firstRead = false;
+            wanted = -1;
+            if (task->Sleep(500))
+                return;
+            block = m_allocator.GetNextBlock(-1, -1, &entry);
+            continue;
+        }
+        // The open connection stands right at this block only when it is the
+        // one after the block just read and nothing of it is done yet.
+        const bool continues = block == wanted && entry->nDoneCells.load() == 0;
+        if (!continues) {
+            const uint64_t offset = BlockOffset(block, entry);
+            if (!(c.firstRead && offset == m_allocator.GetStartOffset())
+                && !Util_Reconnect(task, c, offset, 0)) {
+                GiveBack(block);
+                return;
+            }
+        }
+        c.firstRead = false;
+        while (!ReadBlockCells(task, block, entry, buffer.data())) {
+            if (task->IsCancelled() || !Util_Reconnect(task, c, BlockOffset(block, entry), 0)) {
+                GiveBack(block);
+                return;
+            }
+        }
+        wanted = block + 1;
+        block = m_allocator.GetNextBlock(block, wanted, &entry);
+    }
+}
+
+int CDownloadingJob::ReadBlockCells(NET_TASK *task, int block, BLOCK_ENTRY *entry, uint8_t *buffer)
+{
+    CGenericProtocol *protocol = task->GetProtocol();
+    const uint32_t cellSize = m_allocator.GetCellSize();
+    const uint32_t cells = CNewBlockAllocator::CellsOf(entry->nLength, cellSize);
+    const uint64_t blockStart =
+        uint64_t(m_allocator.GetStartOffset()) + uint64_t(uint32_t(block)) * m_allocator.GetBlockSize();
+    for (uint32_t cell = entry->nDoneCells.load(); cell < cells; ++cell) {
+        const uint32_t tail = entry->nLength % cellSize;
+        const uint32_t size = cell == cells - 1 && tail != 0 ? tail : cellSize;
+        std::fill(buffer, buffer + size, uint8_t(0));
+        if (!ReadFull(protocol, buffer, size, m_pTask->m_dwReadTimeout))
+            return 0;
+        if (!AddReceivedBytes(blockStart + uint64_t(cell) * cellSize, buffer, size))
+            return 0; // the download failed; this connection is cancelled with it
+        entry->nDoneCells.fetch_add(1);
+    }
+    return 1;
+}
+
+int CDownloadingJob::Util_Reconnect(NET_TASK *task, Connection &c, uint64_t offset, uint64_t end)
+{
+    task->CloseProtocol();
+    if (c.counted) {
+        Hold hold(m_lock);
+        if (m_bStopping || m_bEnded || !task->SetState(NET_TASK_RECONNECTING)) {
+            if (!task->IsCancelled())
+                TraceSink::WriteF("CDownloadingJob::Util_Reconnect-1\r\n");
+            return 0;
+        }
+    }
+    JOB_TASK_INFO &t = *m_pTask;
+    CGenericProtocol *protocol = task->GetProtocol();
+    const bool httpKind = protocol->GetProtocolKind() != PROTOCOL_KIND_FTP;
+    for (;;) {
+        if (task->IsCancelled())
+            return 0;
+        uint32_t lengthKnown = 1, resumable = 0;
+        QString location, serverFileName;
+        uint64_t length = 0;
+        const int result = protocol->Open(lengthKnown, resumable, c.proxy, t.m_strURL, offset, end, t.m_strUserName,
+                                          t.m_strPasswd, t.m_dwConnectTimeout, location, serverFileName, length,
+                                          t.m_strExtraHeader, t.m_strCookie);
+        if (task->IsCancelled())
+            return 0;
+        // An answer without Content-Range to a request at an offset carries
+        // the file from its start: its bytes must not land at the offset.
+        const bool rangeRefused = offset > 0 && httpKind && IsOpenSuccess(result, length) && !resumable;
+        if (IsOpenSuccess(result, length) && !rangeRefused)
+            break;
+        switch (result) {
+        case PROTO_AUTH_REQUIRED:
+            FailDownload(STOP_REASON_LOGIN);
+            return 0;
+        case PROTO_NOT_FOUND:
+        case PROTO_CLIENT_ERROR:
+        case PROTO_SERVER_ERROR:
+        case PROTO_UNSUPPORTED_STATUS:
+            FailDownload(STOP_REASON_NOT_FOUND);
+            return 0;
+        default:
+            break;
+        }
+        if ((rangeRefused || result == PROTO_FAILED) && offset > 0 && httpKind && !t.m_dwServerSupportResume) {
+            // The server takes no ranges: retrying cannot place these bytes.
+            TraceSink::WriteF("CDownloadingJob::Util_Reconnect-range not honoured\r\n");
+            FailDownload(STOP_REASON_NONE);
+            return 0;
+        }
+        protocol->Close();
+        if (task->Sleep(t.m_dwRetryDelay))
+            return 0;
+    }
+    if (!c.counted) {
+        if (AddNetTask(task->m_dwThreadID) != 1)
+            return 0;
+        c.counted = true;
+        return 1;
+    }
+    Hold hold(m_lock);
+    return task->SetState(NET_TASK_RUNNING);
+}
+
+void CDownloadingJob::SequentialRead(NET_TASK *task)
+{
+    CGenericProtocol *protocol = task->GetProtocol();
+    JOB_TASK_INFO &t = *m_pTask;
+    const bool lengthKnown = t.m_dwLengthKnown != 0;
+    const uint32_t timeout = kSequentialTimeout;
+    std::vector<uint8_t> buffer(kCellSize);
+
+    if (protocol->GetProtocolKind() == PROTOCOL_KIND_HTTP && m_bChunked) {
+        auto *http = static_cast<CHTTP *>(protocol);
+        for (;;) {
+            uint32_t size = 0;
+            if (!http->ReadChunkSize(size, timeout) || size == 0 || size > kMaxChunk)
+                return;
+            buffer.resize(std::max<size_t>(buffer.size(), size));
+            if (!http->ReadChunk(buffer.data(), size, timeout))
+                return;
+            if (!AddReceivedBytes(GetProgress().nReceived, buffer.data(), size))
+                return;
+        }
+    }
+    const uint32_t piece = lengthKnown ? (t.m_dwReadSize ? t.m_dwReadSize : kCellSize) : kCellSize;
+    buffer.resize(piece);
+    for (;;) {
+        const uint64_t received = GetProgress().nReceived;
+        uint32_t want = piece;
+        if (lengthKnown) {
+            if (received >= m_ullSize)
+                return;
+            want = uint32_t(std::min<uint64_t>(piece, m_ullSize - received));
+        }
+        const uint32_t got = protocol->Read(buffer.data(), want, timeout);
+        if (got == 0 || got > want)
+            return;
+        if (!AddReceivedBytes(received, buffer.data(), got))
+            return;
+    }
+}

@@ -1,0 +1,310 @@
+// The first connection's probe: what the server offers, redirects, the
+// server's file name, logins, retries, video pages, and the file preparation.
+#include "engine/jobs/DownloadingJob.h"
+
+#include "engine/jobs/AuthPrompt.h"
+#include "engine/jobs/NetTask.h"
+#include "engine/video/PageResolver.h"
+#include "platform/TraceSink.h"
+#include "store/AccountStore.h"
+#include "store/DownloadStore.h"
+#include "util/CategoryFolders.h"
+#include "util/DeleteDownloadFile.h"
+#include "util/PathNames.h"
+#include "util/URLNames.h"
+
+#include <QUrl>
+
+using platform::TraceSink;
+
+namespace {
+
+QString HostOf(const QString &url)
+{
+    return QUrl(url).host().toLower();
+}
+
+} // namespace
+
+struct CDownloadingJob::Probe {
+    const PROXY_SETTINGS *proxy = nullptr;
+    uint64_t length = 0;
+    uint32_t lengthKnown = 1;
+    uint32_t resumable = 0;
+    bool peeked = false;          // the URL and cookie come from a resolved video page
+    bool pagePeeked = false;      // the ".html" page was searched once
+    QString title;
+    uint32_t redirects = 0;
+    bool accountTried = false;
+    uint32_t prompts = 0;
+    uint32_t reported = 0;
+    uint32_t reason = 0;
+
+    int Fail(uint32_t why)
+    {
+        reported = 1;
+        reason = why;
+        return 0;
+    }
+};
+
+void CDownloadingJob::SetTargetName(QString name)
+{
+    MakeValidFileName(name);
+    ReplaceFileName(m_pTask->m_strFileName, name);
+}
+
+void CDownloadingJob::ApplyCategoryRule()
+{
+    if (m_services.pCategories == nullptr)
+        return;
+    QString folder, name;
+    SplitPath(m_pTask->m_strFileName, folder, name);
+    quint32 category = 0;
+    GetCategoryFolderForFile(*m_services.pCategories, name, folder, category);
+    if (category == 0)
+        return;
+    ReplaceFolder(m_pTask->m_strFileName, folder);
+    if (m_services.pStore != nullptr)
+        m_services.pStore->SetCategory(m_dwURLID, category);
+}
+
+bool CDownloadingJob::SwitchScheme(NET_TASK *task, const QString &url)
+{
+    const uint32_t kind = ProtocolKindOf(url);
+    if (kind == 3)
+        return false;
+    if (task->GetProtocol() == nullptr || uint32_t(task->GetProtocol()->GetProtocolKind()) != kind) {
+        m_dwProtocolKind = kind;
+        if (!CreateProtocol(task))
+            return false;
+    }
+    return true;
+}
+
+int CDownloadingJob::ResolvePage(NET_TASK *task, Probe &p, int useWinINet)
+{
+    if (m_services.pResolver == nullptr)
+        return 0;
+    QString result, cookies;
+    const int found = m_services.pResolver->PeekPage(m_pTask->m_strURL, &task->m_bCancel, result, cookies, useWinINet);
+    if (task->IsCancelled())
+        return -1;
+    if (found != IPageResolver::kResolved)
+        return 0;
+    const qsizetype slash = result.lastIndexOf(QLatin1Char('/'));
+    const QString url = slash < 0 ? result : result.left(slash);
+    const QString title = slash < 0 ? QString() : result.mid(slash + 1);
+    if (!SwitchScheme(task, url))
+        return -1;
+    if (useWinINet) {
+        p.peeked = true;
+        p.title = title;
+    }
+    m_pTask->m_strURL = url;
+    m_pTask->m_strCookie = cookies;
+    if (!title.isEmpty())
+        SetTargetName(title);
+    ApplyCategoryRule();
+    return 1;
+}
+
+bool CDownloadingJob::ApplyRedirect(NET_TASK *task, Probe &p, const QString &location)
+{
+    JOB_TASK_INFO &t = *m_pTask;
+    // A relative location is taken against the URL that answered; an
+    // absolute one is used as the server wrote it.
+    const QUrl given(location);
+    const QString target = given.isRelative()
+        ? QUrl(t.m_strURL).resolved(given).toString(QUrl::FullyEncoded)
+        : location;
+    const uint32_t oldKind = ProtocolKindOf(t.m_strURL);
+    if (!SwitchScheme(task, target))
+        return false;
+    const uint32_t newKind = ProtocolKindOf(target);
+    const bool otherHost = HostOf(t.m_strURL) != HostOf(target);
+    // The login belongs to the site that asked for it, and a login given over
+    // https never goes out in the clear.
+    if (otherHost || (oldKind == PROTOCOL_KIND_HTTPS && newKind != PROTOCOL_KIND_HTTPS)) {
+        t.m_strUserName.clear();
+        t.m_strPasswd.clear();
+    }
+    if (otherHost && !p.peeked)
+        t.m_strCookie.clear();
+    t.m_strURL = target;
+    QString name = p.title;
+    if (!p.peeked)
+        GetFileNameFromURL(target, name);
+    if (!IsVideoFileExt(t.m_strFileName))
+        SetTargetName(name);
+    ApplyCategoryRule();
+    return true;
+}
+
+int CDownloadingJob::ShowLoginDialog(NET_TASK *connection, bool &accountTried, uint32_t &prompts)
+{
+    JOB_TASK_INFO &t = *m_pTask;
+    QString site = GetURLRoot(t.m_strURL);
+    if (!accountTried && m_services.pAccounts != nullptr) {
+        accountTried = true;
+        const ACCOUNT account = m_services.pAccounts->Lookup(site);
+        if (!account.IsEmpty() && !(account.strUserName == t.m_strUserName && account.strPassword == t.m_strPasswd)) {
+            t.m_strUserName = account.strUserName;
+            t.m_strPasswd = account.strPassword;
+            if (m_services.pStore != nullptr)
+                m_services.pStore->SetLogin(m_dwURLID, t.m_strUserName, t.m_strPasswd);
+            return 1;
+        }
+    }
+    accountTried = true;
+    if (m_services.pPrompt == nullptr || prompts >= kMaxLoginPrompts)
+        return 0;
+    ++prompts;
+    QString user = t.m_strUserName, password = t.m_strPasswd;
+    if (!m_services.pPrompt->AskLogin(GetURLRoot(t.m_strURL), t.m_strURL, user, password, &connection->m_bCancel)
+        || connection->IsCancelled())
+        return 0;
+    t.m_strUserName = user;
+    t.m_strPasswd = password;
+    if (m_services.pStore != nullptr)
+        m_services.pStore->SetLogin(m_dwURLID, user, password);
+    return 1;
+}
+
+// 1: open, go on with the response; 2: open, go straight to the preparation;
+// 0: give up (p says whether it is a failure).
+int CDownloadingJob::OpenLoop(NET_TASK *task, Probe &p)
+{
+    JOB_TASK_INFO &t = *m_pTask;
+    for (;;) {
+        if (task->IsCancelled())
+            return 0;
+        CGenericProtocol *protocol = task->GetProtocol();
+        uint32_t lengthKnown = 1, resumable = 0;
+        QString location, serverFileName;
+        uint64_t length = 0;
+        const int result = protocol->Open(lengthKnown, resumable, *p.proxy, t.m_strURL, 0, 0, t.m_strUserName,
+                                          t.m_strPasswd, t.m_dwConnectTimeout, location, serverFileName, length,
+                                          t.m_strExtraHeader, t.m_strCookie);
+        if (task->IsCancelled())
+            return 0;
+        const bool open = result >= 0 || result < PROTO_UNSUPPORTED_STATUS || result == PROTO_CHUNKED
+            || result == PROTO_SERVER_FILENAME;
+        if (open) {
+            p.lengthKnown = lengthKnown;
+            p.resumable = resumable;
+            p.length = length;
+            // The HTTP client hands out a body without a length (chunked, or
+            // running to the close) through its chunk readers.
+            m_bChunked = protocol->GetProtocolKind() == PROTOCOL_KIND_HTTP && lengthKnown == 0;
+            if (result == PROTO_SERVER_FILENAME) {
+                if (!IsVideoFileExt(t.m_strFileName))
+                    SetTargetName(serverFileName);
+                return 2;
+            }
+            return 1;
+        }
+        switch (result) {
+        case PROTO_FAILED:
+        case PROTO_CONNECT_FAILED: {
+            if (!t.m_dwRetryForever) {
+                uint32_t used = 0;
+                {
+                    Hold hold(m_lock);
+                    used = ++m_dwRetriesUsed;
+                }
+                if (used > t.m_dwRetryCount)
+                    return p.Fail(result == PROTO_FAILED ? STOP_REASON_NONE : STOP_REASON_CONNECT);
+            }
+            protocol->Close();
+            if (task->Sleep(t.m_dwRetryDelay))
+                return 0;
+            break;
+        }
+        case PROTO_AUTH_REQUIRED:
+            if (!ShowLoginDialog(task, p.accountTried, p.prompts))
+                return task->IsCancelled() ? 0 : p.Fail(STOP_REASON_LOGIN);
+            break;
+        case PROTO_PROXY_AUTH_REQUIRED:
+            return p.Fail(STOP_REASON_PROXY_LOGIN);
+        case PROTO_PROXY_CONNECT_FAILED:
+            return p.Fail(STOP_REASON_PROXY);
+        case PROTO_REDIRECT:
+            if (++p.redirects > kMaxRedirects) {
+                TraceSink::WriteF("CDownloadingJob::ProbeServer-too many redirects\r\n");
+                return p.Fail(STOP_REASON_NOT_FOUND);
+            }
+            if (!ApplyRedirect(task, p, location))
+                return 0;
+            break;
+        default: // not found, client or server error, unsupported status
+            return p.Fail(STOP_REASON_NOT_FOUND);
+        }
+    }
+}
+
+int CDownloadingJob::PrepareAfterOpen(Probe &p)
+{
+    JOB_TASK_INFO &t = *m_pTask;
+    t.m_dwLengthKnown = p.lengthKnown;
+    t.m_dwServerSupportResume = p.resumable;
+    const uint64_t length = p.lengthKnown ? p.length : 0;
+    if (t.m_ullSize != 0 && t.m_ullSize != length) {
+        // The file changed since the last run: start over.
+        if (m_services.pStore != nullptr)
+            m_services.pStore->ResetProgress(m_dwURLID);
+        if (!t.m_strTempFileName.isEmpty())
+            DeleteDownloadFile(t.m_strTempFileName, false, nullptr);
+        t.m_strTempFileName.clear();
+        t.m_ullSize = 0;
+        t.m_BlockInfo.Free();
+        t.m_ullTotalBytesReceived = 0;
+    }
+    const uint32_t stream = t.m_dwIsStreaming;
+    if (t.m_ullSize == 0) {
+        t.m_ullSize = length;
+        return PrepareFile(1, p.lengthKnown, stream, kCellSize, kCellsPerBlock);
+    }
+    return PrepareFile(0, p.lengthKnown, stream, kCellSize, kCellsPerBlock);
+}
+
+int CDownloadingJob::ProbeServer(NET_TASK *connection, const PROXY_SETTINGS &proxy, uint32_t &failureReported,
+                                 uint32_t &failureReason)
+{
+    failureReported = 0;
+    failureReason = 0;
+    Probe p;
+    p.proxy = &proxy;
+    if (m_services.pResolver != nullptr && m_services.pResolver->IsVideoSiteURL(m_pTask->m_strURL)
+        && ResolvePage(connection, p, 1) < 0)
+        return 0;
+    for (;;) {
+        const int opened = OpenLoop(connection, p);
+        if (opened == 0) {
+            failureReported = p.reported;
+            failureReason = p.reason;
+            return 0;
+        }
+        if (opened == 2 || p.pagePeeked)
+            break;
+        QString name;
+        GetFileNameFromURL(m_pTask->m_strURL, name);
+        if (!name.endsWith(QLatin1String(".html")))
+            break;
+        p.pagePeeked = true;
+        const int resolved = ResolvePage(connection, p, 0);
+        if (resolved < 0)
+            return 0;
+        if (resolved == 0)
+            break;
+        // The page led to a video: open that instead.
+    }
+    if (connection->IsCancelled())
+        return 0;
+    const int prepared = PrepareAfterOpen(p);
+    if (prepared != 1) {
+        failureReported = 1;
+        failureReason = STOP_REASON_NONE;
+    }
+    return prepared;
+}

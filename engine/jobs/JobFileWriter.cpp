@@ -1,0 +1,32 @@
+#include "engine/jobs/JobFileWriter.h"
+
+#include <cstdint>
+
+int CJobFileWriter::Open(const QString &path, uint32_t mode, bool positioned)
+{
+    std::lock_guard hold(m_lock);
+    m_bPositioned = positioned ? 1 : 0;
+    return m_file.Open(path, mode);
+}
+
+uint32_t CJobFileWriter::Write(uint64_t offset, const void *data, uint32_t length)
+{
+    // One writer at a time: the file system serialises buffered writes to one
+    // file anyway, and connections that wait for it inside the kernel spin.
+    std::lock_guard hold(m_lock);
+    if (m_bPositioned)
+        return offset > uint64_t(INT64_MAX) ? 0 : m_file.WriteAt(qint64(offset), data, length);
+    return m_file.Write(data, length);
+}
+
+void CJobFileWriter::Close()
+{
+    std::lock_guard hold(m_lock);
+    m_file.Close();
+}
+
+bool CJobFileWriter::IsOpen()
+{
+    std::lock_guard hold(m_lock);
+    return m_file.IsOpen();
+}

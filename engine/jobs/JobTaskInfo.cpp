@@ -1,0 +1,35 @@
+#include "engine/jobs/JobTaskInfo.h"
+
+#include "store/DownloadStore.h"
+#include "store/Settings.h"
+
+uint32_t FillTaskFromStore(JOB_TASK_INFO &task, uint32_t nURLID, CDownloadStore &store)
+{
+    DOWNLOAD_ITEM item;
+    if (store.GetItem(nURLID, item) == 0)
+        return 0;
+    task.m_strFileName = item.FileName;
+    task.m_strTempFileName = item.TempFileName;
+    task.m_ullSize = item.Size > 0 ? static_cast<uint64_t>(item.Size) : 0;
+    task.m_strURL = item.URL;
+    task.m_strUserName = item.UserName;
+    task.m_strPasswd = item.Passwd;
+    task.m_strComment = item.Comment;
+    task.m_strCookie = item.Cookie;
+    task.m_BlockInfo = item.BlockInfo;
+    task.m_ullTotalBytesReceived = item.TotalBytesReceived > 0 ? static_cast<uint64_t>(item.TotalBytesReceived) : 0;
+    task.m_dwElapsed = item.Elapsed;
+    task.m_dwSplitDownloadNum = item.SplitDownloadNum;
+    task.m_dwExpectedRecordingMinutes = item.ExpectedRecordingMinutes;
+    task.m_dwPriority = item.Priority >= 0 && item.Priority <= 5 ? static_cast<uint32_t>(item.Priority) : 5u;
+    task.m_dwIsStreaming = item.IsStreaming;
+    task.m_dwLengthKnown = item.CanbeResumed;
+    return 1;
+}
+
+void ApplyRetrySettings(JOB_TASK_INFO &task, const CSettings &settings)
+{
+    const CONNECTION_OPTIONS connection = settings.GetConnection();
+    task.m_dwRetryCount = connection.RetryCount;
+    task.m_dwRetryForever = connection.RetryForever;
+}

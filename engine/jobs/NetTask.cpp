@@ -1,0 +1,84 @@
+#include "engine/jobs/NetTask.h"
+
+#include "engine/jobs/DownloadingJob.h"
+
+NET_TASK::NET_TASK(std::shared_ptr<CDownloadingJob> job, bool first)
+    : m_pJob(std::move(job)), m_bFirst(first ? 1 : 0)
+{
+    m_lock.Unlock();
+}
+
+NET_TASK::~NET_TASK()
+{
+    m_lock.Lock();
+    if (m_pProtocol)
+        m_pProtocol->Close();
+    m_pProtocol.reset();
+    m_lock.Unlock();
+}
+
+int NET_TASK::SetState(uint32_t state)
+{
+    const uint32_t current = m_dwState.load();
+    bool allowed = false;
+    switch (current) {
+    case NET_TASK_NEW:
+        allowed = state == NET_TASK_RUNNING || state == NET_TASK_STOPPING;
+        break;
+    case NET_TASK_RUNNING:
+    case NET_TASK_RECONNECTING:
+        allowed = state == NET_TASK_RUNNING || state == NET_TASK_RECONNECTING || state == NET_TASK_STOPPING;
+        break;
+    default:
+        break;
+    }
+    if (!allowed)
+        return 0;
+    m_dwState = state;
+    return 1;
+}
+
+void NET_TASK::Stop()
+{
+    m_lock.Lock();
+    m_bCancel = true;
+    m_wake.Unlock();
+    if (m_pProtocol)
+        m_pProtocol->Close();
+    m_lock.Unlock();
+}
+
+int NET_TASK::SetProtocol(CGenericProtocol *protocol)
+{
+    std::unique_ptr<CGenericProtocol> incoming(protocol);
+    m_lock.Lock();
+    if (m_bCancel) {
+        m_lock.Unlock();
+        return 0;
+    }
+    if (m_pProtocol)
+        m_pProtocol->Close();
+    m_pProtocol = std::move(incoming);
+    m_lock.Unlock();
+    return 1;
+}
+
+void NET_TASK::CloseProtocol()
+{
+    m_lock.Lock();
+    if (m_pProtocol)
+        m_pProtocol->Close();
+    m_lock.Unlock();
+}
+
+bool NET_TASK::Sleep(uint32_t milliseconds)
+{
+    if (m_bCancel)
+        return true;
+    m_wake.TimedLock(milliseconds);
+    if (m_bCancel) {
+        m_wake.Unlock(); // keep the wake signalled for later sleeps
+        return true;
+    }
+    return false;
+}

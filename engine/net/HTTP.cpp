@@ -1,0 +1,373 @@
+#include "engine/net/HTTP.h"
+
+#include "engine/net/HTTPHeaderReader.h"
+#include "platform/TraceSink.h"
+#include "util/TextConversion.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+using platform::TraceSink;
+
+namespace {
+
+constexpr qsizetype kMaxHeaderLine = 64 * 1024;
+constexpr qsizetype kMaxHeader = 1024 * 1024;
+constexpr uint32_t kChunkPiece = 4096;
+
+int Seconds(uint32_t timeout)
+{
+    return int(std::min<uint32_t>(timeout, INT_MAX));
+}
+
+bool HasLineBreakOrNul(const QString &text)
+{
+    return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'))
+        || text.contains(QChar(0));
+}
+
+// Extra header text must be whole header lines, each ended by its own CR LF: no
+// bare CR or LF, no empty line that would end the header early, no NUL.
+bool IsWellFormedExtraHeader(const QString &text)
+{
+    if (text.isEmpty())
+        return true;
+    if (!text.endsWith(QLatin1String("\r\n")) || text.contains(QChar(0)))
+        return false;
+    const QStringList lines = text.left(text.size() - 2).split(QLatin1String("\r\n"));
+    return std::all_of(lines.begin(), lines.end(), [](const QString &line) {
+        return !line.isEmpty() && !HasLineBreakOrNul(line);
+    });
+}
+
+QString Credentials(const QString &user, const QString &password)
+{
+    return QString::fromLatin1((user + QLatin1Char(':') + password).toUtf8().toBase64());
+}
+
+} // namespace
+
+CHTTP::CHTTP()
+{
+    TraceSink::Write(QStringLiteral("CQNHttp constructor\n"));
+}
+
+CHTTP::~CHTTP()
+{
+    m_bFailed = 1;
+    m_bCancelled = 1;
+    m_socket.Close();
+}
+
+bool CHTTP::SplitURL(const QString &url, QString &host, uint16_t &port, QString &path)
+{
+    static const QLatin1String scheme("http://");
+    if (!url.startsWith(scheme, Qt::CaseInsensitive))
+        return false;
+    const QString rest = url.mid(scheme.size());
+    qsizetype end = rest.size();
+    for (const QChar stop : {QLatin1Char('/'), QLatin1Char('?'), QLatin1Char('#')}) {
+        const qsizetype at = rest.indexOf(stop);
+        if (at >= 0)
+            end = std::min(end, at);
+    }
+    QString authority = rest.left(end);
+    path = rest.mid(end);
+    const qsizetype fragment = path.indexOf(QLatin1Char('#'));
+    if (fragment >= 0)
+        path.truncate(fragment);  // never sent: it is the client's own
+    if (!path.startsWith(QLatin1Char('/')))
+        path.prepend(QLatin1Char('/'));
+
+    // User information ("user:password@") is the engine's business; it passes
+    // the login apart.
+    const qsizetype at = authority.lastIndexOf(QLatin1Char('@'));
+    if (at >= 0)
+        authority = authority.mid(at + 1);
+    const qsizetype colon = authority.indexOf(QLatin1Char(':'));
+    host = colon < 0 ? authority : authority.left(colon);
+    port = 80;
+    if (colon >= 0) {
+        uint32_t number = 0;
+        qsizetype i = colon + 1;
+        for (; i < authority.size() && authority[i].isDigit() && number <= 65535; ++i)
+            number = number * 10 + uint32_t(authority[i].digitValue());
+        if (i > colon + 1) {
+            if (number == 0 || number > 65535)
+                return false;
+            port = uint16_t(number);
+        }
+    }
+    return !host.isEmpty();
+}
+
+int CHTTP::Cancelled()
+{
+    TraceSink::Write(QStringLiteral("Request Cancelled\r\n"));
+    return PROTO_CONNECT_FAILED;
+}
+
+int CHTTP::Open(uint32_t &lengthKnown, uint32_t &resumable, const PROXY_SETTINGS &proxy,
+                const QString &url, uint64_t start, uint64_t end, const QString &user,
+                const QString &password, uint32_t timeout, QString &location,
+                QString &serverFileName, uint64_t &length, const QString &extraHeader,
+                const QString &cookie)
+{
+    location.clear();
+    lengthKnown = 1;
+    m_bFailed = 0;
+    m_bCancelled = 0;
+    m_bUntilClose = false;
+    m_piece.clear();
+
+    uint16_t port = 80;
+    if (!SplitURL(url, m_strHost, port, m_strPath))
+        return PROTO_FAILED;
+    m_strPath.replace(QLatin1Char(' '), QLatin1String("%20"));
+    if (HasLineBreakOrNul(m_strPath) || HasLineBreakOrNul(m_strHost) || HasLineBreakOrNul(cookie)
+        || HasLineBreakOrNul(user) || HasLineBreakOrNul(password)
+        || HasLineBreakOrNul(m_strUserAgent) || !IsWellFormedExtraHeader(extraHeader)) {
+        TraceSink::Write(QStringLiteral("Request refused: line break or NUL in its header data\r\n"));
+        return PROTO_FAILED;
+    }
+
+    const bool viaProxy = proxy.HttpEnabled != 0;
+    const QString portText = QString::number(port);
+    const QString hostAndPort = port == 80 ? m_strHost : m_strHost + QLatin1Char(':') + portText;
+    QString request;
+    if (viaProxy)
+        request += QLatin1String("GET http://") + hostAndPort + m_strPath + QLatin1String(" HTTP/1.1\r\n");
+    else
+        request += QLatin1String("GET ") + m_strPath + QLatin1String(" HTTP/1.1\r\n");
+    request += QLatin1String("Host: ") + hostAndPort + QLatin1String("\r\n");
+    request += QLatin1String("Accept: */*\r\n");
+    if (!cookie.isEmpty())
+        request += QLatin1String("Cookie: ") + cookie + QLatin1String("\r\n");
+    if (!user.isEmpty() || !password.isEmpty())
+        request += QLatin1String("Authorization: Basic ") + Credentials(user, password) + QLatin1String("\r\n");
+    if (viaProxy && proxy.HttpLogin != 0)
+        request += QLatin1String("Proxy-Authorization: Basic ")
+            + Credentials(proxy.HttpUsername, proxy.HttpPassword) + QLatin1String("\r\n");
+    request += QLatin1String("Range: bytes=") + QString::number(start) + QLatin1Char('-')
+        + (end > 0 ? QString::number(end) : QString()) + QLatin1String("\r\n");
+    request += QLatin1String("User-Agent: ")
+        + (m_strUserAgent.isEmpty() ? QString::fromLatin1(kDefaultUserAgent) : m_strUserAgent)
+        + QLatin1String("\r\n");
+    request += QLatin1String("Pragma: no-cache\r\nCache-Control: no-cache\r\n");
+    request += extraHeader;
+    request += QLatin1String("Connection: Keep-Alive\r\n\r\n");
+
+    m_socket.Close();
+    if (m_bCancelled)
+        return Cancelled();
+
+    const QString &target = viaProxy ? proxy.HttpProxy : m_strHost;
+    const uint32_t targetPort = viaProxy ? proxy.HttpPort : port;
+    const int connectFailure = viaProxy ? PROTO_PROXY_CONNECT_FAILED : PROTO_CONNECT_FAILED;
+    std::unique_ptr<char[]> targetText;
+    if (ConvertWideToOem(target, int(target.size()), targetText) == 0 || targetPort == 0 || targetPort > 65535)
+        return connectFailure;
+    if (!m_socket.Connect(targetText.get(), uint16_t(targetPort))) {
+        TraceSink::Write(QStringLiteral("Initial Connect Failed"));
+        return m_bCancelled ? Cancelled() : connectFailure;
+    }
+    if (m_bCancelled)
+        return Cancelled();
+
+    std::unique_ptr<char[]> bytes;
+    const int count = ConvertWideToUTF8(request, int(request.size()), bytes);
+    if (count <= 1) {
+        TraceSink::Write(QStringLiteral("Send the invalid Header data"));
+        return PROTO_FAILED;
+    }
+    // All bytes or none: a request cut short would leave the server waiting. The
+    // zero byte that ends the converted text is not sent.
+    if (!m_socket.SendAll(bytes.get(), size_t(count - 1))) {
+        TraceSink::Write(QStringLiteral("Send of Header Failed"));
+        return PROTO_FAILED;
+    }
+    return ReadResponseHeader(Seconds(timeout), start, end, lengthKnown, resumable, location, serverFileName,
+                              length);
+}
+
+CHTTP::LineRead CHTTP::ReadLine(QByteArray &line, int timeout)
+{
+    line.clear();
+    for (;;) {
+        char byte = 0;
+        if (!m_socket.ReceiveExact(&byte, 1, timeout))
+            return LineRead::Failed;
+        if (byte == '\n') {
+            if (line.endsWith('\r'))
+                line.chop(1);
+            return LineRead::Line;
+        }
+        if (line.size() >= kMaxHeaderLine)
+            return LineRead::TooLong;
+        line.append(byte);
+    }
+}
+
+int CHTTP::ReadResponseHeader(int timeout, uint64_t start, uint64_t end, uint32_t &lengthKnown,
+                              uint32_t &resumable, QString &location, QString &serverFileName,
+                              uint64_t &length)
+{
+    CHTTPHeaderReader reader;
+    QByteArray line;
+    qsizetype total = 0;
+    for (;;) {
+        const LineRead read = ReadLine(line, timeout);
+        if (read == LineRead::TooLong) {
+            TraceSink::Write(QStringLiteral("Response header line too long\r\n"));
+            return PROTO_FAILED;
+        }
+        if (read == LineRead::Failed) {
+            if (m_bCancelled)
+                return Cancelled();
+            reader.Finish();
+            break;
+        }
+        total += line.size() + 2;
+        if (total > kMaxHeader) {
+            TraceSink::Write(QStringLiteral("Response header too long\r\n"));
+            return PROTO_FAILED;
+        }
+        if (reader.Feed(line) == CHTTPHeaderReader::Step::Done)
+            break;
+    }
+    int result = reader.Result();
+    const bool dataFollows = result == PROTO_OK || result == PROTO_CHUNKED || result == PROTO_SERVER_FILENAME;
+    if (dataFollows && start > 0 && !CHTTPHeaderReader::AnswersRange(reader.Status(), reader.ContentRange(), start, end)) {
+        // A 200 from the first byte, or a 206 for another range: the data belongs
+        // elsewhere in the file. PROTO_UNSUPPORTED_STATUS, not PROTO_FAILED: asking
+        // again gets the same answer, and the engine fails a reopen on this code
+        // instead of retrying it for ever.
+        TraceSink::Write(QStringLiteral("Range Not Honoured\r\n"));
+        m_socket.Close();
+        return PROTO_UNSUPPORTED_STATUS;
+    }
+    const int status = reader.Status();
+    if (dataFollows && reader.LengthKnown() && !reader.HasLength() && status != 204 && status != 205) {
+        // Neither a length nor chunks: the body ends where the connection does.
+        m_bUntilClose = true;
+        lengthKnown = 0;
+        if (result == PROTO_OK)
+            result = PROTO_CHUNKED;
+    }
+    if (!reader.LengthKnown())
+        lengthKnown = 0;
+    if (reader.Resumable())
+        resumable = 1;
+    if (reader.HasLength())
+        length = reader.Length();
+    if (result == PROTO_REDIRECT)
+        location = reader.Location();
+    if (result == PROTO_SERVER_FILENAME)
+        serverFileName = reader.ServerFileName();
+    return result;
+}
+
+uint32_t CHTTP::Read(void *buffer, uint32_t count, uint32_t timeout)
+{
+    if (m_socket.IsConnected() && m_socket.ReceiveExact(buffer, count, Seconds(timeout))) {
+        m_bFailed = 0;
+        return count;
+    }
+    m_socket.Close();
+    m_bFailed = 1;
+    return 0;
+}
+
+void CHTTP::Close()
+{
+    m_bFailed = 1;
+    m_bCancelled = 1;
+    m_socket.Close();
+}
+
+bool CHTTP::ParseChunkSize(const QByteArray &line, uint32_t &size)
+{
+    qsizetype at = 0;
+    while (at < line.size() && (line[at] == ' ' || line[at] == '\t'))
+        ++at;
+    if (line.mid(at, 2).toLower() == "0x")
+        at += 2;
+    uint64_t value = 0;
+    qsizetype digits = 0;
+    for (; at < line.size(); ++at, ++digits) {
+        const int digit = QChar(line[at]).isDigit() ? line[at] - '0'
+            : (line[at] >= 'a' && line[at] <= 'f') ? line[at] - 'a' + 10
+            : (line[at] >= 'A' && line[at] <= 'F') ? line[at] - 'A' + 10 : -1;
+        if (digit < 0)
+            break;
+        value = value * 16 + uint64_t(digit);
+        if (value > UINT32_MAX)
+            return false;
+    }
+    if (digits == 0)
+        return false;
+    size = uint32_t(value);
+    return true;
+}
+
+bool CHTTP::ReadChunkSize(uint32_t &size, uint32_t timeout)
+{
+    if (m_bUntilClose) {
+        m_piece.resize(kChunkPiece);
+        const size_t got = m_socket.IsConnected() ? m_socket.Receive(m_piece.data(), kChunkPiece, Seconds(timeout)) : 0;
+        m_piece.resize(qsizetype(got));
+        if (got == 0 && (m_bCancelled || !m_socket.IsConnected() || m_socket.GetLastError() != TCP_ERROR_NONE)) {
+            m_socket.Close();
+            m_bFailed = 1;
+            return false;
+        }
+        if (got == 0)
+            m_socket.Close();  // the server's orderly close ends the body
+        size = uint32_t(got);
+        return true;
+    }
+    char line[1024];
+    const size_t stored = ReadSocketLine(m_socket, line, sizeof line, Seconds(timeout));
+    const QByteArray text = QByteArray(line, qsizetype(stored)).trimmed();
+    if (text.isEmpty() || !ParseChunkSize(text, size)) {
+        m_bFailed = 1;
+        return false;
+    }
+    return true;
+}
+
+bool CHTTP::ReadChunk(void *buffer, uint32_t size, uint32_t timeout)
+{
+    if (m_bUntilClose) {
+        if (size == 0 || size != uint32_t(m_piece.size())) {
+            m_bFailed = 1;
+            return false;
+        }
+        std::memcpy(buffer, m_piece.constData(), size);
+        m_piece.clear();
+        m_bFailed = 0;
+        return true;
+    }
+    char *bytes = static_cast<char *>(buffer);
+    for (uint32_t done = 0; done < size;) {
+        const uint32_t piece = std::min(kChunkPiece, size - done);
+        if (!m_socket.ReceiveExact(bytes + done, piece, Seconds(timeout))) {
+            m_bFailed = 1;
+            return false;
+        }
+        done += piece;
+    }
+    // The CR LF after the data; with the time-out, so a silent server cannot hold
+    // the connection thread for ever.
+    char end[16];
+    const size_t stored = ReadSocketLine(m_socket, end, sizeof end, std::max(Seconds(timeout), 1));
+    if (stored == 0 || !QByteArray(end, qsizetype(stored)).trimmed().isEmpty()) {
+        m_bFailed = 1;
+        return false;
+    }
+    m_bFailed = 0;
+    return true;
+}

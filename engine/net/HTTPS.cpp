@@ -1,0 +1,204 @@
+#include "engine/net/HTTPS.h"
+
+#include "engine/net/HTTPHeaderReader.h"
+#include "platform/TraceSink.h"
+
+using platform::InetRequest;
+using platform::TraceSink;
+
+namespace {
+
+// Text that goes into a request header must not be able to end the line.
+bool HasLineBreak(const QString &text)
+{
+    for (QChar c : text)
+        if (c == u'\r' || c == u'\n' || c == u'\0')
+            return true;
+    return false;
+}
+
+} // namespace
+
+CHTTPS::CHTTPS()
+    : m_session(QStringLiteral("Quarn Download Manager"))
+    , m_request(m_session)
+{
+    TraceSink::Write(QStringLiteral("CQNHttps constructor\n"));
+}
+
+CHTTPS::~CHTTPS()
+{
+    m_bFailed = 1;
+    m_bCancelled = 1;
+    m_request.Close();
+}
+
+bool CHTTPS::SplitURL(const QString &url, QString &host, QString &objectPath)
+{
+    host.clear();
+    objectPath.clear();
+    const qsizetype scheme = url.indexOf(QLatin1String("https://"));
+    if (scheme < 0)
+        return false;
+    const QString rest = url.mid(scheme + 8);
+    qsizetype end = rest.size();
+    for (QChar stop : {u'/', u'?', u'#'}) {
+        const qsizetype at = rest.indexOf(stop);
+        if (at >= 0 && at < end)
+            end = at;
+    }
+    host = rest.left(end);
+    // A URL that names only the host asks for the root.
+    objectPath = rest.mid(end);
+    if (!objectPath.startsWith(u'/'))
+        objectPath.prepend(u'/');
+    return !host.isEmpty();
+}
+
+int CHTTPS::Open(uint32_t &lengthKnown, uint32_t &resumable, const PROXY_SETTINGS & /*proxy*/, const QString &url,
+                 uint64_t start, uint64_t /*end*/, const QString &user, const QString &password,
+                 uint32_t /*timeout*/, QString &location, QString & /*serverFileName*/, uint64_t &length,
+                 const QString & /*extraHeader*/, const QString &cookie)
+{
+    location.clear();
+    lengthKnown = 1;
+    m_bFailed = 0;
+    m_bCancelled = 0;
+    m_request.ResetCancel();
+    CloseRequest();
+
+    if (!url.contains(QLatin1String("https://")))
+        return PROTO_FAILED;
+    if (m_bCancelled.load()) {
+        TraceSink::Write(QStringLiteral("Request Cancelled\r\n"));
+        return PROTO_CONNECT_FAILED;
+    }
+    if (platform::InetSession::TlsContext() == nullptr) {
+        TraceSink::Write(QStringLiteral("Initial Connect Failed"));
+        return PROTO_CONNECT_FAILED;
+    }
+    if (!SplitURL(url, m_strHost, m_strObjectPath)) {
+        TraceSink::Write(QStringLiteral("Initial Connect Failed"));
+        return PROTO_CONNECT_FAILED;
+    }
+    if (HasLineBreak(cookie) || HasLineBreak(user)) {
+        TraceSink::Write(QStringLiteral("Open of Request Failed"));
+        return PROTO_FAILED;
+    }
+
+    InetRequest::Options options;
+    if (start > 0)
+        options.headers.emplace_back("Range", "bytes=" + QByteArray::number(qulonglong(start)) + "-");
+    if (!user.isEmpty())
+        options.originHeaders.emplace_back("Authorization",
+                                           "Basic " + (user + u':' + password).toUtf8().toBase64());
+    if (!cookie.isEmpty())
+        options.originHeaders.emplace_back("Cookie", cookie.toUtf8());
+
+    if (!m_request.Open(QStringLiteral("https://") + m_strHost + m_strObjectPath, options)) {
+        switch (m_request.LastError()) {
+        case InetRequest::Error::Cancelled:
+            TraceSink::Write(QStringLiteral("Request Cancelled\r\n"));
+            return PROTO_CONNECT_FAILED;
+        case InetRequest::Error::Resolve:
+        case InetRequest::Error::Connect:
+            TraceSink::Write(QStringLiteral("Initial Connect Failed"));
+            return PROTO_CONNECT_FAILED;
+        case InetRequest::Error::InvalidUrl:
+            TraceSink::Write(QStringLiteral("Open of Request Failed"));
+            return PROTO_FAILED;
+        default: // TLS and certificate failures, lost connection, bad answer, redirect loop
+            TraceSink::Write(QStringLiteral("Send of Request Failed"));
+            return PROTO_FAILED;
+        }
+    }
+
+    int result = MapStatus(lengthKnown, resumable, length);
+    if ((result == PROTO_OK || result == PROTO_CHUNKED) && start > 0
+        && !CHTTPHeaderReader::AnswersRange(m_request.Status(), m_request.HeaderValue("Content-Range"), start, 0)) {
+        // The server ignored or misplaced the range: its data belongs elsewhere.
+        // The same code as the HTTP client's: asking again gets the same answer.
+        TraceSink::Write(QStringLiteral("Range Not Honoured"));
+        result = PROTO_UNSUPPORTED_STATUS;
+    }
+    if (result != PROTO_CHUNKED && length == 0)
+        CloseRequest(); // nothing to read
+    if (result != PROTO_OK && result != PROTO_CHUNKED)
+        CloseRequest();
+    return result;
+}
+
+int CHTTPS::MapStatus(uint32_t &lengthKnown, uint32_t &resumable, uint64_t &length)
+{
+    const int status = m_request.Status();
+    if (status <= 0) {
+        TraceSink::Write(QStringLiteral("Query of Information Failed"));
+        return PROTO_OK;
+    }
+    if (status < 200)
+        return PROTO_OK;
+    switch (status) {
+    case 300: case 304: case 305: case 306: case 307:
+        return PROTO_UNSUPPORTED_STATUS;
+    case 401:
+        return PROTO_AUTH_REQUIRED;
+    case 404:
+        return PROTO_NOT_FOUND;
+    case 407:
+        return PROTO_PROXY_AUTH_REQUIRED;
+    case 400: case 402: case 403: case 405: case 406:
+        return PROTO_CLIENT_ERROR;
+    default:
+        break;
+    }
+    if (status >= 408 && status <= 417)
+        return PROTO_CLIENT_ERROR;
+    if (status >= 500 && status <= 505)
+        return PROTO_SERVER_ERROR;
+    if (!((status >= 200 && status <= 206) || (status >= 301 && status <= 303)))
+        return PROTO_FAILED;
+
+    if (m_request.HasHeader("Content-Range"))
+        resumable = 1;
+    if (const auto announced = m_request.ContentLength())
+        length = *announced;
+    // Any transfer coding, and a body that runs to the end of the connection,
+    // come without a usable length: the caller reads until the data ends.
+    const bool untilClose = !m_request.AtEnd() && !m_request.ContentLength();
+    if (m_request.HasHeader("Transfer-Encoding") || untilClose) {
+        lengthKnown = 0;
+        return PROTO_CHUNKED;
+    }
+    return PROTO_OK;
+}
+
+uint32_t CHTTPS::Read(void *buffer, uint32_t count, uint32_t /*timeout*/)
+{
+    if (buffer == nullptr || count == 0) {
+        m_bFailed = 1;
+        return 0;
+    }
+    const qint64 got = m_request.Read(static_cast<char *>(buffer), count);
+    if (got > 0) {
+        m_bFailed = 0;
+        return uint32_t(got);
+    }
+    CloseRequest();
+    m_bFailed = 1;
+    return 0;
+}
+
+void CHTTPS::Close()
+{
+    // May come from another thread: only flags and the request's cancel, which
+    // shuts the socket down under the owner's blocked call. The owner frees the
+    // connection on its next Open, Read or on destruction.
+    m_bFailed = 1;
+    m_bCancelled = 1;
+    m_request.Cancel();
+}
+
+void CHTTPS::CloseRequest()
+{
+    m_request.Close();
+}

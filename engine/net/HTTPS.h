@@ -1,0 +1,50 @@
+#pragma once
+
+#include "engine/net/GenericProtocol.h"
+#include "platform/InetRequest.h"
+#include "platform/InetSession.h"
+
+#include <QString>
+#include <atomic>
+#include <cstdint>
+
+// The HTTPS transfer client: one verified TLS GET per Open over the program's
+// HTTP/TLS layer, which follows redirects, de-chunks and takes its proxy from the
+// environment (the proxy record is not used). At a start offset above 0 it asks
+// for "Range: bytes=<start>-" and takes the data only from a 206 whose
+// Content-Range starts there, so no byte is ever delivered for the wrong offset.
+// The download's login goes out as Basic authorisation and its cookie as a
+// Cookie header, both only to the URL's own origin.
+class CHTTPS : public CGenericProtocol
+{
+public:
+    CHTTPS();
+    ~CHTTPS() override;
+
+    bool IsFailed() const override { return m_bFailed.load() != 0; }
+    int Open(uint32_t &lengthKnown, uint32_t &resumable, const PROXY_SETTINGS &proxy, const QString &url,
+             uint64_t start, uint64_t end, const QString &user, const QString &password, uint32_t timeout,
+             QString &location, QString &serverFileName, uint64_t &length, const QString &extraHeader,
+             const QString &cookie) override;
+    // Fills the buffer unless the data ends; 0 at the end or on failure.
+    uint32_t Read(void *buffer, uint32_t count, uint32_t timeout) override;
+    void Close() override;
+    int GetProtocolKind() const override { return PROTOCOL_KIND_HTTPS; }
+
+    // The text after "https://": host (with any ":port") up to the first '/',
+    // '?' or '#', the object path from there ("/" when there is none, "/?q" for
+    // a bare query). False when the URL has no "https://" or no host.
+    static bool SplitURL(const QString &url, QString &host, QString &objectPath);
+
+private:
+    int MapStatus(uint32_t &lengthKnown, uint32_t &resumable, uint64_t &length);
+    // Drops the connection of an earlier attempt or of a finished body.
+    void CloseRequest();
+
+    QString m_strHost;
+    QString m_strObjectPath;
+    platform::InetSession m_session;  // the root
+    platform::InetRequest m_request;  // connection and request; lives as long as the object
+    std::atomic<uint32_t> m_bFailed {0};
+    std::atomic<uint32_t> m_bCancelled {0};
+};

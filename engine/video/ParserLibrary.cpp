@@ -1,0 +1,105 @@
+#include "engine/video/ParserLibrary.h"
+
+#include "platform/Folders.h"
+
+#include <dlfcn.h>
+#include <mutex>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+
+std::mutex g_currentLock;
+std::shared_ptr<CParserLibrary> g_current;
+
+QString FromLibrary(const char *text)
+{
+    return text ? QString::fromUtf8(text) : QString();
+}
+
+// The library may keep state per thread; it is told the kernel's thread id.
+uint32_t CurrentThreadId()
+{
+    return uint32_t(syscall(SYS_gettid));
+}
+
+} // namespace
+
+QString CParserLibrary::DefaultPath()
+{
+    return platform::Folders::ProgramDir() + QStringLiteral("/libparse.so");
+}
+
+std::shared_ptr<CParserLibrary> CParserLibrary::Load(const QString &absolutePath)
+{
+    if (!absolutePath.startsWith(u'/'))
+        return nullptr;
+    void *module = dlopen(absolutePath.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!module)
+        return nullptr;
+    std::shared_ptr<CParserLibrary> library(new CParserLibrary);
+    library->m_hModule = module;
+    auto bind = [module](auto &pointer, const char *name) {
+        pointer = reinterpret_cast<std::remove_reference_t<decltype(pointer)>>(dlsym(module, name));
+        return pointer != nullptr;
+    };
+    const bool all = bind(library->m_pfnURLParseInit, "URLParseInit") &&
+                     bind(library->m_pfnURLServerParse, "URLServerParse") &&
+                     bind(library->m_pfnURLParseGetTitle, "URLParseGetTitle") &&
+                     bind(library->m_pfnURLParseGetURLCnt, "URLParseGetURLCnt") &&
+                     bind(library->m_pfnURLParseGetITag, "URLParseGetITag") &&
+                     bind(library->m_pfnURLParseGetQuality, "URLParseGetQuality") &&
+                     bind(library->m_pfnURLParseGetType, "URLParseGetType") &&
+                     bind(library->m_pfnURLParseGetURL, "URLParseGetURL") &&
+                     bind(library->m_pfnURLParseFree, "URLParseFree");
+    if (!all)
+        return nullptr; // the destructor unloads it; parsing stays off
+    return library;
+}
+
+CParserLibrary::~CParserLibrary()
+{
+    if (m_hModule)
+        dlclose(m_hModule);
+}
+
+std::shared_ptr<CParserLibrary> CParserLibrary::Current()
+{
+    std::lock_guard<std::mutex> guard(g_currentLock);
+    return g_current;
+}
+
+void CParserLibrary::SetCurrent(std::shared_ptr<CParserLibrary> library)
+{
+    std::shared_ptr<CParserLibrary> old;
+    {
+        std::lock_guard<std::mutex> guard(g_currentLock);
+        old = std::move(g_current);
+        g_current = std::move(library);
+    }
+    // `old` is released here, outside the lock: it may be the last reference.
+}
+
+bool CParserLibrary::ParseVideoPage(const QString &pageUrl, const QString &pageText, QString &title,
+                                    std::vector<VIDEO_STREAM> &streams) const
+{
+    const uint32_t threadId = CurrentThreadId();
+    URLPARSE_HANDLE handle = m_pfnURLParseInit(threadId);
+    if (!handle)
+        return false;
+    const QByteArray url = pageUrl.toUtf8();
+    const QByteArray html = pageText.toUtf8();
+    const bool resolved = m_pfnURLServerParse(handle, url.constData(), html.constData()) == 0;
+    if (resolved) {
+        title = FromLibrary(m_pfnURLParseGetTitle(handle));
+        const int32_t count = m_pfnURLParseGetURLCnt(handle);
+        for (int32_t i = 0; i < count; ++i) {
+            streams.push_back({FromLibrary(m_pfnURLParseGetITag(handle, i)),
+                               FromLibrary(m_pfnURLParseGetQuality(handle, i)),
+                               FromLibrary(m_pfnURLParseGetType(handle, i)),
+                               FromLibrary(m_pfnURLParseGetURL(handle, i))});
+        }
+    }
+    m_pfnURLParseFree(threadId, handle);
+    return resolved;
+}
