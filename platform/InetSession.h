@@ -11,7 +11,7 @@ namespace platform {
 
 // The root of the HTTP/TLS layer: the agent name sent with every request, the
 // process-wide TLS client context and the proxy configuration of the
-// environment. One session may serve any number of requests on any threads;
+// environment. One InetSession may serve any number of requests on any threads;
 // it holds no per-request state.
 class InetSession
 {

@@ -459,7 +459,7 @@ void CSettings::Load()
             ReadValue(key, value, m_values);
         platform::RegCloseKey(key);
     }
-    // The quality choice applies to one session only; the stored value stays
+    // The quality choice lasts for one run of the program; the stored value stays
     // until the download group is saved.
     m_values.download.YouTubeVideoDownloadQuality = 0;
 }

@@ -15,7 +15,7 @@ bool CDownloadStoreBinding::QueueItem(uint32_t urlID)
 
 void CDownloadStoreBinding::StopItem(uint32_t urlID)
 {
-    // A waiting download never ran in this session: nothing to save.
+    // A waiting download has not run since it was queued: nothing to save.
     m_store.StopItem(urlID, CByteBuffer(), nullptr);
 }
 
