@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <sys/types.h>
+
+namespace platform {
+
+// The sending end of the window channel (finding a window and SendMessage to
+// it). Plain POSIX sockets with bounded waits, so programs without a GUI or an
+// event loop can use it. Not thread-safe: one owner thread.
+class WindowChannelClient
+{
+public:
+    enum class ConnectResult {
+        Connected,
+        NotListening, // no socket yet, or a stale one: the window may still come
+        Refused,      // wrong user, wrong title, bad greeting: never retried
+    };
+
+    // Generous: the receiver only copies and queues, but may be busy for a while.
+    static constexpr int kAnswerTimeoutMs = 30000;
+    static constexpr int kGreetingTimeoutMs = 5000;
+
+    WindowChannelClient();
+    ~WindowChannelClient();
+    WindowChannelClient(const WindowChannelClient &) = delete;
+    WindowChannelClient &operator=(const WindowChannelClient &) = delete;
+
+    // One attempt: connect, check the peer's user id, read the greeting and
+    // compare its title.
+    ConnectResult Connect(const QString &socketPath, const QString &title);
+    // Repeats Connect every stepMs while the window is not listening, for at
+    // most totalMs. True when connected.
+    bool ConnectWithRetry(const QString &socketPath, const QString &title, int totalMs, int stepMs = 100);
+    bool IsConnected() const { return m_fd >= 0; }
+
+    // Sends one message and waits for its answer. False (and the connection
+    // closed) when it could not be sent or no answer came in time.
+    bool SendMessage(quint32 message, quint64 wParam, quint64 lParam, const QByteArray &payload, quint64 *result,
+                     int timeoutMs = kAnswerTimeoutMs);
+    // WM_COPYDATA with the tag and data block.
+    bool SendCopyData(quint64 wParam, quint64 tag, const QByteArray &data, quint64 *result,
+                      int timeoutMs = kAnswerTimeoutMs);
+
+    void Close();
+    QString ErrorText() const { return m_error; }
+
+    // The user id the receiver must run as; the own one unless a test says so.
+    void SetExpectedPeerUid(uid_t uid) { m_expectedUid = uid; }
+
+private:
+    bool WriteAll(const QByteArray &bytes, int timeoutMs);
+    bool ReadExactly(char *buffer, size_t count, int timeoutMs);
+    ConnectResult Fail(ConnectResult result, const QString &error);
+
+    int m_fd = -1;
+    uid_t m_expectedUid;
+    QString m_error;
+};
+
+} // namespace platform

@@ -1,0 +1,239 @@
+#include "platform/WindowChannelServer.h"
+
+#include "platform/TraceSink.h"
+#include "platform/WindowChannel.h"
+
+#include <QPointer>
+#include <QSocketNotifier>
+#include <cerrno>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+constexpr size_t kReadChunk = 16 * 1024;
+
+bool MakeAddress(const QString &path, sockaddr_un *address)
+{
+    const QByteArray bytes = path.toUtf8();
+    *address = {};
+    address->sun_family = AF_UNIX;
+    if (size_t(bytes.size()) >= sizeof address->sun_path)
+        return false;
+    memcpy(address->sun_path, bytes.constData(), size_t(bytes.size()));
+    return true;
+}
+
+// True when something accepts connections at the address.
+bool SomeoneListens(const sockaddr_un &address)
+{
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const bool listens = ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
+    close(fd);
+    return listens;
+}
+
+bool SendSmall(int fd, const QByteArray &bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = send(fd, bytes.constData() + done, size_t(bytes.size() - done), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0)
+            done += n;
+        else if (!(n < 0 && errno == EINTR))
+            return false; // a peer that does not read its few answer bytes is gone or broken
+    }
+    return true;
+}
+} // namespace
+
+WindowChannelServer::WindowChannelServer(const QString &title, Handler handler, QObject *parent)
+    : QObject(parent)
+    , m_title(title)
+    , m_handler(std::move(handler))
+    , m_expectedUid(getuid())
+{
+}
+
+WindowChannelServer::~WindowChannelServer()
+{
+    Close();
+}
+
+bool WindowChannelServer::Listen(const QString &socketPath)
+{
+    Close();
+    m_error.clear();
+    sockaddr_un address{};
+    if (!MakeAddress(socketPath, &address)) {
+        m_error = QStringLiteral("socket path too long: %1").arg(socketPath);
+        return false;
+    }
+    struct stat info {};
+    if (lstat(address.sun_path, &info) == 0) {
+        if (!S_ISSOCK(info.st_mode)) {
+            m_error = QStringLiteral("%1 exists and is not a socket").arg(socketPath);
+            return false;
+        }
+        if (SomeoneListens(address)) {
+            m_error = QStringLiteral("another window listens on %1").arg(socketPath);
+            return false;
+        }
+        unlink(address.sun_path); // left behind by a process that died
+    }
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) {
+        m_error = QStringLiteral("socket: %1").arg(QString::fromLocal8Bit(strerror(errno)));
+        return false;
+    }
+    if (bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0
+        || chmod(address.sun_path, 0600) != 0 || listen(fd, SOMAXCONN) != 0
+        || lstat(address.sun_path, &info) != 0) {
+        m_error = QStringLiteral("cannot listen on %1: %2").arg(socketPath, QString::fromLocal8Bit(strerror(errno)));
+        close(fd);
+        return false;
+    }
+    m_listenFd = fd;
+    m_socketPath = socketPath;
+    m_socketInode = info.st_ino;
+    m_listenNotifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    connect(m_listenNotifier.get(), &QSocketNotifier::activated, this, [this] { OnAcceptable(); });
+    return true;
+}
+
+void WindowChannelServer::Close()
+{
+    while (!m_connections.empty())
+        Drop(m_connections.begin()->first, nullptr);
+    if (m_listenFd < 0)
+        return;
+    m_listenNotifier.reset();
+    close(m_listenFd);
+    m_listenFd = -1;
+    // Remove the socket only while it is still ours: a later listener may own the name now.
+    struct stat info {};
+    const QByteArray path = m_socketPath.toUtf8();
+    if (lstat(path.constData(), &info) == 0 && info.st_ino == m_socketInode)
+        unlink(path.constData());
+    m_socketPath.clear();
+}
+
+void WindowChannelServer::Drop(quint64 id, const char *reason)
+{
+    auto found = m_connections.find(id);
+    if (found == m_connections.end())
+        return;
+    if (reason) {
+        ++m_refused;
+        TraceSink::WriteF("WindowChannelServer: connection ended: %s\r\n", reason);
+    }
+    found->second->notifier.reset();
+    close(found->second->fd);
+    m_connections.erase(found);
+}
+
+void WindowChannelServer::OnAcceptable()
+{
+    for (;;) {
+        const int fd = accept4(m_listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            return; // EAGAIN: the queue is empty; anything else waits for the next wake
+        }
+        uid_t peer = 0;
+        if (!WindowChannel::PeerUid(fd, &peer) || peer != m_expectedUid) {
+            ++m_refused;
+            TraceSink::WriteF("WindowChannelServer: refused a peer of user %u\r\n", unsigned(peer));
+            close(fd);
+            continue;
+        }
+        if (!SendSmall(fd, WindowChannel::EncodeGreeting(m_title))) {
+            close(fd);
+            continue;
+        }
+        // Connections are keyed by a serial number, not the descriptor, which the
+        // system reuses as soon as it is closed.
+        const quint64 id = ++m_lastConnectionId;
+        auto connection = std::make_unique<Connection>();
+        connection->fd = fd;
+        connection->notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+        connect(connection->notifier.get(), &QSocketNotifier::activated, this, [this, id] { OnReadable(id); });
+        m_connections[id] = std::move(connection);
+    }
+}
+
+void WindowChannelServer::OnReadable(quint64 id)
+{
+    char chunk[kReadChunk];
+    for (;;) {
+        auto found = m_connections.find(id);
+        if (found == m_connections.end())
+            return;
+        const int fd = found->second->fd;
+        const ssize_t n = recv(fd, chunk, sizeof chunk, MSG_DONTWAIT);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return;
+        if (n <= 0) {
+            Drop(id, nullptr); // the sender closed: messages it had finished were handled
+            return;
+        }
+        found->second->buffer.append(chunk, int(n));
+        if (!HandleBuffered(id))
+            return;
+    }
+}
+
+bool WindowChannelServer::HandleBuffered(quint64 id)
+{
+    for (;;) {
+        auto found = m_connections.find(id);
+        if (found == m_connections.end())
+            return false;
+        Connection &connection = *found->second;
+        if (size_t(connection.buffer.size()) < WindowChannel::kHeaderSize)
+            return true;
+        quint32 message = 0, payloadSize = 0;
+        quint64 wParam = 0, lParam = 0;
+        WindowChannel::DecodeHeader(connection.buffer.constData(), &message, &wParam, &lParam, &payloadSize);
+        if (!WindowChannel::IsAcceptedMessage(message)) {
+            Drop(id, "message not accepted from another process");
+            return false;
+        }
+        if (payloadSize > WindowChannel::kMaxPayload) {
+            Drop(id, "payload over 64 KiB");
+            return false;
+        }
+        const qsizetype frameSize = qsizetype(WindowChannel::kHeaderSize) + payloadSize;
+        if (connection.buffer.size() < frameSize)
+            return true;
+        const QByteArray payload = connection.buffer.mid(qsizetype(WindowChannel::kHeaderSize), payloadSize);
+        connection.buffer.remove(0, frameSize);
+
+        // The handler may run a nested event loop: keep this connection quiet
+        // meanwhile so its messages stay in order, and find everything again after.
+        connection.notifier->setEnabled(false);
+        QPointer<WindowChannelServer> alive(this);
+        const quint64 result = m_handler ? m_handler(message, wParam, lParam, payload) : 0;
+        if (!alive)
+            return false;
+        found = m_connections.find(id);
+        if (found == m_connections.end())
+            return false;
+        found->second->notifier->setEnabled(true);
+        if (!SendSmall(found->second->fd, WindowChannel::EncodeAnswer(result))) {
+            Drop(id, nullptr);
+            return false;
+        }
+    }
+}
+
+} // namespace platform
