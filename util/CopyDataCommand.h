@@ -4,6 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 
+// How other processes find the main program: its browser main window's class
+// (the name of its window-channel socket) and title.
+constexpr const char *kQuarnWindowClass = "Quarn Download Manager-Quarn123";
+constexpr const char *kQuarnWindowTitle = "Quarn Download Manager";
+
 // Command codes (dwCommand) of the command record.
 constexpr uint32_t COPYCMD_LINK = 0;
 constexpr uint32_t COPYCMD_SHOW_OPTIONS = 1;

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "app/QuarnCommandLine.h"
+#include "platform/InstanceLock.h"
+#include "store/AccountStore.h"
+
+#include <QString>
+#include <memory>
+
+class CCommandRecordReceiver;
+class CHTMLPeekerMap;
+class CMainFrameStandIn;
+class CQNDownloadDoc;
+class CQNDownloadView;
+class CVideoParseService;
+class QApplication;
+class QWidget;
+
+// The application object of the main program: start-up with the single-instance
+// check and the hand-over to a running instance, the two main windows, and the
+// process-wide services. Its members serve the whole program (theApp).
+class CQuarnApp : public CQuarnCommandLine
+{
+public:
+    CQuarnApp();
+    ~CQuarnApp();
+    CQuarnApp(const CQuarnApp &) = delete;
+    CQuarnApp &operator=(const CQuarnApp &) = delete;
+
+    // The life of the process: InitInstance, the event loop, ExitInstance.
+    // Returns the exit status.
+    int Run(int argc, char **argv);
+
+    // False when the process must end now (after a hand-over, or when start-up
+    // failed); m_nExitCode then holds the status.
+    bool InitInstance(int &argc, char **argv);
+    int ExitInstance();
+
+    // Shows the main window of mode (1 download, 0 browser).
+    void SwitchMainFrame(int mode, bool activate);
+    // Switches to the side a received record needs, before it is queued.
+    void SwitchForCommandRecord(const COPYDATA_COMMAND &record);
+    // Shows, raises and activates the main window; where the desktop refuses
+    // focus, asks for attention instead.
+    void BringToFront();
+
+    QString GetAppFolder() const { return m_strAppFolder; }
+
+    // The instance lock stands for the design's named semaphore.
+    platform::InstanceLock m_hInstanceSemaphore;
+    CQNDownloadDoc *m_pDownloadDoc = nullptr;   // set by the download document once it exists
+    CQNDownloadView *m_pDownloadView = nullptr; // set by the download list view once it exists
+    CAccountStore m_accountStore;
+    std::shared_ptr<CHTMLPeekerMap> m_pPeekerMap;
+    CMainFrameStandIn *m_pDownloadFrame = nullptr;
+    CMainFrameStandIn *m_pBrowserFrame = nullptr;
+    bool m_bQuitting = false;
+    int m_nMode = 0; // 1 download window, 0 browser window
+    std::unique_ptr<CVideoParseService> m_videoParseService;
+    quint32 m_dwDropWindow = 1;
+    QString m_strExtensionsEnabled;
+    QString m_strAppFolder;
+    bool m_bFirstShow = true;
+    int m_nExitCode = 0;
+
+private:
+    bool HandOver();
+    void ReadStartValues();
+    bool CreateMainFrames();
+    void ReportStartFailure(int &argc, char **argv, const QString &why);
+    QWidget *MainFrame() const;
+
+    std::unique_ptr<QApplication> m_application;
+    CCommandRecordReceiver *m_pReceiver = nullptr; // owned by the browser main window
+    bool m_bAccountsLoaded = false;
+};
+
+// The one application object, set by main() for the life of the process.
+extern CQuarnApp *theApp;

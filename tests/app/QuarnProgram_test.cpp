@@ -1,0 +1,205 @@
+// End-to-end: the built Quarn program started the way other programs start it,
+// each test with its own temporary home, configuration and runtime folder.
+#include "app/QuarnCommandLine.h"
+#include "platform/Folders.h"
+#include "platform/InstanceLock.h"
+#include "platform/WindowChannel.h"
+#include "platform/WindowChannelClient.h"
+#include "platform/WindowChannelServer.h"
+#include "support/TempHome.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace {
+
+const QString kProgram = QStringLiteral(QUARN_PROGRAM_DIR "/Quarn");
+
+void EnsureApplication()
+{
+    static int argc = 1;
+    static char name[] = "test_app";
+    static char *argv[] = {name, nullptr};
+    if (!QCoreApplication::instance())
+        new QCoreApplication(argc, argv); // lives as long as the test program
+}
+
+class QuarnProgram : public ::testing::Test
+{
+protected:
+    void SetUp() override { EnsureApplication(); }
+
+    // Starts Quarn offscreen in the temporary home, with trace lines on.
+    std::unique_ptr<QProcess> Start(const QStringList &arguments)
+    {
+        auto process = std::make_unique<QProcess>();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("HOME", m_home.Path() + "/home");
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        environment.insert("QUARN_TRACE", "1");
+        process->setProcessEnvironment(environment);
+        process->start(kProgram, arguments);
+        EXPECT_TRUE(process->waitForStarted(10000)) << process->errorString().toStdString();
+        return process;
+    }
+
+    // Runs a second start to its end; its exit status, -1 when it did not end.
+    int RunToEnd(const QStringList &arguments, QByteArray *errors = nullptr, int timeoutMs = 20000)
+    {
+        auto process = Start(arguments);
+        QElapsedTimer clock;
+        clock.start();
+        while (process->state() != QProcess::NotRunning && clock.elapsed() < timeoutMs) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            process->waitForFinished(20);
+        }
+        if (errors)
+            *errors = process->readAllStandardError();
+        if (process->state() != QProcess::NotRunning) {
+            process->kill();
+            process->waitForFinished(5000);
+            return -1;
+        }
+        return process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1;
+    }
+
+    QString SocketPath() const
+    {
+        return platform::WindowChannel::SocketPath(platform::Folders::RuntimeDir(), kQuarnWindowClass);
+    }
+
+    bool WindowAnswers(int timeoutMs = 20000) const
+    {
+        platform::WindowChannelClient client;
+        return client.ConnectWithRetry(SocketPath(), kQuarnWindowTitle, timeoutMs);
+    }
+
+    // Waits until the process wrote a line containing text to standard error.
+    static bool WaitForTrace(QProcess &process, QByteArray &seen, const QByteArray &text, int timeoutMs = 10000)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!seen.contains(text) && clock.elapsed() < timeoutMs) {
+            process.waitForReadyRead(50);
+            seen += process.readAllStandardError();
+        }
+        return seen.contains(text);
+    }
+
+    static void Stop(QProcess &process)
+    {
+        process.kill();
+        process.waitForFinished(10000);
+    }
+
+    static QByteArray RecordDigest(const QStringList &arguments)
+    {
+        CQuarnCommandLine line;
+        line.ParseCommandLine(arguments, {});
+        const QByteArray record = line.BuildHandOver(1).back().record;
+        return QCryptographicHash::hash(record, QCryptographicHash::Sha256).toHex();
+    }
+
+    quarn::test::TempHome m_home;
+};
+
+TEST_F(QuarnProgram, ASecondStartHandsItsAddressToTheFirstAndEnds)
+{
+    auto first = Start({});
+    ASSERT_TRUE(WindowAnswers()) << "the first Quarn opens its window channel";
+    platform::InstanceLock probe;
+    EXPECT_EQ(probe.Acquire(platform::Folders::RuntimeDir()), platform::InstanceLock::Result::HeldByOther);
+
+    const QStringList second = {"/URL:http://127.0.0.1:9/a file.zip"};
+    QByteArray errors;
+    EXPECT_EQ(RunToEnd(second, &errors), 0) << errors.toStdString();
+
+    QByteArray seen;
+    const QByteArray expected = "CQNBrowserMainFrame::ProcessCopyData-0-6-" + RecordDigest(second);
+    EXPECT_TRUE(WaitForTrace(*first, seen, expected)) << "the first receives exactly that record:\n" << seen.toStdString();
+    EXPECT_EQ(seen.count("ProcessCopyData"), 1);
+    EXPECT_EQ(first->state(), QProcess::Running) << "the first instance keeps running";
+    Stop(*first);
+}
+
+TEST_F(QuarnProgram, AKilledFirstLeavesNoStaleLockOrSocket)
+{
+    auto first = Start({"/minimized"});
+    ASSERT_TRUE(WindowAnswers());
+    Stop(*first); // SIGKILL: no clean-up of its own
+
+    auto next = Start({});
+    ASSERT_TRUE(WindowAnswers()) << "a new start becomes the first instance";
+    QByteArray errors;
+    EXPECT_EQ(RunToEnd({"/showoptions"}, &errors), 0) << errors.toStdString();
+    QByteArray seen;
+    EXPECT_TRUE(WaitForTrace(*next, seen, "ProcessCopyData-1-0-")) << seen.toStdString();
+    Stop(*next);
+}
+
+TEST_F(QuarnProgram, ASecondStartWaitsForAFirstThatIsStillStarting)
+{
+    // This test plays a first instance that holds the lock but opens its
+    // window only a second later.
+    platform::InstanceLock lock;
+    ASSERT_EQ(lock.Acquire(platform::Folders::RuntimeDir()), platform::InstanceLock::Result::Acquired);
+    std::vector<std::pair<quint32, QByteArray>> received;
+    platform::WindowChannelServer window(kQuarnWindowTitle, [&](quint32 message, quint64, quint64, const QByteArray &payload) {
+        received.emplace_back(message, payload);
+        return quint64(message == platform::UM_BRING_TO_FRONT ? 1 : 0);
+    });
+
+    const QStringList arguments = {"/newdownload:", "/URL:http://127.0.0.1:9/x?a=1 b", "/linktype:6"};
+    auto second = Start(arguments);
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 1000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_EQ(second->state(), QProcess::Running) << "it is still waiting for the window";
+    ASSERT_TRUE(window.Listen(SocketPath()));
+    while (second->state() != QProcess::NotRunning && clock.elapsed() < 20000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        second->waitForFinished(10);
+    }
+    ASSERT_EQ(second->state(), QProcess::NotRunning);
+    EXPECT_EQ(second->exitCode(), 0) << second->readAllStandardError().toStdString();
+
+    CQuarnCommandLine line;
+    line.ParseCommandLine(arguments, {});
+    const std::vector<WINDOW_MESSAGE> expected = line.BuildHandOver(1);
+    ASSERT_EQ(received.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(received[i].first, expected[i].message);
+        const QByteArray payload = expected[i].message == platform::WM_COPYDATA
+            ? platform::WindowChannel::EncodeCopyData(0, expected[i].record)
+            : QByteArray();
+        EXPECT_EQ(received[i].second, payload) << "message " << i;
+    }
+}
+
+TEST_F(QuarnProgram, ARequestThatNoWindowTakesIsAnErrorNotSilence)
+{
+    platform::InstanceLock lock;
+    ASSERT_EQ(lock.Acquire(platform::Folders::RuntimeDir()), platform::InstanceLock::Result::Acquired);
+    QByteArray errors;
+    EXPECT_EQ(RunToEnd({"/URL:http://127.0.0.1:9/f"}, &errors, 30000), 1);
+    EXPECT_TRUE(errors.contains("could not be handed")) << errors.toStdString();
+}
+
+TEST_F(QuarnProgram, ARuntimeFolderOpenToOthersIsRefused)
+{
+    const QString folder = m_home.RuntimeHome() + "/quarn";
+    ASSERT_EQ(mkdir(folder.toUtf8().constData(), 0700), 0);
+    ASSERT_EQ(chmod(folder.toUtf8().constData(), 0777), 0);
+    QByteArray errors;
+    EXPECT_EQ(RunToEnd({}, &errors), 1);
+    EXPECT_TRUE(errors.contains("runtime folder")) << errors.toStdString();
+    struct stat info {};
+    EXPECT_NE(lstat((folder + "/Quarn5Instance.lock").toUtf8().constData(), &info), 0) << "nothing was made there";
+}
+
+} // namespace
