@@ -2,10 +2,13 @@
 // each test with its own temporary home, configuration and runtime folder.
 #include "app/QuarnCommandLine.h"
 #include "platform/Folders.h"
+#include "platform/Registry.h"
+#include "platform/RegistryText.h"
 #include "platform/InstanceLock.h"
 #include "platform/WindowChannel.h"
 #include "platform/WindowChannelClient.h"
 #include "platform/WindowChannelServer.h"
+#include "store/AccountPersistence.h"
 #include "support/TempHome.h"
 
 #include <QCoreApplication>
@@ -153,6 +156,14 @@ TEST_F(QuarnProgram, ASecondStartWaitsForAFirstThatIsStillStarting)
         return quint64(message == platform::UM_BRING_TO_FRONT ? 1 : 0);
     });
 
+    // A stored account value that a load-and-save would renumber away: the
+    // second start must leave the running instance's accounts alone.
+    const QByteArray damaged("not an account");
+    platform::HKEY accounts = nullptr;
+    ASSERT_EQ(platform::RegCreateKey(platform::HKEY_CURRENT_USER, AccountsKeyPath(), &accounts), platform::ERROR_SUCCESS);
+    ASSERT_EQ(platform::RegSetValue(accounts, "0", platform::REG_BINARY, damaged.constData(), quint32(damaged.size())),
+              platform::ERROR_SUCCESS);
+
     const QStringList arguments = {"/newdownload:", "/URL:http://127.0.0.1:9/x?a=1 b", "/linktype:6"};
     auto second = Start(arguments);
     QElapsedTimer clock;
@@ -179,6 +190,12 @@ TEST_F(QuarnProgram, ASecondStartWaitsForAFirstThatIsStillStarting)
             : QByteArray();
         EXPECT_EQ(received[i].second, payload) << "message " << i;
     }
+
+    QByteArray stored;
+    quint32 type = 0;
+    EXPECT_EQ(platform::RegQueryValue(accounts, "0", &type, &stored), platform::ERROR_SUCCESS);
+    EXPECT_EQ(stored, damaged) << "the second start saved no accounts";
+    platform::RegCloseKey(accounts);
 }
 
 TEST_F(QuarnProgram, ARequestThatNoWindowTakesIsAnErrorNotSilence)
