@@ -240,18 +240,15 @@ int CDownloadingJob::Util_Reconnect(NET_TASK *task, Connection &c, uint64_t offs
     for (;;) {
         if (task->IsCancelled())
             return 0;
-        uint32_t lengthKnown = 1, resumable = 0;
-        QString location, serverFileName;
-        uint64_t length = 0;
-        const int result = protocol->Open(lengthKnown, resumable, c.proxy, t.m_strURL, offset, end, t.m_strUserName,
-                                          t.m_strPasswd, t.m_dwConnectTimeout, location, serverFileName, length,
-                                          t.m_strExtraHeader, t.m_strCookie);
+        const OPEN_RESULT opened = protocol->Open(MakeOpenRequest(t, c.proxy, offset, end));
+        const int result = opened.Code;
         if (task->IsCancelled())
             return 0;
         // An answer without Content-Range to a request at an offset carries
         // the file from its start: its bytes must not land at the offset.
-        const bool rangeRefused = offset > 0 && httpKind && IsOpenSuccess(result, length) && !resumable;
-        if (IsOpenSuccess(result, length) && !rangeRefused)
+        const bool opens = IsOpenSuccess(result, opened.Length);
+        const bool rangeRefused = offset > 0 && httpKind && opens && !opened.Resumable;
+        if (opens && !rangeRefused)
             break;
         switch (result) {
         case PROTO_AUTH_REQUIRED:

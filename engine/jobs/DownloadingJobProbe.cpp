@@ -180,26 +180,22 @@ int CDownloadingJob::OpenLoop(NET_TASK *task, Probe &p)
         if (task->IsCancelled())
             return 0;
         CGenericProtocol *protocol = task->GetProtocol();
-        uint32_t lengthKnown = 1, resumable = 0;
-        QString location, serverFileName;
-        uint64_t length = 0;
-        const int result = protocol->Open(lengthKnown, resumable, *p.proxy, t.m_strURL, 0, 0, t.m_strUserName,
-                                          t.m_strPasswd, t.m_dwConnectTimeout, location, serverFileName, length,
-                                          t.m_strExtraHeader, t.m_strCookie);
+        const OPEN_RESULT opened = protocol->Open(MakeOpenRequest(t, *p.proxy, 0, 0));
+        const int result = opened.Code;
         if (task->IsCancelled())
             return 0;
         const bool open = result >= 0 || result < PROTO_UNSUPPORTED_STATUS || result == PROTO_CHUNKED
             || result == PROTO_SERVER_FILENAME;
         if (open) {
-            p.lengthKnown = lengthKnown;
-            p.resumable = resumable;
-            p.length = length;
+            p.lengthKnown = opened.LengthKnown;
+            p.resumable = opened.Resumable;
+            p.length = opened.Length;
             // The HTTP client hands out a body without a length (chunked, or
             // running to the close) through its chunk readers.
-            m_bChunked = protocol->GetProtocolKind() == PROTOCOL_KIND_HTTP && lengthKnown == 0;
+            m_bChunked = protocol->GetProtocolKind() == PROTOCOL_KIND_HTTP && opened.LengthKnown == 0;
             if (result == PROTO_SERVER_FILENAME) {
                 if (!IsVideoFileExt(t.m_strFileName))
-                    SetTargetName(serverFileName);
+                    SetTargetName(opened.ServerFileName);
                 return 2;
             }
             return 1;
@@ -234,7 +230,7 @@ int CDownloadingJob::OpenLoop(NET_TASK *task, Probe &p)
                 TraceSink::WriteF("CDownloadingJob::ProbeServer-too many redirects\r\n");
                 return p.Fail(STOP_REASON_NOT_FOUND);
             }
-            if (!ApplyRedirect(task, p, location))
+            if (!ApplyRedirect(task, p, opened.Location))
                 return 0;
             break;
         default: // not found, client or server error, unsupported status

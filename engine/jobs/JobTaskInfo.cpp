@@ -3,6 +3,21 @@
 #include "store/DownloadStore.h"
 #include "store/Settings.h"
 
+OPEN_REQUEST MakeOpenRequest(const JOB_TASK_INFO &task, const PROXY_SETTINGS &proxy, uint64_t start, uint64_t end)
+{
+    OPEN_REQUEST request;
+    request.Proxy = proxy;
+    request.URL = task.m_strURL;
+    request.Start = start;
+    request.End = end;
+    request.User = task.m_strUserName;
+    request.Password = task.m_strPasswd;
+    request.Timeout = task.m_dwConnectTimeout;
+    request.ExtraHeader = task.m_strExtraHeader;
+    request.Cookie = task.m_strCookie;
+    return request;
+}
+
 uint32_t FillTaskFromStore(JOB_TASK_INFO &task, uint32_t nURLID, CDownloadStore &store)
 {
     DOWNLOAD_ITEM item;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/net/GenericProtocol.h"
 #include "util/ByteBuffer.h"
 
 #include <QString>
@@ -51,6 +52,10 @@ struct JOB_TASK_INFO
     JOB_TASK_INFO(const JOB_TASK_INFO &) = delete;
     JOB_TASK_INFO &operator=(const JOB_TASK_INFO &) = delete;
 };
+
+// The Open of one of the task's connections: its URL, login, extra header,
+// cookie and connect time-out, for the bytes start..end (end 0: to the end).
+OPEN_REQUEST MakeOpenRequest(const JOB_TASK_INFO &task, const PROXY_SETTINGS &proxy, uint64_t start, uint64_t end);
 
 // The envelope in which a task reaches the download service; it owns the task.
 struct WAITING_JOB

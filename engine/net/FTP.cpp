@@ -331,13 +331,20 @@ int CFTP::OpenActive(const QString &startText, QByteArray &retrReply)
     }
 }
 
-int CFTP::Open(uint32_t &lengthKnown, uint32_t &resumable, const PROXY_SETTINGS &proxy, const QString &url,
-               uint64_t start, uint64_t /*end*/, const QString &userIn, const QString &passwordIn,
-               uint32_t /*timeout*/, QString & /*location*/, QString & /*serverFileName*/, uint64_t &length,
-               const QString & /*extraHeader*/, const QString & /*cookie*/)
+OPEN_RESULT CFTP::Open(const OPEN_REQUEST &request)
 {
-    lengthKnown = 1;
-    resumable = 0;
+    OPEN_RESULT result;
+    result.Code = OpenTransfer(request, result.Length);
+    return result;
+}
+
+// Everything of an Open up to the data connection; FTP_OPEN_SUCCESS with the
+// file's size in length, or a result code.
+int CFTP::OpenTransfer(const OPEN_REQUEST &request, uint64_t &length)
+{
+    const PROXY_SETTINGS &proxy = request.Proxy;
+    const QString &url = request.URL;
+    const uint64_t start = request.Start;
     m_bCancelled = 0;
     CloseAll();
     const QString startText = QString::number(qulonglong(start));
@@ -370,8 +377,8 @@ int CFTP::Open(uint32_t &lengthKnown, uint32_t &resumable, const PROXY_SETTINGS 
     m_strDirectory = QUrl::fromPercentEncoding(path.left(last + 1).toUtf8());
     m_strFileName = TrimmedRight(QUrl::fromPercentEncoding(path.mid(last + 1).toUtf8()));
 
-    const QString user = userIn.isEmpty() ? QStringLiteral("anonymous") : userIn;
-    const QString password = passwordIn.isEmpty() ? ANONYMOUS_PASSWORD : passwordIn;
+    const QString user = request.User.isEmpty() ? QStringLiteral("anonymous") : request.User;
+    const QString password = request.Password.isEmpty() ? ANONYMOUS_PASSWORD : request.Password;
     for (const QString *text : std::initializer_list<const QString *> {&host, &m_strDirectory, &m_strFileName, &user, &password, &proxy.FtpUsername,
                                 &proxy.FtpPassword, &proxy.FtpProxy})
         if (HasCommandBreak(*text))

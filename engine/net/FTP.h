@@ -22,8 +22,8 @@
 class CFTP : public CGenericProtocol
 {
 public:
-    // What Open returns on success. The size goes out through the length
-    // argument: the low 32 bits of a size could read as 0 or as a result code.
+    // The code of a successful Open. The size goes out as the result's length:
+    // the low 32 bits of a size could read as 0 or as a result code.
     static constexpr int FTP_OPEN_SUCCESS = 1;
     static constexpr int REPLY_TIMEOUT = 120;
     // The e-mail-shaped password of anonymous logins (a convention, not a secret).
@@ -33,10 +33,7 @@ public:
     ~CFTP() override;
 
     bool IsFailed() const override { return m_bFailed.load() != 0; }
-    int Open(uint32_t &lengthKnown, uint32_t &resumable, const PROXY_SETTINGS &proxy, const QString &url,
-             uint64_t start, uint64_t end, const QString &user, const QString &password, uint32_t timeout,
-             QString &location, QString &serverFileName, uint64_t &length, const QString &extraHeader,
-             const QString &cookie) override;
+    OPEN_RESULT Open(const OPEN_REQUEST &request) override;
     // Exactly count bytes, or 0 (data connection closed, failed flag set).
     uint32_t Read(void *buffer, uint32_t count, uint32_t timeout) override;
     void Close() override;
@@ -65,6 +62,7 @@ private:
         REASON_NONE = -1,
     };
     static int MapReason(int reason);
+    int OpenTransfer(const OPEN_REQUEST &request, uint64_t &length);
 
     bool SendCommand(CTCPSocket &socket, const QString &command);
     // Sends a command and reads its reply; REASON_NONE with the reply's first

@@ -62,6 +62,34 @@ struct PROXY_SETTINGS
     uint32_t PasvMode = 0;  // non-zero: passive FTP data connections
 };
 
+// What one Open asks of a server. The engine builds it from the download's
+// task; the clients read only what their protocol has (HTTPS and FTP ignore End,
+// Timeout, ExtraHeader; FTP the cookie too).
+struct OPEN_REQUEST
+{
+    PROXY_SETTINGS Proxy;
+    QString URL;
+    uint64_t Start = 0;  // first byte
+    uint64_t End = 0;    // last byte; 0: to the end of the file
+    QString User;
+    QString Password;
+    uint32_t Timeout = 120;  // seconds, per wait
+    QString ExtraHeader;   // whole header lines, each ended by CR LF
+    QString Cookie;
+};
+
+// What one Open found out. Every Open writes all of it, so a value never
+// comes from an earlier attempt.
+struct OPEN_RESULT
+{
+    int Code = PROTO_FAILED;  // 0 (or a client's own success value) or a PROTO_* code
+    uint32_t LengthKnown = 1;
+    uint32_t Resumable = 0;
+    uint64_t Length = 0;      // the file's size, or the answer's length
+    QString Location;         // with PROTO_REDIRECT
+    QString ServerFileName;   // with PROTO_SERVER_FILENAME
+};
+
 // One transfer connection to a server, owned by one connection thread. Only
 // Close may be called from another thread: it breaks a blocking Open or Read,
 // which then fails.
@@ -73,14 +101,7 @@ public:
     virtual bool IsFailed() const = 0;
 
     // Connects, sends the request and reads the answer up to the first data byte.
-    // Returns 0 (or a client's own success value) or a PROTO_* code. lengthKnown
-    // and resumable, location, serverFileName and length are out values; end 0
-    // means to the end of the file; timeout is in seconds.
-    virtual int Open(uint32_t &lengthKnown, uint32_t &resumable, const PROXY_SETTINGS &proxy,
-                     const QString &url, uint64_t start, uint64_t end, const QString &user,
-                     const QString &password, uint32_t timeout, QString &location,
-                     QString &serverFileName, uint64_t &length, const QString &extraHeader,
-                     const QString &cookie) = 0;
+    virtual OPEN_RESULT Open(const OPEN_REQUEST &request) = 0;
 
     // Reads the next bytes of the data stream; 0 on failure (see each client).
     virtual uint32_t Read(void *buffer, uint32_t count, uint32_t timeout) = 0;

@@ -110,26 +110,29 @@ int CHTTP::Cancelled()
     return PROTO_CONNECT_FAILED;
 }
 
-int CHTTP::Open(uint32_t &lengthKnown, uint32_t &resumable, const PROXY_SETTINGS &proxy,
-                const QString &url, uint64_t start, uint64_t end, const QString &user,
-                const QString &password, uint32_t timeout, QString &location,
-                QString &serverFileName, uint64_t &length, const QString &extraHeader,
-                const QString &cookie)
+OPEN_RESULT CHTTP::Open(const OPEN_REQUEST &request)
 {
-    location.clear();
-    lengthKnown = 1;
+    OPEN_RESULT result;
     m_bFailed = 0;
     m_bCancelled = 0;
     m_bUntilClose = false;
     m_piece.clear();
+    result.Code = SendRequest(request);
+    if (result.Code == PROTO_OK)
+        result.Code = ReadResponseHeader(request, result);
+    return result;
+}
 
+int CHTTP::SendRequest(const OPEN_REQUEST &open)
+{
+    const PROXY_SETTINGS &proxy = open.Proxy;
     uint16_t port = 80;
-    if (!SplitURL(url, m_strHost, port, m_strPath))
+    if (!SplitURL(open.URL, m_strHost, port, m_strPath))
         return PROTO_FAILED;
     m_strPath.replace(QLatin1Char(' '), QLatin1String("%20"));
-    if (HasLineBreakOrNul(m_strPath) || HasLineBreakOrNul(m_strHost) || HasLineBreakOrNul(cookie)
-        || HasLineBreakOrNul(user) || HasLineBreakOrNul(password)
-        || HasLineBreakOrNul(m_strUserAgent) || !IsWellFormedExtraHeader(extraHeader)) {
+    if (HasLineBreakOrNul(m_strPath) || HasLineBreakOrNul(m_strHost) || HasLineBreakOrNul(open.Cookie)
+        || HasLineBreakOrNul(open.User) || HasLineBreakOrNul(open.Password)
+        || HasLineBreakOrNul(m_strUserAgent) || !IsWellFormedExtraHeader(open.ExtraHeader)) {
         TraceSink::Write(QStringLiteral("Request refused: line break or NUL in its header data\r\n"));
         return PROTO_FAILED;
     }
@@ -144,20 +147,20 @@ int CHTTP::Open(uint32_t &lengthKnown, uint32_t &resumable, const PROXY_SETTINGS
         request += QLatin1String("GET ") + m_strPath + QLatin1String(" HTTP/1.1\r\n");
     request += QLatin1String("Host: ") + hostAndPort + QLatin1String("\r\n");
     request += QLatin1String("Accept: */*\r\n");
-    if (!cookie.isEmpty())
-        request += QLatin1String("Cookie: ") + cookie + QLatin1String("\r\n");
-    if (!user.isEmpty() || !password.isEmpty())
-        request += QLatin1String("Authorization: Basic ") + Credentials(user, password) + QLatin1String("\r\n");
+    if (!open.Cookie.isEmpty())
+        request += QLatin1String("Cookie: ") + open.Cookie + QLatin1String("\r\n");
+    if (!open.User.isEmpty() || !open.Password.isEmpty())
+        request += QLatin1String("Authorization: Basic ") + Credentials(open.User, open.Password) + QLatin1String("\r\n");
     if (viaProxy && proxy.HttpLogin != 0)
         request += QLatin1String("Proxy-Authorization: Basic ")
             + Credentials(proxy.HttpUsername, proxy.HttpPassword) + QLatin1String("\r\n");
-    request += QLatin1String("Range: bytes=") + QString::number(start) + QLatin1Char('-')
-        + (end > 0 ? QString::number(end) : QString()) + QLatin1String("\r\n");
+    request += QLatin1String("Range: bytes=") + QString::number(open.Start) + QLatin1Char('-')
+        + (open.End > 0 ? QString::number(open.End) : QString()) + QLatin1String("\r\n");
     request += QLatin1String("User-Agent: ")
         + (m_strUserAgent.isEmpty() ? QString::fromLatin1(kDefaultUserAgent) : m_strUserAgent)
         + QLatin1String("\r\n");
     request += QLatin1String("Pragma: no-cache\r\nCache-Control: no-cache\r\n");
-    request += extraHeader;
+    request += open.ExtraHeader;
     request += QLatin1String("Connection: Keep-Alive\r\n\r\n");
 
     m_socket.Close();
@@ -189,8 +192,7 @@ int CHTTP::Open(uint32_t &lengthKnown, uint32_t &resumable, const PROXY_SETTINGS
         TraceSink::Write(QStringLiteral("Send of Header Failed"));
         return PROTO_FAILED;
     }
-    return ReadResponseHeader(Seconds(timeout), start, end, lengthKnown, resumable, location, serverFileName,
-                              length);
+    return PROTO_OK;
 }
 
 CHTTP::LineRead CHTTP::ReadLine(QByteArray &line, int timeout)
@@ -211,10 +213,10 @@ CHTTP::LineRead CHTTP::ReadLine(QByteArray &line, int timeout)
     }
 }
 
-int CHTTP::ReadResponseHeader(int timeout, uint64_t start, uint64_t end, uint32_t &lengthKnown,
-                              uint32_t &resumable, QString &location, QString &serverFileName,
-                              uint64_t &length)
+int CHTTP::ReadResponseHeader(const OPEN_REQUEST &request, OPEN_RESULT &out)
 {
+    const int timeout = Seconds(request.Timeout);
+    const uint64_t start = request.Start;
     CHTTPHeaderReader reader;
     QByteArray line;
     qsizetype total = 0;
@@ -240,7 +242,7 @@ int CHTTP::ReadResponseHeader(int timeout, uint64_t start, uint64_t end, uint32_
     }
     int result = reader.Result();
     const bool dataFollows = result == PROTO_OK || result == PROTO_CHUNKED || result == PROTO_SERVER_FILENAME;
-    if (dataFollows && start > 0 && !CHTTPHeaderReader::AnswersRange(reader.Status(), reader.ContentRange(), start, end)) {
+    if (dataFollows && start > 0 && !CHTTPHeaderReader::AnswersRange(reader.Status(), reader.ContentRange(), start, request.End)) {
         // A 200 from the first byte, or a 206 for another range: the data belongs
         // elsewhere in the file. PROTO_UNSUPPORTED_STATUS, not PROTO_FAILED: asking
         // again gets the same answer, and the engine fails a reopen on this code
@@ -253,20 +255,20 @@ int CHTTP::ReadResponseHeader(int timeout, uint64_t start, uint64_t end, uint32_
     if (dataFollows && reader.LengthKnown() && !reader.HasLength() && status != 204 && status != 205) {
         // Neither a length nor chunks: the body ends where the connection does.
         m_bUntilClose = true;
-        lengthKnown = 0;
+        out.LengthKnown = 0;
         if (result == PROTO_OK)
             result = PROTO_CHUNKED;
     }
     if (!reader.LengthKnown())
-        lengthKnown = 0;
+        out.LengthKnown = 0;
     if (reader.Resumable())
-        resumable = 1;
+        out.Resumable = 1;
     if (reader.HasLength())
-        length = reader.Length();
+        out.Length = reader.Length();
     if (result == PROTO_REDIRECT)
-        location = reader.Location();
+        out.Location = reader.Location();
     if (result == PROTO_SERVER_FILENAME)
-        serverFileName = reader.ServerFileName();
+        out.ServerFileName = reader.ServerFileName();
     return result;
 }
 

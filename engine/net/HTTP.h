@@ -38,11 +38,7 @@ public:
     void SetUserAgent(const QString &userAgent) { m_strUserAgent = userAgent; }
 
     bool IsFailed() const override { return m_bFailed.load() != 0; }
-    int Open(uint32_t &lengthKnown, uint32_t &resumable, const PROXY_SETTINGS &proxy,
-             const QString &url, uint64_t start, uint64_t end, const QString &user,
-             const QString &password, uint32_t timeout, QString &location,
-             QString &serverFileName, uint64_t &length, const QString &extraHeader,
-             const QString &cookie) override;
+    OPEN_RESULT Open(const OPEN_REQUEST &request) override;
     // Exactly count bytes, or 0: then the socket is closed and the failed flag set.
     uint32_t Read(void *buffer, uint32_t count, uint32_t timeout) override;
     void Close() override;
@@ -66,9 +62,8 @@ public:
 private:
     enum class LineRead { Line, Failed, TooLong };
     LineRead ReadLine(QByteArray &line, int timeout);
-    int ReadResponseHeader(int timeout, uint64_t start, uint64_t end, uint32_t &lengthKnown,
-                           uint32_t &resumable, QString &location, QString &serverFileName,
-                           uint64_t &length);
+    int SendRequest(const OPEN_REQUEST &request);
+    int ReadResponseHeader(const OPEN_REQUEST &request, OPEN_RESULT &result);
     int Cancelled();
 
     QString m_strHost;

@@ -55,17 +55,23 @@ bool CHTTPS::SplitURL(const QString &url, QString &host, QString &objectPath)
     return !host.isEmpty();
 }
 
-int CHTTPS::Open(uint32_t &lengthKnown, uint32_t &resumable, const PROXY_SETTINGS & /*proxy*/, const QString &url,
-                 uint64_t start, uint64_t /*end*/, const QString &user, const QString &password,
-                 uint32_t /*timeout*/, QString &location, QString & /*serverFileName*/, uint64_t &length,
-                 const QString & /*extraHeader*/, const QString &cookie)
+OPEN_RESULT CHTTPS::Open(const OPEN_REQUEST &request)
 {
-    location.clear();
-    lengthKnown = 1;
+    OPEN_RESULT result;
     m_bFailed = 0;
     m_bCancelled = 0;
     m_request.ResetCancel();
     CloseRequest();
+    result.Code = OpenRequest(request, result);
+    return result;
+}
+
+int CHTTPS::OpenRequest(const OPEN_REQUEST &open, OPEN_RESULT &out)
+{
+    const QString &url = open.URL;
+    const QString &user = open.User;
+    const QString &cookie = open.Cookie;
+    const uint64_t start = open.Start;
 
     if (!url.contains(QLatin1String("https://")))
         return PROTO_FAILED;
@@ -91,7 +97,7 @@ int CHTTPS::Open(uint32_t &lengthKnown, uint32_t &resumable, const PROXY_SETTING
         options.headers.emplace_back("Range", "bytes=" + QByteArray::number(qulonglong(start)) + "-");
     if (!user.isEmpty())
         options.originHeaders.emplace_back("Authorization",
-                                           "Basic " + (user + u':' + password).toUtf8().toBase64());
+                                           "Basic " + (user + u':' + open.Password).toUtf8().toBase64());
     if (!cookie.isEmpty())
         options.originHeaders.emplace_back("Cookie", cookie.toUtf8());
 
@@ -113,7 +119,7 @@ int CHTTPS::Open(uint32_t &lengthKnown, uint32_t &resumable, const PROXY_SETTING
         }
     }
 
-    int result = MapStatus(lengthKnown, resumable, length);
+    int result = MapStatus(out);
     if ((result == PROTO_OK || result == PROTO_CHUNKED) && start > 0
         && !CHTTPHeaderReader::AnswersRange(m_request.Status(), m_request.HeaderValue("Content-Range"), start, 0)) {
         // The server ignored or misplaced the range: its data belongs elsewhere.
@@ -121,14 +127,14 @@ int CHTTPS::Open(uint32_t &lengthKnown, uint32_t &resumable, const PROXY_SETTING
         TraceSink::Write(QStringLiteral("Range Not Honoured"));
         result = PROTO_UNSUPPORTED_STATUS;
     }
-    if (result != PROTO_CHUNKED && length == 0)
+    if (result != PROTO_CHUNKED && out.Length == 0)
         CloseRequest(); // nothing to read
     if (result != PROTO_OK && result != PROTO_CHUNKED)
         CloseRequest();
     return result;
 }
 
-int CHTTPS::MapStatus(uint32_t &lengthKnown, uint32_t &resumable, uint64_t &length)
+int CHTTPS::MapStatus(OPEN_RESULT &out)
 {
     const int status = m_request.Status();
     if (status <= 0) {
@@ -159,14 +165,14 @@ int CHTTPS::MapStatus(uint32_t &lengthKnown, uint32_t &resumable, uint64_t &leng
         return PROTO_FAILED;
 
     if (m_request.HasHeader("Content-Range"))
-        resumable = 1;
+        out.Resumable = 1;
     if (const auto announced = m_request.ContentLength())
-        length = *announced;
+        out.Length = *announced;
     // Any transfer coding, and a body that runs to the end of the connection,
     // come without a usable length: the caller reads until the data ends.
     const bool untilClose = !m_request.AtEnd() && !m_request.ContentLength();
     if (m_request.HasHeader("Transfer-Encoding") || untilClose) {
-        lengthKnown = 0;
+        out.LengthKnown = 0;
         return PROTO_CHUNKED;
     }
     return PROTO_OK;

@@ -22,10 +22,7 @@ public:
     ~CHTTPS() override;
 
     bool IsFailed() const override { return m_bFailed.load() != 0; }
-    int Open(uint32_t &lengthKnown, uint32_t &resumable, const PROXY_SETTINGS &proxy, const QString &url,
-             uint64_t start, uint64_t end, const QString &user, const QString &password, uint32_t timeout,
-             QString &location, QString &serverFileName, uint64_t &length, const QString &extraHeader,
-             const QString &cookie) override;
+    OPEN_RESULT Open(const OPEN_REQUEST &request) override;
     // Fills the buffer unless the data ends; 0 at the end or on failure.
     uint32_t Read(void *buffer, uint32_t count, uint32_t timeout) override;
     void Close() override;
@@ -37,7 +34,8 @@ public:
     static bool SplitURL(const QString &url, QString &host, QString &objectPath);
 
 private:
-    int MapStatus(uint32_t &lengthKnown, uint32_t &resumable, uint64_t &length);
+    int OpenRequest(const OPEN_REQUEST &request, OPEN_RESULT &result);
+    int MapStatus(OPEN_RESULT &result);
     // Drops the connection of an earlier attempt or of a finished body.
     void CloseRequest();
 

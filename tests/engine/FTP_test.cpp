@@ -1,6 +1,7 @@
 // The FTP client against a real vsftpd on loopback, and against scripted servers
 // for what vsftpd does not do (proxy logins, odd replies, a foreign PASV address).
 #include "engine/net/FTP.h"
+#include "support/OpenAttempt.h"
 #include "support/ScriptedServer.h"
 #include "support/VsftpdServer.h"
 
@@ -22,29 +23,22 @@ QByteArray Pattern(int size)
     return data;
 }
 
-struct Attempt
+// A request for passive or active data connections, without a login.
+OPEN_REQUEST Passive(bool passive = true)
 {
-    uint32_t lengthKnown = 7;
-    uint32_t resumable = 7;
-    QString location;
-    QString serverFileName;
-    uint64_t length = 0;
-    int result = 0;
+    OPEN_REQUEST request = TestRequest();
+    request.Proxy.PasvMode = passive ? 1 : 0;
+    return request;
+}
 
-    int Open(CFTP &client, const QString &url, const PROXY_SETTINGS &proxy, uint64_t start = 0,
-             const QString &user = {}, const QString &password = {})
-    {
-        result = client.Open(lengthKnown, resumable, proxy, url, start, 0, user, password, 30, location,
-                             serverFileName, length, QString(), QString());
-        return result;
-    }
-};
-
-PROXY_SETTINGS Passive(bool passive = true)
+// The same with a login and a start offset.
+OPEN_REQUEST Login(const QString &user, const QString &password, uint64_t start = 0)
 {
-    PROXY_SETTINGS proxy;
-    proxy.PasvMode = passive ? 1 : 0;
-    return proxy;
+    OPEN_REQUEST request = Passive();
+    request.User = user;
+    request.Password = password;
+    request.Start = start;
+    return request;
 }
 
 // Reads count bytes in pieces of at most 4096, each an exact read.
@@ -79,12 +73,12 @@ TEST_F(FTPServerTest, AnonymousPassiveAndActive)
 {
     for (bool passive : {true, false}) {
         CFTP client;
-        Attempt attempt;
-        ASSERT_EQ(attempt.Open(client, m_server.Url("/pub/data.bin"), Passive(passive)), CFTP::FTP_OPEN_SUCCESS)
+        const OPEN_RESULT attempt = OpenURL(client, m_server.Url("/pub/data.bin"), Passive(passive));
+        ASSERT_EQ(attempt.Code, CFTP::FTP_OPEN_SUCCESS)
             << (passive ? "passive" : "active") << "\n" << m_server.Log().toStdString();
-        EXPECT_EQ(attempt.length, uint64_t(m_data.size()));
-        EXPECT_EQ(attempt.lengthKnown, 1u);
-        EXPECT_EQ(attempt.resumable, 0u);
+        EXPECT_EQ(attempt.Length, uint64_t(m_data.size()));
+        EXPECT_EQ(attempt.LengthKnown, 1u);
+        EXPECT_EQ(attempt.Resumable, 0u);
         EXPECT_FALSE(client.IsFailed());
         EXPECT_EQ(ReadExactly(client, m_data.size()), m_data);
         char more;
@@ -112,12 +106,12 @@ TEST_F(FTPServerTest, LocalUserResumesAtAnOffset)
         GTEST_SKIP() << "vsftpd takes a local login only when the test runs as root";
     for (bool passive : {true, false}) {
         CFTP client;
-        Attempt attempt;
-        ASSERT_EQ(attempt.Open(client, m_server.Url("/pub/data.bin"), Passive(passive), 100000,
-                               VsftpdServer::LocalUser(), "secret"),
-                  CFTP::FTP_OPEN_SUCCESS)
+        OPEN_REQUEST request = Login(VsftpdServer::LocalUser(), "secret", 100000);
+        request.Proxy.PasvMode = passive ? 1 : 0;
+        const OPEN_RESULT attempt = OpenURL(client, m_server.Url("/pub/data.bin"), request);
+        ASSERT_EQ(attempt.Code, CFTP::FTP_OPEN_SUCCESS)
             << m_server.Log().toStdString();
-        EXPECT_EQ(attempt.length, uint64_t(m_data.size())) << "the file's size, whatever the offset";
+        EXPECT_EQ(attempt.Length, uint64_t(m_data.size())) << "the file's size, whatever the offset";
         EXPECT_EQ(ReadExactly(client, m_data.size() - 100000), m_data.mid(100000));
     }
     EXPECT_TRUE(m_server.Log().contains("\"REST 100000\""));
@@ -135,8 +129,7 @@ TEST_F(FTPServerTest, RefusalsMapToTheirCodes)
     };
     for (const auto &c : cases) {
         CFTP client;
-        Attempt attempt;
-        EXPECT_EQ(attempt.Open(client, m_server.Url(c.path), Passive(), 0, c.user, c.password), c.result) << c.path;
+        EXPECT_EQ(OpenURL(client, m_server.Url(c.path), Login(c.user, c.password)).Code, c.result) << c.path;
         EXPECT_TRUE(client.IsFailed());
     }
 }
@@ -144,15 +137,15 @@ TEST_F(FTPServerTest, RefusalsMapToTheirCodes)
 TEST_F(FTPServerTest, PathIsPercentDecodedAndLineBreaksRefused)
 {
     CFTP client;
-    Attempt attempt;
-    ASSERT_EQ(attempt.Open(client, m_server.Url("/pub/with%20blank.txt"), Passive()), CFTP::FTP_OPEN_SUCCESS);
-    EXPECT_EQ(attempt.length, 5u);
+    const OPEN_RESULT attempt = OpenURL(client, m_server.Url("/pub/with%20blank.txt"), Passive());
+    ASSERT_EQ(attempt.Code, CFTP::FTP_OPEN_SUCCESS);
+    EXPECT_EQ(attempt.Length, 5u);
     EXPECT_EQ(ReadExactly(client, 5), "blank");
 
     for (const char *path : {"/pub/data.bin%0D%0ADELE%20data.bin", "/pub%0A/data.bin"}) {
-        EXPECT_EQ(attempt.Open(client, m_server.Url(path), Passive()), PROTO_FAILED) << path;
+        EXPECT_EQ(OpenURL(client, m_server.Url(path), Passive()).Code, PROTO_FAILED) << path;
     }
-    EXPECT_EQ(attempt.Open(client, m_server.Url("/pub/data.bin"), Passive(), 0, "anonymous", "a@b\r\nDELE x"),
+    EXPECT_EQ(OpenURL(client, m_server.Url("/pub/data.bin"), Login("anonymous", "a@b\r\nDELE x")).Code,
               PROTO_FAILED);
     EXPECT_FALSE(m_server.Log().contains("DELE"));
 }
@@ -166,8 +159,7 @@ TEST(FTPServer, CloseFromAnotherThreadEndsARead)
     ASSERT_TRUE(server.WriteFile("slow.bin", data));
     ASSERT_TRUE(server.Start()) << server.Error().toStdString();
     CFTP client;
-    Attempt attempt;
-    ASSERT_EQ(attempt.Open(client, server.Url("/slow.bin"), Passive()), CFTP::FTP_OPEN_SUCCESS);
+    ASSERT_EQ(OpenURL(client, server.Url("/slow.bin"), Passive()).Code, CFTP::FTP_OPEN_SUCCESS);
     std::thread closer([&] {
         std::this_thread::sleep_for(milliseconds(300));
         client.Close();
@@ -242,7 +234,8 @@ TEST_F(FTPScriptTest, ProxyLoginKinds)
         replies["SITE"] = "331 Connected, send your login.\r\n";
         ScriptedServer proxyServer(FtpScript("220 proxy ready\r\n", replies));
         ASSERT_TRUE(proxyServer.Start());
-        PROXY_SETTINGS proxy = Passive();
+        OPEN_REQUEST request = Login("bob", "pw");
+        PROXY_SETTINGS &proxy = request.Proxy;
         proxy.FtpType = c.type;
         proxy.FtpProxy = "127.0.0.1";
         proxy.FtpPort = proxyServer.Port();
@@ -250,9 +243,7 @@ TEST_F(FTPScriptTest, ProxyLoginKinds)
         proxy.FtpUsername = "pu";
         proxy.FtpPassword = "pp";
         CFTP client;
-        Attempt attempt;
-        ASSERT_EQ(attempt.Open(client, "ftp://files.example:2121/dir/f.bin", proxy, 0, "bob", "pw"),
-                  CFTP::FTP_OPEN_SUCCESS)
+        ASSERT_EQ(OpenURL(client, "ftp://files.example:2121/dir/f.bin", request).Code, CFTP::FTP_OPEN_SUCCESS)
             << c.type;
         EXPECT_EQ(ReadExactly(client, 5), "hello");
         client.Close();
@@ -266,17 +257,17 @@ TEST_F(FTPScriptTest, ProxyLoginKinds)
     replies["PASS"] = "530 No.\r\n";
     ScriptedServer refusing(FtpScript("220 proxy\r\n", replies));
     ASSERT_TRUE(refusing.Start());
-    PROXY_SETTINGS proxy = Passive();
+    OPEN_REQUEST request = Passive();
+    PROXY_SETTINGS &proxy = request.Proxy;
     proxy.FtpType = FTP_PROXY_OPEN;
     proxy.FtpProxy = "127.0.0.1";
     proxy.FtpPort = refusing.Port();
     proxy.FtpLogin = 1;
     proxy.FtpUsername = "pu";
     CFTP client;
-    Attempt attempt;
-    EXPECT_EQ(attempt.Open(client, "ftp://files.example/f.bin", proxy), PROTO_PROXY_AUTH_REQUIRED);
+    EXPECT_EQ(OpenURL(client, "ftp://files.example/f.bin", request).Code, PROTO_PROXY_AUTH_REQUIRED);
     refusing.Stop();
-    EXPECT_EQ(attempt.Open(client, "ftp://files.example/f.bin", proxy), PROTO_PROXY_CONNECT_FAILED);
+    EXPECT_EQ(OpenURL(client, "ftp://files.example/f.bin", request).Code, PROTO_PROXY_CONNECT_FAILED);
 }
 
 TEST_F(FTPScriptTest, RepliesAndSizes)
@@ -311,11 +302,10 @@ TEST_F(FTPScriptTest, RepliesAndSizes)
         ScriptedServer server(FtpScript(c.greeting, replies));
         ASSERT_TRUE(server.Start());
         CFTP client;
-        Attempt attempt;
-        EXPECT_EQ(attempt.Open(client, server.Url("/dir/f.bin").replace("http://", "ftp://"), Passive()), c.result)
-            << c.what;
+        const OPEN_RESULT attempt = OpenScripted(client, server, "/dir/f.bin", Passive());
+        EXPECT_EQ(attempt.Code, c.result) << c.what;
         if (c.result == CFTP::FTP_OPEN_SUCCESS) {
-            EXPECT_EQ(attempt.length, c.length) << c.what;
+            EXPECT_EQ(attempt.Length, c.length) << c.what;
             EXPECT_EQ(ReadExactly(client, 5), "hello") << c.what;
         } else {
             EXPECT_TRUE(client.IsFailed()) << c.what;
@@ -328,9 +318,7 @@ TEST_F(FTPScriptTest, PassiveAddressFromTheServerIsIgnored)
     ScriptedServer server(FtpScript("220 ok\r\n", Replies("10,9,8,7")));
     ASSERT_TRUE(server.Start());
     CFTP client;
-    Attempt attempt;
-    ASSERT_EQ(attempt.Open(client, QStringLiteral("ftp://127.0.0.1:%1/f.bin").arg(server.Port()), Passive()),
-              CFTP::FTP_OPEN_SUCCESS);
+    ASSERT_EQ(OpenScripted(client, server, "/f.bin", Passive()).Code, CFTP::FTP_OPEN_SUCCESS);
     EXPECT_EQ(ReadExactly(client, 5), "hello") << "the data came from the control connection's peer";
     EXPECT_EQ(m_data.ConnectionCount(), 1);
     client.Close();
@@ -365,14 +353,13 @@ TEST(FTPClient, KindAndUrlsThatNeedNoServer)
 {
     CFTP client;
     EXPECT_EQ(client.GetProtocolKind(), PROTOCOL_KIND_FTP);
-    Attempt attempt;
-    EXPECT_EQ(attempt.Open(client, "ftp://127.0.0.1:0/f.bin", Passive()), PROTO_CONNECT_FAILED);
-    EXPECT_EQ(attempt.Open(client, "ftp://127.0.0.1:99999/f.bin", Passive()), PROTO_CONNECT_FAILED);
-    EXPECT_EQ(attempt.Open(client, "ftp://127.0.0.1/dir/", Passive()), PROTO_NOT_FOUND);
-    EXPECT_EQ(attempt.Open(client, "ftp://name.invalid/f.bin", Passive()), PROTO_CONNECT_FAILED);
-    PROXY_SETTINGS odd = Passive();
-    odd.FtpType = 2;
-    EXPECT_EQ(attempt.Open(client, "ftp://127.0.0.1/f.bin", odd), PROTO_FAILED);
+    EXPECT_EQ(OpenURL(client, "ftp://127.0.0.1:0/f.bin", Passive()).Code, PROTO_CONNECT_FAILED);
+    EXPECT_EQ(OpenURL(client, "ftp://127.0.0.1:99999/f.bin", Passive()).Code, PROTO_CONNECT_FAILED);
+    EXPECT_EQ(OpenURL(client, "ftp://127.0.0.1/dir/", Passive()).Code, PROTO_NOT_FOUND);
+    EXPECT_EQ(OpenURL(client, "ftp://name.invalid/f.bin", Passive()).Code, PROTO_CONNECT_FAILED);
+    OPEN_REQUEST odd = Passive();
+    odd.Proxy.FtpType = 2;
+    EXPECT_EQ(OpenURL(client, "ftp://127.0.0.1/f.bin", odd).Code, PROTO_FAILED);
     EXPECT_TRUE(client.IsFailed());
 }
 

@@ -3,6 +3,7 @@
 #include "engine/net/HTTPS.h"
 #include "platform/TraceSink.h"
 #include "support/NginxServer.h"
+#include "support/OpenAttempt.h"
 #include "support/ScriptedServer.h"
 #include "support/TestCa.h"
 #include "support/TinyProxy.h"
@@ -24,24 +25,13 @@ QByteArray Pattern(int size)
     return data;
 }
 
-// One Open with the arguments a test cares about; the out values stay readable.
-struct Attempt
+// A request for the bytes from start on.
+OPEN_REQUEST From(uint64_t start)
 {
-    uint32_t lengthKnown = 0;
-    uint32_t resumable = 0;
-    QString location = QStringLiteral("stale");
-    QString serverFileName;
-    uint64_t length = 0;
-    int result = 1;
-
-    int Open(CHTTPS &client, const QString &url, uint64_t start = 0, const QString &user = {},
-             const QString &password = {}, const QString &cookie = {})
-    {
-        result = client.Open(lengthKnown, resumable, PROXY_SETTINGS(), url, start, 0, user, password, 30,
-                             location, serverFileName, length, QString(), cookie);
-        return result;
-    }
-};
+    OPEN_REQUEST request = TestRequest();
+    request.Start = start;
+    return request;
+}
 
 QByteArray ReadAll(CHTTPS &client, uint32_t piece = 4096)
 {
@@ -89,19 +79,19 @@ TEST_F(HTTPSTest, DownloadsAndResumesAtAnOffset)
     CHTTPS client;
     EXPECT_EQ(client.GetProtocolKind(), PROTOCOL_KIND_HTTPS);
 
-    Attempt whole;
-    ASSERT_EQ(whole.Open(client, Url(server, "/file.bin")), PROTO_OK);
-    EXPECT_EQ(whole.lengthKnown, 1u);
-    EXPECT_EQ(whole.resumable, 0u) << "no Content-Range without a range request";
-    EXPECT_EQ(whole.length, uint64_t(m_data.size()));
-    EXPECT_TRUE(whole.location.isEmpty());
+    const OPEN_RESULT whole = OpenURL(client, Url(server, "/file.bin"));
+    ASSERT_EQ(whole.Code, PROTO_OK);
+    EXPECT_EQ(whole.LengthKnown, 1u);
+    EXPECT_EQ(whole.Resumable, 0u) << "no Content-Range without a range request";
+    EXPECT_EQ(whole.Length, uint64_t(m_data.size()));
+    EXPECT_TRUE(whole.Location.isEmpty());
     EXPECT_EQ(ReadAll(client), m_data);
     EXPECT_TRUE(client.IsFailed()) << "the end of the data reads as 0 and sets the flag";
 
-    Attempt resumed;
-    ASSERT_EQ(resumed.Open(client, Url(server, "/file.bin"), 150000), PROTO_OK);
-    EXPECT_EQ(resumed.resumable, 1u);
-    EXPECT_EQ(resumed.length, uint64_t(m_data.size() - 150000));
+    const OPEN_RESULT resumed = OpenURL(client, Url(server, "/file.bin"), From(150000));
+    ASSERT_EQ(resumed.Code, PROTO_OK);
+    EXPECT_EQ(resumed.Resumable, 1u);
+    EXPECT_EQ(resumed.Length, uint64_t(m_data.size() - 150000));
     QByteArray piece(4096, '\0');
     ASSERT_EQ(client.Read(piece.data(), 4096, 30), 4096u) << "full buffers, not one TLS record";
     EXPECT_FALSE(client.IsFailed());
@@ -109,8 +99,8 @@ TEST_F(HTTPSTest, DownloadsAndResumesAtAnOffset)
 
     // https://host alone asks for the root.
     ASSERT_TRUE(server.WriteFile("index.html", "root"));
-    Attempt root;
-    ASSERT_EQ(root.Open(client, QStringLiteral("https://localhost:%1").arg(server.Port())), PROTO_OK);
+    const OPEN_RESULT root = OpenURL(client, QStringLiteral("https://localhost:%1").arg(server.Port()));
+    ASSERT_EQ(root.Code, PROTO_OK);
     EXPECT_EQ(ReadAll(client), "root");
 }
 
@@ -119,10 +109,10 @@ TEST_F(HTTPSTest, ServerIgnoringRangesIsRefusedAtAnOffset)
     NginxServer server;
     ASSERT_TRUE(Start(server, TestCa::Good, "max_ranges 0;")) << server.Error().toStdString();
     CHTTPS client;
-    Attempt atZero;
-    EXPECT_EQ(atZero.Open(client, Url(server, "/file.bin")), PROTO_OK);
-    Attempt atOffset;
-    EXPECT_EQ(atOffset.Open(client, Url(server, "/file.bin"), 1000), PROTO_UNSUPPORTED_STATUS);
+    const OPEN_RESULT atZero = OpenURL(client, Url(server, "/file.bin"));
+    EXPECT_EQ(atZero.Code, PROTO_OK);
+    const OPEN_RESULT atOffset = OpenURL(client, Url(server, "/file.bin"), From(1000));
+    EXPECT_EQ(atOffset.Code, PROTO_UNSUPPORTED_STATUS);
     char byte;
     EXPECT_EQ(client.Read(&byte, 1, 30), 0u) << "no byte of the whole file is handed out";
 }
@@ -135,8 +125,7 @@ TEST_F(HTTPSTest, CertificateFailuresFailTheRequest)
         QStringList trace;
         platform::TraceSink::SetSink([&](const QString &line) { trace << line; });
         CHTTPS client;
-        Attempt attempt;
-        EXPECT_EQ(attempt.Open(client, Url(server, "/file.bin")), PROTO_FAILED) << int(kind);
+        EXPECT_EQ(OpenURL(client, Url(server, "/file.bin")).Code, PROTO_FAILED) << int(kind);
         platform::TraceSink::SetSink({});
         EXPECT_TRUE(trace.contains("Send of Request Failed")) << trace.join('|').toStdString();
     }
@@ -162,23 +151,22 @@ TEST_F(HTTPSTest, StatusesRedirectsAndChunkedBodies)
         {"/broken", PROTO_SERVER_ERROR}, {"/login", PROTO_AUTH_REQUIRED}, {"/multiple", PROTO_UNSUPPORTED_STATUS},
     };
     for (const auto &s : statuses) {
-        Attempt attempt;
-        EXPECT_EQ(attempt.Open(client, Url(server, s.path)), s.result) << s.path;
+        EXPECT_EQ(OpenURL(client, Url(server, s.path)).Code, s.result) << s.path;
     }
 
-    Attempt redirected;
-    ASSERT_EQ(redirected.Open(client, Url(server, "/moved")), PROTO_OK);
-    EXPECT_TRUE(redirected.location.isEmpty()) << "redirects never surface as -7";
+    const OPEN_RESULT redirected = OpenURL(client, Url(server, "/moved"));
+    ASSERT_EQ(redirected.Code, PROTO_OK);
+    EXPECT_TRUE(redirected.Location.isEmpty()) << "redirects never surface as -7";
     EXPECT_EQ(ReadAll(client), m_data);
 
-    Attempt chunked;
-    ASSERT_EQ(chunked.Open(client, Url(server, "/chunked/t.txt")), PROTO_CHUNKED);
-    EXPECT_EQ(chunked.lengthKnown, 0u);
+    const OPEN_RESULT chunked = OpenURL(client, Url(server, "/chunked/t.txt"));
+    ASSERT_EQ(chunked.Code, PROTO_CHUNKED);
+    EXPECT_EQ(chunked.LengthKnown, 0u);
     EXPECT_EQ(ReadAll(client, 777), QByteArray("bb.").repeated(20000));
 
-    Attempt big;
-    ASSERT_EQ(big.Open(client, Url(server, "/huge.bin")), PROTO_OK);
-    EXPECT_EQ(big.length, huge) << "a length above 4 GiB in full";
+    const OPEN_RESULT big = OpenURL(client, Url(server, "/huge.bin"));
+    ASSERT_EQ(big.Code, PROTO_OK);
+    EXPECT_EQ(big.Length, huge) << "a length above 4 GiB in full";
     client.Close();
     EXPECT_TRUE(client.IsFailed());
 }
@@ -200,9 +188,9 @@ TEST_F(HTTPSTest, FollowsARedirectChainFromHttp)
     ASSERT_TRUE(entry.Start());
 
     CHTTPS client;
-    Attempt attempt;
-    ASSERT_EQ(attempt.Open(client, Url(entry, "/start")), PROTO_OK);
-    EXPECT_EQ(attempt.length, uint64_t(m_data.size()));
+    const OPEN_RESULT attempt = OpenURL(client, Url(entry, "/start"));
+    ASSERT_EQ(attempt.Code, PROTO_OK);
+    EXPECT_EQ(attempt.Length, uint64_t(m_data.size()));
     EXPECT_EQ(ReadAll(client), m_data);
 }
 
@@ -221,16 +209,22 @@ TEST_F(HTTPSTest, SendsLoginAndCookieToTheSite)
     ASSERT_TRUE(server.Start()) << server.Error().toStdString();
 
     CHTTPS client;
-    Attempt attempt;
-    EXPECT_EQ(attempt.Open(client, Url(server, "/private/f.txt")), PROTO_AUTH_REQUIRED);
-    EXPECT_EQ(attempt.Open(client, Url(server, "/private/f.txt"), 0, "user", "wrong"), PROTO_AUTH_REQUIRED);
-    ASSERT_EQ(attempt.Open(client, Url(server, "/private/f.txt"), 0, "user", "pa ss"), PROTO_OK);
+    EXPECT_EQ(OpenURL(client, Url(server, "/private/f.txt")).Code, PROTO_AUTH_REQUIRED);
+    OPEN_REQUEST login = TestRequest();
+    login.User = "user";
+    login.Password = "wrong";
+    EXPECT_EQ(OpenURL(client, Url(server, "/private/f.txt"), login).Code, PROTO_AUTH_REQUIRED);
+    login.Password = "pa ss";
+    ASSERT_EQ(OpenURL(client, Url(server, "/private/f.txt"), login).Code, PROTO_OK);
     EXPECT_EQ(ReadAll(client), "secret");
 
-    EXPECT_EQ(attempt.Open(client, Url(server, "/cookie/f.txt")), PROTO_CLIENT_ERROR);
-    ASSERT_EQ(attempt.Open(client, Url(server, "/cookie/f.txt"), 0, {}, {}, "session=abc"), PROTO_OK);
+    EXPECT_EQ(OpenURL(client, Url(server, "/cookie/f.txt")).Code, PROTO_CLIENT_ERROR);
+    OPEN_REQUEST cookie = TestRequest();
+    cookie.Cookie = "session=abc";
+    ASSERT_EQ(OpenURL(client, Url(server, "/cookie/f.txt"), cookie).Code, PROTO_OK);
     EXPECT_EQ(ReadAll(client), "crumbs");
-    EXPECT_EQ(attempt.Open(client, Url(server, "/cookie/f.txt"), 0, {}, {}, "session=abc\r\nX-Evil: 1"),
+    cookie.Cookie = "session=abc\r\nX-Evil: 1";
+    EXPECT_EQ(OpenURL(client, Url(server, "/cookie/f.txt"), cookie).Code,
               PROTO_FAILED)
         << "a cookie cannot add header lines";
 }
@@ -244,10 +238,9 @@ TEST_F(HTTPSTest, ProxyLoginRefusedGivesProxyCode)
     ASSERT_TRUE(proxy.Start()) << proxy.Error().toStdString();
     setenv("https_proxy", QStringLiteral("http://127.0.0.1:%1").arg(proxy.Port()).toUtf8().constData(), 1);
     CHTTPS client;
-    Attempt attempt;
-    EXPECT_EQ(attempt.Open(client, Url(server, "/file.bin")), PROTO_PROXY_AUTH_REQUIRED);
+    EXPECT_EQ(OpenURL(client, Url(server, "/file.bin")).Code, PROTO_PROXY_AUTH_REQUIRED);
     setenv("https_proxy", QStringLiteral("http://pu:pp@127.0.0.1:%1").arg(proxy.Port()).toUtf8().constData(), 1);
-    ASSERT_EQ(attempt.Open(client, Url(server, "/file.bin")), PROTO_OK);
+    ASSERT_EQ(OpenURL(client, Url(server, "/file.bin")).Code, PROTO_OK);
     EXPECT_EQ(ReadAll(client), m_data);
     unsetenv("https_proxy");
 }
@@ -255,15 +248,14 @@ TEST_F(HTTPSTest, ProxyLoginRefusedGivesProxyCode)
 TEST_F(HTTPSTest, UrlsAndConnectFailures)
 {
     CHTTPS client;
-    Attempt attempt;
-    EXPECT_EQ(attempt.Open(client, "http://localhost/x"), PROTO_FAILED);
-    EXPECT_EQ(attempt.Open(client, "https://"), PROTO_CONNECT_FAILED);
-    EXPECT_EQ(attempt.Open(client, "https://name.invalid/x"), PROTO_CONNECT_FAILED);
+    EXPECT_EQ(OpenURL(client, "http://localhost/x").Code, PROTO_FAILED);
+    EXPECT_EQ(OpenURL(client, "https://").Code, PROTO_CONNECT_FAILED);
+    EXPECT_EQ(OpenURL(client, "https://name.invalid/x").Code, PROTO_CONNECT_FAILED);
     ScriptedServer closed([](ScriptedServer::Connection &) {});
     ASSERT_TRUE(closed.Start());
     const uint16_t port = closed.Port();
     closed.Stop();
-    EXPECT_EQ(attempt.Open(client, QStringLiteral("https://localhost:%1/x").arg(port)), PROTO_CONNECT_FAILED);
+    EXPECT_EQ(OpenURL(client, QStringLiteral("https://localhost:%1/x").arg(port)).Code, PROTO_CONNECT_FAILED);
 
     const struct { const char *url; const char *host; const char *path; } splits[] = {
         {"https://host/a/b?c", "host", "/a/b?c"},
@@ -290,10 +282,8 @@ TEST_F(HTTPSTest, CloseFromAnotherThreadEndsHandshakeAndRead)
             std::this_thread::sleep_for(milliseconds(100));
             client.Close();
         });
-        Attempt attempt;
         const auto start = steady_clock::now();
-        EXPECT_EQ(attempt.Open(client, QStringLiteral("https://localhost:%1/").arg(silent.Port())),
-                  PROTO_CONNECT_FAILED);
+        EXPECT_EQ(OpenScripted(client, silent, "/").Code, PROTO_CONNECT_FAILED);
         closer.join();
         EXPECT_LT(steady_clock::now() - start, seconds(10));
         EXPECT_TRUE(client.IsFailed());
@@ -302,8 +292,7 @@ TEST_F(HTTPSTest, CloseFromAnotherThreadEndsHandshakeAndRead)
 
     NginxServer server;
     ASSERT_TRUE(Start(server, TestCa::Good, "location = /file.bin { limit_rate 4k; }"));
-    Attempt attempt;
-    ASSERT_EQ(attempt.Open(client, Url(server, "/file.bin")), PROTO_OK);
+    ASSERT_EQ(OpenURL(client, Url(server, "/file.bin")).Code, PROTO_OK);
     std::thread closer([&] {
         std::this_thread::sleep_for(milliseconds(300));
         client.Close();
@@ -318,7 +307,7 @@ TEST_F(HTTPSTest, CloseFromAnotherThreadEndsHandshakeAndRead)
     EXPECT_LT(steady_clock::now() - start, seconds(10));
 
     // The object can be opened again after a close.
-    ASSERT_EQ(attempt.Open(client, Url(server, "/missing")), PROTO_NOT_FOUND);
+    ASSERT_EQ(OpenURL(client, Url(server, "/missing")).Code, PROTO_NOT_FOUND);
 }
 
 } // namespace

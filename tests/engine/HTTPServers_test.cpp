@@ -2,8 +2,8 @@
 // tinyproxy for the proxy paths.
 #include "engine/net/HTTP.h"
 #include "support/NginxServer.h"
+#include "support/OpenAttempt.h"
 #include "support/TinyProxy.h"
-#include "HTTPTestSupport.h"
 
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
@@ -68,42 +68,42 @@ protected:
 TEST_F(HTTPServers, WholeFile)
 {
     CHTTP http;
-    const OpenOutcome out = OpenURL(http, s_nginx->Url("/data.bin"));
-    ASSERT_EQ(out.result, PROTO_OK);
-    EXPECT_EQ(out.lengthKnown, 1u);
-    EXPECT_EQ(out.resumable, 1u) << "nginx answers bytes=0- with 206 and Content-Range";
-    ASSERT_EQ(out.length, uint64_t(s_body.size()));
-    EXPECT_TRUE(ReadBody(http, out.length) == s_body);
+    const OPEN_RESULT out = OpenURL(http, s_nginx->Url("/data.bin"));
+    ASSERT_EQ(out.Code, PROTO_OK);
+    EXPECT_EQ(out.LengthKnown, 1u);
+    EXPECT_EQ(out.Resumable, 1u) << "nginx answers bytes=0- with 206 and Content-Range";
+    ASSERT_EQ(out.Length, uint64_t(s_body.size()));
+    EXPECT_TRUE(ReadBody(http, out.Length) == s_body);
 }
 
 TEST_F(HTTPServers, ByteRange)
 {
     CHTTP http;
-    OpenArguments range;
-    range.start = 1000;
-    range.end = 1999;
-    const OpenOutcome out = OpenURL(http, s_nginx->Url("/data.bin"), range);
-    ASSERT_EQ(out.result, PROTO_OK);
-    EXPECT_EQ(out.resumable, 1u);
-    ASSERT_EQ(out.length, 1000u);
+    OPEN_REQUEST range = TestRequest();
+    range.Start = 1000;
+    range.End = 1999;
+    const OPEN_RESULT out = OpenURL(http, s_nginx->Url("/data.bin"), range);
+    ASSERT_EQ(out.Code, PROTO_OK);
+    EXPECT_EQ(out.Resumable, 1u);
+    ASSERT_EQ(out.Length, 1000u);
     EXPECT_TRUE(ReadBody(http, 1000) == s_body.mid(1000, 1000));
 
-    range.start = uint64_t(s_body.size()) + 10;
-    range.end = 0;
-    EXPECT_EQ(OpenURL(http, s_nginx->Url("/data.bin"), range).result, PROTO_CLIENT_ERROR) << "416";
+    range.Start = uint64_t(s_body.size()) + 10;
+    range.End = 0;
+    EXPECT_EQ(OpenURL(http, s_nginx->Url("/data.bin"), range).Code, PROTO_CLIENT_ERROR) << "416";
 }
 
 TEST_F(HTTPServers, ServerIgnoringRangesIsRefusedAtAnOffset)
 {
     CHTTP http;
-    const OpenOutcome whole = OpenURL(http, s_nginx->Url("/norange/data.bin"));
-    ASSERT_EQ(whole.result, PROTO_OK) << "from byte 0 the whole file is the answer";
-    EXPECT_EQ(whole.resumable, 0u);
-    EXPECT_EQ(whole.length, uint64_t(s_body.size()));
+    const OPEN_RESULT whole = OpenURL(http, s_nginx->Url("/norange/data.bin"));
+    ASSERT_EQ(whole.Code, PROTO_OK) << "from byte 0 the whole file is the answer";
+    EXPECT_EQ(whole.Resumable, 0u);
+    EXPECT_EQ(whole.Length, uint64_t(s_body.size()));
 
-    OpenArguments offset;
-    offset.start = 4096;
-    EXPECT_EQ(OpenURL(http, s_nginx->Url("/norange/data.bin"), offset).result, PROTO_UNSUPPORTED_STATUS);
+    OPEN_REQUEST offset = TestRequest();
+    offset.Start = 4096;
+    EXPECT_EQ(OpenURL(http, s_nginx->Url("/norange/data.bin"), offset).Code, PROTO_UNSUPPORTED_STATUS);
     char byte = 0;
     EXPECT_EQ(http.Read(&byte, 1, 5), 0u) << "no byte from the start of the file";
 }
@@ -111,62 +111,62 @@ TEST_F(HTTPServers, ServerIgnoringRangesIsRefusedAtAnOffset)
 TEST_F(HTTPServers, FileAbove4GiB)
 {
     CHTTP http;
-    const OpenOutcome whole = OpenURL(http, s_nginx->Url("/huge.bin"));
-    ASSERT_EQ(whole.result, PROTO_OK);
-    EXPECT_EQ(whole.length, kHugeSize);
+    const OPEN_RESULT whole = OpenURL(http, s_nginx->Url("/huge.bin"));
+    ASSERT_EQ(whole.Code, PROTO_OK);
+    EXPECT_EQ(whole.Length, kHugeSize);
 
-    OpenArguments tail;
-    tail.start = kHugeSize - 9;
-    const OpenOutcome end = OpenURL(http, s_nginx->Url("/huge.bin"), tail);
-    ASSERT_EQ(end.result, PROTO_OK);
-    ASSERT_EQ(end.length, 9u);
+    OPEN_REQUEST tail = TestRequest();
+    tail.Start = kHugeSize - 9;
+    const OPEN_RESULT end = OpenURL(http, s_nginx->Url("/huge.bin"), tail);
+    ASSERT_EQ(end.Code, PROTO_OK);
+    ASSERT_EQ(end.Length, 9u);
     EXPECT_EQ(ReadBody(http, 9), "QUARN-END");
 }
 
 TEST_F(HTTPServers, BasicLogin)
 {
     CHTTP http;
-    EXPECT_EQ(OpenURL(http, s_nginx->Url("/auth/data.bin")).result, PROTO_AUTH_REQUIRED);
-    OpenArguments login;
-    login.user = "alice";
-    login.password = "wrong";
-    EXPECT_EQ(OpenURL(http, s_nginx->Url("/auth/data.bin"), login).result, PROTO_AUTH_REQUIRED);
-    login.password = "s3cret-ä";
-    const OpenOutcome out = OpenURL(http, s_nginx->Url("/auth/data.bin"), login);
-    ASSERT_EQ(out.result, PROTO_OK);
-    EXPECT_EQ(ReadBody(http, out.length), "private");
+    EXPECT_EQ(OpenURL(http, s_nginx->Url("/auth/data.bin")).Code, PROTO_AUTH_REQUIRED);
+    OPEN_REQUEST login = TestRequest();
+    login.User = "alice";
+    login.Password = "wrong";
+    EXPECT_EQ(OpenURL(http, s_nginx->Url("/auth/data.bin"), login).Code, PROTO_AUTH_REQUIRED);
+    login.Password = "s3cret-ä";
+    const OPEN_RESULT out = OpenURL(http, s_nginx->Url("/auth/data.bin"), login);
+    ASSERT_EQ(out.Code, PROTO_OK);
+    EXPECT_EQ(ReadBody(http, out.Length), "private");
 }
 
 TEST_F(HTTPServers, RedirectsNotFoundAndServerFileName)
 {
     CHTTP http;
     for (const char *path : {"/old", "/moved"}) {
-        const OpenOutcome out = OpenURL(http, s_nginx->Url(path));
-        EXPECT_EQ(out.result, PROTO_REDIRECT) << path;
-        EXPECT_EQ(out.location, s_nginx->Url("/data.bin")) << path;
+        const OPEN_RESULT out = OpenURL(http, s_nginx->Url(path));
+        EXPECT_EQ(out.Code, PROTO_REDIRECT) << path;
+        EXPECT_EQ(out.Location, s_nginx->Url("/data.bin")) << path;
     }
-    EXPECT_EQ(OpenURL(http, s_nginx->Url("/missing.bin")).result, PROTO_NOT_FOUND);
+    EXPECT_EQ(OpenURL(http, s_nginx->Url("/missing.bin")).Code, PROTO_NOT_FOUND);
 
-    const OpenOutcome named = OpenURL(http, s_nginx->Url("/named/data.bin"));
-    ASSERT_EQ(named.result, PROTO_SERVER_FILENAME);
-    EXPECT_EQ(named.serverFileName, "my data.bin");
-    EXPECT_EQ(ReadBody(http, named.length), "named body") << "data follows the file name";
+    const OPEN_RESULT named = OpenURL(http, s_nginx->Url("/named/data.bin"));
+    ASSERT_EQ(named.Code, PROTO_SERVER_FILENAME);
+    EXPECT_EQ(named.ServerFileName, "my data.bin");
+    EXPECT_EQ(ReadBody(http, named.Length), "named body") << "data follows the file name";
 }
 
 TEST_F(HTTPServers, ThroughTinyProxy)
 {
     TinyProxy proxy;
     ASSERT_TRUE(proxy.Start()) << proxy.Error().toStdString();
-    OpenArguments viaProxy;
-    viaProxy.proxy.HttpEnabled = 1;
-    viaProxy.proxy.HttpProxy = "127.0.0.1";
-    viaProxy.proxy.HttpPort = proxy.Port();
-    viaProxy.start = 10;
-    viaProxy.end = 19;
+    OPEN_REQUEST viaProxy = TestRequest();
+    viaProxy.Proxy.HttpEnabled = 1;
+    viaProxy.Proxy.HttpProxy = "127.0.0.1";
+    viaProxy.Proxy.HttpPort = proxy.Port();
+    viaProxy.Start = 10;
+    viaProxy.End = 19;
     CHTTP http;
-    const OpenOutcome out = OpenURL(http, s_nginx->Url("/data.bin"), viaProxy);
-    ASSERT_EQ(out.result, PROTO_OK);
-    ASSERT_EQ(out.length, 10u);
+    const OPEN_RESULT out = OpenURL(http, s_nginx->Url("/data.bin"), viaProxy);
+    ASSERT_EQ(out.Code, PROTO_OK);
+    ASSERT_EQ(out.Length, 10u);
     EXPECT_TRUE(ReadBody(http, 10) == s_body.mid(10, 10));
     EXPECT_TRUE(proxy.Log().contains("/data.bin")) << proxy.Log().toStdString();
 }
@@ -176,24 +176,24 @@ TEST_F(HTTPServers, ThroughTinyProxyWithLogin)
     TinyProxy proxy;
     proxy.SetLogin("proxyuser", "proxypass");
     ASSERT_TRUE(proxy.Start()) << proxy.Error().toStdString();
-    OpenArguments viaProxy;
-    viaProxy.proxy.HttpEnabled = 1;
-    viaProxy.proxy.HttpProxy = "127.0.0.1";
-    viaProxy.proxy.HttpPort = proxy.Port();
+    OPEN_REQUEST viaProxy = TestRequest();
+    viaProxy.Proxy.HttpEnabled = 1;
+    viaProxy.Proxy.HttpProxy = "127.0.0.1";
+    viaProxy.Proxy.HttpPort = proxy.Port();
     CHTTP http;
-    EXPECT_EQ(OpenURL(http, s_nginx->Url("/data.bin"), viaProxy).result, PROTO_PROXY_AUTH_REQUIRED);
+    EXPECT_EQ(OpenURL(http, s_nginx->Url("/data.bin"), viaProxy).Code, PROTO_PROXY_AUTH_REQUIRED);
 
-    viaProxy.proxy.HttpLogin = 1;
-    viaProxy.proxy.HttpUsername = "proxyuser";
-    viaProxy.proxy.HttpPassword = "wrong";
+    viaProxy.Proxy.HttpLogin = 1;
+    viaProxy.Proxy.HttpUsername = "proxyuser";
+    viaProxy.Proxy.HttpPassword = "wrong";
     // tinyproxy answers a wrong proxy login with 401, not 407; the client maps the
     // status as it comes.
-    EXPECT_EQ(OpenURL(http, s_nginx->Url("/data.bin"), viaProxy).result, PROTO_AUTH_REQUIRED);
+    EXPECT_EQ(OpenURL(http, s_nginx->Url("/data.bin"), viaProxy).Code, PROTO_AUTH_REQUIRED);
 
-    viaProxy.proxy.HttpPassword = "proxypass";
-    viaProxy.user = "alice";
-    viaProxy.password = "s3cret-ä";
-    const OpenOutcome out = OpenURL(http, s_nginx->Url("/auth/data.bin"), viaProxy);
-    ASSERT_EQ(out.result, PROTO_OK) << "proxy login and server login together";
-    EXPECT_EQ(ReadBody(http, out.length), "private");
+    viaProxy.Proxy.HttpPassword = "proxypass";
+    viaProxy.User = "alice";
+    viaProxy.Password = "s3cret-ä";
+    const OPEN_RESULT out = OpenURL(http, s_nginx->Url("/auth/data.bin"), viaProxy);
+    ASSERT_EQ(out.Code, PROTO_OK) << "proxy login and server login together";
+    EXPECT_EQ(ReadBody(http, out.Length), "private");
 }

@@ -1,8 +1,8 @@
 #include "engine/net/HTTP.h"
 #include "platform/TraceSink.h"
 #include "support/LoopbackPort.h"
+#include "support/OpenAttempt.h"
 #include "support/ScriptedServer.h"
-#include "HTTPTestSupport.h"
 
 #include <QStringList>
 #include <atomic>
@@ -17,16 +17,6 @@ namespace {
 
 const QByteArray kEmptyAnswer = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n";
 
-// Answers every request with answer, then waits for the client to hang up.
-ScriptedServer Answering(const QByteArray &answer)
-{
-    return ScriptedServer([answer](ScriptedServer::Connection &connection) {
-        connection.ReadRequest();
-        connection.Send(answer);
-        connection.WaitForPeerClose();
-    });
-}
-
 const char *kTail = "User-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)\r\n"
                     "Pragma: no-cache\r\nCache-Control: no-cache\r\n";
 
@@ -34,7 +24,7 @@ const char *kTail = "User-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5
 
 TEST(HTTP, RequestBytesAreExact)
 {
-    ScriptedServer server = Answering(kEmptyAnswer);
+    ScriptedServer server(Answering(kEmptyAnswer));
     ASSERT_TRUE(server.Start());
     const QString port = QString::number(server.Port());
     const QString origin = "http://127.0.0.1:" + port;
@@ -52,26 +42,26 @@ TEST(HTTP, RequestBytesAreExact)
     struct Case {
         const char *name;
         QString url;
-        OpenArguments arguments;
+        OPEN_REQUEST arguments = TestRequest();
         QString userAgent;
         QByteArray expected;
     };
-    OpenArguments ranged;
-    ranged.start = 100;
-    ranged.end = 5368709120ull;
-    OpenArguments viaProxy;
-    viaProxy.proxy = proxy;
-    OpenArguments viaProxyLogin;
-    viaProxyLogin.proxy = proxyLogin;
-    viaProxyLogin.user = "u";
-    viaProxyLogin.password = "p";
-    OpenArguments cookie;
-    cookie.cookie = "a=1; b=2";
-    OpenArguments extra;
-    extra.extraHeader = "Referer: http://x/\r\nX-One: 1\r\n";
-    OpenArguments login;
-    login.user = QString(40, 'u');
-    login.password = QString(30, 'p');
+    OPEN_REQUEST ranged = TestRequest();
+    ranged.Start = 100;
+    ranged.End = 5368709120ull;
+    OPEN_REQUEST viaProxy = TestRequest();
+    viaProxy.Proxy = proxy;
+    OPEN_REQUEST viaProxyLogin = TestRequest();
+    viaProxyLogin.Proxy = proxyLogin;
+    viaProxyLogin.User = "u";
+    viaProxyLogin.Password = "p";
+    OPEN_REQUEST cookie = TestRequest();
+    cookie.Cookie = "a=1; b=2";
+    OPEN_REQUEST extra = TestRequest();
+    extra.ExtraHeader = "Referer: http://x/\r\nX-One: 1\r\n";
+    OPEN_REQUEST login = TestRequest();
+    login.User = QString(40, 'u');
+    login.Password = QString(30, 'p');
     const QByteArray longCredentials = (QByteArray(40, 'u') + ':' + QByteArray(30, 'p')).toBase64();
 
     const QByteArray tail = kTail;
@@ -104,8 +94,8 @@ TEST(HTTP, RequestBytesAreExact)
         CHTTP http;
         http.SetUserAgent(c.userAgent);
         // The scripted answer is a 200, which an offset above 0 refuses.
-        EXPECT_EQ(OpenURL(http, c.url, c.arguments).result,
-                  c.arguments.start > 0 ? PROTO_UNSUPPORTED_STATUS : PROTO_OK) << c.name;
+        EXPECT_EQ(OpenURL(http, c.url, c.arguments).Code,
+                  c.arguments.Start > 0 ? PROTO_UNSUPPORTED_STATUS : PROTO_OK) << c.name;
         http.Close();
         ASSERT_TRUE(server.WaitForConnections(connection + 1, 5000));
         EXPECT_EQ(server.Received(connection).toStdString(), c.expected.toStdString()) << c.name;
@@ -144,33 +134,33 @@ TEST(HTTP, URLsSplitOnTheirAuthority)
 
 TEST(HTTP, LineBreaksInRequestDataRefuseTheRequest)
 {
-    ScriptedServer server = Answering(kEmptyAnswer);
+    ScriptedServer server(Answering(kEmptyAnswer));
     ASSERT_TRUE(server.Start());
     const QString url = server.Url("/f");
     QStringList traces;
     platform::TraceSink::SetSink([&](const QString &line) { traces << line; });
 
-    std::vector<std::pair<const char *, OpenArguments>> cases;
+    std::vector<std::pair<const char *, OPEN_REQUEST>> cases;
     auto add = [&](const char *name, auto change) {
-        OpenArguments arguments;
+        OPEN_REQUEST arguments = TestRequest();
         change(arguments);
         cases.emplace_back(name, arguments);
     };
-    add("cookie", [](OpenArguments &a) { a.cookie = "a=1\r\nX-Evil: 1"; });
-    add("user", [](OpenArguments &a) { a.user = "u\n"; });
-    add("password", [](OpenArguments &a) { a.password = QString("p") + QChar(0) + "q"; });
-    add("extra header without its line end", [](OpenArguments &a) { a.extraHeader = "X-A: 1"; });
-    add("extra header with an empty line", [](OpenArguments &a) { a.extraHeader = "X-A: 1\r\n\r\nGET / HTTP/1.1\r\n"; });
-    add("extra header with a bare LF", [](OpenArguments &a) { a.extraHeader = "X-A: 1\nX-B: 2\r\n"; });
+    add("cookie", [](OPEN_REQUEST &a) { a.Cookie = "a=1\r\nX-Evil: 1"; });
+    add("user", [](OPEN_REQUEST &a) { a.User = "u\n"; });
+    add("password", [](OPEN_REQUEST &a) { a.Password = QString("p") + QChar(0) + "q"; });
+    add("extra header without its line end", [](OPEN_REQUEST &a) { a.ExtraHeader = "X-A: 1"; });
+    add("extra header with an empty line", [](OPEN_REQUEST &a) { a.ExtraHeader = "X-A: 1\r\n\r\nGET / HTTP/1.1\r\n"; });
+    add("extra header with a bare LF", [](OPEN_REQUEST &a) { a.ExtraHeader = "X-A: 1\nX-B: 2\r\n"; });
     for (const auto &[name, arguments] : cases) {
         CHTTP http;
-        EXPECT_EQ(OpenURL(http, url, arguments).result, PROTO_FAILED) << name;
+        EXPECT_EQ(OpenURL(http, url, arguments).Code, PROTO_FAILED) << name;
     }
     CHTTP path;
-    EXPECT_EQ(OpenURL(path, server.Url("/f\r\nX-Evil: 1")).result, PROTO_FAILED);
+    EXPECT_EQ(OpenScripted(path, server, "/f\r\nX-Evil: 1").Code, PROTO_FAILED);
     CHTTP agent;
     agent.SetUserAgent("UA\r\nX-Evil: 1");
-    EXPECT_EQ(OpenURL(agent, url).result, PROTO_FAILED);
+    EXPECT_EQ(OpenURL(agent, url).Code, PROTO_FAILED);
     platform::TraceSink::SetSink({});
 
     EXPECT_EQ(server.ConnectionCount(), 0) << "nothing was sent";
@@ -182,19 +172,19 @@ TEST(HTTP, ConnectFailuresNameTheirSide)
 {
     const uint16_t nobody = FreeLoopbackPort();
     CHTTP direct;
-    EXPECT_EQ(OpenURL(direct, QStringLiteral("http://127.0.0.1:%1/").arg(nobody)).result, PROTO_CONNECT_FAILED);
+    EXPECT_EQ(OpenURL(direct, QStringLiteral("http://127.0.0.1:%1/").arg(nobody)).Code, PROTO_CONNECT_FAILED);
 
-    OpenArguments viaProxy;
-    viaProxy.proxy.HttpEnabled = 1;
-    viaProxy.proxy.HttpProxy = "127.0.0.1";
-    viaProxy.proxy.HttpPort = nobody;
+    OPEN_REQUEST viaProxy = TestRequest();
+    viaProxy.Proxy.HttpEnabled = 1;
+    viaProxy.Proxy.HttpProxy = "127.0.0.1";
+    viaProxy.Proxy.HttpPort = nobody;
     CHTTP proxied;
-    EXPECT_EQ(OpenURL(proxied, "http://files.test/", viaProxy).result, PROTO_PROXY_CONNECT_FAILED);
-    viaProxy.proxy.HttpProxy.clear();
-    EXPECT_EQ(OpenURL(proxied, "http://files.test/", viaProxy).result, PROTO_PROXY_CONNECT_FAILED);
+    EXPECT_EQ(OpenURL(proxied, "http://files.test/", viaProxy).Code, PROTO_PROXY_CONNECT_FAILED);
+    viaProxy.Proxy.HttpProxy.clear();
+    EXPECT_EQ(OpenURL(proxied, "http://files.test/", viaProxy).Code, PROTO_PROXY_CONNECT_FAILED);
 
     CHTTP noScheme;
-    EXPECT_EQ(OpenURL(noScheme, "files.test/a").result, PROTO_FAILED);
+    EXPECT_EQ(OpenURL(noScheme, "files.test/a").Code, PROTO_FAILED);
 }
 
 TEST(HTTP, AnswerSplitAcrossReadsAndDataFollowing)
@@ -208,12 +198,12 @@ TEST(HTTP, AnswerSplitAcrossReadsAndDataFollowing)
     });
     ASSERT_TRUE(server.Start());
     CHTTP http;
-    const OpenOutcome out = OpenURL(http, server.Url("/a"));
-    EXPECT_EQ(out.result, PROTO_SERVER_FILENAME);
-    EXPECT_EQ(out.serverFileName, "a b.txt");
-    EXPECT_EQ(out.length, 5u);
-    EXPECT_EQ(out.lengthKnown, 1u);
-    EXPECT_EQ(out.location, "") << "emptied on entry";
+    const OPEN_RESULT out = OpenScripted(http, server, "/a");
+    EXPECT_EQ(out.Code, PROTO_SERVER_FILENAME);
+    EXPECT_EQ(out.ServerFileName, "a b.txt");
+    EXPECT_EQ(out.Length, 5u);
+    EXPECT_EQ(out.LengthKnown, 1u);
+    EXPECT_EQ(out.Location, "") << "emptied on entry";
     char body[5];
     EXPECT_EQ(http.Read(body, 5, 5), 5u);
     EXPECT_EQ(QByteArray(body, 5), "hello");
@@ -226,12 +216,12 @@ TEST(HTTP, ChunkedBodyWithExtensions)
                               "5;name=value\r\nhello\r\n"
                               "0X6 ; x\r\n world\r\n"
                               "0\r\n\r\n";
-    ScriptedServer server = Answering(answer);
+    ScriptedServer server(Answering(answer));
     ASSERT_TRUE(server.Start());
     CHTTP http;
-    const OpenOutcome out = OpenURL(http, server.Url("/c"));
-    ASSERT_EQ(out.result, PROTO_CHUNKED);
-    EXPECT_EQ(out.lengthKnown, 0u);
+    const OPEN_RESULT out = OpenScripted(http, server, "/c");
+    ASSERT_EQ(out.Code, PROTO_CHUNKED);
+    EXPECT_EQ(out.LengthKnown, 0u);
 
     QByteArray body;
     for (;;) {
@@ -277,9 +267,9 @@ TEST(HTTP, BodyWithoutLengthRunsToTheClose)
         });
         ASSERT_TRUE(server.Start());
         CHTTP http;
-        const OpenOutcome out = OpenURL(http, server.Url("/"));
-        EXPECT_EQ(out.result, c.result) << c.name;
-        EXPECT_EQ(out.lengthKnown, 0u) << c.name;
+        const OPEN_RESULT out = OpenScripted(http, server, "/");
+        EXPECT_EQ(out.Code, c.result) << c.name;
+        EXPECT_EQ(out.LengthKnown, 0u) << c.name;
         QByteArray all;
         EXPECT_TRUE(readPieces(http, all, 5)) << c.name;
         EXPECT_TRUE(all == body) << c.name;
@@ -293,18 +283,18 @@ TEST(HTTP, BodyWithoutLengthRunsToTheClose)
     });
     ASSERT_TRUE(stalled.Start());
     CHTTP http;
-    ASSERT_EQ(OpenURL(http, stalled.Url("/")).result, PROTO_CHUNKED);
+    ASSERT_EQ(OpenScripted(http, stalled, "/").Code, PROTO_CHUNKED);
     QByteArray all;
     EXPECT_FALSE(readPieces(http, all, 1));
     EXPECT_EQ(all, "partial");
     EXPECT_TRUE(http.IsFailed());
 
     // No body at all: the length stays known.
-    ScriptedServer empty = Answering("HTTP/1.1 204 No Content\r\n\r\n");
+    ScriptedServer empty(Answering("HTTP/1.1 204 No Content\r\n\r\n"));
     ASSERT_TRUE(empty.Start());
-    const OpenOutcome none = OpenURL(http, empty.Url("/"));
-    EXPECT_EQ(none.result, PROTO_OK);
-    EXPECT_EQ(none.lengthKnown, 1u);
+    const OPEN_RESULT none = OpenScripted(http, empty, "/");
+    EXPECT_EQ(none.Code, PROTO_OK);
+    EXPECT_EQ(none.LengthKnown, 1u);
 }
 
 TEST(HTTP, MalformedChunksFail)
@@ -322,7 +312,7 @@ TEST(HTTP, MalformedChunksFail)
         });
         ASSERT_TRUE(server.Start());
         CHTTP http;
-        ASSERT_EQ(OpenURL(http, server.Url("/c")).result, PROTO_CHUNKED) << c.name;
+        ASSERT_EQ(OpenScripted(http, server, "/c").Code, PROTO_CHUNKED) << c.name;
         uint32_t size = 0;
         bool ok = http.ReadChunkSize(size, 1);
         if (ok) {
@@ -355,10 +345,10 @@ TEST(HTTP, CutAndOversizedHeadersFail)
         });
         ASSERT_TRUE(server.Start());
         CHTTP http;
-        const OpenOutcome out = OpenURL(http, server.Url("/"));
-        EXPECT_EQ(out.result, c.result) << c.name;
+        const OPEN_RESULT out = OpenScripted(http, server, "/");
+        EXPECT_EQ(out.Code, c.result) << c.name;
         if (c.result == PROTO_REDIRECT) {
-            EXPECT_EQ(out.location, "http://h/" + longLine) << "not cut";
+            EXPECT_EQ(out.Location, "http://h/" + longLine) << "not cut";
         }
     }
 }
@@ -372,9 +362,9 @@ TEST(HTTP, ConnectionClosedMidBodyFailsTheRead)
     });
     ASSERT_TRUE(server.Start());
     CHTTP http;
-    const OpenOutcome out = OpenURL(http, server.Url("/"));
-    ASSERT_EQ(out.result, PROTO_OK);
-    EXPECT_EQ(out.resumable, 1u);
+    const OPEN_RESULT out = OpenScripted(http, server, "/");
+    ASSERT_EQ(out.Code, PROTO_OK);
+    EXPECT_EQ(out.Resumable, 1u);
     char body[10];
     EXPECT_EQ(http.Read(body, 10, 5), 0u);
     EXPECT_TRUE(http.IsFailed());
@@ -397,30 +387,30 @@ TEST(HTTP, ReopenAtAnOffsetTakesOnlyTheRangeAsked)
          PROTO_UNSUPPORTED_STATUS},
     };
     for (const auto &c : cases) {
-        ScriptedServer server = Answering(c.head + "Content-Length: 100\r\n\r\n" + body);
+        ScriptedServer server(Answering(c.head + "Content-Length: 100\r\n\r\n" + body));
         ASSERT_TRUE(server.Start());
         CHTTP http;
-        OpenArguments arguments;
-        arguments.start = 1000;
-        arguments.end = c.end;
-        EXPECT_EQ(OpenURL(http, server.Url("/f"), arguments).result, c.result) << c.name;
+        OPEN_REQUEST arguments = TestRequest();
+        arguments.Start = 1000;
+        arguments.End = c.end;
+        EXPECT_EQ(OpenScripted(http, server, "/f", arguments).Code, c.result) << c.name;
         char byte = 0;
         EXPECT_EQ(http.Read(&byte, 1, 2), c.result == PROTO_OK ? 1u : 0u) << c.name << ": no byte of a refused answer";
     }
-    ScriptedServer missing = Answering("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n");
+    ScriptedServer missing(Answering("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"));
     ASSERT_TRUE(missing.Start());
     CHTTP gone;
-    OpenArguments offset;
-    offset.start = 1000;
-    EXPECT_EQ(OpenURL(gone, missing.Url("/f"), offset).result, PROTO_NOT_FOUND) << "a failure keeps its own code";
+    OPEN_REQUEST offset = TestRequest();
+    offset.Start = 1000;
+    EXPECT_EQ(OpenScripted(gone, missing, "/f", offset).Code, PROTO_NOT_FOUND) << "a failure keeps its own code";
 
     // At offset 0 a server without ranges is fine: its data starts where asked.
-    ScriptedServer whole = Answering("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n" + body);
+    ScriptedServer whole(Answering("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n" + body));
     ASSERT_TRUE(whole.Start());
     CHTTP http;
-    const OpenOutcome out = OpenURL(http, whole.Url("/f"));
-    EXPECT_EQ(out.result, PROTO_OK);
-    EXPECT_EQ(out.resumable, 0u);
+    const OPEN_RESULT out = OpenScripted(http, whole, "/f");
+    EXPECT_EQ(out.Code, PROTO_OK);
+    EXPECT_EQ(out.Resumable, 0u);
 }
 
 TEST(HTTP, CloseFromAnotherThreadDuringTheHeaderRead)
@@ -433,9 +423,9 @@ TEST(HTTP, CloseFromAnotherThreadDuringTheHeaderRead)
     ASSERT_TRUE(server.Start());
     CHTTP http;
     std::atomic<int> result {1};
-    OpenArguments arguments;
-    arguments.timeout = 60;
-    std::thread owner([&] { result = OpenURL(http, server.Url("/"), arguments).result; });
+    OPEN_REQUEST arguments = TestRequest();
+    arguments.Timeout = 60;
+    std::thread owner([&] { result = OpenScripted(http, server, "/", arguments).Code; });
     ASSERT_TRUE(server.WaitForConnections(1, 5000));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const auto closed = Clock::now();
@@ -456,9 +446,9 @@ TEST(HTTP, CloseFromAnotherThreadBeforeTheAnswerFailsOpen)
     ASSERT_TRUE(server.Start());
     CHTTP http;
     std::atomic<int> result {1};
-    OpenArguments arguments;
-    arguments.timeout = 60;
-    std::thread owner([&] { result = OpenURL(http, server.Url("/"), arguments).result; });
+    OPEN_REQUEST arguments = TestRequest();
+    arguments.Timeout = 60;
+    std::thread owner([&] { result = OpenScripted(http, server, "/", arguments).Code; });
     ASSERT_TRUE(server.WaitForConnections(1, 5000));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     http.Close();
