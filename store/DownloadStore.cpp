@@ -3,12 +3,10 @@
 #include "platform/Folders.h"
 #include "platform/TraceSink.h"
 #include "store/CategoryRow.h"
+#include "store/DownloadRecordCodec.h"
 #include "store/Settings.h"
-#include "store/StoredPasswordKey.h"
 #include "store/URLRow.h"
 #include "util/FileRoutines.h"
-#include "util/LanguageText.h"
-#include "util/LittleEndian.h"
 #include "util/SystemTime.h"
 
 #include <QFile>
@@ -26,93 +24,8 @@ constexpr uint32_t kHeaderSize = 1024;
 constexpr uint32_t kBlockSize = 8192;
 const char *const kSignature = "QuarnDM";
 const char *const kURLFile = "QNURLs";
-const char *const kCategoryFile = "QNCats";
-
-const char *const kBuiltInExtensions[4] = {
-    "exe msi",
-    "mp3 mid wav aif wma",
-    "wmv asf mov mpg mpeg qt plj rm rmvb avi flv on2 flh swf mp4",
-    "gif jpg jpeg bmp png tif tiff crw emf wmf psd psp tga xpm",
-};
 
 CByteBuffer Key(uint32_t value) { return CURLRow::Key(value); }
-
-QString TextUpToZero(const uint8_t *p, uint32_t nLength)
-{
-    if (p == nullptr)
-        return QString();
-    const void *zero = std::memchr(p, 0, nLength);
-    const uint32_t n = zero ? static_cast<uint32_t>(static_cast<const uint8_t *>(zero) - p) : nLength;
-    return QString::fromUtf8(reinterpret_cast<const char *>(p), static_cast<qsizetype>(n));
-}
-
-bool GetU32(const CPropertyBag &bag, const char *key, uint32_t &out)
-{
-    uint32_t n = 0;
-    const uint8_t *p = bag.Get(n, QLatin1String(key));
-    if (p == nullptr || n != 4)
-        return false;
-    out = le::ReadU32(p);
-    return true;
-}
-
-bool GetS64(const CPropertyBag &bag, const char *key, int64_t &out)
-{
-    uint32_t n = 0;
-    const uint8_t *p = bag.Get(n, QLatin1String(key));
-    if (p == nullptr)
-        return false;
-    if (n == 4)
-        out = static_cast<int64_t>(le::ReadU32(p)); // records of earlier versions
-    else if (n == 8)
-        out = static_cast<int64_t>(le::ReadU64(p));
-    else
-        return false;
-    return true;
-}
-
-bool GetText(const CPropertyBag &bag, const char *key, QString &out)
-{
-    CByteBuffer value;
-    if (!bag.GetBuffer(value, QLatin1String(key)))
-        return false;
-    out = TextUpToZero(value.GetData(), value.GetSize());
-    return true;
-}
-
-// 1 read (or absent), 0 damaged.
-int GetTime(const CPropertyBag &bag, const char *key, int64_t &out)
-{
-    uint32_t n = 0;
-    const uint8_t *p = bag.Get(n, QLatin1String(key));
-    if (p == nullptr || n != sizeof(SYSTEMTIME))
-        return 1;
-    SYSTEMTIME st;
-    quint16 *fields[8] = {&st.wYear, &st.wMonth, &st.wDayOfWeek, &st.wDay,
-                          &st.wHour, &st.wMinute, &st.wSecond, &st.wMilliseconds};
-    for (int i = 0; i < 8; ++i)
-        *fields[i] = static_cast<quint16>(p[2 * i] | (p[2 * i + 1] << 8));
-    return StoredTimeToTime(st, out);
-}
-
-void SetTime(CPropertyBag &bag, const char *key, int64_t nTime)
-{
-    SYSTEMTIME st;
-    if (nTime == 0 || !TimeToStoredTime(nTime, st))
-        st = SYSTEMTIME{};
-    uint8_t bytes[16];
-    const quint16 fields[8] = {st.wYear, st.wMonth, st.wDayOfWeek, st.wDay, st.wHour, st.wMinute, st.wSecond, 0};
-    for (int i = 0; i < 8; ++i) {
-        bytes[2 * i] = static_cast<uint8_t>(fields[i] & 0xFF);
-        bytes[2 * i + 1] = static_cast<uint8_t>(fields[i] >> 8);
-    }
-    bag.SetBytes(QLatin1String(key), bytes, sizeof bytes);
-}
-
-void SetQword(CPropertyBag &bag, const char *key, int64_t value)
-{
-    bag.SetQword(QLatin1String(key), static_cast<uint64_t>(value));
-}
 
 } // namespace
 
@@ -292,11 +205,10 @@ uint32_t CDownloadStore::LoadURLs(uint32_t bRecreate)
     uint32_t r;
     while ((r = m_urlDatabase.LoadNext(bag)) == DB_OK) {
         CURLRow row;
-        DOWNLOAD_ITEM *p = ItemFromBag(bag, row);
+        DOWNLOAD_ITEM *p = CDownloadRecordCodec::ItemFromBag(bag, row);
         if (p == nullptr) {
-            uint32_t id = 0;
-            GetU32(bag, "URLID", id);
-            platform::TraceSink::WriteF("download store: record %u has a damaged date and is skipped\n", id);
+            platform::TraceSink::WriteF("download store: record %u has a damaged date and is skipped\n",
+                                        CDownloadRecordCodec::StoredURLID(bag));
             ++m_nSkipped;
             continue;
         }
@@ -325,50 +237,6 @@ uint32_t CDownloadStore::LoadURLs(uint32_t bRecreate)
     for (uint32_t id : purge)
         if (m_urlDatabase.Delete(id) == DB_OK)
             ++m_nPurged;
-    return 1;
-}
-
-uint32_t CDownloadStore::LoadCategories(uint32_t bRecreate)
-{
-    if (bRecreate && !SetAside(QLatin1String(kCategoryFile)))
-        return 0;
-    uint32_t bCreated = 0;
-    if (!OpenDatabase(m_categoryDatabase, QLatin1String(kCategoryFile), 6, bCreated))
-        return 0;
-    if (m_categoryDatabase.BeginLoad(QStringLiteral("CATEGORYID")) != DB_OK) {
-        m_strLastError = QStringLiteral("cannot load the categories");
-        return 0;
-    }
-    m_categoryFileCreated = bCreated;
-    if (bCreated) {
-        for (uint32_t id = 2; id <= 5; ++id) {
-            const CATEGORY c = BuiltInCategory(id);
-            uint32_t nWritten = DB_OK; // the built-ins stay in memory whatever the file answered
-            AddCategoryWithID(id, 1, c.Name, c.Dir, c.IconID, JoinExtensions(c.FileExt), nWritten);
-        }
-    } else {
-        CPropertyBag bag;
-        uint32_t r;
-        while ((r = m_categoryDatabase.LoadNext(bag)) == DB_OK) {
-            auto *p = new CATEGORY;
-            CategoryFromBag(bag, *p);
-            CCategoryRow row;
-            row.SetField0Dword(p->CATEGORYID);
-            row.SetField1Dword(p->ParentID);
-            row.SetRecord(p);
-            if (p->CATEGORYID < 2 || !m_categoryTable->Insert(row)) {
-                ++m_nSkipped;
-                delete p;
-            }
-        }
-        m_nSkipped += m_categoryDatabase.GetSkippedCount();
-        m_categoryDatabase.EndLoad();
-        if (r != DB_END_OF_FILE) {
-            m_strLastError = QStringLiteral("cannot read %1").arg(m_categoryDatabase.GetPath());
-            return 0;
-        }
-    }
-    CheckDefaultExtensionsLocked();
     return 1;
 }
 
@@ -474,21 +342,6 @@ DOWNLOAD_ITEM *CDownloadStore::FindItem(uint32_t nURLID)
     return FindRow(nURLID, row) ? row.GetRecord() : nullptr;
 }
 
-CATEGORY *CDownloadStore::FindCategoryLocked(uint32_t nID)
-{
-    if (nID < 2 || m_categoryTable == nullptr)
-        return nullptr;
-    CTableRow found;
-    if (!m_categoryTable->Find(found, CCategoryRow::COL_ID, Key(nID)) || found.IsEmpty())
-        return nullptr;
-    return CCategoryRow(found).GetRecord();
-}
-
-bool CDownloadStore::IsStoredCategory(uint32_t nCatID)
-{
-    return nCatID <= 1 || FindCategoryLocked(nCatID) != nullptr;
-}
-
 void CDownloadStore::SetRowStatus(DOWNLOAD_ITEM *pItem, int32_t nStatus)
 {
     CTableRow out;
@@ -529,143 +382,10 @@ uint32_t CDownloadStore::WriteItem(const DOWNLOAD_ITEM *pItem, bool bAdd)
     row.SetField3Dword(static_cast<uint32_t>(pItem->Status));
     row.SetRecord(const_cast<DOWNLOAD_ITEM *>(pItem));
     CPropertyBag bag;
-    ItemToBag(row, bag);
+    CDownloadRecordCodec::ItemToBag(row, bag);
     const uint32_t r = bAdd ? m_urlDatabase.Add(pItem->URLID, bag) : m_urlDatabase.Update(pItem->URLID, bag);
     CheckWrite(r, "download", pItem->URLID);
     return r;
-}
-
-uint32_t CDownloadStore::WriteCategory(const CATEGORY *pCategory, bool bAdd)
-{
-    CPropertyBag bag;
-    CategoryToBag(*pCategory, bag);
-    const uint32_t r = bAdd ? m_categoryDatabase.Add(pCategory->CATEGORYID, bag)
-                            : m_categoryDatabase.Update(pCategory->CATEGORYID, bag);
-    CheckWrite(r, "category", pCategory->CATEGORYID);
-    return r;
-}
-
-// ---------------------------------------------------------------- serialisation
-
-void CDownloadStore::ItemToBag(const CURLRow &row, CPropertyBag &bag) const
-{
-    bag.RemoveAll();
-    bag.SetDword(QStringLiteral("URLID"), row.GetField0Dword());
-    bag.SetDword(QStringLiteral("CatID"), row.GetFieldDword(CURLRow::COL_CATID));
-    bag.SetString(QStringLiteral("URLorg"), row.GetField2Text());
-    bag.SetDword(QStringLiteral("Status"), row.GetField3Dword());
-    const DOWNLOAD_ITEM *p = row.GetRecord();
-    if (p == nullptr)
-        return;
-    bag.SetString(QStringLiteral("URL"), p->URL);
-    bag.SetDword(QStringLiteral("Priority"), static_cast<uint32_t>(p->Priority));
-    bag.SetString(QStringLiteral("FileName"), p->FileName);
-    bag.SetString(QStringLiteral("TempFileName"), p->TempFileName);
-    SetQword(bag, "Size", p->Size);
-    bag.SetString(QStringLiteral("Comment"), p->Comment);
-    bag.SetString(QStringLiteral("Cookie"), p->Cookie);
-    bag.SetDword(QStringLiteral("SplitDownloadNum"), p->SplitDownloadNum);
-    bag.SetString(QStringLiteral("UserName"), p->UserName);
-    QByteArray plain = p->Passwd.toUtf8();
-    plain.append('\0');
-    const QByteArray stored = EncryptStoredPassword(plain);
-    bag.SetBytes(QStringLiteral("Passwd"), reinterpret_cast<const uint8_t *>(stored.constData()),
-                 static_cast<uint32_t>(stored.size()));
-    SetTime(bag, "CreatDate", p->CreatDate);
-    SetTime(bag, "StartDate", p->StartDate);
-    SetTime(bag, "CompleteDate", p->CompleteDate);
-    bag.SetBuffer(QStringLiteral("BlockInfo"), p->BlockInfo);
-    SetQword(bag, "TotalBytesReceived", p->TotalBytesReceived);
-    bag.SetDword(QStringLiteral("Elapsed"), p->Elapsed);
-    bag.SetDword(QStringLiteral("CanbeResumed"), p->CanbeResumed);
-    bag.SetDword(QStringLiteral("IsStreaming"), p->IsStreaming);
-    bag.SetDword(QStringLiteral("ServerSupportResume"), p->ServerSupportResume);
-    bag.SetDword(QStringLiteral("ExpectedRecordingMinutes"), p->ExpectedRecordingMinutes);
-    bag.SetDword(QStringLiteral("LiveStopOnConnectLost"), p->LiveStopOnConnectLost);
-}
-
-DOWNLOAD_ITEM *CDownloadStore::ItemFromBag(const CPropertyBag &bag, CURLRow &row) const
-{
-    auto *p = new DOWNLOAD_ITEM;
-    uint32_t v = 0;
-    if (GetU32(bag, "URLID", v))
-        p->URLID = v;
-    if (GetU32(bag, "CatID", v))
-        p->CatID = v;
-    if (GetU32(bag, "Status", v))
-        p->Status = static_cast<int32_t>(v);
-    QString text;
-    if (GetText(bag, "URLorg", text) && IsDownloadURL(text.trimmed()))
-        p->URLorg = text.trimmed();
-    if (GetText(bag, "URL", text) && IsDownloadURL(text.trimmed())) {
-        p->URL = text.trimmed();
-        if (p->URLorg.isEmpty())
-            p->URLorg = p->URL;
-    }
-    if (GetU32(bag, "Priority", v))
-        p->Priority = static_cast<int32_t>(v);
-    GetU32(bag, "SplitDownloadNum", p->SplitDownloadNum);
-    GetU32(bag, "Elapsed", p->Elapsed);
-    GetU32(bag, "CanbeResumed", p->CanbeResumed);
-    GetU32(bag, "IsStreaming", p->IsStreaming);
-    GetU32(bag, "ServerSupportResume", p->ServerSupportResume);
-    GetU32(bag, "ExpectedRecordingMinutes", p->ExpectedRecordingMinutes);
-    GetU32(bag, "LiveStopOnConnectLost", p->LiveStopOnConnectLost);
-    GetText(bag, "FileName", p->FileName);
-    GetText(bag, "TempFileName", p->TempFileName);
-    GetText(bag, "Comment", p->Comment);
-    GetText(bag, "Cookie", p->Cookie);
-    GetText(bag, "UserName", p->UserName);
-    uint32_t n = 0;
-    if (const uint8_t *pw = bag.Get(n, QStringLiteral("Passwd")); pw != nullptr) {
-        const QByteArray stored(reinterpret_cast<const char *>(pw), static_cast<qsizetype>(n));
-        const QByteArray plain = (n % 8 == 0) ? DecryptStoredPassword(stored) : QByteArray();
-        // Anything that does not decipher is the plain text of earlier versions.
-        const QByteArray &bytes = plain.isEmpty() ? stored : plain;
-        p->Passwd = TextUpToZero(reinterpret_cast<const uint8_t *>(bytes.constData()),
-                                 static_cast<uint32_t>(bytes.size()));
-    }
-    GetS64(bag, "Size", p->Size);
-    GetS64(bag, "TotalBytesReceived", p->TotalBytesReceived);
-    if (!GetTime(bag, "CreatDate", p->CreatDate) || !GetTime(bag, "StartDate", p->StartDate)
-        || !GetTime(bag, "CompleteDate", p->CompleteDate)) {
-        delete p;
-        return nullptr;
-    }
-    bag.GetBuffer(p->BlockInfo, QStringLiteral("BlockInfo"));
-    row = CURLRow();
-    row.SetField0Dword(p->URLID);
-    row.SetField1Dword(p->CatID);
-    row.SetField2Text(p->URLorg);
-    row.SetField3Dword(static_cast<uint32_t>(p->Status));
-    row.SetRecord(p);
-    return p;
-}
-
-void CDownloadStore::CategoryToBag(const CATEGORY &c, CPropertyBag &bag)
-{
-    bag.RemoveAll();
-    bag.SetDword(QStringLiteral("CATEGORYID"), c.CATEGORYID);
-    bag.SetDword(QStringLiteral("ParentID"), c.ParentID);
-    bag.SetString(QStringLiteral("Name"), c.Name);
-    bag.SetString(QStringLiteral("Dir"), c.Dir);
-    bag.SetDword(QStringLiteral("IconID"), static_cast<uint32_t>(c.IconID));
-    bag.SetString(QStringLiteral("FileExt"), JoinExtensions(c.FileExt));
-}
-
-void CDownloadStore::CategoryFromBag(const CPropertyBag &bag, CATEGORY &c)
-{
-    c = CATEGORY{};
-    uint32_t v = 0;
-    GetU32(bag, "CATEGORYID", c.CATEGORYID);
-    GetU32(bag, "ParentID", c.ParentID);
-    GetText(bag, "Name", c.Name);
-    GetText(bag, "Dir", c.Dir);
-    if (GetU32(bag, "IconID", v))
-        c.IconID = static_cast<int32_t>(v);
-    QString text;
-    if (GetText(bag, "FileExt", text))
-        c.FileExt = SplitExtensions(text);
 }
 
 // ---------------------------------------------------------------- queries
@@ -1235,215 +955,4 @@ uint32_t CDownloadStore::GetSortStrings(const std::vector<uint32_t> &ids, std::v
         return 0;
     }
     return 1;
-}
-
-// ---------------------------------------------------------------- categories
-
-uint32_t CDownloadStore::GetCategory(uint32_t nID, CATEGORY &out)
-{
-    if (nID < 2 || !BeginRead())
-        return 0;
-    const CATEGORY *p = FindCategoryLocked(nID);
-    if (p != nullptr)
-        out = *p;
-    EndRead();
-    return p != nullptr ? 1 : 0;
-}
-
-uint32_t CDownloadStore::GetChildCategories(uint32_t nParentID, std::vector<CATEGORY> &out)
-{
-    out.clear();
-    if (!BeginRead())
-        return 0;
-    std::vector<CTableRow> rows;
-    m_categoryTable->GetAllRows(rows);
-    for (const CTableRow &r : rows) {
-        const CATEGORY *p = CCategoryRow(r).GetRecord();
-        if (p != nullptr && p->ParentID == nParentID)
-            out.push_back(*p);
-    }
-    EndRead();
-    return static_cast<uint32_t>(out.size());
-}
-
-uint32_t CDownloadStore::AddCategory(uint32_t nParentID, uint32_t &nNewID, const QString &name, const QString &dir,
-                                     int32_t nIconID, const QString &extensions)
-{
-    nNewID = 0;
-    if (!BeginWrite())
-        return 0;
-    uint32_t bOK = 0;
-    if (nParentID == 1 || FindCategoryLocked(nParentID) != nullptr) {
-        const uint32_t nID = m_categoryDatabase.NextID();
-        uint32_t nWritten = DB_OK;
-        CATEGORY *p = nID != 0 ? AddCategoryWithID(nID, nParentID, name, dir, nIconID, extensions, nWritten) : nullptr;
-        if (p != nullptr && nWritten != DB_OK) {
-            CTableRow removed;
-            m_categoryTable->Remove(removed, CCategoryRow::COL_ID, Key(nID));
-            delete p;
-        } else if (p != nullptr) {
-            nNewID = nID;
-            bOK = 1;
-        }
-    }
-    EndWrite();
-    return bOK;
-}
-
-uint32_t CDownloadStore::UpdateCategory(uint32_t nID, const QString &name, const QString &dir, int32_t nIconID,
-                                        const QString &extensions)
-{
-    if (!BeginWrite())
-        return 0;
-    CATEGORY *p = FindCategoryLocked(nID);
-    uint32_t bOK = 0;
-    if (p != nullptr) {
-        p->Name = name;
-        p->Dir = dir;
-        p->IconID = nIconID;
-        p->FileExt = SplitExtensions(extensions);
-        bOK = WriteCategory(p) == DB_OK ? 1 : 0;
-    }
-    EndWrite();
-    return bOK;
-}
-
-uint32_t CDownloadStore::DeleteCategory(uint32_t nID)
-{
-    if (nID < 2 || !BeginWrite())
-        return 0;
-    CTableRow removed;
-    m_categoryTable->Remove(removed, CCategoryRow::COL_ID, Key(nID));
-    CATEGORY *p = removed.IsEmpty() ? nullptr : CCategoryRow(removed).GetRecord();
-    uint32_t nMoved = 0;
-    if (p != nullptr) {
-        CheckWrite(m_categoryDatabase.Delete(nID), "deleted category", nID);
-        // Children move up to the deleted category's parent, so that no subtree
-        // drops out of the tree.
-        std::vector<CTableRow> rows;
-        m_categoryTable->GetAllRows(rows);
-        for (const CTableRow &r : rows) {
-            CATEGORY *child = CCategoryRow(r).GetRecord();
-            if (child == nullptr || child->ParentID != nID)
-                continue;
-            CTableRow out;
-            m_categoryTable->Update(out, CCategoryRow::COL_ID, Key(child->CATEGORYID), CCategoryRow::COL_PARENT,
-                                    Key(p->ParentID));
-            child->ParentID = p->ParentID;
-            WriteCategory(child);
-        }
-        std::vector<CTableRow> downloads;
-        m_urlTable->GetAllRows(downloads);
-        for (const CTableRow &r : downloads) {
-            DOWNLOAD_ITEM *item = CURLRow(r).GetRecord();
-            if (item == nullptr || item->CatID != nID)
-                continue;
-            SetRowCategory(item, 0);
-            WriteItem(item);
-            ++nMoved;
-        }
-        delete p;
-    }
-    EndWrite();
-    if (p == nullptr)
-        return 0;
-    if (nMoved > 0)
-        Notify(NOTIFY_CATEGORYDELETE, 0, nID, -1);
-    return 1;
-}
-
-CATEGORY CDownloadStore::BuiltInCategory(uint32_t nID) const
-{
-    CATEGORY c;
-    const uint32_t n = nID - 2;
-    QString downloadDir = m_pSettings ? m_pSettings->GetCompletion().DownloadDir : QString();
-    if (downloadDir.endsWith(QLatin1Char('/')))
-        downloadDir.chop(1);
-    c.CATEGORYID = nID;
-    c.ParentID = 1;
-    c.Name = CLanguageText::Load(170 + n);
-    c.Dir = downloadDir + CLanguageText::Load(491 + n);
-    c.IconID = static_cast<int32_t>(n + 1);
-    c.FileExt = SplitExtensions(QLatin1String(kBuiltInExtensions[n]));
-    return c;
-}
-
-CATEGORY *CDownloadStore::AddCategoryWithID(uint32_t nID, uint32_t nParentID, const QString &name,
-                                            const QString &dir, int32_t nIconID, const QString &extensions,
-                                            uint32_t &nWritten)
-{
-    auto *p = new CATEGORY;
-    p->CATEGORYID = nID;
-    p->ParentID = nParentID;
-    p->Name = name;
-    p->Dir = dir;
-    p->IconID = nIconID;
-    p->FileExt = SplitExtensions(extensions);
-    CCategoryRow row;
-    row.SetField0Dword(nID);
-    row.SetField1Dword(nParentID);
-    row.SetRecord(p);
-    if (!m_categoryTable->Insert(row)) {
-        delete p;
-        return nullptr;
-    }
-    nWritten = WriteCategory(p, true);
-    return p;
-}
-
-void CDownloadStore::ResetDefaultCategories()
-{
-    if (!BeginWrite())
-        return;
-    for (uint32_t id = 2; id <= 5; ++id) {
-        CATEGORY *p = FindCategoryLocked(id); // a deleted built-in stays deleted
-        if (p == nullptr)
-            continue;
-        const CATEGORY c = BuiltInCategory(id);
-        p->Name = c.Name;
-        p->Dir = c.Dir;
-        p->IconID = c.IconID;
-        p->FileExt = c.FileExt;
-        WriteCategory(p);
-    }
-    EndWrite();
-}
-
-void CDownloadStore::ResetDefaultExtensionsLocked()
-{
-    for (uint32_t id = 2; id <= 5; ++id) {
-        CATEGORY *p = FindCategoryLocked(id);
-        if (p == nullptr)
-            continue;
-        p->FileExt = SplitExtensions(QLatin1String(kBuiltInExtensions[id - 2]));
-        WriteCategory(p);
-    }
-}
-
-void CDownloadStore::ResetDefaultExtensions()
-{
-    if (!BeginWrite())
-        return;
-    ResetDefaultExtensionsLocked();
-    EndWrite();
-}
-
-void CDownloadStore::CheckDefaultExtensions()
-{
-    if (!BeginWrite())
-        return;
-    CheckDefaultExtensionsLocked();
-    EndWrite();
-}
-
-void CDownloadStore::CheckDefaultExtensionsLocked()
-{
-    uint32_t nEmpty = 0;
-    for (uint32_t id = 2; id <= 5; ++id) {
-        const CATEGORY *p = FindCategoryLocked(id);
-        if (p != nullptr && p->FileExt.isEmpty())
-            ++nEmpty;
-    }
-    if (nEmpty == 4)
-        ResetDefaultExtensionsLocked();
 }

@@ -128,13 +128,6 @@ public:
     // lists are empty.
     void CheckDefaultExtensions();
 
-    // The stored record of a download (row: URLID, CatID, URLorg, Status).
-    void ItemToBag(const CURLRow &row, CPropertyBag &bag) const;
-    // A new record and its row from a stored record; null when a date is damaged.
-    DOWNLOAD_ITEM *ItemFromBag(const CPropertyBag &bag, CURLRow &row) const;
-    static void CategoryToBag(const CATEGORY &category, CPropertyBag &bag);
-    static void CategoryFromBag(const CPropertyBag &bag, CATEGORY &category);
-
 private:
     // What one update did: applied or refused, its result, whether the record is
     // written, and the notice.

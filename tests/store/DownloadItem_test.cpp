@@ -1,4 +1,5 @@
 #include "store/DownloadItem.h"
+#include "store/DownloadRecordCodec.h"
 #include "store/StoredPasswordKey.h"
 #include "store/URLRow.h"
 
@@ -225,7 +226,7 @@ TEST_F(DownloadRecordTest, SerialisedLayoutIsFixed)
     row.SetField3Dword(static_cast<uint32_t>(item.Status));
     row.SetRecord(&item);
     CPropertyBag bag;
-    store->ItemToBag(row, bag);
+    CDownloadRecordCodec::ItemToBag(row, bag);
     CByteBuffer saved;
     ASSERT_TRUE(bag.Save(saved));
 
@@ -315,7 +316,7 @@ TEST_F(DownloadRecordTest, ReadingRules)
             bag.SetBytes(QStringLiteral("Passwd"), reinterpret_cast<const uint8_t *>(c.passwd.constData()),
                          static_cast<uint32_t>(c.passwd.size()));
         CURLRow row;
-        DOWNLOAD_ITEM *p = store->ItemFromBag(bag, row);
+        DOWNLOAD_ITEM *p = CDownloadRecordCodec::ItemFromBag(bag, row);
         ASSERT_EQ(c.wantRecord, p != nullptr);
         if (p == nullptr)
             continue;
@@ -338,10 +339,10 @@ TEST_F(DownloadRecordTest, LegacyPasswordIsEncipheredAtTheNextWrite)
     bag.SetString(QStringLiteral("URL"), QStringLiteral("http://o/"));
     bag.SetString(QStringLiteral("Passwd"), QStringLiteral("secret"));
     CURLRow row;
-    DOWNLOAD_ITEM *p = store->ItemFromBag(bag, row);
+    DOWNLOAD_ITEM *p = CDownloadRecordCodec::ItemFromBag(bag, row);
     ASSERT_NE(nullptr, p);
     CPropertyBag written;
-    store->ItemToBag(row, written);
+    CDownloadRecordCodec::ItemToBag(row, written);
     const uint32_t n = written.GetLength(QStringLiteral("Passwd"));
     EXPECT_GT(n, 0u);
     EXPECT_EQ(0u, n % 8);

@@ -1,4 +1,5 @@
 #include "store/Category.h"
+#include "store/DownloadRecordCodec.h"
 #include "store/DownloadStore.h"
 
 #include "StoreFixture.h"
@@ -133,7 +134,7 @@ TEST_F(StoreCategoriesTest, ParentLoopInADamagedFileEndsTheWalk)
     looped.CATEGORYID = a;
     looped.ParentID = b;
     looped.Name = QStringLiteral("a");
-    CDownloadStore::CategoryToBag(looped, bag);
+    CDownloadRecordCodec::CategoryToBag(looped, bag);
     ASSERT_EQ(DB_OK, db.Update(a, bag));
     db.Close(0);
     ASSERT_EQ(1u, OpenStore());
