@@ -319,6 +319,7 @@ bool CDownloadingJob::AddReceivedBytes(uint64_t offset, const void *data, uint32
     Hold hold(m_lock);
     m_ullReceived += length;
     m_dwBytesThisSecond += length;
+    m_dwRetriesUsed = 0; // progress: the failures so far were not in a row
     return true;
 }
 
@@ -455,16 +456,11 @@ int CDownloadingJob::PrepareFile(uint32_t bNew, uint32_t lengthKnown, uint32_t s
             freshMap = false;
             received = task.m_ullTotalBytesReceived;
         }
-    } else if (lengthKnown && !bNew && !stream) {
-        CreateDirectoryPath(GetDirectoryPart(temp));
-        if (!CreateFileWithLength(temp, size) || !m_writer.Open(temp, FILE_MODE_APPEND, true))
-            return 0;
-    } else if (FileExists(temp)) {
-        if (!CreateFileWithLength(temp, size) || !m_writer.Open(temp, FILE_MODE_APPEND, lengthKnown != 0))
-            return 0;
     } else {
+        // The file grows with what arrives: a length the server only announced
+        // never reaches the disk, and an existing file starts empty.
         CreateDirectoryPath(GetDirectoryPart(temp));
-        if (!CreateFileWithLength(temp, size) || !m_writer.Open(temp, FILE_MODE_CREATE, lengthKnown != 0))
+        if (!m_writer.Open(temp, FILE_MODE_CREATE, lengthKnown != 0))
             return 0;
     }
     if (freshMap
@@ -552,6 +548,20 @@ bool CDownloadingJob::CompleteDownload()
     return true;
 }
 
+void CDownloadingJob::DropEmptyTemporaryFile()
+{
+    JOB_TASK_INFO &task = *m_pTask;
+    const QString temp = task.m_strTempFileName;
+    if (temp.isEmpty() || !FileExists(temp) || GetFileLength64(temp) != 0)
+        return;
+    RemoveFile(temp);
+    task.m_strTempFileName.clear();
+    // The name is free again: a later run picks its names anew.
+    DOWNLOAD_ITEM item;
+    if (m_services.pStore != nullptr && m_services.pStore->GetItem(m_dwURLID, item) && item.TempFileName == temp)
+        m_services.pStore->SetFileNames(m_dwURLID, item.FileName, 1, QString());
+}
+
 void CDownloadingJob::EndJob()
 {
     m_writer.Close();
@@ -607,6 +617,7 @@ void CDownloadingJob::EndJob()
             m_bFailed = true;
             m_bRequeue = false;
         }
+        DropEmptyTemporaryFile();
         if (store != nullptr)
             store->SetFailed(m_dwURLID, reason);
         return;

@@ -161,6 +161,10 @@ private:
     void SequentialRead(NET_TASK *task);
     int ReadBlockCells(NET_TASK *task, int block, BLOCK_ENTRY *entry, uint8_t *buffer);
     int Util_Reconnect(NET_TASK *task, Connection &c, uint64_t offset, uint64_t end);
+    // An attempt that brought no new cell: counts against the retry limit and
+    // waits the retry delay. False when the limit is used up (the download
+    // then fails with `reason`) or the connection was stopped.
+    bool RetryAfterFailure(NET_TASK *task, uint32_t reason);
     bool ReportProbe(NET_TASK *task);
     uint64_t BlockOffset(int block, const BLOCK_ENTRY *entry);
     void GiveBack(int block);
@@ -182,6 +186,8 @@ private:
     // End of the job.
     void EndJob();
     bool CompleteDownload();
+    // A failed download whose temporary file holds no byte leaves none.
+    void DropEmptyTemporaryFile();
     void OnTimer();
 
     uint64_t FreeSpaceFor(const QString &path) const;
@@ -209,6 +215,8 @@ private:
     uint32_t m_dwBytesThisSecond = 0;
     uint64_t m_ullSize = 0;
     uint32_t m_dwTimeLeft = 0;
+    // Failed attempts in a row without a new cell: the probe's failed opens,
+    // then every connection's; a written cell starts the count again.
     uint32_t m_dwRetriesUsed = 0;
 
     // The first connection's results (written by it, read by the end).

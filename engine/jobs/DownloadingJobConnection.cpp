@@ -18,6 +18,7 @@ using platform::TraceSink;
 struct CDownloadingJob::Connection {
     bool counted = false;
     bool firstRead = false;
+    uint32_t newCells = 0; // cells this connection wrote since it was (re)opened
     PROXY_SETTINGS proxy;
 };
 
@@ -192,8 +193,16 @@ void CDownloadingJob::BlockLoop(NET_TASK *task, Connection &c)
             }
         }
         c.firstRead = false;
-        while (!ReadBlockCells(task, block, entry, buffer.data())) {
-            if (task->IsCancelled() || !Util_Reconnect(task, c, BlockOffset(block, entry), 0)) {
+        for (;;) {
+            const uint32_t before = entry->nDoneCells.load();
+            const int read = ReadBlockCells(task, block, entry, buffer.data());
+            c.newCells += entry->nDoneCells.load() - before;
+            if (read)
+                break;
+            // A connection that brought no new cell is a failed attempt; one
+            // that did reopens at once.
+            if (task->IsCancelled() || (c.newCells == 0 && !RetryAfterFailure(task, STOP_REASON_NONE))
+                || !Util_Reconnect(task, c, BlockOffset(block, entry), 0)) {
                 GiveBack(block);
                 return;
             }
@@ -270,9 +279,10 @@ int CDownloadingJob::Util_Reconnect(NET_TASK *task, Connection &c, uint64_t offs
             return 0;
         }
         protocol->Close();
-        if (task->Sleep(t.m_dwRetryDelay))
+        if (!RetryAfterFailure(task, result == PROTO_CONNECT_FAILED ? STOP_REASON_CONNECT : STOP_REASON_NONE))
             return 0;
     }
+    c.newCells = 0;
     if (!c.counted) {
         if (AddNetTask(task->m_dwThreadID) != 1)
             return 0;
@@ -281,6 +291,24 @@ int CDownloadingJob::Util_Reconnect(NET_TASK *task, Connection &c, uint64_t offs
     }
     Hold hold(m_lock);
     return task->SetState(NET_TASK_RUNNING);
+}
+
+bool CDownloadingJob::RetryAfterFailure(NET_TASK *task, uint32_t reason)
+{
+    bool usedUp = false;
+    {
+        Hold hold(m_lock);
+        if (m_bStopping || m_bEnded)
+            return false;
+        ++m_dwRetriesUsed;
+        usedUp = !m_pTask->m_dwRetryForever && m_dwRetriesUsed > m_pTask->m_dwRetryCount;
+    }
+    if (usedUp) {
+        TraceSink::WriteF("CDownloadingJob::RetryAfterFailure-retries used up\r\n");
+        FailDownload(reason);
+        return false;
+    }
+    return !task->Sleep(m_pTask->m_dwRetryDelay);
 }
 
 void CDownloadingJob::SequentialRead(NET_TASK *task)

@@ -223,9 +223,8 @@ TEST_F(DownloadingJobProbe, AServerThatIgnoresRangesFailsTheReopenWithoutAWrongB
     EXPECT_EQ(STATUS_FAILED, item.Status);
     EXPECT_EQ(2, server.ConnectionCount()) << "no endless reopening";
     const QByteArray written = ReadWholeFile(item.TempFileName);
-    ASSERT_EQ(data.size(), written.size());
-    EXPECT_EQ(data.left(8192), written.left(8192)) << "the two whole cells stay";
-    EXPECT_EQ(QByteArray(data.size() - 8192, '\0'), written.mid(8192)) << "nothing placed at a wrong offset";
+    ASSERT_EQ(8192, written.size()) << "the two whole cells, nothing placed at a wrong offset";
+    EXPECT_EQ(data.left(8192), written) << "the two whole cells stay";
 }
 
 TEST_F(DownloadingJobProbe, WithoutATargetTheURLNameGoesToTheDownloadFolder)
