@@ -6,6 +6,8 @@
 #include "util/LanguageText.h"
 #include "util/RegistryRoutines.h"
 
+#include <QDir>
+
 #include <algorithm>
 #include <cstring>
 
@@ -46,9 +48,13 @@ QString DefaultExtensions()
     return QString::fromLatin1(kDefaultExtensions);
 }
 
+// The language files write the folder as "~/<name>" so that it follows the user.
 QString DefaultDownloadFolder()
 {
-    return CLanguageText::Load(kTextDownloadFolder);
+    QString folder = CLanguageText::Load(kTextDownloadFolder);
+    if (folder == QLatin1String("~") || folder.startsWith(QLatin1String("~/")))
+        folder.replace(0, 1, QDir::homePath());
+    return folder;
 }
 
 #define FIELD(member) [](SETTINGS_VALUES &v) -> void * { return &v.member; }

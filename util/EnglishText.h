@@ -1,12 +1,17 @@
 #pragma once
 
+#include "util/LanguageFile.h"
 #include "util/LanguageText.h"
 
 // The built-in English texts: what the programs show before (or without) a
-// language library. Holds the texts that the code below the windows asks for;
-// an id it does not know gives an empty text, as a language library would.
+// language file. They are the English language file (translations/English.lang)
+// compiled into the program, so the two never disagree; an id that file lacks
+// gives an empty text, as it does from the file.
 class CEnglishText : public CLanguageText
 {
 public:
     QString LoadString(unsigned int nID) const override;
+
+    // The compiled-in English file, parsed once.
+    static const CLanguageFile &File();
 };
