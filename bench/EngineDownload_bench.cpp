@@ -143,15 +143,11 @@ int main(int argc, char **argv)
     if (!service.Startup(settings))
         return Fail("the download service did not start");
 
-    auto *task = new JOB_TASK_INFO;
-    if (!FillTaskFromStore(*task, urlID, store)) {
-        delete task;
+    WAITING_JOB *entry = BuildWaitingJob(urlID, store, settings);
+    if (entry == nullptr)
         return Fail("no record to build the task from");
-    }
-    ApplyRetrySettings(*task, settings);
-    const uint32_t priority = task->m_dwPriority;
     const auto start = std::chrono::steady_clock::now();
-    if (!service.AddWaitingJob(urlID, priority, task))
+    if (!service.AddWaitingJob(entry))
         return Fail("the download service did not queue the download");
 
     const int32_t status = watcher.Wait(std::chrono::seconds(limitSeconds));

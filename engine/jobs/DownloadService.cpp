@@ -220,6 +220,17 @@ int CDownloadService::AddWaitingJob(uint32_t urlID, uint32_t priority, JOB_TASK_
     entry->m_dwURLID = urlID;
     entry->m_dwPriority = priority;
     entry->m_pTask = task;
+    return AddWaitingJob(entry);
+}
+
+int CDownloadService::AddWaitingJob(WAITING_JOB *entry)
+{
+    if (entry == nullptr)
+        return 0;
+    if (entry->m_dwURLID == 0 || entry->m_pTask == nullptr) {
+        delete entry;
+        return 0;
+    }
     m_core->tableLock.Lock();
     const bool queued = m_core->QueueLocked(entry);
     m_core->tableLock.Unlock();

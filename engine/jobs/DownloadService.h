@@ -40,6 +40,8 @@ public:
 
     // The service owns `task` after the call in every case. 1 when queued.
     int AddWaitingJob(uint32_t urlID, uint32_t priority, JOB_TASK_INFO *task);
+    // The same for an entry from BuildWaitingJob; nullptr (no record) is 0.
+    int AddWaitingJob(WAITING_JOB *entry);
     // Queues every entry under one hold of the lock and wakes the worker once;
     // the service owns every entry and task after the call. 0 for no entries.
     int AddWaitingJobs(std::vector<WAITING_JOB *> entries);

@@ -31,18 +31,9 @@ std::vector<WAITING_JOB *> CDownloadStoreBinding::BuildScheduledJobs()
     std::vector<WAITING_JOB *> entries;
     entries.reserve(ids.size());
     for (uint32_t id : ids) {
-        auto *task = new JOB_TASK_INFO;
         // Deleted since the ids were read: nothing to run.
-        if (FillTaskFromStore(*task, id, m_store) == 0) {
-            delete task;
-            continue;
-        }
-        ApplyRetrySettings(*task, m_settings);
-        auto *entry = new WAITING_JOB;
-        entry->m_dwURLID = id;
-        entry->m_dwPriority = task->m_dwPriority;
-        entry->m_pTask = task;
-        entries.push_back(entry);
+        if (WAITING_JOB *entry = BuildWaitingJob(id, m_store, m_settings))
+            entries.push_back(entry);
     }
     return entries;
 }

@@ -48,3 +48,18 @@ void ApplyRetrySettings(JOB_TASK_INFO &task, const CSettings &settings)
     task.m_dwRetryCount = connection.RetryCount;
     task.m_dwRetryForever = connection.RetryForever;
 }
+
+WAITING_JOB *BuildWaitingJob(uint32_t nURLID, CDownloadStore &store, const CSettings &settings)
+{
+    auto *task = new JOB_TASK_INFO;
+    if (FillTaskFromStore(*task, nURLID, store) == 0) {
+        delete task;
+        return nullptr;
+    }
+    ApplyRetrySettings(*task, settings);
+    auto *entry = new WAITING_JOB;
+    entry->m_dwURLID = nURLID;
+    entry->m_dwPriority = task->m_dwPriority;
+    entry->m_pTask = task;
+    return entry;
+}

@@ -83,3 +83,10 @@ uint32_t FillTaskFromStore(JOB_TASK_INFO &task, uint32_t nURLID, CDownloadStore 
 // What every producer does after filling: the connection settings decide how
 // often the first connection is retried (RetryCount, RetryForever).
 void ApplyRetrySettings(JOB_TASK_INFO &task, const CSettings &settings);
+
+// The one way to queue a stored download (start, resume, re-download, paste,
+// the scheduler's start): a task filled from the record, the retry settings
+// applied, wrapped with the record's priority. The caller owns the entry until
+// it hands it to the download service; nullptr when the store has no record of
+// the download.
+WAITING_JOB *BuildWaitingJob(uint32_t nURLID, CDownloadStore &store, const CSettings &settings);

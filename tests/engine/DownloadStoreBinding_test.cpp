@@ -187,6 +187,7 @@ TEST_F(StoreBindingTest, AMissingRecordLeavesTheTaskUntouched)
         EXPECT_EQ(task.m_ullTotalBytesReceived, 42u);
         EXPECT_EQ(task.m_dwLengthKnown, 0u);
         EXPECT_EQ(task.m_dwPriority, 1u);
+        EXPECT_EQ(BuildWaitingJob(id, *store, settings), nullptr) << id;
     }
     // A closed store has no records either.
     const uint32_t kept = Add(QStringLiteral("kept"), STATUS_STOPPED);
@@ -272,13 +273,9 @@ TEST_F(StoreBindingTest, TheServiceDrivesTheStoredStatus)
     const uint32_t busy = Add(QStringLiteral("busy"), STATUS_NOT_STARTED, 1);
     factory.failStart.insert(broken);
 
-    auto taskOf = [&](uint32_t id) {
-        auto *task = new JOB_TASK_INFO;
-        EXPECT_EQ(FillTaskFromStore(*task, id, *store), 1u);
-        ApplyRetrySettings(*task, settings);
-        return task;
-    };
-    ASSERT_EQ(service->AddWaitingJob(first, 1, taskOf(first)), 1);
+    auto entryOf = [&](uint32_t id) { return BuildWaitingJob(id, *store, settings); };
+    EXPECT_EQ(service->AddWaitingJob(nullptr), 0); // no record: nothing to queue
+    ASSERT_EQ(service->AddWaitingJob(entryOf(first)), 1);
     EXPECT_EQ(Status(first), STATUS_QUEUED);
     ASSERT_TRUE(factory.WaitForJobs(1));
     const JOB_TASK_INFO *running = factory.Job(first)->GetTask();
@@ -287,7 +284,7 @@ TEST_F(StoreBindingTest, TheServiceDrivesTheStoredStatus)
     EXPECT_EQ(running->m_dwRetryCount, 3u);
 
     // Waiting behind the running one, then stopped: stopped in the store.
-    ASSERT_EQ(service->AddWaitingJob(waiting, 1, taskOf(waiting)), 1);
+    ASSERT_EQ(service->AddWaitingJob(entryOf(waiting)), 1);
     EXPECT_EQ(Status(waiting), STATUS_QUEUED);
     EXPECT_EQ(service->StopDownloadingJob(waiting), 0);
     EXPECT_EQ(Status(waiting), STATUS_STOPPED);
@@ -295,11 +292,11 @@ TEST_F(StoreBindingTest, TheServiceDrivesTheStoredStatus)
     // The store refuses a download that is already connecting elsewhere.
     ASSERT_EQ(store->QueueItem(busy), 1u);
     ASSERT_EQ(store->SetConnecting(busy), 1u);
-    EXPECT_EQ(service->AddWaitingJob(busy, 1, taskOf(busy)), 0);
+    EXPECT_EQ(service->AddWaitingJob(entryOf(busy)), 0);
     EXPECT_EQ(Status(busy), STATUS_CONNECTING);
 
     // A job that cannot start leaves its download failed.
-    ASSERT_EQ(service->AddWaitingJob(broken, 1, taskOf(broken)), 1);
+    ASSERT_EQ(service->AddWaitingJob(entryOf(broken)), 1);
     factory.Job(first)->End();
     Until([&] { return Status(broken) == STATUS_FAILED; });
     EXPECT_EQ(Status(broken), STATUS_FAILED);

@@ -147,10 +147,7 @@ protected:
     {
         // A job that just ended may still be leaving the service's table.
         ASSERT_TRUE(WaitFor([&] { return service->GetDownloadingJobCount() == 0; }, 10000));
-        auto *task = new JOB_TASK_INFO;
-        ASSERT_EQ(FillTaskFromStore(*task, id, store), 1u);
-        ApplyRetrySettings(*task, settings);
-        ASSERT_EQ(service->AddWaitingJob(id, 2, task), 1);
+        ASSERT_EQ(service->AddWaitingJob(BuildWaitingJob(id, store, settings)), 1);
     }
     DOWNLOAD_ITEM Item(uint32_t id)
     {
