@@ -13,6 +13,8 @@ bool IsDownloadURL(const QString &text)
 
 QString GetStatusText(int32_t nStatus, uint32_t nStopReason)
 {
+    // Language text ids by status value (STATUS_FAILED to STATUS_DOWNLOADING)
+    // and by the stop reason of a failed download (1 to 5).
     static const unsigned kStatusText[] = {159, 156, 155, 157, 136, 325, 158, 154};
     static const unsigned kReasonText[] = {0, 271, 270, 272, 273, 274};
     if (nStatus < 0 || nStatus > STATUS_DOWNLOADING)

@@ -11,11 +11,6 @@ QString FormatByteSize(qint64 count, bool perSecond);
 // "h:mm:ss" ("%ld:%02ld:%02ld" with truncating division).
 QString FormatDuration(qint32 seconds);
 
-// The list's text for a download status (0 failed to 7 downloading), from the
-// language texts; a failed download gets the text of its stop reason (1 to 5)
-// right after. Any other status gives an empty text.
-QString GetStatusText(int status, int stopReason);
-
 // Remove the leading (trailing) run of characters that belong to `set`;
 // nothing when the set is empty.
 void TrimLeftChars(QString &text, const QString &set);

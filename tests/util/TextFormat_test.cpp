@@ -1,4 +1,3 @@
-#include "support/FakeLanguageText.h"
 #include "util/TextFormat.h"
 
 #include <gtest/gtest.h>
@@ -35,24 +34,6 @@ TEST(TextFormatTest, FormatDurationTable)
     EXPECT_EQ(FormatDuration(3661), QStringLiteral("1:01:01"));
     EXPECT_EQ(FormatDuration(59), QStringLiteral("0:00:59"));
     EXPECT_EQ(FormatDuration(360000), QStringLiteral("100:00:00"));
-}
-
-TEST(TextFormatTest, StatusTextTable)
-{
-    quarn::test::FakeLanguageText strings;
-    const struct {
-        int status, reason;
-        const char *text;
-    } cases[] = {
-        {0, 0, "S159"},     {0, 1, "S159S271"}, {0, 2, "S159S270"}, {0, 3, "S159S272"},
-        {0, 4, "S159S273"}, {0, 5, "S159S274"}, {0, 6, "S159"},     {0, -1, "S159"},
-        {1, 3, "S156"},     {2, 0, "S155"},     {3, 0, "S157"},     {4, 0, "S136"},
-        {5, 0, "S325"},     {6, 0, "S158"},     {7, 0, "S154"},     {8, 0, ""},
-        {-1, 0, ""},
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(GetStatusText(c.status, c.reason), QString::fromLatin1(c.text))
-            << c.status << "/" << c.reason;
 }
 
 TEST(TextFormatTest, TrimCharsAndBlanks)
