@@ -9,9 +9,8 @@
 #include "engine/jobs/DownloadingJobFactory.h"
 #include "engine/jobs/JobTaskInfo.h"
 #include "store/DownloadStore.h"
-#include "store/NotifyRecord.h"
 #include "store/Settings.h"
-#include "util/QNObserver.h"
+#include "store/StoreObserver.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -26,20 +25,18 @@ namespace {
 
 // Wakes the main thread when the download reaches an end status. Runs on the
 // engine's threads, so it only records and signals.
-class EndWatcher : public CQNObserver
+class EndWatcher : public CStoreObserver
 {
 public:
     explicit EndWatcher(uint32_t urlID) : m_urlID(urlID) {}
 
-    int HandleNotification(CQNObservable *, void *event) override
+    int HandleNotice(const NOTIFY_RECORD &notice) override
     {
-        const auto *record = static_cast<const NOTIFY_RECORD *>(event);
-        if (record->nKind != NOTIFY_STATUSUPDATE || record->nURLID != m_urlID)
+        if (notice.nKind != NOTIFY_STATUSUPDATE || notice.nURLID != m_urlID)
             return 1;
-        if (record->nValue == STATUS_FAILED || record->nValue == STATUS_STOPPED
-            || record->nValue == STATUS_COMPLETED) {
+        if (notice.nValue == STATUS_FAILED || notice.nValue == STATUS_STOPPED || notice.nValue == STATUS_COMPLETED) {
             std::lock_guard<std::mutex> hold(m_mutex);
-            m_status = record->nValue;
+            m_status = notice.nValue;
             m_changed.notify_all();
         }
         return 1;

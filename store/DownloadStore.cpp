@@ -876,10 +876,10 @@ bool CDownloadStore::IsCompletedWithin(int64_t nNow, uint32_t nPeriod, int64_t n
 }
 
 uint32_t CDownloadStore::GetSortKeys(const std::vector<uint32_t> &ids, std::vector<std::pair<uint32_t, uint64_t>> &out,
-                                     uint32_t nKind)
+                                     SORT_KIND nKind)
 {
     out.clear();
-    if (nKind == 0 || nKind == 7 || nKind >= 11)
+    if (IsTextSortKind(nKind) || nKind >= SORT_KIND_COUNT)
         return 0;
     if (!BeginRead())
         return 0;
@@ -893,19 +893,19 @@ uint32_t CDownloadStore::GetSortKeys(const std::vector<uint32_t> &ids, std::vect
         }
         uint64_t key = 0;
         switch (nKind) {
-        case 1:
+        case SORT_PROGRESS:
             // Per million of the size, so that unfinished downloads sort apart.
             if (p->Size > 0 && p->TotalBytesReceived > 0)
                 key = static_cast<uint64_t>(static_cast<unsigned __int128>(p->TotalBytesReceived) * kProgressScale
                                             / static_cast<uint64_t>(p->Size));
             break;
-        case 2: key = static_cast<uint64_t>(static_cast<uint32_t>(p->Status)); break;
-        case 3: key = static_cast<uint64_t>(p->Size); break;
-        case 4: key = static_cast<uint64_t>(p->TotalBytesReceived); break;
-        case 5: key = p->Speed; break;
-        case 6: key = static_cast<uint64_t>(static_cast<uint32_t>(p->Priority)); break;
-        case 8: key = p->Elapsed; break;
-        case 9: key = p->TimeLeft; break;
+        case SORT_STATUS: key = static_cast<uint64_t>(static_cast<uint32_t>(p->Status)); break;
+        case SORT_SIZE: key = static_cast<uint64_t>(p->Size); break;
+        case SORT_RECEIVED: key = static_cast<uint64_t>(p->TotalBytesReceived); break;
+        case SORT_SPEED: key = p->Speed; break;
+        case SORT_PRIORITY: key = static_cast<uint64_t>(static_cast<uint32_t>(p->Priority)); break;
+        case SORT_ELAPSED: key = p->Elapsed; break;
+        case SORT_TIME_LEFT: key = p->TimeLeft; break;
         default: key = 0; break;
         }
         out.emplace_back(id, key);
@@ -919,10 +919,10 @@ uint32_t CDownloadStore::GetSortKeys(const std::vector<uint32_t> &ids, std::vect
 }
 
 uint32_t CDownloadStore::GetSortStrings(const std::vector<uint32_t> &ids, std::vector<std::pair<uint32_t, QString>> &out,
-                                        uint32_t nKind)
+                                        SORT_KIND nKind)
 {
     out.clear();
-    if (nKind != 0 && nKind != 7 && nKind != 11)
+    if (!IsTextSortKind(nKind))
         return 0;
     if (!BeginRead())
         return 0;
@@ -935,9 +935,9 @@ uint32_t CDownloadStore::GetSortStrings(const std::vector<uint32_t> &ids, std::v
             break;
         }
         QString text;
-        if (nKind == 0) {
+        if (nKind == SORT_FILE_NAME) {
             text = p->FileName;
-        } else if (nKind == 11) {
+        } else if (nKind == SORT_URL) {
             text = p->URL;
         } else {
             const time_t t = static_cast<time_t>(p->CreatDate);

@@ -2,6 +2,7 @@
 
 #include "store/Category.h"
 #include "store/DownloadItem.h"
+#include "store/ListColumns.h"
 #include "store/NotifyRecord.h"
 #include "util/IndexedTable.h"
 #include "util/PropertyBag.h"
@@ -104,14 +105,12 @@ public:
     uint32_t GetCompletedURLIDs(uint32_t nPeriod, std::vector<uint32_t> &out, const AbortFlag *pAbort = nullptr);
     static bool IsCompletedWithin(int64_t nNow, uint32_t nPeriod, int64_t nDate);
 
-    // Sort keys for the list. Kind 1 progress (received per million of the
-    // size), 2 status, 3 size, 4 received, 5 speed, 6 priority, 8 elapsed,
-    // 9 time left, 10 always 0. 1, or 0 and nothing for another kind or as soon
-    // as one id is missing.
+    // Sort keys for the list, in the order of `ids`: the numeric kinds here
+    // (SORT_RETRIES is always 0), the text kinds (IsTextSortKind) below. 1, or 0
+    // and nothing for a kind of the other group or as soon as one id is missing.
     static constexpr uint64_t kProgressScale = 1000000;
-    uint32_t GetSortKeys(const std::vector<uint32_t> &ids, std::vector<std::pair<uint32_t, uint64_t>> &out, uint32_t nKind);
-    // Kind 0 file name, 7 creation date "%Y/%m/%d %H:%M:%S" (local), 11 URL.
-    uint32_t GetSortStrings(const std::vector<uint32_t> &ids, std::vector<std::pair<uint32_t, QString>> &out, uint32_t nKind);
+    uint32_t GetSortKeys(const std::vector<uint32_t> &ids, std::vector<std::pair<uint32_t, uint64_t>> &out, SORT_KIND nKind);
+    uint32_t GetSortStrings(const std::vector<uint32_t> &ids, std::vector<std::pair<uint32_t, QString>> &out, SORT_KIND nKind);
 
     // Categories.
     uint32_t GetCategory(uint32_t nID, CATEGORY &out);

@@ -333,15 +333,15 @@ uint32_t CDownloadingJob::ProtocolKindOf(const QString &url)
         return PROTOCOL_KIND_FTP;
     if (scheme.compare(QLatin1String("https"), Qt::CaseInsensitive) == 0)
         return PROTOCOL_KIND_HTTPS;
-    return 3;
+    return PROTOCOL_KIND_UNKNOWN;
 }
 
 uint32_t CDownloadingJob::GetProtocolKind()
 {
     const uint32_t kind = m_dwProtocolKind.load();
-    if (kind != 3)
+    if (kind != PROTOCOL_KIND_UNKNOWN)
         return kind;
-    const uint32_t fromURL = m_pTask ? ProtocolKindOf(m_pTask->m_strURL) : 3;
+    const uint32_t fromURL = m_pTask ? ProtocolKindOf(m_pTask->m_strURL) : uint32_t(PROTOCOL_KIND_UNKNOWN);
     m_dwProtocolKind = fromURL;
     return fromURL;
 }

@@ -203,7 +203,7 @@ private:
     CNewBlockAllocator m_allocator;
     JOB_TASK_INFO *m_pTask;
     CJobFileWriter m_writer;
-    std::atomic<uint32_t> m_dwProtocolKind{3};
+    std::atomic<uint32_t> m_dwProtocolKind{PROTOCOL_KIND_UNKNOWN};
     uint32_t m_dwTimerID = 0;
     static constexpr uint32_t m_dwTimerPeriod = 1000;
 

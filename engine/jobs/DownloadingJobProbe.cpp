@@ -72,7 +72,7 @@ void CDownloadingJob::ApplyCategoryRule()
 bool CDownloadingJob::SwitchScheme(NET_TASK *task, const QString &url)
 {
     const uint32_t kind = ProtocolKindOf(url);
-    if (kind == 3)
+    if (kind == PROTOCOL_KIND_UNKNOWN)
         return false;
     if (task->GetProtocol() == nullptr || uint32_t(task->GetProtocol()->GetProtocolKind()) != kind) {
         m_dwProtocolKind = kind;

@@ -28,6 +28,8 @@ enum : int {
     PROTOCOL_KIND_HTTP = 0,
     PROTOCOL_KIND_FTP = 1,
     PROTOCOL_KIND_HTTPS = 2,
+    // Never a client's answer: a scheme no client speaks, or not decided yet.
+    PROTOCOL_KIND_UNKNOWN = 3,
 };
 
 // FTP proxy kinds of PROXY_SETTINGS::FtpType.

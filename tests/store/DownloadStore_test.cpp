@@ -1,4 +1,5 @@
 #include "store/DownloadStore.h"
+#include "store/StoreObserver.h"
 #include "store/URLRow.h"
 #include "util/RecordDatabase.h"
 
@@ -165,27 +166,36 @@ enum { OP_QUEUE, OP_STOP, OP_COMPLETE, OP_FAIL, OP_CONNECTING, OP_DOWNLOADING, O
 TEST_F(DownloadStoreTest, StatusByOperationMatrix)
 {
     std::vector<MatrixCase> cases;
-    for (int32_t s = 0; s <= 7; ++s) {
-        const bool running = s == 6 || s == 7;
-        cases.push_back({"queue", s, 4, 1, OP_QUEUE, running ? 0u : 1u, running ? s : 3,
-                         running ? 0u : NOTIFY_STATUSUPDATE, 3, !running});
-        const bool stoppable = s >= 3;
-        cases.push_back({"stop resumable", s, 3, 1, OP_STOP, stoppable ? 1u : 0u, stoppable ? 1 : s,
-                         stoppable ? NOTIFY_STATUSUPDATE : 0u, 1, stoppable});
-        cases.push_back({"stop scheduled", s, 5, 1, OP_STOP, stoppable ? 1u : 0u, stoppable ? 5 : s,
-                         stoppable ? NOTIFY_STATUSUPDATE : 0u, 5, stoppable});
+    for (int32_t s = STATUS_FAILED; s <= STATUS_DOWNLOADING; ++s) {
+        const bool running = s == STATUS_CONNECTING || s == STATUS_DOWNLOADING;
+        cases.push_back({"queue", s, STATUS_NOT_STARTED, 1, OP_QUEUE, running ? 0u : 1u, running ? s : STATUS_QUEUED,
+                         running ? 0u : NOTIFY_STATUSUPDATE, STATUS_QUEUED, !running});
+        const bool stoppable = s >= STATUS_QUEUED;
+        cases.push_back({"stop resumable", s, STATUS_QUEUED, 1, OP_STOP, stoppable ? 1u : 0u,
+                         stoppable ? STATUS_STOPPED : s, stoppable ? NOTIFY_STATUSUPDATE : 0u, STATUS_STOPPED,
+                         stoppable});
+        cases.push_back({"stop scheduled", s, STATUS_SCHEDULED, 1, OP_STOP, stoppable ? 1u : 0u,
+                         stoppable ? STATUS_SCHEDULED : s, stoppable ? NOTIFY_STATUSUPDATE : 0u, STATUS_SCHEDULED,
+                         stoppable});
         // Only a download that was receiving completes when it cannot resume.
-        const int32_t stopped = s == 7 ? 2 : 1;
-        cases.push_back({"stop not resumable", s, 3, 0, OP_STOP, stoppable ? 1u : 0u, stoppable ? stopped : s,
-                         stoppable ? NOTIFY_STATUSUPDATE : 0u, stopped, stoppable});
-        cases.push_back({"complete", s, 3, 1, OP_COMPLETE, 1, 2, NOTIFY_STATUSUPDATE, 2, true});
-        cases.push_back({"fail", s, 3, 1, OP_FAIL, 1, 0, NOTIFY_STATUSUPDATE, 0, true});
-        cases.push_back({"connecting", s, 3, 1, OP_CONNECTING, s == 3 ? 1u : 0u, s == 3 ? 6 : s,
-                         s == 3 ? NOTIFY_STATUSUPDATE : 0u, 6, false});
-        cases.push_back({"downloading", s, 3, 1, OP_DOWNLOADING, s == 6 ? 1u : 0u, s == 6 ? 7 : s,
-                         s == 6 ? NOTIFY_STATUSUPDATE : 0u, 7, false});
-        cases.push_back({"redownload", s, 3, 1, OP_REDOWNLOAD, s == 2 ? 1u : 0u, s == 2 ? 4 : s,
-                         s == 2 ? NOTIFY_STATUSUPDATE : 0u, 4, s == 2});
+        const int32_t stopped = s == STATUS_DOWNLOADING ? STATUS_COMPLETED : STATUS_STOPPED;
+        cases.push_back({"stop not resumable", s, STATUS_QUEUED, 0, OP_STOP, stoppable ? 1u : 0u,
+                         stoppable ? stopped : s, stoppable ? NOTIFY_STATUSUPDATE : 0u, stopped, stoppable});
+        cases.push_back({"complete", s, STATUS_QUEUED, 1, OP_COMPLETE, 1, STATUS_COMPLETED, NOTIFY_STATUSUPDATE,
+                         STATUS_COMPLETED, true});
+        cases.push_back({"fail", s, STATUS_QUEUED, 1, OP_FAIL, 1, STATUS_FAILED, NOTIFY_STATUSUPDATE, STATUS_FAILED,
+                         true});
+        const bool queued = s == STATUS_QUEUED;
+        cases.push_back({"connecting", s, STATUS_QUEUED, 1, OP_CONNECTING, queued ? 1u : 0u,
+                         queued ? STATUS_CONNECTING : s, queued ? NOTIFY_STATUSUPDATE : 0u, STATUS_CONNECTING, false});
+        const bool connecting = s == STATUS_CONNECTING;
+        cases.push_back({"downloading", s, STATUS_QUEUED, 1, OP_DOWNLOADING, connecting ? 1u : 0u,
+                         connecting ? STATUS_DOWNLOADING : s, connecting ? NOTIFY_STATUSUPDATE : 0u,
+                         STATUS_DOWNLOADING, false});
+        const bool completed = s == STATUS_COMPLETED;
+        cases.push_back({"redownload", s, STATUS_QUEUED, 1, OP_REDOWNLOAD, completed ? 1u : 0u,
+                         completed ? STATUS_NOT_STARTED : s, completed ? NOTIFY_STATUSUPDATE : 0u,
+                         STATUS_NOT_STARTED, completed});
     }
     int n = 0;
     for (const MatrixCase &c : cases) {
@@ -408,7 +418,9 @@ TEST_F(DownloadStoreTest, PurgeOfALongRecordKeepsTheFreeListSound)
 TEST_F(DownloadStoreTest, RunningStatusesAreSetBackAtLoad)
 {
     struct Case { int32_t status; uint32_t streaming; int32_t after; };
-    const Case cases[] = {{7, 0, 1}, {7, 1, 0}, {3, 0, 1}, {6, 0, 1}, {5, 0, 5}, {4, 1, 4}};
+    const Case cases[] = {{STATUS_DOWNLOADING, 0, STATUS_STOPPED}, {STATUS_DOWNLOADING, 1, STATUS_FAILED},
+                          {STATUS_QUEUED, 0, STATUS_STOPPED},      {STATUS_CONNECTING, 0, STATUS_STOPPED},
+                          {STATUS_SCHEDULED, 0, STATUS_SCHEDULED}, {STATUS_NOT_STARTED, 1, STATUS_NOT_STARTED}};
     std::vector<uint32_t> ids;
     for (const Case &c : cases) {
         DOWNLOAD_ITEM item = Item(QStringLiteral("http://h/r%1-%2").arg(c.status).arg(c.streaming), c.status);
@@ -561,19 +573,18 @@ TEST_F(DownloadStoreTest, EveryOperationFailsAfterClose)
 }
 
 // An observer that reads and writes the store from inside its notice.
-class ReentrantObserver : public CQNObserver
+class ReentrantObserver : public CStoreObserver
 {
 public:
     explicit ReentrantObserver(CDownloadStore &store) : m_store(store) {}
-    int HandleNotification(CQNObservable *, void *event) override
+    int HandleNotice(const NOTIFY_RECORD &notice) override
     {
-        const auto *record = static_cast<NOTIFY_RECORD *>(event);
-        if (record->nKind != NOTIFY_URLINSERT)
+        if (notice.nKind != NOTIFY_URLINSERT)
             return 1;
         DOWNLOAD_ITEM item;
-        m_nFound += m_store.GetItem(record->nURLID, item);
+        m_nFound += m_store.GetItem(notice.nURLID, item);
         int32_t old = 0;
-        m_store.SetPriority(record->nURLID, 0, old);
+        m_store.SetPriority(notice.nURLID, 0, old);
         return 1;
     }
     CDownloadStore &m_store;

@@ -2,9 +2,9 @@
 
 #include "store/DownloadStore.h"
 #include "store/Settings.h"
+#include "store/StoreObserver.h"
 #include "support/FakeLanguageText.h"
 #include "support/TempHome.h"
-#include "util/QNObserver.h"
 
 #include <gtest/gtest.h>
 
@@ -17,13 +17,13 @@
 namespace quarn::test {
 
 // Records every notice it is told of (copies, as observers must).
-class NoticeRecorder : public CQNObserver
+class NoticeRecorder : public CStoreObserver
 {
 public:
-    int HandleNotification(CQNObservable *, void *event) override
+    int HandleNotice(const NOTIFY_RECORD &notice) override
     {
         NOTIFY_RECORD copy;
-        copy.CopyHead(*static_cast<NOTIFY_RECORD *>(event));
+        copy.CopyHead(notice);
         std::lock_guard<std::mutex> lock(m_mutex);
         m_notices.push_back(copy);
         return 1;

@@ -13,8 +13,9 @@ using StoreQueriesTest = StoreFixture;
 
 TEST_F(StoreQueriesTest, StatusGroupsKeepInsertionOrder)
 {
-    // Added in this order: 7, 0, 6, 3, 5, 7, 1, 4, 2, 3
-    const int32_t statuses[] = {7, 0, 6, 3, 5, 7, 1, 4, 2, 3};
+    const int32_t statuses[] = {STATUS_DOWNLOADING, STATUS_FAILED, STATUS_CONNECTING, STATUS_QUEUED,
+                                STATUS_SCHEDULED, STATUS_DOWNLOADING, STATUS_STOPPED, STATUS_NOT_STARTED,
+                                STATUS_COMPLETED, STATUS_QUEUED};
     std::vector<uint32_t> ids;
     for (int32_t s : statuses)
         ids.push_back(Add(QStringLiteral("http://h/%1").arg(ids.size()), s));
@@ -30,15 +31,15 @@ TEST_F(StoreQueriesTest, StatusGroupsKeepInsertionOrder)
 
     // A status change does not move a download within its new group's order.
     ASSERT_EQ(1u, store->SetFailed(ids[0], 1));
-    EXPECT_EQ(2u, store->GetURLIDsByStatus(0, out));
+    EXPECT_EQ(2u, store->GetURLIDsByStatus(STATUS_FAILED, out));
     EXPECT_EQ((std::vector<uint32_t>{ids[0], ids[1]}), out);
 }
 
 TEST_F(StoreQueriesTest, CategoryQueries)
 {
-    const uint32_t a = Add(QStringLiteral("http://h/a"), 4, 2);
-    Add(QStringLiteral("http://h/b"), 4, 3);
-    const uint32_t c = Add(QStringLiteral("http://h/c"), 4, 2);
+    const uint32_t a = Add(QStringLiteral("http://h/a"), STATUS_NOT_STARTED, 2);
+    Add(QStringLiteral("http://h/b"), STATUS_NOT_STARTED, 3);
+    const uint32_t c = Add(QStringLiteral("http://h/c"), STATUS_NOT_STARTED, 2);
     std::vector<uint32_t> out;
     EXPECT_EQ(2u, store->GetURLIDsByCategory(2, out));
     EXPECT_EQ((std::vector<uint32_t>{a, c}), out);
@@ -97,15 +98,16 @@ TEST_F(StoreQueriesTest, SortKeys)
         ASSERT_EQ(0u, store->AddItem(id, item));
         ids.push_back(id);
     }
-    struct Case { uint32_t kind; std::vector<uint64_t> keys; };
+    struct Case { SORT_KIND kind; std::vector<uint64_t> keys; };
     const Case cases[] = {
-        {1, {CDownloadStore::kProgressScale / 2, CDownloadStore::kProgressScale / 3, CDownloadStore::kProgressScale, 0}},
-        {2, {1, 1, 2, 3}},
-        {3, {1000, 3000, 6'000'000'000ULL, 0}},
-        {4, {500, 1000, 6'000'000'000ULL, 5}},
-        {6, {3, 5, 5, 5}},
-        {8, {8, 0, 0, 0}},
-        {10, {0, 0, 0, 0}},
+        {SORT_PROGRESS,
+         {CDownloadStore::kProgressScale / 2, CDownloadStore::kProgressScale / 3, CDownloadStore::kProgressScale, 0}},
+        {SORT_STATUS, {STATUS_STOPPED, STATUS_STOPPED, STATUS_COMPLETED, STATUS_QUEUED}},
+        {SORT_SIZE, {1000, 3000, 6'000'000'000ULL, 0}},
+        {SORT_RECEIVED, {500, 1000, 6'000'000'000ULL, 5}},
+        {SORT_PRIORITY, {3, 5, 5, 5}},
+        {SORT_ELAPSED, {8, 0, 0, 0}},
+        {SORT_RETRIES, {0, 0, 0, 0}},
     };
     for (const Case &c : cases) {
         std::vector<std::pair<uint32_t, uint64_t>> out;
@@ -116,13 +118,13 @@ TEST_F(StoreQueriesTest, SortKeys)
             EXPECT_EQ(c.keys[i], out[i].second) << "kind " << c.kind << " row " << i;
         }
     }
-    for (uint32_t kind : {0u, 7u, 11u, 12u}) {
+    for (SORT_KIND kind : {SORT_FILE_NAME, SORT_CREATED, SORT_URL, SORT_KIND_COUNT}) {
         std::vector<std::pair<uint32_t, uint64_t>> out;
         EXPECT_EQ(0u, store->GetSortKeys(ids, out, kind));
         EXPECT_TRUE(out.empty());
     }
     std::vector<std::pair<uint32_t, uint64_t>> out;
-    EXPECT_EQ(0u, store->GetSortKeys({ids[0], 999, ids[1]}, out, 3));
+    EXPECT_EQ(0u, store->GetSortKeys({ids[0], 999, ids[1]}, out, SORT_SIZE));
     EXPECT_TRUE(out.empty());
 }
 
@@ -130,17 +132,38 @@ TEST_F(StoreQueriesTest, SortStrings)
 {
     const uint32_t id = Add(QStringLiteral("http://h/s"));
     std::vector<std::pair<uint32_t, QString>> out;
-    ASSERT_EQ(1u, store->GetSortStrings({id}, out, 0));
+    ASSERT_EQ(1u, store->GetSortStrings({id}, out, SORT_FILE_NAME));
     EXPECT_EQ(QStringLiteral("/dl/file"), out[0].second);
-    ASSERT_EQ(1u, store->GetSortStrings({id}, out, 11));
+    ASSERT_EQ(1u, store->GetSortStrings({id}, out, SORT_URL));
     EXPECT_EQ(QStringLiteral("http://h/s"), out[0].second);
-    ASSERT_EQ(1u, store->GetSortStrings({id}, out, 7));
+    ASSERT_EQ(1u, store->GetSortStrings({id}, out, SORT_CREATED));
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^2023/11/1[45] \\d\\d:\\d\\d:20$")).match(out[0].second).hasMatch())
         << out[0].second.toStdString();
-    EXPECT_EQ(0u, store->GetSortStrings({id}, out, 3));
+    EXPECT_EQ(0u, store->GetSortStrings({id}, out, SORT_SIZE));
     EXPECT_TRUE(out.empty());
-    EXPECT_EQ(0u, store->GetSortStrings({id, 999}, out, 0));
+    EXPECT_EQ(0u, store->GetSortStrings({id, 999}, out, SORT_FILE_NAME));
     EXPECT_TRUE(out.empty());
+}
+
+// Every list column sorts by a key the store gives, by number or by text and
+// never both; the icon column sorts like the name.
+TEST_F(StoreQueriesTest, EveryColumnHasOneKindOfKey)
+{
+    const uint32_t id = Add(QStringLiteral("http://h/column"));
+    const SORT_KIND expected[LIST_COLUMN_COUNT] = {
+        SORT_FILE_NAME, SORT_FILE_NAME, SORT_PROGRESS, SORT_STATUS,   SORT_SIZE,    SORT_RECEIVED, SORT_SPEED,
+        SORT_PRIORITY,  SORT_CREATED,   SORT_ELAPSED,  SORT_TIME_LEFT, SORT_RETRIES, SORT_URL,
+    };
+    for (uint32_t c = LIST_COLUMN_ICON; c < LIST_COLUMN_COUNT; ++c) {
+        const SORT_KIND kind = SortKindOfColumn(static_cast<LIST_COLUMN>(c));
+        EXPECT_EQ(expected[c], kind) << "column " << c;
+        std::vector<std::pair<uint32_t, uint64_t>> keys;
+        std::vector<std::pair<uint32_t, QString>> texts;
+        const uint32_t byNumber = store->GetSortKeys({id}, keys, kind);
+        const uint32_t byText = store->GetSortStrings({id}, texts, kind);
+        EXPECT_EQ(1u, byNumber + byText) << "column " << c;
+        EXPECT_EQ(IsTextSortKind(kind), byText == 1u) << "column " << c;
+    }
 }
 
 TEST_F(StoreQueriesTest, AbortFlag)

@@ -36,7 +36,7 @@ TEST_F(StoreStressTest, ConcurrentUseAndClose)
             for (int i = 0; !stop; ++i) {
                 store->GetItem(ids[(i + t) % ids.size()], item);
                 store->GetIncompleteURLIDs(out);
-                store->GetSortKeys(ids, keys, 1 + (i % 4));
+                store->GetSortKeys(ids, keys, static_cast<SORT_KIND>(SORT_PROGRESS + i % 4));
                 store->GetCount();
                 std::vector<CATEGORY> children;
                 store->GetChildCategories(1, children);
