@@ -135,7 +135,6 @@ int main(int argc, char **argv)
     CDownloadStoreBinding binding(store, settings);
     CDownloadingJobFactory factory(store, settings);
     CDownloadService service(binding, factory);
-    factory.SetService(&service);
     service.Init();
     if (!service.Startup(settings))
         return Fail("the download service did not start");

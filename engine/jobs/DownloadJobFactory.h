@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/jobs/JobHost.h"
 #include "engine/jobs/ServiceJob.h"
 
 #include <cstdint>
@@ -16,7 +17,9 @@ public:
     using EndNotice = std::function<void(IServiceJob *job)>;
 
     virtual ~IDownloadJobFactory() = default;
-    // The job takes `task`, also when it cannot be built (null result).
-    virtual std::shared_ptr<IServiceJob> CreateJob(uint32_t urlID, uint32_t priority,
-                                                   JOB_TASK_INFO *task, EndNotice onEnd) = 0;
+    // The job takes `task`, also when it cannot be built (null result). It
+    // reaches the service through `host` (held weakly: the service may be gone
+    // before the job's last thread) and ends through `onEnd`.
+    virtual std::shared_ptr<IServiceJob> CreateJob(uint32_t urlID, uint32_t priority, JOB_TASK_INFO *task,
+                                                   std::weak_ptr<IJobHost> host, EndNotice onEnd) = 0;
 };

@@ -21,7 +21,9 @@ void Trace(const char *line)
 
 } // namespace
 
-struct CDownloadService::Core : std::enable_shared_from_this<Core> {
+// The shared core is also every job's host: a job ticks, stops and changes its
+// connection count through it, under the table lock like every other caller.
+struct CDownloadService::Core : IJobHost, std::enable_shared_from_this<Core> {
     Core(IServiceStore &s, IDownloadJobFactory &f) : store(s), factory(f)
     {
         idMap.reserve(17);
@@ -87,7 +89,7 @@ struct CDownloadService::Core : std::enable_shared_from_this<Core> {
         JOB_TASK_INFO *task = entry->m_pTask;
         entry->m_pTask = nullptr;
         std::weak_ptr<Core> weak = weak_from_this();
-        auto job = factory.CreateJob(urlID, entry->m_dwPriority, task, [weak](IServiceJob *ended) {
+        auto job = factory.CreateJob(urlID, entry->m_dwPriority, task, weak, [weak](IServiceJob *ended) {
             if (auto core = weak.lock())
                 core->JobEnded(ended);
         });
@@ -112,6 +114,38 @@ struct CDownloadService::Core : std::enable_shared_from_this<Core> {
             idMap.remove(urlID);
             store.FailItem(urlID);
         }
+    }
+
+    // Caller holds tableLock: the job is this service's running job.
+    bool IsRunningLocked(const IServiceJob &job)
+    {
+        return !closed && table.Find(job.GetURLID()).get() == &job;
+    }
+
+    void OnJobTick(IServiceJob &job, uint32_t &stop) override
+    {
+        tableLock.Lock();
+        if (IsRunningLocked(job))
+            job.UpdateStatistics(stop);
+        tableLock.Unlock();
+    }
+
+    void StopJob(IServiceJob &job) override
+    {
+        tableLock.Lock();
+        if (IsRunningLocked(job))
+            job.Stop(false);
+        tableLock.Unlock();
+    }
+
+    void SetJobConnections(IServiceJob &job, uint32_t connections) override
+    {
+        if (connections == 0)
+            return;
+        tableLock.Lock();
+        if (IsRunningLocked(job))
+            job.SetSplitCount(connections);
+        tableLock.Unlock();
     }
 
     int JobEnded(IServiceJob *job)
@@ -373,14 +407,6 @@ uint32_t CDownloadService::GetJobConnectionCount(uint32_t urlID)
     const uint32_t count = job ? job->GetConnectionCount() : 0;
     m_core->tableLock.Unlock();
     return count;
-}
-
-void CDownloadService::OnJobTimer(uint32_t urlID, uint32_t &stop)
-{
-    m_core->tableLock.Lock();
-    if (auto job = m_core->table.Find(urlID))
-        job->UpdateStatistics(stop);
-    m_core->tableLock.Unlock();
 }
 
 int CDownloadService::OnDownloadingJobEnd(IServiceJob *job)

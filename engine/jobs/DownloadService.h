@@ -62,7 +62,6 @@ public:
     uint32_t GetDownloadingJobCount();
     uint32_t GetWaitingJobCount();
     uint32_t GetJobConnectionCount(uint32_t urlID);
-    void OnJobTimer(uint32_t urlID, uint32_t &stop);
     // Called once by a job's last connection thread. 1 when the job was running.
     int OnDownloadingJobEnd(IServiceJob *job);
 

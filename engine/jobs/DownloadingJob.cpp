@@ -1,6 +1,5 @@
 #include "engine/jobs/DownloadingJob.h"
 
-#include "engine/jobs/DownloadService.h"
 #include "engine/net/FTP.h"
 #include "engine/net/HTTP.h"
 #include "engine/net/HTTPS.h"
@@ -25,9 +24,9 @@
 using platform::TraceSink;
 
 CDownloadingJob::CDownloadingJob(uint32_t urlID, uint32_t priority, JOB_TASK_INFO *task,
-                                 const Services &services, EndNotice onEnd)
+                                 const Services &services, EndNotice onEnd, std::weak_ptr<IJobHost> host)
     : m_dwURLID(urlID), m_dwPriority(priority), m_pTask(task ? task : new JOB_TASK_INFO),
-      m_services(services), m_onEnd(std::move(onEnd))
+      m_services(services), m_host(std::move(host)), m_onEnd(std::move(onEnd))
 {
     m_connections.reserve(17);
     m_lock.Unlock();
@@ -109,10 +108,10 @@ void CDownloadingJob::OnTimer()
             return;
     }
     uint32_t stop = 0;
-    if (m_services.pService != nullptr) {
-        m_services.pService->OnJobTimer(m_dwURLID, stop);
+    if (std::shared_ptr<IJobHost> host = m_host.lock()) {
+        host->OnJobTick(*this, stop);
         if (stop)
-            m_services.pService->StopDownloadingJob(m_dwURLID);
+            host->StopJob(*this);
     } else {
         UpdateStatistics(stop);
         if (stop)

@@ -16,7 +16,6 @@
 #include <memory>
 
 class CAccountStore;
-class CDownloadService;
 class CDownloadStore;
 class CSettings;
 class IAuthPrompt;
@@ -57,13 +56,12 @@ public:
     using EndNotice = IDownloadJobFactory::EndNotice;
 
     // What a job uses besides its task. The store and the settings are
-    // required; the rest may be null (no service: the timer drives the job
-    // directly; no prompt or accounts: a login request fails the download; no
-    // resolver: no video sites; no categories: no category rule).
+    // required; the rest may be null (no prompt or accounts: a login request
+    // fails the download; no resolver: no video sites; no categories: no
+    // category rule).
     struct Services {
         CDownloadStore *pStore = nullptr;
         const CSettings *pSettings = nullptr;
-        CDownloadService *pService = nullptr;
         IAuthPrompt *pPrompt = nullptr;
         CAccountStore *pAccounts = nullptr;
         IPageResolver *pResolver = nullptr;
@@ -78,9 +76,10 @@ public:
     static constexpr uint32_t kMaxChunk = 16 * 1024 * 1024; // larger chunk sizes end the body
     static constexpr uint32_t kStackKiB = 1024;
 
-    // Takes the task (deleted with the job unless taken back).
+    // Takes the task (deleted with the job unless taken back). Without a host
+    // (or once it is gone) the timer drives the job directly.
     CDownloadingJob(uint32_t urlID, uint32_t priority, JOB_TASK_INFO *task, const Services &services,
-                    EndNotice onEnd);
+                    EndNotice onEnd, std::weak_ptr<IJobHost> host = {});
     ~CDownloadingJob() override;
     CDownloadingJob(const CDownloadingJob &) = delete;
     CDownloadingJob &operator=(const CDownloadingJob &) = delete;
@@ -232,5 +231,6 @@ private:
     bool m_bChunked = false;
 
     Services m_services;
+    const std::weak_ptr<IJobHost> m_host;
     EndNotice m_onEnd;
 };

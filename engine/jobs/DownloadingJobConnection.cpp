@@ -81,8 +81,9 @@ bool CDownloadingJob::ReportProbe(NET_TASK *task)
     if (!t.m_dwServerSupportResume) {
         // One connection from now on, for this run and later ones. A stopped
         // job leaves the service alone: it may be shutting down.
-        if (m_services.pService != nullptr && !task->IsCancelled())
-            m_services.pService->ModifySplitDownloadNum(m_dwURLID, 1);
+        std::shared_ptr<IJobHost> host = m_host.lock();
+        if (host && !task->IsCancelled())
+            host->SetJobConnections(*this, 1);
         else
             SetSplitCount(1);
         if (store != nullptr)

@@ -7,9 +7,11 @@ CDownloadingJobFactory::CDownloadingJobFactory(CDownloadStore &store, const CSet
 }
 
 std::shared_ptr<IServiceJob> CDownloadingJobFactory::CreateJob(uint32_t urlID, uint32_t priority,
-                                                               JOB_TASK_INFO *task, EndNotice onEnd)
+                                                               JOB_TASK_INFO *task, std::weak_ptr<IJobHost> host,
+                                                               EndNotice onEnd)
 {
     if (task == nullptr)
         return nullptr;
-    return std::make_shared<CDownloadingJob>(urlID, priority, task, m_services, std::move(onEnd));
+    return std::make_shared<CDownloadingJob>(urlID, priority, task, m_services, std::move(onEnd),
+                                             std::move(host));
 }

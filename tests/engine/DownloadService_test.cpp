@@ -269,6 +269,43 @@ TEST_F(DownloadServiceTest, StopAllStopsTheRunningAndTakesOutTheWaiting)
     EXPECT_EQ(service->GetWaitingJobCount(), 0u);
 }
 
+// A job reaches the service only through the host it was built with: its tick,
+// its stop and its connection count touch it while it runs, and nothing after
+// it ended or the service is gone.
+TEST_F(DownloadServiceTest, AJobReachesTheServiceThroughItsHost)
+{
+    Start(2);
+    QueueAll({{1, 0}, {2, 0}});
+    ASSERT_TRUE(factory.WaitForJobs(2));
+    auto first = factory.Job(1);
+    auto second = factory.Job(2);
+
+    ASSERT_TRUE(first->Tick());
+    EXPECT_EQ(first->Ticks(), 1);
+    EXPECT_FALSE(first->IsStopping());
+    first->stopAtTick = 1; // the recording limit is reached
+    ASSERT_TRUE(first->Tick());
+    EXPECT_TRUE(first->IsStopping());
+    EXPECT_FALSE(first->WantsRequeue());
+
+    second->Host()->SetJobConnections(*second, 1);
+    EXPECT_EQ(second->GetTask()->m_dwSplitDownloadNum, 1u);
+    second->Host()->SetJobConnections(*second, 0); // refused
+    EXPECT_EQ(second->GetTask()->m_dwSplitDownloadNum, 1u);
+
+    first->End();
+    ASSERT_TRUE(first->Tick());
+    EXPECT_EQ(first->Ticks(), 2) << "an ended job is not ticked";
+    EXPECT_EQ(first->StopCalls(), 1);
+
+    service->SetShutdownLimits(1000, 1000, 200);
+    service.reset();
+    for (int i = 0; i < 100 && second->Host(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(second->Tick()) << "the host is gone with the service";
+    EXPECT_EQ(second->Ticks(), 0);
+}
+
 TEST_F(DownloadServiceTest, ShutdownIsBoundedWithJobsThatIgnoreTheStop)
 {
     Start(2);

@@ -114,7 +114,6 @@ protected:
         ASSERT_EQ(store.Open(), 1u) << store.GetLastError().toStdString();
         factory = std::make_unique<CDownloadingJobFactory>(store, settings);
         service = std::make_unique<CDownloadService>(binding, *factory);
-        factory->SetService(service.get());
         service->Init();
         ASSERT_EQ(service->Startup(settings), 1);
     }

@@ -45,7 +45,6 @@ TEST_F(DownloadingJobNginx, ThroughTheServiceWithOneAndFourConnections)
     CDownloadStoreBinding adapter(m_store, m_settings);
     CDownloadingJobFactory factory(m_store, m_settings);
     CDownloadService service(adapter, factory);
-    factory.SetService(&service);
     service.Init();
     ASSERT_EQ(1, service.Startup(m_settings));
 

@@ -18,9 +18,9 @@ namespace quarn::test {
 class FakeJob : public IServiceJob
 {
 public:
-    FakeJob(uint32_t urlID, uint32_t priority, JOB_TASK_INFO *task,
+    FakeJob(uint32_t urlID, uint32_t priority, JOB_TASK_INFO *task, std::weak_ptr<IJobHost> host,
             IDownloadJobFactory::EndNotice onEnd)
-        : m_urlID(urlID), m_priority(priority), m_task(task), m_onEnd(std::move(onEnd))
+        : m_urlID(urlID), m_priority(priority), m_task(task), m_host(std::move(host)), m_onEnd(std::move(onEnd))
     {
     }
     ~FakeJob() override { delete m_task; }
@@ -47,13 +47,36 @@ public:
     }
     void SetSplitCount(uint32_t connections) override { m_task->m_dwSplitDownloadNum = connections; }
     uint32_t GetConnectionCount() const override { return 3; }
-    void UpdateStatistics(uint32_t &stop) override { stop = 0; }
+    void UpdateStatistics(uint32_t &stop) override
+    {
+        std::lock_guard guard(m_mutex);
+        ++ticks;
+        stop = stopAtTick;
+    }
     JOB_TASK_INFO *TakeTask() override { return std::exchange(m_task, nullptr); }
 
     // The task the job was built with (null once taken back).
     const JOB_TASK_INFO *GetTask() const { return m_task; }
     // What the job's last connection thread does.
     void End() { m_onEnd(this); }
+    // What the job's timer does each second; false without a host.
+    bool Tick()
+    {
+        std::shared_ptr<IJobHost> host = m_host.lock();
+        if (!host)
+            return false;
+        uint32_t stop = 0;
+        host->OnJobTick(*this, stop);
+        if (stop)
+            host->StopJob(*this);
+        return true;
+    }
+    std::shared_ptr<IJobHost> Host() const { return m_host.lock(); }
+    int Ticks()
+    {
+        std::lock_guard guard(m_mutex);
+        return ticks;
+    }
     bool StoppedWithRequeue()
     {
         std::lock_guard guard(m_mutex);
@@ -66,13 +89,16 @@ public:
     }
 
     int startResult = 1;
+    uint32_t stopAtTick = 0; // what UpdateStatistics answers
 
 private:
     mutable std::mutex m_mutex;
     uint32_t m_urlID;
     uint32_t m_priority;
     JOB_TASK_INFO *m_task;
+    std::weak_ptr<IJobHost> m_host;
     IDownloadJobFactory::EndNotice m_onEnd;
+    int ticks = 0;
     bool m_stopping = false;
     bool m_requeue = false;
     int stopCalls = 0;
@@ -82,9 +108,9 @@ class FakeFactory : public IDownloadJobFactory
 {
 public:
     std::shared_ptr<IServiceJob> CreateJob(uint32_t urlID, uint32_t priority, JOB_TASK_INFO *task,
-                                           EndNotice onEnd) override
+                                           std::weak_ptr<IJobHost> host, EndNotice onEnd) override
     {
-        auto job = std::make_shared<FakeJob>(urlID, priority, task, std::move(onEnd));
+        auto job = std::make_shared<FakeJob>(urlID, priority, task, std::move(host), std::move(onEnd));
         std::lock_guard guard(m_mutex);
         if (failStart.count(urlID) != 0)
             job->startResult = 0;
