@@ -212,6 +212,11 @@ QString CLanguageManger::GetDialogText(unsigned int nDialogID, unsigned int nCon
     return m_pLanguageFile ? m_pLanguageFile->GetDialogText(nDialogID, nControlID) : QString();
 }
 
+QHash<unsigned int, QString> CLanguageManger::LoadAccelerators(unsigned int nID) const
+{
+    return m_pLanguageFile ? m_pLanguageFile->GetAccelerators(nID) : QHash<unsigned int, QString>();
+}
+
 QIcon CLanguageManger::LoadPicture(const QString &entry) const
 {
     if (entry.isEmpty())

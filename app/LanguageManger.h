@@ -83,6 +83,8 @@ public:
     QList<LANGUAGE_MENU_ITEM> LoadMenu(unsigned int nID) const;
     QList<LANGUAGE_TOOLBAR_BUTTON> LoadToolbar(unsigned int nID) const;
     QString GetDialogText(unsigned int nDialogID, unsigned int nControlID) const;
+    // Command id -> key sequence text of an accelerator table.
+    QHash<unsigned int, QString> LoadAccelerators(unsigned int nID) const;
     // Icons and bitmaps by id; a null icon or pixmap when the file has none or its
     // picture cannot be found.
     QIcon LoadIcon(unsigned int nID) const;

@@ -10,7 +10,7 @@ namespace {
 
 constexpr unsigned int kMaxID = 0xFFFF; // resource and language ids are 16-bit
 
-enum class Section { None, Skipped, Language, Strings, Menu, Dialog, Icons, Bitmaps, Toolbar };
+enum class Section { None, Skipped, Language, Strings, Menu, Dialog, Icons, Bitmaps, Toolbar, Accelerators };
 
 bool ParseID(QStringView text, unsigned int &out)
 {
@@ -111,6 +111,9 @@ private:
         case Section::Bitmaps:
             Store(m_file.m_bitmaps, id, value);
             break;
+        case Section::Accelerators:
+            Store(m_file.m_accelerators[m_sectionID], id, value);
+            break;
         default:
             break;
         }
@@ -140,7 +143,7 @@ private:
             {u"Language", Section::Language, false}, {u"Strings", Section::Strings, false},
             {u"Icons", Section::Icons, false},       {u"Bitmaps", Section::Bitmaps, false},
             {u"Menu", Section::Menu, true},          {u"Dialog", Section::Dialog, true},
-            {u"Toolbar", Section::Toolbar, true},
+            {u"Toolbar", Section::Toolbar, true},    {u"Accelerators", Section::Accelerators, true},
         };
         for (const Named &entry : kSections) {
             if (name.compare(QStringView(entry.name), Qt::CaseInsensitive) != 0)
@@ -157,6 +160,8 @@ private:
                 BeginToolbar();
             else if (m_section == Section::Dialog)
                 m_file.m_dialogs[m_sectionID];
+            else if (m_section == Section::Accelerators)
+                m_file.m_accelerators[m_sectionID];
             return;
         }
         Problem("unknown section; it is skipped");

@@ -64,6 +64,9 @@ public:
     QString GetIconFile(unsigned int nID) const { return m_icons.value(nID); }
     QString GetBitmapFile(unsigned int nID) const { return m_bitmaps.value(nID); }
     const QList<LANGUAGE_TOOLBAR_BUTTON> *GetToolbar(unsigned int nID) const;
+    // The keys of an accelerator table, command id -> key sequence in Qt's
+    // portable text form ("Ctrl+T", "Alt+Left"); empty when the file has no table.
+    QHash<unsigned int, QString> GetAccelerators(unsigned int nID) const { return m_accelerators.value(nID); }
 
     // What the file holds, for the completeness check and the fuzz target.
     QList<unsigned int> StringIDs() const { return m_strings.keys(); }
@@ -72,6 +75,7 @@ public:
     QList<unsigned int> BitmapIDs() const { return m_bitmaps.keys(); }
     QList<unsigned int> ToolbarIDs() const { return m_toolbars.keys(); }
     QList<unsigned int> DialogIDs() const { return m_dialogs.keys(); }
+    QList<unsigned int> AcceleratorIDs() const { return m_accelerators.keys(); }
     QList<unsigned int> DialogControlIDs(unsigned int nDialogID) const { return m_dialogs.value(nDialogID).keys(); }
     // Lines that could not be read while parsing.
     int GetProblemCount() const { return m_nProblems; }
@@ -86,5 +90,6 @@ private:
     QHash<unsigned int, QString> m_icons;
     QHash<unsigned int, QString> m_bitmaps;
     QHash<unsigned int, QList<LANGUAGE_TOOLBAR_BUTTON>> m_toolbars;
+    QHash<unsigned int, QHash<unsigned int, QString>> m_accelerators;
     int m_nProblems = 0;
 };

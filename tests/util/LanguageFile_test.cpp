@@ -78,6 +78,8 @@ end
 195 = theme:media-playback-start-symbolic
 separator
 3036 = ""
+[Accelerators 601]
+3003 = Ctrl+T
 )LANG");
     EXPECT_TRUE(trace.Lines().isEmpty()) << trace.Lines().join(QString()).toStdString();
     EXPECT_EQ(file.GetProblemCount(), 0);
@@ -102,6 +104,7 @@ separator
     const QList<LANGUAGE_TOOLBAR_BUTTON> buttons = {
         {195, QStringLiteral("theme:media-playback-start-symbolic")}, {0, {}}, {3036, {}}};
     EXPECT_EQ(*file.GetToolbar(128), buttons);
+    EXPECT_EQ(file.GetAccelerators(601), (QHash<unsigned int, QString>{{3003, QStringLiteral("Ctrl+T")}}));
 }
 
 // A damaged or cut-off file keeps what can be read; every problem is one trace

@@ -78,6 +78,8 @@ TEST_P(LanguageFiles, HoldEveryIdTheProgramAsksFor)
         CheckPicture(kSourceFolder, file.GetIconFile(id), "icon", id);
     for (unsigned int id : resource_ids::kBitmaps)
         CheckPicture(kSourceFolder, file.GetBitmapFile(id), "bitmap", id);
+    for (unsigned int id : resource_ids::kAccelerators)
+        EXPECT_FALSE(file.GetAccelerators(id).isEmpty()) << "accelerator table " << id << " missing";
     for (unsigned int id : resource_ids::kToolbars) {
         const QList<LANGUAGE_TOOLBAR_BUTTON> *toolbar = file.GetToolbar(id);
         ASSERT_NE(toolbar, nullptr) << "toolbar " << id << " missing";
@@ -104,6 +106,8 @@ TEST_P(LanguageFiles, TranslateEveryTextAndOfferTheSameCommands)
         CollectCommands(*other.file.GetMenu(id), actual);
         EXPECT_EQ(actual, expected) << "menu " << id << " has other commands than in English";
     }
+    for (unsigned int id : english.file.AcceleratorIDs())
+        EXPECT_EQ(other.file.GetAccelerators(id), english.file.GetAccelerators(id)) << "accelerators " << id;
     for (unsigned int id : english.file.ToolbarIDs())
         EXPECT_EQ(*other.file.GetToolbar(id), *english.file.GetToolbar(id)) << "toolbar " << id;
 }
