@@ -257,6 +257,12 @@ void CDownloadingJob::SetSplitCount(uint32_t connections)
         StopThread(order[i]->m_dwThreadID);
 }
 
+uint64_t CDownloadingJob::GetSize() const
+{
+    Hold hold(m_lock);
+    return m_ullSize;
+}
+
 JOB_PROGRESS CDownloadingJob::GetProgress() const
 {
     Hold hold(m_lock);

@@ -75,6 +75,7 @@ public:
     static constexpr uint32_t kSequentialTimeout = 5000;   // seconds, as the sequential reads use
     static constexpr uint32_t kMaxChunk = 16 * 1024 * 1024; // larger chunk sizes end the body
     static constexpr uint32_t kStackKiB = 1024;
+    static constexpr uint32_t kSkipPiece = 64 * 1024; // bytes read past at a time when a reopen starts over
 
     // Takes the task (deleted with the job unless taken back). Without a host
     // (or once it is gone) the timer drives the job directly.
@@ -164,6 +165,12 @@ private:
     // waits the retry delay. False when the limit is used up (the download
     // then fails with `reason`) or the connection was stopped.
     bool RetryAfterFailure(NET_TASK *task, uint32_t reason);
+    // A request from an offset was answered with data from elsewhere: the
+    // server takes no ranges, for this download from now on.
+    void LearnNoRanges();
+    uint64_t GetSize() const;
+    // Reads and drops the bytes before `offset` of an answer from the first byte.
+    bool SkipTo(NET_TASK *task, uint64_t offset);
     bool ReportProbe(NET_TASK *task);
     uint64_t BlockOffset(int block, const BLOCK_ENTRY *entry);
     void GiveBack(int block);
@@ -229,6 +236,9 @@ private:
     uint32_t m_dwFailReason = 0;
     // How the body of a sequential read comes (first connection only).
     bool m_bChunked = false;
+    // The server answered a range with data from elsewhere: the first
+    // connection alone goes on, reopening from the first byte.
+    std::atomic<bool> m_bNoRanges{false};
 
     Services m_services;
     const std::weak_ptr<IJobHost> m_host;

@@ -250,34 +250,43 @@ int CDownloadingJob::Util_Reconnect(NET_TASK *task, Connection &c, uint64_t offs
     for (;;) {
         if (task->IsCancelled())
             return 0;
-        const OPEN_RESULT opened = protocol->Open(MakeOpenRequest(t, c.proxy, offset, end));
+        // Without ranges only the first connection goes on: it asks from the
+        // first byte and reads past what lies before the offset.
+        const bool fromStart = offset > 0 && m_bNoRanges.load();
+        if (fromStart && !task->m_bFirst)
+            return 0;
+        const OPEN_RESULT opened =
+            protocol->Open(MakeOpenRequest(t, c.proxy, fromStart ? 0 : offset, fromStart ? 0 : end));
         const int result = opened.Code;
         if (task->IsCancelled())
             return 0;
         // An answer without Content-Range to a request at an offset carries
         // the file from its start: its bytes must not land at the offset.
         const bool opens = IsOpenSuccess(result, opened.Length);
-        const bool rangeRefused = offset > 0 && httpKind && opens && !opened.Resumable;
-        if (opens && !rangeRefused)
-            break;
-        switch (result) {
-        case PROTO_AUTH_REQUIRED:
-            FailDownload(STOP_REASON_LOGIN);
-            return 0;
-        case PROTO_NOT_FOUND:
-        case PROTO_CLIENT_ERROR:
-        case PROTO_SERVER_ERROR:
-        case PROTO_UNSUPPORTED_STATUS:
-            FailDownload(STOP_REASON_NOT_FOUND);
-            return 0;
-        default:
-            break;
+        if (offset > 0 && !fromStart && httpKind && (opened.RangeIgnored || (opens && !opened.Resumable))) {
+            protocol->Close();
+            LearnNoRanges();
+            continue;
         }
-        if ((rangeRefused || result == PROTO_FAILED) && offset > 0 && httpKind && !t.m_dwServerSupportResume) {
-            // The server takes no ranges: retrying cannot place these bytes.
-            TraceSink::WriteF("CDownloadingJob::Util_Reconnect-range not honoured\r\n");
-            FailDownload(STOP_REASON_NONE);
-            return 0;
+        if (opens) {
+            // From the start the answer must be the file as it was, or the
+            // bytes read past would not be the ones on disk.
+            if (!fromStart || (opened.Length == GetSize() && SkipTo(task, offset)))
+                break;
+        } else {
+            switch (result) {
+            case PROTO_AUTH_REQUIRED:
+                FailDownload(STOP_REASON_LOGIN);
+                return 0;
+            case PROTO_NOT_FOUND:
+            case PROTO_CLIENT_ERROR:
+            case PROTO_SERVER_ERROR:
+            case PROTO_UNSUPPORTED_STATUS:
+                FailDownload(STOP_REASON_NOT_FOUND);
+                return 0;
+            default:
+                break;
+            }
         }
         protocol->Close();
         if (!RetryAfterFailure(task, result == PROTO_CONNECT_FAILED ? STOP_REASON_CONNECT : STOP_REASON_NONE))
@@ -292,6 +301,37 @@ int CDownloadingJob::Util_Reconnect(NET_TASK *task, Connection &c, uint64_t offs
     }
     Hold hold(m_lock);
     return task->SetState(NET_TASK_RUNNING);
+}
+
+void CDownloadingJob::LearnNoRanges()
+{
+    if (m_bNoRanges.exchange(true))
+        return;
+    TraceSink::WriteF("CDownloadingJob::LearnNoRanges-a range was answered from elsewhere\r\n");
+    {
+        // No further connection is started, for this run and later ones; the
+        // ones running end as they next need a range.
+        Hold hold(m_lock);
+        m_pTask->m_dwServerSupportResume = 0;
+        m_pTask->m_dwSplitDownloadNum = 1;
+    }
+    if (m_services.pStore != nullptr) {
+        m_services.pStore->SetServerSupportResume(m_dwURLID, 0);
+        m_services.pStore->SetSplitDownloadNum(m_dwURLID, 1);
+    }
+}
+
+bool CDownloadingJob::SkipTo(NET_TASK *task, uint64_t offset)
+{
+    CGenericProtocol *protocol = task->GetProtocol();
+    std::vector<uint8_t> scratch(size_t(std::min<uint64_t>(offset, kSkipPiece)));
+    for (uint64_t left = offset; left > 0;) {
+        const uint32_t piece = uint32_t(std::min<uint64_t>(left, scratch.size()));
+        if (!ReadFull(protocol, scratch.data(), piece, m_pTask->m_dwReadTimeout))
+            return false;
+        left -= piece;
+    }
+    return true;
 }
 
 bool CDownloadingJob::RetryAfterFailure(NET_TASK *task, uint32_t reason)

@@ -90,6 +90,9 @@ struct OPEN_RESULT
     uint64_t Length = 0;      // the file's size, or the answer's length
     QString Location;         // with PROTO_REDIRECT
     QString ServerFileName;   // with PROTO_SERVER_FILENAME
+    // With PROTO_UNSUPPORTED_STATUS: a request from an offset was answered
+    // with data that begins elsewhere (the server takes no ranges).
+    bool RangeIgnored = false;
 };
 
 // One transfer connection to a server, owned by one connection thread. Only

@@ -249,6 +249,7 @@ int CHTTP::ReadResponseHeader(const OPEN_REQUEST &request, OPEN_RESULT &out)
         // instead of retrying it for ever.
         TraceSink::Write(QStringLiteral("Range Not Honoured\r\n"));
         m_socket.Close();
+        out.RangeIgnored = true;
         return PROTO_UNSUPPORTED_STATUS;
     }
     const int status = reader.Status();

@@ -14,7 +14,7 @@
 // ReadChunk. Every Open makes a new connection. An Open at a start offset above 0
 // takes the data only from a 206 whose Content-Range starts there (and ends no
 // later than an end asked for); any other answer fails it with
-// PROTO_UNSUPPORTED_STATUS and hands out no byte.
+// PROTO_UNSUPPORTED_STATUS with RangeIgnored set and hands out no byte.
 //
 // An answer with a body but neither Content-Length nor chunked coding runs to the
 // end of the connection: Open reports the length as not known (PROTO_CHUNKED

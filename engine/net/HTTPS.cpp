@@ -125,6 +125,7 @@ int CHTTPS::OpenRequest(const OPEN_REQUEST &open, OPEN_RESULT &out)
         // The server ignored or misplaced the range: its data belongs elsewhere.
         // The same code as the HTTP client's: asking again gets the same answer.
         TraceSink::Write(QStringLiteral("Range Not Honoured"));
+        out.RangeIgnored = true;
         result = PROTO_UNSUPPORTED_STATUS;
     }
     if (result != PROTO_CHUNKED && out.Length == 0)

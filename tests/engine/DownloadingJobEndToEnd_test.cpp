@@ -20,7 +20,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <openssl/evp.h>
 
 #include <chrono>
 #include <cstdio>
@@ -46,15 +45,6 @@ QByteArray Content(qsizetype size, quint32 seed)
     for (char &byte : data)
         byte = char(generator.bounded(256));
     return data;
-}
-
-std::string Sha256(const QByteArray &data)
-{
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_Digest(data.constData(), size_t(data.size()), digest, &length, EVP_sha256(), nullptr) != 1)
-        return "digest failed";
-    return QByteArray(reinterpret_cast<const char *>(digest), int(length)).toHex().toStdString();
 }
 
 // 4 KB pieces with a pause after each (20 ms: about 200 KB/s per connection), so
@@ -300,6 +290,8 @@ TEST_F(DownloadEndToEnd, ConnectionCountsAgainstRealAndFaultyServers)
     trickle.pauseMs = 1;
     FaultyHttpServer::Options noRanges;
     noRanges.ignoreRanges = true;
+    FaultyHttpServer::Options wholeAs206;  // every range answered with the whole file
+    wholeAs206.wholeFileAs206 = true;
     FaultyHttpServer::Options redirect;
     redirect.redirectPath = QStringLiteral("/old.bin");
 
@@ -316,6 +308,7 @@ TEST_F(DownloadEndToEnd, ConnectionCountsAgainstRealAndFaultyServers)
         {"drop-every-answer", faulty.Url(), &everyAnswer},
         {"trickle", faulty.Url(), &trickle},
         {"ignores-ranges", faulty.Url(), &noRanges},
+        {"whole-file-206", faulty.Url(), &wholeAs206},
         {"redirect", faulty.Url(QStringLiteral("/old.bin")), &redirect},
     };
     std::printf("%-18s %5s %8s %9s\n", "source", "conns", "requests", "wall ms");
@@ -351,6 +344,12 @@ TEST_F(DownloadEndToEnd, ConnectionCountsAgainstRealAndFaultyServers)
                 EXPECT_EQ(Item(id).SplitDownloadNum, 1u) << "one connection from now on";
                 for (const auto &request : log)
                     EXPECT_EQ(request.status, 200);
+            }
+            if (source.options == &wholeAs206) {
+                // A fast first connection may finish before another asks at all.
+                const bool asked = std::any_of(log.begin(), log.end(), [](const auto &r) { return r.first > 0; });
+                if (asked)
+                    EXPECT_EQ(Item(id).SplitDownloadNum, 1u) << "one connection from now on";
             }
         }
     }
@@ -514,11 +513,11 @@ TEST_F(DownloadEndToEnd, FailedRenameFailsTheDownloadAndKeepsTheTemporaryFile)
     EXPECT_EQ(Item(id).TempFileName, tempName);
 }
 
-TEST_F(DownloadEndToEnd, ServerWithoutRangesThatDropsEndsWithoutWrongData)
+TEST_F(DownloadEndToEnd, ServerWithoutRangesThatDropsIsReadAgainFromTheFirstByte)
 {
-    // Its answer to the reopen starts at byte 0 again: the reopen is refused,
-    // so the download ends (failed) rather than writing the file's start at the
-    // place of the lost cell, or retrying for ever.
+    // Its answer to the reopen starts at byte 0 again: the download asks from
+    // the first byte, reads past what it has, and completes with the right
+    // data instead of failing or writing the file's start at a wrong place.
     FaultyHttpServer server(SourceFile());
     FaultyHttpServer::Options options;
     options.ignoreRanges = true;
@@ -526,10 +525,7 @@ TEST_F(DownloadEndToEnd, ServerWithoutRangesThatDropsEndsWithoutWrongData)
     server.SetOptions(options);
     ASSERT_TRUE(server.Start());
     uint32_t id = 0;
-    const int32_t status = Download(server.Url(), QStringLiteral("no-ranges.bin"), 4, SourceFile(), &id);
-    EXPECT_TRUE(status == STATUS_COMPLETED || status == STATUS_FAILED) << status;
-    if (status == STATUS_FAILED) {
-        EXPECT_EQ(Item(id).StopReason, 1u);
-    }
+    EXPECT_EQ(Download(server.Url(), QStringLiteral("no-ranges.bin"), 4, SourceFile(), &id), STATUS_COMPLETED);
+    EXPECT_EQ(Item(id).SplitDownloadNum, 1u);
     EXPECT_LE(server.RequestCount(), 3);
 }

@@ -4,6 +4,7 @@
 // must finish what a careful peer finishes.
 #include "JobTestSupport.h"
 
+#include "support/FaultyHttpServer.h"
 #include "support/ScriptedServer.h"
 
 #include <QDir>
@@ -159,4 +160,69 @@ TEST_F(DownloadingJobHostile, ATemporaryFileHoldsOnlyWhatArrived)
     const QByteArray written = ReadWholeFile(item.TempFileName);
     EXPECT_EQ(5 * 4096, written.size()) << "as long as the cells that arrived";
     EXPECT_TRUE(written == data.left(5 * 4096)) << "the cells that arrived";
+}
+
+TEST_F(DownloadingJobHostile, RangesAnsweredWithTheWholeFileMeanNoRanges)
+{
+    // Every ranged request gets the whole file as a 206: the connections that
+    // asked from an offset give their blocks back and end, and the download
+    // goes on, on the connection that reads from the start.
+    const QByteArray data = RandomBytes(40 * 65536 + 321, 23);
+    FaultyHttpServer server(data);
+    FaultyHttpServer::Options whole;
+    whole.wholeFileAs206 = true;
+    whole.pieceBytes = 16 * 1024; // the first connection is still reading when the others ask
+    whole.pauseMs = 1;
+    server.SetOptions(whole);
+    ASSERT_TRUE(server.Start());
+    for (const uint32_t connections : {4u, 8u}) {
+        SCOPED_TRACE(connections);
+        server.ClearRequests();
+        const uint32_t id = AddDownload(server.Url() + QStringLiteral("?%1").arg(connections),
+                                        QStringLiteral("whole-%1.bin").arg(connections), connections);
+        RunBounded(id, TaskFor(id));
+        const DOWNLOAD_ITEM item = Item(id);
+        ASSERT_EQ(STATUS_COMPLETED, item.Status);
+        EXPECT_EQ(Sha256(ReadWholeFile(item.FileName)), Sha256(data));
+        EXPECT_EQ(1u, item.SplitDownloadNum) << "one connection from now on";
+        EXPECT_EQ(0u, item.ServerSupportResume);
+        const std::vector<FaultyHttpServer::Request> log = server.Requests();
+        const auto atOffset = std::count_if(log.begin(), log.end(), [](const auto &r) { return r.first > 0; });
+        EXPECT_LE(atOffset, 1) << "each extra connection asks once and ends";
+    }
+}
+
+TEST_F(DownloadingJobHostile, AServerWithoutRangesStartsOverFromTheFirstByteWithinTheRetryLimit)
+{
+    const QByteArray data = RandomBytes(24 * 65536 + 99, 24);
+    FaultyHttpServer server(data);
+    ASSERT_TRUE(server.Start());
+    FaultyHttpServer::Options cut;
+    cut.ignoreRanges = true;
+    cut.dropAfter = 3 * 65536 + 777;
+
+    // The first answer breaks off: the next one starts from the first byte,
+    // what is on disk is skipped, and the download completes.
+    cut.dropAnswers = 1;
+    server.SetOptions(cut);
+    const uint32_t once = AddDownload(server.Url() + QStringLiteral("?once"), QStringLiteral("once.bin"), 4);
+    RunBounded(once, TaskFor(once));
+    EXPECT_EQ(STATUS_COMPLETED, Item(once).Status);
+    EXPECT_EQ(Sha256(ReadWholeFile(Item(once).FileName)), Sha256(data));
+    EXPECT_LE(server.RequestCount(), 3) << "the probe, one ranged reopen that learns, one from the start";
+
+    // Every answer breaks off at the same place: no answer brings a new cell
+    // after the first, so the retry limit ends the download.
+    cut.dropAnswers = -1;
+    server.SetOptions(cut);
+    server.ClearRequests();
+    const uint32_t always = AddDownload(server.Url() + QStringLiteral("?always"), QStringLiteral("always.bin"), 4);
+    JOB_TASK_INFO *task = TaskFor(always);
+    RunBounded(always, task);
+    const DOWNLOAD_ITEM item = Item(always);
+    EXPECT_EQ(STATUS_FAILED, item.Status);
+    EXPECT_LE(server.RequestCount(), int(2 + 2 + 1)) << "the probe, the ranged reopen, the retry limit of 2";
+    const QByteArray written = ReadWholeFile(item.TempFileName);
+    EXPECT_EQ(3 * 65536, written.size());
+    EXPECT_TRUE(written == data.left(3 * 65536)) << "the three blocks of the first answer, nothing misplaced";
 }

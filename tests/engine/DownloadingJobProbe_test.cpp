@@ -206,7 +206,7 @@ TEST_F(DownloadingJobProbe, BodiesWithoutALengthUpFront)
     }
 }
 
-TEST_F(DownloadingJobProbe, AServerThatIgnoresRangesFailsTheReopenWithoutAWrongByte)
+TEST_F(DownloadingJobProbe, AServerThatIgnoresRangesIsReadAgainFromTheFirstByte)
 {
     const QByteArray data = RandomBytes(200000, 3);
     ScriptedServer server([&](ScriptedServer::Connection &c) {
@@ -220,11 +220,13 @@ TEST_F(DownloadingJobProbe, AServerThatIgnoresRangesFailsTheReopenWithoutAWrongB
     const uint32_t id = AddDownload(server.Url(QStringLiteral("/f")), QStringLiteral("ranges.bin"));
     auto job = RunJob(id, TaskFor(id));
     const DOWNLOAD_ITEM item = Item(id);
-    EXPECT_EQ(STATUS_FAILED, item.Status);
-    EXPECT_EQ(2, server.ConnectionCount()) << "no endless reopening";
-    const QByteArray written = ReadWholeFile(item.TempFileName);
-    ASSERT_EQ(8192, written.size()) << "the two whole cells, nothing placed at a wrong offset";
-    EXPECT_EQ(data.left(8192), written) << "the two whole cells stay";
+    EXPECT_EQ(STATUS_COMPLETED, item.Status);
+    EXPECT_EQ(data, ReadWholeFile(item.FileName)) << "nothing placed at a wrong offset";
+    // The probe, the reopen at the lost cell that learns the range is not
+    // honoured, and one request from the first byte.
+    EXPECT_EQ(3, server.ConnectionCount());
+    EXPECT_TRUE(server.Received(1).contains("Range: bytes=8192-")) << server.Received(1).toStdString();
+    EXPECT_TRUE(server.Received(2).contains("Range: bytes=0-")) << server.Received(2).toStdString();
 }
 
 TEST_F(DownloadingJobProbe, WithoutATargetTheURLNameGoesToTheDownloadFolder)

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QString>
@@ -31,6 +32,12 @@ inline QByteArray RandomBytes(qsizetype size, uint32_t seed)
     for (qsizetype i = 0; i < size; ++i)
         data[i] = char(random() & 0xFF);
     return data;
+}
+
+// Hex SHA-256, for comparing a downloaded file with its source.
+inline std::string Sha256(const QByteArray &data)
+{
+    return QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex().toStdString();
 }
 
 inline QByteArray ReadWholeFile(const QString &path)

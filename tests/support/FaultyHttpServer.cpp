@@ -258,6 +258,11 @@ void FaultyHttpServer::Serve(int fd, Worker *worker)
             if (request.first >= size) {
                 request.status = 416;
                 header = "Content-Range: bytes */" + QByteArray::number(qulonglong(size)) + "\r\nContent-Length: 0\r\n";
+            } else if (options.wholeFileAs206) {
+                request.status = 206;
+                bodyLength = size;
+                header = "Content-Range: bytes 0-" + QByteArray::number(qulonglong(size - 1)) + '/'
+                    + QByteArray::number(qulonglong(size)) + "\r\n";
             } else {
                 const uint64_t last = request.last < 0 ? size - 1 : std::min<uint64_t>(uint64_t(request.last), size - 1);
                 request.status = 206;

@@ -16,8 +16,8 @@ namespace quarn::test {
 
 // An HTTP/1.1 server on 127.0.0.1 that serves one file from memory with byte
 // ranges and injects the faults a download must survive: connections dropped in
-// the middle of the body, a slow trickle, ranges ignored, chunked bodies, bodies
-// without a length, a redirect. Every connection gets its own thread and one
+// the middle of the body, a slow trickle, ranges ignored or answered with the
+// whole file, chunked bodies, bodies without a length, a redirect. Every connection gets its own thread and one
 // answer ("Connection: close"). Every wait is bounded and ends at once on Stop,
 // so a test never hangs on it. Each request is logged with the range it asked
 // for and the body bytes it got, so a test can tell which parts were fetched.
@@ -39,6 +39,9 @@ public:
         int pauseMs = 0;
         // Always 200 with the whole file, whatever range was asked.
         bool ignoreRanges = false;
+        // Every ranged request gets 206 with the whole file, labelled as such
+        // ("bytes 0-<size - 1>/<size>"), whatever range was asked.
+        bool wholeFileAs206 = false;
         // Chunked transfer coding instead of Content-Length.
         bool chunked = false;
         // Neither Content-Length nor chunks: the body ends with the connection.
