@@ -1,5 +1,6 @@
 #include "store/DownloadRecordCodec.h"
 
+#include "store/StoredPasswordCipher.h"
 #include "store/StoredPasswordKey.h"
 #include "util/LittleEndian.h"
 #include "util/SystemTime.h"
@@ -124,7 +125,8 @@ void CDownloadRecordCodec::ItemToBag(const CURLRow &row, CPropertyBag &bag)
     bag.SetDword(QStringLiteral("LiveStopOnConnectLost"), p->LiveStopOnConnectLost);
 }
 
-DOWNLOAD_ITEM *CDownloadRecordCodec::ItemFromBag(const CPropertyBag &bag, CURLRow &row)
+DOWNLOAD_ITEM *CDownloadRecordCodec::ItemFromBag(const CPropertyBag &bag, CURLRow &row,
+                                                 const CStoredPasswordCipher *pCipher)
 {
     auto *p = new DOWNLOAD_ITEM;
     uint32_t v = 0;
@@ -139,8 +141,8 @@ DOWNLOAD_ITEM *CDownloadRecordCodec::ItemFromBag(const CPropertyBag &bag, CURLRo
         p->URLorg = text.trimmed();
     if (GetText(bag, "URL", text) && IsDownloadURL(text.trimmed())) {
         p->URL = text.trimmed();
-        if (p->URLorg.isEmpty())
-            p->URLorg = p->URL;
+        if (p->URLorg.isEmpty() || p->URLorg == p->URL)
+            p->URLorg = p->URL; // one shared text when both are the same, as most are
     }
     if (GetU32(bag, "Priority", v))
         p->Priority = static_cast<int32_t>(v);
@@ -159,7 +161,9 @@ DOWNLOAD_ITEM *CDownloadRecordCodec::ItemFromBag(const CPropertyBag &bag, CURLRo
     uint32_t n = 0;
     if (const uint8_t *pw = bag.Get(n, QStringLiteral("Passwd")); pw != nullptr) {
         const QByteArray stored(reinterpret_cast<const char *>(pw), static_cast<qsizetype>(n));
-        const QByteArray plain = (n % 8 == 0) ? DecryptStoredPassword(stored) : QByteArray();
+        QByteArray plain;
+        if (n % 8 == 0)
+            plain = pCipher != nullptr ? pCipher->Decrypt(stored) : DecryptStoredPassword(stored);
         // Anything that does not decipher is the plain text of earlier versions.
         const QByteArray &bytes = plain.isEmpty() ? stored : plain;
         p->Passwd = TextUpToZero(reinterpret_cast<const uint8_t *>(bytes.constData()),

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+class CStoredPasswordCipher;
+
 // The stored form of a download and of a category: one property bag per record
 // in "QNURLs.qdb" and "QNCats.qdb". Texts are UTF-8 and a zero byte, times are
 // 16-byte local calendar times, the login password is kept enciphered. Reading
@@ -17,7 +19,10 @@ public:
     // The stored record of a download (row: URLID, CatID, URLorg, Status).
     static void ItemToBag(const CURLRow &row, CPropertyBag &bag);
     // A new record and its row from a stored record; null when a date is damaged.
-    static DOWNLOAD_ITEM *ItemFromBag(const CPropertyBag &bag, CURLRow &row);
+    // A loader of many records passes the password cipher it took once; without
+    // it the current key is read for the record.
+    static DOWNLOAD_ITEM *ItemFromBag(const CPropertyBag &bag, CURLRow &row,
+                                      const CStoredPasswordCipher *pCipher = nullptr);
     static void CategoryToBag(const CATEGORY &category, CPropertyBag &bag);
     static void CategoryFromBag(const CPropertyBag &bag, CATEGORY &category);
     // The record's identifier, 0 when it has none (for messages about it).

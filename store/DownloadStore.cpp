@@ -5,6 +5,8 @@
 #include "store/CategoryRow.h"
 #include "store/DownloadRecordCodec.h"
 #include "store/Settings.h"
+#include "store/StoredPasswordCipher.h"
+#include "store/StoredPasswordKey.h"
 #include "store/URLRow.h"
 #include "util/FileRoutines.h"
 #include "util/SystemTime.h"
@@ -161,13 +163,15 @@ uint32_t CDownloadStore::Open(uint32_t bRecreate)
     if (bOK && m_categoryFileCreated) {
         // The user categories are gone: their downloads are filed under none (in
         // memory; the file follows at the next write of each download).
-        std::vector<CTableRow> rows;
-        m_urlTable->GetAllRows(rows);
-        for (const CTableRow &r : rows) {
-            DOWNLOAD_ITEM *p = CURLRow(r).GetRecord();
+        std::vector<DOWNLOAD_ITEM *> filed;
+        m_urlTable->VisitAll([&filed](const CTableRow &row) {
+            DOWNLOAD_ITEM *p = CURLRow::RecordOf(row);
             if (p != nullptr && p->CatID > 5)
-                SetRowCategory(p, 0);
-        }
+                filed.push_back(p);
+            return true;
+        });
+        for (DOWNLOAD_ITEM *p : filed)
+            SetRowCategory(p, 0);
     }
     if (!bOK) {
         platform::TraceSink::Write(QStringLiteral("download store: open failed: %1").arg(m_strLastError));
@@ -201,11 +205,12 @@ uint32_t CDownloadStore::LoadURLs(uint32_t bRecreate)
     // Purged records are deleted only after the scan: deleting while it runs
     // would free blocks the scan has still to pass.
     std::vector<uint32_t> purge;
+    const std::shared_ptr<const CStoredPasswordCipher> cipher = GetStoredPasswordCipher();
     CPropertyBag bag;
     uint32_t r;
     while ((r = m_urlDatabase.LoadNext(bag)) == DB_OK) {
         CURLRow row;
-        DOWNLOAD_ITEM *p = CDownloadRecordCodec::ItemFromBag(bag, row);
+        DOWNLOAD_ITEM *p = CDownloadRecordCodec::ItemFromBag(bag, row, cipher.get());
         if (p == nullptr) {
             platform::TraceSink::WriteF("download store: record %u has a damaged date and is skipped\n",
                                         CDownloadRecordCodec::StoredURLID(bag));
@@ -327,19 +332,14 @@ void CDownloadStore::Notify(uint32_t nKind, uint32_t nURLID, uint32_t nCatID, in
 
 // ---------------------------------------------------------------- helpers (locked)
 
-bool CDownloadStore::FindRow(uint32_t nURLID, CURLRow &row)
-{
-    CTableRow found;
-    if (!m_urlTable->Find(found, CURLRow::COL_URLID, Key(nURLID)) || found.IsEmpty())
-        return false;
-    row = CURLRow(found);
-    return row.GetRecord() != nullptr;
-}
-
 DOWNLOAD_ITEM *CDownloadStore::FindItem(uint32_t nURLID)
 {
-    CURLRow row;
-    return FindRow(nURLID, row) ? row.GetRecord() : nullptr;
+    DOWNLOAD_ITEM *p = nullptr;
+    m_urlTable->VisitMatches(CURLRow::COL_URLID, Key(nURLID), [&p](const CTableRow &row) {
+        p = CURLRow::RecordOf(row);
+        return false; // the first is the only one
+    });
+    return p;
 }
 
 void CDownloadStore::SetRowStatus(DOWNLOAD_ITEM *pItem, int32_t nStatus)
@@ -424,8 +424,10 @@ uint32_t CDownloadStore::Update(uint32_t nURLID, F &&change)
     }
     Change c;
     change(*p, c);
-    if (c.bApplied && c.bWrite)
-        WriteItem(p);
+    // A change the file did not take is reported and not announced: the memory
+    // keeps it, yet the next start would not see it.
+    if (c.bApplied && c.bWrite && WriteItem(p) != DB_OK)
+        c.bApplied = false;
     const uint32_t nCatID = p->CatID;
     EndWrite();
     if (c.bApplied && c.nKind != 0)
@@ -491,13 +493,15 @@ uint32_t CDownloadStore::DeleteItem(uint32_t nURLID)
     m_urlTable->Remove(removed, CURLRow::COL_URLID, Key(nURLID));
     DOWNLOAD_ITEM *p = removed.IsEmpty() ? nullptr : CURLRow(removed).GetRecord();
     uint32_t nCatID = 0;
+    uint32_t nWritten = DB_OK;
     if (p != nullptr) {
         nCatID = p->CatID;
-        CheckWrite(m_urlDatabase.Delete(nURLID), "deleted download", nURLID);
+        nWritten = m_urlDatabase.Delete(nURLID);
+        CheckWrite(nWritten, "deleted download", nURLID);
         delete p;
     }
     EndWrite();
-    if (p == nullptr)
+    if (p == nullptr || nWritten != DB_OK)
         return 0;
     Notify(NOTIFY_URLDELETE, nURLID, nCatID);
     return 1;
@@ -509,13 +513,15 @@ uint32_t CDownloadStore::DeleteCompleted()
         return 0;
     std::vector<CTableRow> rows;
     m_urlTable->RemoveAllMatching(rows, CURLRow::COL_STATUS, Key(STATUS_COMPLETED));
+    bool bWritten = true;
     for (const CTableRow &r : rows) {
-        DOWNLOAD_ITEM *p = CURLRow(r).GetRecord();
-        CheckWrite(m_urlDatabase.Delete(r.GetField0Dword()), "deleted download", r.GetField0Dword());
-        delete p;
+        const uint32_t nWritten = m_urlDatabase.Delete(r.GetField0Dword());
+        CheckWrite(nWritten, "deleted download", r.GetField0Dword());
+        bWritten = bWritten && nWritten == DB_OK;
+        delete CURLRow::RecordOf(r);
     }
     EndWrite();
-    return rows.empty() ? 0 : 1;
+    return !rows.empty() && bWritten ? 1 : 0;
 }
 
 int32_t CDownloadStore::SetServerSupportResume(uint32_t nURLID, uint32_t bSupport)
@@ -780,41 +786,33 @@ uint32_t CDownloadStore::AdvanceStatus(uint32_t nURLID, int32_t nFrom, int32_t n
 
 // ---------------------------------------------------------------- identifier queries
 
-uint32_t CDownloadStore::CollectByStatus(const std::vector<int32_t> &statuses, std::vector<uint32_t> &out,
-                                         const AbortFlag *pAbort,
-                                         const std::function<bool(const DOWNLOAD_ITEM &)> &filter)
+uint32_t CDownloadStore::CollectIDs(uint32_t nColumn, const std::vector<uint32_t> &values, std::vector<uint32_t> &out,
+                                    const AbortFlag *pAbort, const std::function<bool(const DOWNLOAD_ITEM &)> &filter)
 {
     out.clear();
     if (!BeginRead())
         return 0;
-    std::vector<CTableRow> rows;
-    m_urlTable->GetAllRows(rows);
-    bool bAborted = false;
-    // An empty status list takes every row; else one pass per status group, each
-    // in insertion order.
-    const size_t nGroups = statuses.empty() ? 1 : statuses.size();
-    for (size_t g = 0; g < nGroups && !bAborted; ++g) {
-        if (pAbort != nullptr && pAbort->load() != 0) {
-            bAborted = true;
-            break;
+    // The flag is read at every row, so that a long walk stops at once.
+    const auto take = [&](const CTableRow &row) {
+        if (pAbort != nullptr && pAbort->load(std::memory_order_relaxed) != 0)
+            return false;
+        if (filter) {
+            const DOWNLOAD_ITEM *p = CURLRow::RecordOf(row);
+            if (p == nullptr || !filter(*p))
+                return true;
         }
-        for (const CTableRow &r : rows) {
-            if (!statuses.empty() && static_cast<int32_t>(r.GetField3Dword()) != statuses[g])
-                continue;
-            if (filter) {
-                const DOWNLOAD_ITEM *p = CURLRow(r).GetRecord();
-                if (p == nullptr || !filter(*p))
-                    continue;
-            }
-            if (pAbort != nullptr && pAbort->load() != 0) {
-                bAborted = true;
-                break;
-            }
-            out.push_back(r.GetField0Dword());
-        }
-    }
+        out.push_back(row.GetField0Dword());
+        return true;
+    };
+    // No values takes every row; else each value's group in turn, each in
+    // insertion order, through the column's index.
+    bool bDone = true;
+    if (values.empty())
+        bDone = m_urlTable->VisitAll(take);
+    for (size_t g = 0; g < values.size() && bDone; ++g)
+        bDone = m_urlTable->VisitMatches(nColumn, Key(values[g]), take);
     EndRead();
-    if (bAborted) {
+    if (!bDone || (pAbort != nullptr && pAbort->load() != 0)) {
         out.clear();
         out.shrink_to_fit();
         return 0;
@@ -824,40 +822,41 @@ uint32_t CDownloadStore::CollectByStatus(const std::vector<int32_t> &statuses, s
 
 uint32_t CDownloadStore::GetAllURLIDs(std::vector<uint32_t> &out, const AbortFlag *pAbort)
 {
-    return CollectByStatus({}, out, pAbort);
+    return CollectIDs(CURLRow::COL_STATUS, {}, out, pAbort);
 }
 
 uint32_t CDownloadStore::GetURLIDsByCategory(uint32_t nCatID, std::vector<uint32_t> &out, const AbortFlag *pAbort)
 {
-    return CollectByStatus({}, out, pAbort, [nCatID](const DOWNLOAD_ITEM &item) { return item.CatID == nCatID; });
+    return CollectIDs(CURLRow::COL_CATID, {nCatID}, out, pAbort);
 }
 
 uint32_t CDownloadStore::GetURLIDsByStatus(int32_t nStatus, std::vector<uint32_t> &out, const AbortFlag *pAbort)
 {
-    return CollectByStatus({nStatus}, out, pAbort);
+    return CollectIDs(CURLRow::COL_STATUS, {static_cast<uint32_t>(nStatus)}, out, pAbort);
 }
 
 uint32_t CDownloadStore::GetActiveURLIDs(std::vector<uint32_t> &out, const AbortFlag *pAbort)
 {
-    return CollectByStatus({STATUS_DOWNLOADING, STATUS_CONNECTING}, out, pAbort);
+    return CollectIDs(CURLRow::COL_STATUS, {STATUS_DOWNLOADING, STATUS_CONNECTING}, out, pAbort);
 }
 
 uint32_t CDownloadStore::GetWaitingURLIDs(std::vector<uint32_t> &out, const AbortFlag *pAbort)
 {
-    return CollectByStatus({STATUS_SCHEDULED, STATUS_QUEUED}, out, pAbort);
+    return CollectIDs(CURLRow::COL_STATUS, {STATUS_SCHEDULED, STATUS_QUEUED}, out, pAbort);
 }
 
 uint32_t CDownloadStore::GetIncompleteURLIDs(std::vector<uint32_t> &out, const AbortFlag *pAbort)
 {
-    return CollectByStatus({STATUS_FAILED, STATUS_STOPPED, STATUS_QUEUED, STATUS_NOT_STARTED, STATUS_SCHEDULED,
-                            STATUS_CONNECTING, STATUS_DOWNLOADING},
-                           out, pAbort);
+    return CollectIDs(CURLRow::COL_STATUS,
+                      {STATUS_FAILED, STATUS_STOPPED, STATUS_QUEUED, STATUS_NOT_STARTED, STATUS_SCHEDULED,
+                       STATUS_CONNECTING, STATUS_DOWNLOADING},
+                      out, pAbort);
 }
 
 uint32_t CDownloadStore::GetCompletedURLIDs(uint32_t nPeriod, std::vector<uint32_t> &out, const AbortFlag *pAbort)
 {
     const int64_t now = Now();
-    return CollectByStatus({STATUS_COMPLETED}, out, pAbort, [&](const DOWNLOAD_ITEM &item) {
+    return CollectIDs(CURLRow::COL_STATUS, {STATUS_COMPLETED}, out, pAbort, [&](const DOWNLOAD_ITEM &item) {
         return IsCompletedWithin(now, nPeriod, item.CompleteDate);
     });
 }

@@ -65,35 +65,56 @@ public:
     uint32_t GetLastWriteResult() const { return m_nLastWriteResult.load(); }
 
     // Queries.
+    // The number of downloads; 0 when closed.
     uint32_t GetCount();
+    // 1 and a copy of the download; 0 when it is unknown or the store is closed.
     uint32_t GetItem(uint32_t nURLID, DOWNLOAD_ITEM &out);
 
-    // Updates that write the record.
+    // Updates that write the record. Each writes the whole record before it
+    // unlocks; a write the file refuses is reported (0, GetLastWriteResult, a
+    // trace line) and sends no notice, while memory keeps the change.
+    //
+    // ADD_OK (0) and the new id; ADD_EXISTS and the stored id for a known first
+    // URL; ADD_FAILED for an address that is not http/https/ftp, an unknown
+    // category, a closed store or a failed write (nothing is then listed).
     uint32_t AddItem(uint32_t &nURLID, const DOWNLOAD_ITEM &item);
+    // 1; 0 when unknown, closed, or the file kept the record (the list in memory
+    // no longer holds it, yet it comes back at the next start).
     uint32_t DeleteItem(uint32_t nURLID);
+    // 1 when completed downloads were removed and the file took every delete.
     uint32_t DeleteCompleted();
+    // The download's status (0 for failed), also 0 when unknown or not written.
     int32_t SetServerSupportResume(uint32_t nURLID, uint32_t bSupport);
     int32_t SetPriority(uint32_t nURLID, int32_t nPriority, int32_t &nOldPriority);
+    // The rest: 1; 0 when unknown, refused in the download's status (as each
+    // says), closed, or not written.
+    // Refused for a category that does not exist.
     uint32_t SetCategory(uint32_t nURLID, uint32_t nCatID);
     uint32_t SetStreamInfo(uint32_t nURLID, uint32_t bCanbeResumed, uint32_t bIsStreaming, uint32_t nMinutes);
     uint32_t SetSize(uint32_t nURLID, int64_t nSize, uint32_t bIsStreaming);
     uint32_t SetSplitDownloadNum(uint32_t nURLID, uint32_t nCount);
     uint32_t SetLogin(uint32_t nURLID, const QString &userName, const QString &password);
+    // Writes only when a name changed; announces only a new file name.
     uint32_t SetFileNames(uint32_t nURLID, const QString &fileName, uint32_t bReplaceTemp, const QString &tempFileName);
     uint32_t ResetProgress(uint32_t nURLID);
     uint32_t SetFailed(uint32_t nURLID, uint32_t nReason);
+    // Refused while connecting or downloading.
     uint32_t QueueItem(uint32_t nURLID);
+    // Refused unless queued, connecting or downloading.
     uint32_t StopItem(uint32_t nURLID, const CByteBuffer &blockInfo, const JOB_PROGRESS *pProgress);
     uint32_t CompleteItem(uint32_t nURLID, const JOB_PROGRESS *pProgress, const QString &finalFileName);
+    // Refused unless completed.
     uint32_t ResetForRedownload(uint32_t nURLID, const DOWNLOAD_ITEM &newItem, uint32_t bApplyEdits);
 
-    // Updates of memory only.
+    // Updates of memory only: 1; 0 when unknown or closed, and for the status
+    // steps when the download is not in the status before the step.
     uint32_t UpdateProgress(uint32_t nURLID, const JOB_PROGRESS &progress);
     uint32_t SetConnecting(uint32_t nURLID);
     uint32_t SetDownloading(uint32_t nURLID);
 
-    // Identifier queries: the count and the ids; 0 and nothing when the abort
-    // flag is found set. Each status group keeps insertion order.
+    // Identifier queries, through the table's column indexes: the count and the
+    // ids; 0 and nothing when the abort flag is found set (it is read at every
+    // row) or the store is closed. Each status group keeps insertion order.
     using AbortFlag = std::atomic<int>;
     uint32_t GetAllURLIDs(std::vector<uint32_t> &out, const AbortFlag *pAbort = nullptr);
     uint32_t GetURLIDsByCategory(uint32_t nCatID, std::vector<uint32_t> &out, const AbortFlag *pAbort = nullptr);
@@ -112,20 +133,27 @@ public:
     uint32_t GetSortKeys(const std::vector<uint32_t> &ids, std::vector<std::pair<uint32_t, uint64_t>> &out, SORT_KIND nKind);
     uint32_t GetSortStrings(const std::vector<uint32_t> &ids, std::vector<std::pair<uint32_t, QString>> &out, SORT_KIND nKind);
 
-    // Categories.
+    // Categories (store/DownloadStoreCategories.cpp). The writing ones report a
+    // failed write as the download updates do.
+    // 1 and a copy; 0 for 0, the root 1, an unknown id or a closed store.
     uint32_t GetCategory(uint32_t nID, CATEGORY &out);
+    // The number of children, in the order they were added.
     uint32_t GetChildCategories(uint32_t nParentID, std::vector<CATEGORY> &out);
+    // 1 and the new id; 0 for an unknown parent or a failed write (nothing kept).
     uint32_t AddCategory(uint32_t nParentID, uint32_t &nNewID, const QString &name, const QString &dir,
                          int32_t nIconID, const QString &extensions);
+    // 1; 0 when unknown or not written (memory keeps the change).
     uint32_t UpdateCategory(uint32_t nID, const QString &name, const QString &dir, int32_t nIconID,
                             const QString &extensions);
     // Downloads of the category move to 0, its child categories to its parent.
+    // 1; 0 when unknown, or when a record was not written (then no notice).
     uint32_t DeleteCategory(uint32_t nID);
-    void ResetDefaultCategories();
-    void ResetDefaultExtensions();
+    // 1; 0 when closed or a record was not written.
+    uint32_t ResetDefaultCategories();
+    uint32_t ResetDefaultExtensions();
     // Resets the extension lists only when all four built-ins exist and all four
     // lists are empty.
-    void CheckDefaultExtensions();
+    uint32_t CheckDefaultExtensions();
 
 private:
     // What one update did: applied or refused, its result, whether the record is
@@ -152,7 +180,6 @@ private:
     void Notify(uint32_t nKind, uint32_t nURLID, uint32_t nCatID, int32_t nValue = -1);
 
     int64_t Now() const;
-    bool FindRow(uint32_t nURLID, CURLRow &row);
     DOWNLOAD_ITEM *FindItem(uint32_t nURLID);
     CATEGORY *FindCategoryLocked(uint32_t nID);
     bool IsStoredCategory(uint32_t nCatID);
@@ -161,16 +188,18 @@ private:
     uint32_t WriteItem(const DOWNLOAD_ITEM *pItem, bool bAdd = false);
     uint32_t WriteCategory(const CATEGORY *pCategory, bool bAdd = false);
     void CheckWrite(uint32_t nResult, const char *pWhat, uint32_t nID);
-    uint32_t CollectByStatus(const std::vector<int32_t> &statuses, std::vector<uint32_t> &out, const AbortFlag *pAbort,
-                             const std::function<bool(const DOWNLOAD_ITEM &)> &filter = {});
+    // The ids of the rows whose column holds one of the values (every row for no
+    // values), value by value, each in insertion order; 0 and nothing when aborted.
+    uint32_t CollectIDs(uint32_t nColumn, const std::vector<uint32_t> &values, std::vector<uint32_t> &out,
+                        const AbortFlag *pAbort, const std::function<bool(const DOWNLOAD_ITEM &)> &filter = {});
 
     // Enters a category in the table and writes it; null when the table
     // refused it, `nWritten` the file's answer otherwise.
     CATEGORY *AddCategoryWithID(uint32_t nID, uint32_t nParentID, const QString &name, const QString &dir,
                                 int32_t nIconID, const QString &extensions, uint32_t &nWritten);
     CATEGORY BuiltInCategory(uint32_t nID) const;
-    void ResetDefaultExtensionsLocked();
-    void CheckDefaultExtensionsLocked();
+    bool ResetDefaultExtensionsLocked();
+    bool CheckDefaultExtensionsLocked();
 
     uint32_t OpenDatabase(CRecordDatabase &db, const QString &name, uint32_t nFirstID, uint32_t &bCreated);
     uint32_t LoadURLs(uint32_t bRecreate);

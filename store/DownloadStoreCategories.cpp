@@ -168,8 +168,11 @@ uint32_t CDownloadStore::DeleteCategory(uint32_t nID)
     m_categoryTable->Remove(removed, CCategoryRow::COL_ID, Key(nID));
     CATEGORY *p = removed.IsEmpty() ? nullptr : CCategoryRow(removed).GetRecord();
     uint32_t nMoved = 0;
+    bool bWritten = true;
     if (p != nullptr) {
-        CheckWrite(m_categoryDatabase.Delete(nID), "deleted category", nID);
+        const uint32_t nDeleted = m_categoryDatabase.Delete(nID);
+        CheckWrite(nDeleted, "deleted category", nID);
+        bWritten = nDeleted == DB_OK;
         // Children move up to the deleted category's parent, so that no subtree
         // drops out of the tree.
         std::vector<CTableRow> rows;
@@ -182,22 +185,23 @@ uint32_t CDownloadStore::DeleteCategory(uint32_t nID)
             m_categoryTable->Update(out, CCategoryRow::COL_ID, Key(child->CATEGORYID), CCategoryRow::COL_PARENT,
                                     Key(p->ParentID));
             child->ParentID = p->ParentID;
-            WriteCategory(child);
+            bWritten = WriteCategory(child) == DB_OK && bWritten;
         }
-        std::vector<CTableRow> downloads;
-        m_urlTable->GetAllRows(downloads);
-        for (const CTableRow &r : downloads) {
-            DOWNLOAD_ITEM *item = CURLRow(r).GetRecord();
-            if (item == nullptr || item->CatID != nID)
-                continue;
+        std::vector<DOWNLOAD_ITEM *> filed;
+        m_urlTable->VisitMatches(CURLRow::COL_CATID, Key(nID), [&filed](const CTableRow &row) {
+            if (DOWNLOAD_ITEM *item = CURLRow::RecordOf(row))
+                filed.push_back(item);
+            return true;
+        });
+        for (DOWNLOAD_ITEM *item : filed) {
             SetRowCategory(item, 0);
-            WriteItem(item);
+            bWritten = WriteItem(item) == DB_OK && bWritten;
             ++nMoved;
         }
         delete p;
     }
     EndWrite();
-    if (p == nullptr)
+    if (p == nullptr || !bWritten)
         return 0;
     if (nMoved > 0)
         Notify(NOTIFY_CATEGORYDELETE, 0, nID, -1);
@@ -243,10 +247,11 @@ CATEGORY *CDownloadStore::AddCategoryWithID(uint32_t nID, uint32_t nParentID, co
     return p;
 }
 
-void CDownloadStore::ResetDefaultCategories()
+uint32_t CDownloadStore::ResetDefaultCategories()
 {
     if (!BeginWrite())
-        return;
+        return 0;
+    bool bWritten = true;
     for (uint32_t id = 2; id <= 5; ++id) {
         CATEGORY *p = FindCategoryLocked(id); // a deleted built-in stays deleted
         if (p == nullptr)
@@ -256,39 +261,44 @@ void CDownloadStore::ResetDefaultCategories()
         p->Dir = c.Dir;
         p->IconID = c.IconID;
         p->FileExt = c.FileExt;
-        WriteCategory(p);
+        bWritten = WriteCategory(p) == DB_OK && bWritten;
     }
     EndWrite();
+    return bWritten ? 1 : 0;
 }
 
-void CDownloadStore::ResetDefaultExtensionsLocked()
+bool CDownloadStore::ResetDefaultExtensionsLocked()
 {
+    bool bWritten = true;
     for (uint32_t id = 2; id <= 5; ++id) {
         CATEGORY *p = FindCategoryLocked(id);
         if (p == nullptr)
             continue;
         p->FileExt = SplitExtensions(QLatin1String(kBuiltInExtensions[id - 2]));
-        WriteCategory(p);
+        bWritten = WriteCategory(p) == DB_OK && bWritten;
     }
+    return bWritten;
 }
 
-void CDownloadStore::ResetDefaultExtensions()
+uint32_t CDownloadStore::ResetDefaultExtensions()
 {
     if (!BeginWrite())
-        return;
-    ResetDefaultExtensionsLocked();
+        return 0;
+    const bool bWritten = ResetDefaultExtensionsLocked();
     EndWrite();
+    return bWritten ? 1 : 0;
 }
 
-void CDownloadStore::CheckDefaultExtensions()
+uint32_t CDownloadStore::CheckDefaultExtensions()
 {
     if (!BeginWrite())
-        return;
-    CheckDefaultExtensionsLocked();
+        return 0;
+    const bool bWritten = CheckDefaultExtensionsLocked();
     EndWrite();
+    return bWritten ? 1 : 0;
 }
 
-void CDownloadStore::CheckDefaultExtensionsLocked()
+bool CDownloadStore::CheckDefaultExtensionsLocked()
 {
     uint32_t nEmpty = 0;
     for (uint32_t id = 2; id <= 5; ++id) {
@@ -296,6 +306,5 @@ void CDownloadStore::CheckDefaultExtensionsLocked()
         if (p != nullptr && p->FileExt.isEmpty())
             ++nEmpty;
     }
-    if (nEmpty == 4)
-        ResetDefaultExtensionsLocked();
+    return nEmpty == 4 ? ResetDefaultExtensionsLocked() : true;
 }

@@ -4,6 +4,9 @@
 #include "store/Settings.h"
 #include "store/StoredPasswordCipher.h"
 
+#include <memory>
+#include <mutex>
+
 namespace {
 
 constexpr int kStoredPasswordKind = 1;
@@ -39,13 +42,24 @@ QByteArray ConfiguredKey(int nKind)
     return data;
 }
 
-CStoredPasswordCipher StoredPasswordCipher()
-{
-    const QByteArray key = GetStoredPasswordKey(kStoredPasswordKind);
-    return CStoredPasswordCipher(key.constData(), size_t(key.size()));
-}
-
 } // namespace
+
+// The key schedule costs as much as enciphering some five hundred blocks, and a
+// long download list holds thousands of passwords: it runs once per key, and
+// again only when the configured key changes.
+std::shared_ptr<const CStoredPasswordCipher> GetStoredPasswordCipher()
+{
+    static std::mutex mutex;
+    static QByteArray cachedKey;
+    static std::shared_ptr<const CStoredPasswordCipher> cached;
+    const QByteArray key = GetStoredPasswordKey(kStoredPasswordKind);
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!cached || key != cachedKey) {
+        cached = std::make_shared<const CStoredPasswordCipher>(key.constData(), size_t(key.size()));
+        cachedKey = key;
+    }
+    return cached;
+}
 
 QByteArray GetStoredPasswordKey(int nKind)
 {
@@ -69,10 +83,10 @@ bool GetStoredPasswordKey(CByteBuffer &out, int nKind)
 
 QByteArray EncryptStoredPassword(const QByteArray &plain)
 {
-    return StoredPasswordCipher().Encrypt(plain);
+    return GetStoredPasswordCipher()->Encrypt(plain);
 }
 
 QByteArray DecryptStoredPassword(const QByteArray &stored)
 {
-    return StoredPasswordCipher().Decrypt(stored);
+    return GetStoredPasswordCipher()->Decrypt(stored);
 }

@@ -3,6 +3,9 @@
 #include "util/ByteBuffer.h"
 
 #include <QByteArray>
+#include <memory>
+
+class CStoredPasswordCipher;
 
 // The keys of the stored-password cipher. Every stored password uses kind 1.
 //
@@ -16,6 +19,10 @@
 // The key of that kind (0 to 3); empty for any other kind.
 QByteArray GetStoredPasswordKey(int nKind);
 bool GetStoredPasswordKey(CByteBuffer &out, int nKind);
+
+// The cipher of the kind-1 key, set up once per key and shared; for a caller that
+// deciphers many values in a row (the key is read once, not once per value).
+std::shared_ptr<const CStoredPasswordCipher> GetStoredPasswordCipher();
 
 // Enciphers plain bytes with the kind-1 key (empty in, empty out).
 QByteArray EncryptStoredPassword(const QByteArray &plain);

@@ -8,9 +8,9 @@ CByteBuffer CURLRow::TextKey(const QString &text)
     return CByteBuffer(utf8.constData(), static_cast<quint32>(utf8.size() + 1));
 }
 
-DOWNLOAD_ITEM *CURLRow::GetRecord() const
+DOWNLOAD_ITEM *CURLRow::RecordOf(const CTableRow &row)
 {
-    const CByteBuffer *field = FieldAt(COL_RECORD);
+    const CByteBuffer *field = row.FieldAt(COL_RECORD);
     DOWNLOAD_ITEM *p = nullptr;
     if (field != nullptr && field->GetSize() == sizeof p)
         std::memcpy(&p, field->GetData(), sizeof p);

@@ -18,5 +18,7 @@ public:
     static CByteBuffer PointerKey(const void *p) { return CByteBuffer(&p, sizeof p); }
 
     void SetRecord(DOWNLOAD_ITEM *pItem) { SetField(COL_RECORD, PointerKey(pItem)); }
-    DOWNLOAD_ITEM *GetRecord() const;
+    DOWNLOAD_ITEM *GetRecord() const { return RecordOf(*this); }
+    // The record of a table row, read in place (no copy of the row).
+    static DOWNLOAD_ITEM *RecordOf(const CTableRow &row);
 };

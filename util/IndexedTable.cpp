@@ -1,6 +1,7 @@
 #include "util/IndexedTable.h"
 
-#include <cstring>
+#include <QHash>
+#include <algorithm>
 #include <memory>
 #include <new>
 
@@ -37,13 +38,25 @@ bool IsAborted(const std::atomic<uint32_t> *pAbort)
 
 } // namespace
 
-CIndexedTable::CIndexedTable(uint32_t nColumns, uint32_t nBuckets)
-    : m_nColumns(nColumns), m_nBuckets(nBuckets ? nBuckets : kDefaultBuckets)
+// A stored row with its place in the row list (links[0]) and in each column's
+// group (links[1 + column]), and its insertion serial.
+struct CIndexedTable::Entry
 {
-    m_pRows = new CPointerList;
-    m_ppBuckets = new CPointerList *[m_nColumns];
-    for (uint32_t c = 0; c < m_nColumns; ++c)
-        m_ppBuckets[c] = new CPointerList[m_nBuckets];
+    Entry(const CTableRow &source, uint32_t nColumns, uint64_t nSerialIn)
+        : row(source), nSerial(nSerialIn), links(new (std::nothrow) Links[nColumns + 1])
+    {
+    }
+
+    CTableRow row;
+    uint64_t nSerial;
+    std::unique_ptr<Links[]> links;
+};
+
+CIndexedTable::CIndexedTable(uint32_t nColumns, uint32_t nBuckets)
+    : m_nColumns(nColumns), m_index(nColumns)
+{
+    for (ColumnIndex &index : m_index)
+        index.reserve(nBuckets ? nBuckets : kDefaultBuckets);
     // Both locks start taken; release them once so they become usable.
     m_readerGuard.Unlock();
     m_writerLock.Unlock();
@@ -51,12 +64,11 @@ CIndexedTable::CIndexedTable(uint32_t nColumns, uint32_t nBuckets)
 
 CIndexedTable::~CIndexedTable()
 {
-    while (!m_pRows->IsEmpty())
-        delete static_cast<CTableRow *>(m_pRows->RemoveHead());
-    for (uint32_t c = 0; c < m_nColumns; ++c)
-        delete[] m_ppBuckets[c];
-    delete[] m_ppBuckets;
-    delete m_pRows;
+    for (Entry *p = m_rows.pHead; p;) {
+        Entry *pNext = p->links[0].pNext;
+        delete p;
+        p = pNext;
+    }
 }
 
 void CIndexedTable::EnterRead()
@@ -79,61 +91,94 @@ void CIndexedTable::LeaveWrite()
     m_writerLock.Unlock();
 }
 
-uint32_t CIndexedTable::Hash(const CByteBuffer &value) const
+uint64_t CIndexedTable::HashValue(const CByteBuffer &value)
 {
-    const uint8_t *p = value.GetData();
-    uint32_t sum = 0;
-    for (uint32_t i = 0; i < value.GetSize(); ++i)
-        sum += (i + 1) * uint32_t(p[i]);
-    return sum % m_nBuckets;
+    return value.GetSize() == 0 ? 0 : uint64_t(qHashBits(value.GetData(), value.GetSize()));
 }
 
-bool CIndexedTable::Matches(const CTableRow *pRow, uint32_t nColumn, const CByteBuffer &value)
+bool CIndexedTable::Matches(const CTableRow &row, uint32_t nColumn, const CByteBuffer &value)
 {
-    const CByteBuffer *pField = pRow->FieldAt(nColumn);
+    const CByteBuffer *pField = row.FieldAt(nColumn);
     return pField && *pField == value;
 }
 
-bool CIndexedTable::IndexRow(CTableRow *pRow, uint32_t nColumn)
+namespace {
+
+// Appends to / unlinks from a list threaded through links[nLink] of its entries.
+template <typename Group, typename Entry>
+void LinkTail(Group &group, Entry *pEntry, uint32_t nLink)
 {
-    return m_ppBuckets[nColumn][Hash(*pRow->FieldAt(nColumn))].AddTail(pRow) != 0;
+    auto &links = pEntry->links[nLink];
+    links.pPrev = group.pTail;
+    links.pNext = nullptr;
+    if (group.pTail)
+        group.pTail->links[nLink].pNext = pEntry;
+    else
+        group.pHead = pEntry;
+    group.pTail = pEntry;
 }
 
-void CIndexedTable::UnindexRow(CTableRow *pRow, uint32_t nColumn)
+template <typename Group, typename Entry>
+void Unlink(Group &group, Entry *pEntry, uint32_t nLink)
 {
-    m_ppBuckets[nColumn][Hash(*pRow->FieldAt(nColumn))].Remove(pRow);
+    auto &links = pEntry->links[nLink];
+    if (links.pPrev)
+        links.pPrev->links[nLink].pNext = links.pNext;
+    else
+        group.pHead = links.pNext;
+    if (links.pNext)
+        links.pNext->links[nLink].pPrev = links.pPrev;
+    else
+        group.pTail = links.pPrev;
+    links = {};
 }
 
-CTableRow *CIndexedTable::FindRow(uint32_t nColumn, const CByteBuffer &value) const
+} // namespace
+
+bool CIndexedTable::IndexRow(Entry *pEntry, uint32_t nColumn)
+{
+    try {
+        Group &group = m_index[nColumn][HashValue(*pEntry->row.FieldAt(nColumn))];
+        LinkTail(group, pEntry, nColumn + 1);
+        return true;
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+}
+
+void CIndexedTable::UnindexRow(Entry *pEntry, uint32_t nColumn)
+{
+    ColumnIndex &index = m_index[nColumn];
+    const auto it = index.find(HashValue(*pEntry->row.FieldAt(nColumn)));
+    if (it == index.end())
+        return;
+    Unlink(it->second, pEntry, nColumn + 1);
+    if (it->second.pHead == nullptr)
+        index.erase(it); // no empty groups pile up as values come and go
+}
+
+CIndexedTable::Entry *CIndexedTable::FindRow(uint32_t nColumn, const CByteBuffer &value) const
 {
     if (nColumn >= m_nColumns)
         return nullptr;
-    for (auto *pNode = m_ppBuckets[nColumn][Hash(value)].GetHeadNode(); pNode; pNode = pNode->pNext) {
-        auto *pRow = static_cast<CTableRow *>(pNode->pItem);
-        if (Matches(pRow, nColumn, value))
-            return pRow;
+    const ColumnIndex &index = m_index[nColumn];
+    const auto it = index.find(HashValue(value));
+    if (it == index.end())
+        return nullptr;
+    // A group holds one hash: different values only when their hashes collide.
+    for (Entry *p = it->second.pHead; p; p = p->links[nColumn + 1].pNext) {
+        if (Matches(p->row, nColumn, value))
+            return p;
     }
     return nullptr;
 }
 
-uint32_t CIndexedTable::CountMatches(uint32_t nColumn, const CByteBuffer &value) const
-{
-    if (nColumn >= m_nColumns)
-        return 0;
-    uint32_t nCount = 0;
-    for (auto *pNode = m_ppBuckets[nColumn][Hash(value)].GetHeadNode(); pNode; pNode = pNode->pNext) {
-        if (Matches(static_cast<CTableRow *>(pNode->pItem), nColumn, value))
-            ++nCount;
-    }
-    return nCount;
-}
-
-void CIndexedTable::RemoveRow(CTableRow *pRow)
+void CIndexedTable::RemoveRow(Entry *pEntry)
 {
     for (uint32_t c = 0; c < m_nColumns; ++c)
-        UnindexRow(pRow, c);
-    m_pRows->Remove(pRow);
-    delete pRow;
+        UnindexRow(pEntry, c);
+    Unlink(m_rows, pEntry, 0);
+    delete pEntry;
     --m_nRows;
 }
 
@@ -142,18 +187,19 @@ bool CIndexedTable::Insert(const CTableRow &row)
     if (row.GetFieldCount() != m_nColumns || m_nColumns == 0)
         return false;
     WriteGuard lock(*this);
-    std::unique_ptr<CTableRow> pCopy(new (std::nothrow) CTableRow(row));
-    if (!pCopy || pCopy->GetFieldCount() != m_nColumns)
+    std::unique_ptr<Entry> pEntry(new (std::nothrow) Entry(row, m_nColumns, m_nNextSerial));
+    if (!pEntry || !pEntry->links || pEntry->row.GetFieldCount() != m_nColumns)
         return false;
     uint32_t nIndexed = 0;
-    while (nIndexed < m_nColumns && IndexRow(pCopy.get(), nIndexed))
+    while (nIndexed < m_nColumns && IndexRow(pEntry.get(), nIndexed))
         ++nIndexed;
-    if (nIndexed < m_nColumns || !m_pRows->AddTail(pCopy.get())) {
+    if (nIndexed < m_nColumns) {
         for (uint32_t c = 0; c < nIndexed; ++c)
-            UnindexRow(pCopy.get(), c);
+            UnindexRow(pEntry.get(), c);
         return false;
     }
-    pCopy.release();
+    LinkTail(m_rows, pEntry.release(), 0);
+    ++m_nNextSerial;
     ++m_nRows;
     return true;
 }
@@ -165,19 +211,18 @@ bool CIndexedTable::Update(CTableRow &out, uint32_t nKeyColumn, const CByteBuffe
     if (nColumn >= m_nColumns)
         return false;
     WriteGuard lock(*this);
-    CTableRow *pRow = FindRow(nKeyColumn, keyValue);
-    if (!pRow)
+    Entry *pEntry = FindRow(nKeyColumn, keyValue);
+    if (!pEntry)
         return false;
-    const CByteBuffer oldValue(*pRow->FieldAt(nColumn));
-    UnindexRow(pRow, nColumn);
-    if (!pRow->SetField(nColumn, newValue) || !IndexRow(pRow, nColumn)) {
-        // Put the row back as it was so it stays in exactly one bucket.
-        UnindexRow(pRow, nColumn);
-        pRow->SetField(nColumn, oldValue);
-        IndexRow(pRow, nColumn);
+    const CByteBuffer oldValue(*pEntry->row.FieldAt(nColumn));
+    UnindexRow(pEntry, nColumn);
+    if (!pEntry->row.SetField(nColumn, newValue) || !IndexRow(pEntry, nColumn)) {
+        // Put the row back as it was so it stays in exactly one group.
+        pEntry->row.SetField(nColumn, oldValue);
+        IndexRow(pEntry, nColumn);
         return false;
     }
-    out = *pRow;
+    out = pEntry->row;
     return true;
 }
 
@@ -185,11 +230,11 @@ bool CIndexedTable::Remove(CTableRow &out, uint32_t nColumn, const CByteBuffer &
 {
     out = CTableRow(0);
     WriteGuard lock(*this);
-    CTableRow *pRow = FindRow(nColumn, value);
-    if (!pRow)
+    Entry *pEntry = FindRow(nColumn, value);
+    if (!pEntry)
         return false;
-    out = *pRow;
-    RemoveRow(pRow);
+    out = pEntry->row;
+    RemoveRow(pEntry);
     return true;
 }
 
@@ -200,10 +245,9 @@ uint32_t CIndexedTable::RemoveAllMatching(std::vector<CTableRow> &out, uint32_t 
     if (nColumn >= m_nColumns)
         return 0;
     WriteGuard lock(*this);
-    out.reserve(CountMatches(nColumn, value));
-    while (CTableRow *pRow = FindRow(nColumn, value)) {
-        out.push_back(*pRow);
-        RemoveRow(pRow);
+    while (Entry *pEntry = FindRow(nColumn, value)) {
+        out.push_back(pEntry->row);
+        RemoveRow(pEntry);
     }
     return uint32_t(out.size());
 }
@@ -213,11 +257,15 @@ uint32_t CIndexedTable::Clear(std::vector<CTableRow> &out)
     out.clear();
     WriteGuard lock(*this);
     out.reserve(m_nRows);
-    while (!m_pRows->IsEmpty()) {
-        auto *pRow = static_cast<CTableRow *>(m_pRows->GetHeadNode()->pItem);
-        out.push_back(*pRow);
-        RemoveRow(pRow);
+    for (Entry *p = m_rows.pHead; p;) {
+        Entry *pNext = p->links[0].pNext;
+        out.push_back(std::move(p->row));
+        delete p;
+        p = pNext;
     }
+    m_rows = {};
+    for (ColumnIndex &index : m_index)
+        index.clear();
     m_nRows = 0;
     return uint32_t(out.size());
 }
@@ -225,12 +273,12 @@ uint32_t CIndexedTable::Clear(std::vector<CTableRow> &out)
 bool CIndexedTable::Find(CTableRow &out, uint32_t nColumn, const CByteBuffer &value)
 {
     ReadGuard lock(*this);
-    const CTableRow *pRow = FindRow(nColumn, value);
-    if (!pRow) {
+    const Entry *pEntry = FindRow(nColumn, value);
+    if (!pEntry) {
         out = CTableRow(0);
         return false;
     }
-    out = *pRow;
+    out = pEntry->row;
     return true;
 }
 
@@ -241,12 +289,11 @@ uint32_t CIndexedTable::FindAll(std::vector<CTableRow> &out, uint32_t nColumn,
     if (nColumn >= m_nColumns)
         return 0;
     ReadGuard lock(*this);
-    for (auto *pNode = m_ppBuckets[nColumn][Hash(value)].GetHeadNode(); pNode; pNode = pNode->pNext) {
+    for (const Entry *p = FindRow(nColumn, value); p; p = p->links[nColumn + 1].pNext) {
         if (IsAborted(pAbort))
             break;
-        const auto *pRow = static_cast<const CTableRow *>(pNode->pItem);
-        if (Matches(pRow, nColumn, value))
-            out.push_back(*pRow);
+        if (Matches(p->row, nColumn, value))
+            out.push_back(p->row);
     }
     if (IsAborted(pAbort))
         out.clear();
@@ -258,10 +305,10 @@ uint32_t CIndexedTable::GetAllRows(std::vector<CTableRow> &out, const std::atomi
     out.clear();
     ReadGuard lock(*this);
     out.reserve(m_nRows);
-    for (auto *pNode = m_pRows->GetHeadNode(); pNode; pNode = pNode->pNext) {
+    for (const Entry *p = m_rows.pHead; p; p = p->links[0].pNext) {
         if (IsAborted(pAbort))
             break;
-        out.push_back(*static_cast<const CTableRow *>(pNode->pItem));
+        out.push_back(p->row);
     }
     if (IsAborted(pAbort))
         out.clear();
@@ -272,4 +319,40 @@ uint32_t CIndexedTable::GetCount()
 {
     ReadGuard lock(*this);
     return m_nRows;
+}
+
+bool CIndexedTable::VisitMatches(uint32_t nColumn, const CByteBuffer &value, const RowVisitor &visit)
+{
+    if (nColumn >= m_nColumns)
+        return false;
+    ReadGuard lock(*this);
+    // The group is in the order rows took the value; rows updated to it later
+    // sort back to their place of insertion.
+    std::vector<const Entry *> matches;
+    bool bInOrder = true;
+    for (const Entry *p = FindRow(nColumn, value); p; p = p->links[nColumn + 1].pNext) {
+        if (!Matches(p->row, nColumn, value))
+            continue;
+        if (!matches.empty() && matches.back()->nSerial > p->nSerial)
+            bInOrder = false;
+        matches.push_back(p);
+    }
+    if (!bInOrder)
+        std::sort(matches.begin(), matches.end(),
+                  [](const Entry *a, const Entry *b) { return a->nSerial < b->nSerial; });
+    for (const Entry *p : matches) {
+        if (!visit(p->row))
+            return false;
+    }
+    return true;
+}
+
+bool CIndexedTable::VisitAll(const RowVisitor &visit)
+{
+    ReadGuard lock(*this);
+    for (const Entry *p = m_rows.pHead; p; p = p->links[0].pNext) {
+        if (!visit(p->row))
+            return false;
+    }
+    return true;
 }

@@ -1,27 +1,37 @@
 #pragma once
 
 #include "util/ByteBuffer.h"
-#include "util/PointerList.h"
 #include "util/SemaphoreLock.h"
 #include "util/TableRow.h"
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
-// An in-memory table of byte-string rows with a hash index on every column, so a
-// row can be found by the value of any of its fields. Readers share the table and a
+// An in-memory table of byte-string rows with an index on every column, so a row
+// can be found by the value of any of its fields. Readers share the table and a
 // writer holds it alone (reader/writer pattern over two semaphore locks; readers
 // have priority).
 //
+// Each column's index maps a value to the group of rows holding it, in the order
+// they took that value (insertion, or the update that set it). Every row is in
+// the row list (insertion order) and in one group per column; it keeps its own
+// links, so a row leaves every list in constant time. Finding, inserting, updating
+// and removing one row cost the same whatever the number of rows.
+//
 // Every result row is a copy: nothing handed out points into the table, so a
-// caller can never hold a row that a writer frees meanwhile. Abort flags are read
-// between rows and may be set from another thread.
+// caller can never hold a row that a writer frees meanwhile. The visitors see the
+// rows themselves, under the reader lock, and must not call back into the table.
+// Abort flags are read between rows and may be set from another thread.
 class CIndexedTable
 {
 public:
     static constexpr uint32_t kDefaultBuckets = 1999;
 
+    // The bucket count is the index's starting size per column; it grows as needed.
     explicit CIndexedTable(uint32_t nColumns, uint32_t nBuckets = kDefaultBuckets);
     ~CIndexedTable();
     CIndexedTable(const CIndexedTable &) = delete;
@@ -32,7 +42,8 @@ public:
     // every column; false, with the row nowhere in the table, when that fails.
     bool Insert(const CTableRow &row);
     // Sets one field of the first row whose key column matches and moves the row to
-    // the new value's bucket; out = copy of the changed row, empty when none.
+    // the tail of the new value's group; out = copy of the changed row, empty when
+    // none.
     bool Update(CTableRow &out, uint32_t nKeyColumn, const CByteBuffer &keyValue,
                 uint32_t nColumn, const CByteBuffer &newValue);
     // Removes the first match; out = its copy, empty when none.
@@ -45,7 +56,7 @@ public:
     // Copy of the first match; an empty row (no fields) when none or the column is
     // out of range.
     bool Find(CTableRow &out, uint32_t nColumn, const CByteBuffer &value);
-    // Copies of every match in bucket order; 0 and nothing when none, when the
+    // Copies of every match in group order; 0 and nothing when none, when the
     // column is out of range or when the abort flag got set.
     uint32_t FindAll(std::vector<CTableRow> &out, uint32_t nColumn, const CByteBuffer &value,
                      const std::atomic<uint32_t> *pAbort = nullptr);
@@ -53,17 +64,35 @@ public:
     uint32_t GetAllRows(std::vector<CTableRow> &out, const std::atomic<uint32_t> *pAbort = nullptr);
     uint32_t GetCount();
 
-    // Bucket of a value: sum of (1-based position x byte), wrapping at 2^32, modulo
-    // the bucket count; an empty value falls into bucket 0.
-    uint32_t Hash(const CByteBuffer &value) const;
+    // Visitors, for callers that need a few fields of many rows without copies.
+    // The visitor returns false to stop the walk; the call then returns false.
+    using RowVisitor = std::function<bool(const CTableRow &row)>;
+    // Every match in insertion order (a row updated to the value comes at its
+    // place of insertion, not at the group's tail). False for a column out of range.
+    bool VisitMatches(uint32_t nColumn, const CByteBuffer &value, const RowVisitor &visit);
+    // Every row in insertion order.
+    bool VisitAll(const RowVisitor &visit);
 
 private:
-    bool IndexRow(CTableRow *pRow, uint32_t nColumn);
-    void UnindexRow(CTableRow *pRow, uint32_t nColumn);
-    CTableRow *FindRow(uint32_t nColumn, const CByteBuffer &value) const;
-    uint32_t CountMatches(uint32_t nColumn, const CByteBuffer &value) const;
-    void RemoveRow(CTableRow *pRow); // from every index and the row list; frees it
-    static bool Matches(const CTableRow *pRow, uint32_t nColumn, const CByteBuffer &value);
+    struct Entry;
+    struct Links
+    {
+        Entry *pPrev = nullptr;
+        Entry *pNext = nullptr;
+    };
+    struct Group
+    {
+        Entry *pHead = nullptr;
+        Entry *pTail = nullptr;
+    };
+    using ColumnIndex = std::unordered_map<uint64_t, Group>; // by the value's hash
+
+    static uint64_t HashValue(const CByteBuffer &value);
+    bool IndexRow(Entry *pEntry, uint32_t nColumn);
+    void UnindexRow(Entry *pEntry, uint32_t nColumn);
+    Entry *FindRow(uint32_t nColumn, const CByteBuffer &value) const;
+    void RemoveRow(Entry *pEntry); // from every index and the row list; frees it
+    static bool Matches(const CTableRow &row, uint32_t nColumn, const CByteBuffer &value);
 
     void EnterRead();
     void LeaveRead();
@@ -74,9 +103,9 @@ private:
 
     uint32_t m_nColumns;
     uint32_t m_nRows = 0;
-    uint32_t m_nBuckets;
-    CPointerList **m_ppBuckets = nullptr; // per column, m_nBuckets lists of CTableRow*
-    CPointerList *m_pRows = nullptr;      // every row in insertion order; owned
+    uint64_t m_nNextSerial = 0;
+    std::vector<ColumnIndex> m_index; // one per column
+    Group m_rows;                     // every row in insertion order; owned
     uint32_t m_nReaders = 0;
     CSemaphoreLock m_readerGuard;
     CSemaphoreLock m_writerLock;

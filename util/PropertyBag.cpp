@@ -97,12 +97,47 @@ CPropertyBag &CPropertyBag::operator=(const CPropertyBag &other)
     return *this;
 }
 
+// 1 equal, 0 different, -1 undecided: the stored key (up to its zero byte) or the
+// key holds a character outside ASCII. Every key in use is ASCII, and reading a
+// record looks up some twenty-five of them: this spares decoding each stored key
+// for every lookup. For ASCII the answer is the one QString's compare gives.
+static int CompareAsciiKey(const uint8_t *pStored, uint32_t nStored, const QString &key, bool bCaseSensitive)
+{
+    const auto *pEnd = static_cast<const uint8_t *>(std::memchr(pStored, 0, nStored));
+    const uint32_t nText = pEnd ? uint32_t(pEnd - pStored) : nStored;
+    const QChar *pKey = key.constData();
+    bool bDifferent = nText != uint32_t(key.size());
+    for (uint32_t i = 0; i < nText; ++i) {
+        if (pStored[i] >= 0x80)
+            return -1;
+        if (bDifferent)
+            continue;
+        const char16_t c = pKey[i].unicode();
+        if (c >= 0x80)
+            return -1;
+        const auto fold = [](char16_t x) { return x >= 'A' && x <= 'Z' ? char16_t(x | 0x20) : x; };
+        const char16_t a = pStored[i];
+        if (a != c && (bCaseSensitive || fold(a) != fold(c)))
+            bDifferent = true;
+    }
+    if (bDifferent) {
+        for (const QChar ch : key) {
+            if (ch.unicode() >= 0x80)
+                return -1;
+        }
+    }
+    return bDifferent ? 0 : 1;
+}
+
 bool CPropertyBag::KeyMatches(const PROPERTY_ENTRY &entry, const QString &key) const
 {
     // The stored key is decoded over its full K bytes; the text ends at its zero byte.
     const uint32_t nKey = le::ReadU32(entry.pKeyLength);
     if (nKey > uint32_t(INT_MAX))
         return false; // no key of ours is that long; a negative count would mean "to the zero"
+    const int nAscii = CompareAsciiKey(entry.pKey, nKey, key, m_bCaseSensitive != 0);
+    if (nAscii >= 0)
+        return nAscii == 1;
     QString stored;
     ConvertUTF8ToWide(reinterpret_cast<const char *>(entry.pKey), int(nKey), stored);
     return stored.compare(key, m_bCaseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive) == 0;

@@ -12,15 +12,6 @@
 namespace {
 
 constexpr uint32_t kBlockHeaderSize = 16;
-constexpr uint32_t kIdColumn = 0;
-constexpr uint32_t kOffsetColumn = 1;
-
-CByteBuffer DwordBytes(uint32_t value)
-{
-    uint8_t bytes[4];
-    le::WriteU32(bytes, value);
-    return CByteBuffer(bytes, sizeof bytes);
-}
 
 } // namespace
 
@@ -178,8 +169,7 @@ void CRecordDatabase::CloseFile()
 void CRecordDatabase::FreeState()
 {
     CloseFile();
-    delete m_pIndex;
-    m_pIndex = nullptr;
+    m_pIndex.reset();
     delete m_pFreeBlocks;
     m_pFreeBlocks = nullptr;
     delete m_pHeader;
@@ -226,9 +216,8 @@ uint32_t CRecordDatabase::BeginLoad(const QString &strKeyField)
 {
     if (m_nState == STATE_CLOSED)
         return DB_NOT_READY;
-    delete m_pIndex;
     delete m_pFreeBlocks;
-    m_pIndex = new CIndexedTable(2, CIndexedTable::kDefaultBuckets);
+    m_pIndex = std::make_unique<Index>();
     m_pFreeBlocks = new CBlockOffsetList;
     m_nBlockCount = 0;
     m_nScanOffset = m_nHeaderSize;
@@ -371,10 +360,7 @@ uint32_t CRecordDatabase::LoadNext(CPropertyBag &bag)
             bag.RemoveAll();
             continue;
         }
-        CTableRow row(2);
-        row.SetField(kIdColumn, DwordBytes(nId));
-        row.SetField(kOffsetColumn, DwordBytes(nOffset));
-        if (!m_pIndex->Insert(row)) {
+        if (!IndexRecord(nId, nOffset)) {
             bag.RemoveAll();
             ReportSkipped(nOffset, "out of memory");
             continue;
@@ -421,7 +407,7 @@ uint32_t CRecordDatabase::EndLoad()
 
 uint32_t CRecordDatabase::GetRecordCount() const
 {
-    return m_pIndex ? m_pIndex->GetCount() : 0;
+    return m_pIndex ? uint32_t(m_pIndex->size()) : 0;
 }
 
 // ---- writing -----------------------------------------------------------------
@@ -517,11 +503,21 @@ uint32_t CRecordDatabase::FreeChain(uint32_t nFirstOffset, uint32_t nFreeMode)
 
 bool CRecordDatabase::FindFirstBlock(uint32_t nId, uint32_t &nOffset)
 {
-    CTableRow row(0);
-    if (!m_pIndex->Find(row, kIdColumn, DwordBytes(nId)))
+    const auto it = m_pIndex->find(nId);
+    if (it == m_pIndex->end())
         return false;
-    nOffset = row.GetField1Dword();
+    nOffset = it->second;
     return true;
+}
+
+bool CRecordDatabase::IndexRecord(uint32_t nId, uint32_t nFirstOffset)
+{
+    try {
+        (*m_pIndex)[nId] = nFirstOffset;
+        return true;
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
 }
 
 uint32_t CRecordDatabase::AddRecord(uint32_t nId, CPropertyBag &bag)
@@ -536,20 +532,19 @@ uint32_t CRecordDatabase::AddRecord(uint32_t nId, CPropertyBag &bag)
     const uint32_t nResult = WriteChain(bytes, nFirst);
     if (nResult != DB_OK)
         return nResult;
-    CTableRow row(2);
-    row.SetField(kIdColumn, DwordBytes(nId));
-    row.SetField(kOffsetColumn, DwordBytes(nFirst));
-    if (!m_pIndex->Insert(row))
+    if (!IndexRecord(nId, nFirst))
         return DB_IO_FAILED;
     return DB_OK;
 }
 
 uint32_t CRecordDatabase::DeleteRecord(uint32_t nId, uint32_t nFreeMode)
 {
-    CTableRow removed(0);
-    if (!m_pIndex->Remove(removed, kIdColumn, DwordBytes(nId)))
+    const auto it = m_pIndex->find(nId);
+    if (it == m_pIndex->end())
         return DB_ID_NOT_FOUND;
-    return FreeChain(removed.GetField1Dword(), nFreeMode);
+    const uint32_t nFirst = it->second;
+    m_pIndex->erase(it);
+    return FreeChain(nFirst, nFreeMode);
 }
 
 bool CRecordDatabase::ReadyToChange()
@@ -590,11 +585,7 @@ uint32_t CRecordDatabase::Update(uint32_t nId, CPropertyBag &bag)
     const uint32_t nWritten = WriteChain(bytes, nNewFirst);
     if (nWritten != DB_OK)
         return nWritten;
-    CTableRow changed(0);
-    if (!m_pIndex->Update(changed, kIdColumn, DwordBytes(nId), kOffsetColumn, DwordBytes(nNewFirst))) {
-        FreeChain(nNewFirst, CBlockOffsetList::PUSH_HEAD); // the old record stays indexed
-        return DB_IO_FAILED;
-    }
+    (*m_pIndex)[nId] = nNewFirst; // the identifier is indexed: no allocation
     // The old blocks go to the head of the free list: the next write takes them.
     return FreeChain(nOldFirst, CBlockOffsetList::PUSH_HEAD);
 }

@@ -3,13 +3,13 @@
 #include "util/BlockOffsetList.h"
 #include "util/ByteBuffer.h"
 #include "util/DbHeader.h"
-#include "util/IndexedTable.h"
 #include "util/PropertyBag.h"
 #include "util/RawFile.h"
 
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -115,6 +115,7 @@ private:
     bool IsBlockOffset(uint32_t nOffset, uint32_t nLimit) const;
     uint32_t AllocateBlock(); // 0 when the file would pass 4 GiB
     bool FindFirstBlock(uint32_t nId, uint32_t &nOffset);
+    bool IndexRecord(uint32_t nId, uint32_t nFirstOffset); // false when out of memory
     void FinishScan();
     // Open with its index and free list, scan finished: ready for a change.
     bool ReadyToChange();
@@ -129,7 +130,11 @@ private:
     uint32_t m_nScanOffset = 0;
     QString m_strKeyField;
     uint32_t m_nState = STATE_CLOSED;
-    CIndexedTable *m_pIndex = nullptr;       // {id (4 bytes), first-block offset (4 bytes)}
+    // Identifier -> offset of the record's first block. A plain hash map: the
+    // index is only ever read by identifier, and a long list must not pay for a
+    // table row with an index per column.
+    using Index = std::unordered_map<uint32_t, uint32_t>;
+    std::unique_ptr<Index> m_pIndex;
     CBlockOffsetList *m_pFreeBlocks = nullptr;
     DB_HEADER *m_pHeader = nullptr;
     CRawFile *m_pFile = nullptr;

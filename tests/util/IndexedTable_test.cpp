@@ -55,16 +55,47 @@ TEST(TableRow, FieldsAndAccessors)
     EXPECT_EQ(copy.GetFieldCount(), 3u);
 }
 
-TEST(IndexedTable, HashIsPositionWeightedByteSum)
+// The visitors walk the rows themselves: matches in insertion order even when a
+// row took the value by a later update (FindAll keeps the order the rows took
+// it), and a visitor that returns false stops the walk.
+TEST(IndexedTable, VisitorsKeepInsertionOrder)
 {
-    CIndexedTable table(1);
-    const uint8_t one[] = {1, 0, 0, 0};
-    const uint8_t onetwo[] = {1, 2};
-    EXPECT_EQ(table.Hash(CByteBuffer(one, 4)), 1u);
-    EXPECT_EQ(table.Hash(CByteBuffer(onetwo, 2)), 5u);
-    EXPECT_EQ(table.Hash(CByteBuffer()), 0u);
-    const uint8_t high[] = {0xff, 0xff, 0xff};
-    EXPECT_EQ(table.Hash(CByteBuffer(high, 3)), (255u * 6u) % 1999u);
+    CIndexedTable table(2);
+    for (uint32_t i = 0; i < 6; ++i)
+        table.Insert(Row({i, i % 2}));
+    CTableRow changed;
+    ASSERT_TRUE(table.Update(changed, 0, Dword(1), 1, Dword(0))); // row 1 joins group 0 last
+
+    std::vector<uint32_t> seen;
+    auto collect = [&](const CTableRow &row) {
+        seen.push_back(row.GetField0Dword());
+        return true;
+    };
+    ASSERT_TRUE(table.VisitMatches(1, Dword(0), collect));
+    EXPECT_EQ(seen, (std::vector<uint32_t>{0, 1, 2, 4}));
+    std::vector<CTableRow> found;
+    ASSERT_EQ(table.FindAll(found, 1, Dword(0)), 4u);
+    EXPECT_EQ(found.back().GetField0Dword(), 1u) << "FindAll: the order the rows took the value";
+
+    seen.clear();
+    EXPECT_FALSE(table.VisitAll([&](const CTableRow &row) {
+        seen.push_back(row.GetField0Dword());
+        return seen.size() < 3;
+    }));
+    EXPECT_EQ(seen, (std::vector<uint32_t>{0, 1, 2}));
+    EXPECT_FALSE(table.VisitMatches(2, Dword(0), collect)) << "column out of range";
+
+    // Many rows, removed from the middle: everything else is still found.
+    CIndexedTable big(2, 7);
+    for (uint32_t i = 0; i < 20000; ++i)
+        ASSERT_TRUE(big.Insert(Row({i, i % 3})));
+    CTableRow removed;
+    for (uint32_t i = 0; i < 20000; i += 2)
+        ASSERT_TRUE(big.Remove(removed, 0, Dword(i)));
+    EXPECT_EQ(big.GetCount(), 10000u);
+    CTableRow out;
+    for (uint32_t i = 0; i < 20000; ++i)
+        ASSERT_EQ(big.Find(out, 0, Dword(i)), i % 2 == 1) << i;
 }
 
 TEST(IndexedTable, FindOutOfRangeColumnAndWrongRowShape)
@@ -151,10 +182,10 @@ TEST(IndexedTable, AbortClearAndRemoveAllMatching)
     EXPECT_EQ(table.GetCount(), 0u);
 }
 
-// Random inserts, updates and removals against a plain model, on a table with few
-// buckets so that values collide. After each step every column must find exactly
-// the rows the model holds. Column 3 is a serial number that is never changed: it
-// tells which row a call touched (the first match in bucket order, which after an
+// Random inserts, updates and removals against a plain model, with few values so
+// that many rows share one. After each step every column must find exactly the
+// rows the model holds. Column 3 is a serial number that is never changed: it
+// tells which row a call touched (the first match in group order, which after an
 // update need not be the first inserted).
 TEST(IndexedTable, AgreesWithModelUnderRandomChanges)
 {
