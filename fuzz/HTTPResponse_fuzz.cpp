@@ -1,8 +1,9 @@
 // A server's answer is outside input: any header bytes must map to a result code
-// and any chunk-size line must parse or fail, without a crash or a hang.
+// and any chunk-size line or status line must parse or fail by the one wire
+// rule, without a crash or a hang.
 #include "engine/net/GenericProtocol.h"
-#include "engine/net/HTTP.h"
 #include "engine/net/HTTPHeaderReader.h"
+#include "platform/HttpWire.h"
 
 #include <QByteArray>
 #include <QByteArrayList>
@@ -13,6 +14,15 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray input(reinterpret_cast<const char *>(data), qsizetype(size));
+
+    // Credentials carry any login and nothing else: the value decodes back to it.
+    const qsizetype colon = input.indexOf(':');
+    const QString user = QString::fromUtf8(input.left(colon < 0 ? input.size() : colon));
+    const QString password = colon < 0 ? QString() : QString::fromUtf8(input.mid(colon + 1));
+    const QByteArray credentials = platform::HttpWire::BasicCredentials(user, password);
+    if (!credentials.startsWith("Basic ") || credentials.contains('\r') || credentials.contains('\n')
+        || QByteArray::fromBase64(credentials.mid(6)) != (user + QLatin1Char(':') + password).toUtf8())
+        std::abort();
 
     // Lines as the client cuts them: at LF, without a CR before it.
     CHTTPHeaderReader reader;
@@ -42,11 +52,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (reader.HasLength() && reader.Length() > uint64_t(INT64_MAX))
         std::abort();
 
-    // The same bytes as chunk-size lines and as Content-Range values: a range
-    // that parses is ordered.
+    // The same bytes as chunk-size lines, status lines and Content-Range values.
+    using platform::HttpWire;
     for (const QByteArray &line : input.split('\n')) {
-        uint32_t chunk = 0;
-        CHTTP::ParseChunkSize(line.trimmed(), chunk);
+        quint64 chunk = 0;
+        if (HttpWire::ParseChunkSize(line, chunk)) {
+            // The size is what its digits say: written out again, it reads the same.
+            const QByteArray digits = QByteArray::number(chunk, 16);
+            quint64 again = 1;
+            if (!HttpWire::ParseChunkSize(digits, again) || again != chunk)
+                std::abort();
+        }
+        const int status = HttpWire::StatusCode(line);
+        if (status < -1 || status > 999)
+            std::abort();
+        // A layer that follows redirects never hands one on to be followed.
+        if (HttpWire::ClassifyStatus(status, true) == HttpWire::Status::Redirect)
+            std::abort();
+        if ((HttpWire::ClassifyStatus(status, false) == HttpWire::Status::Redirect) != HttpWire::IsRedirect(status))
+            std::abort();
         uint64_t first = 0;
         uint64_t last = 0;
         if (CHTTPHeaderReader::ParseContentRange(line, first, last) && first > last)

@@ -1,5 +1,7 @@
 #include "platform/InetRequest.h"
 
+#include "platform/HttpWire.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -24,11 +26,6 @@ namespace {
 constexpr qsizetype kMaxLine = 16 * 1024;  // one header or chunk-size line
 constexpr int kMaxHeaderLines = 256;
 constexpr qint64 kInputBlock = 16 * 1024;
-
-bool IsRedirect(int status)
-{
-    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
 
 quint16 DefaultPort(const QUrl &url)
 {
@@ -226,7 +223,7 @@ bool InetRequest::Open(const QString &url, const Options &options)
         if (!OpenOnce(current, options, SameOrigin(current, first)))
             return false;
         const QByteArray location = HeaderValue("Location");
-        if (!IsRedirect(m_status) || location.isEmpty())
+        if (!HttpWire::IsRedirect(m_status) || location.isEmpty())
             break;
         const QUrl next = current.resolved(QUrl(QString::fromUtf8(location)));
         if (next.scheme() != QLatin1String("http") && next.scheme() != QLatin1String("https"))
@@ -588,31 +585,12 @@ bool InetRequest::ReadHead(const QUrl &url)
     for (;;) {
         if (!ReadLine(line))
             return false;
-        // "HTTP/1.x NNN reason"
-        if (!line.startsWith("HTTP/1.") || line.size() < 12 || line[8] != ' ')
-            return Fail(Error::BadResponse, QStringLiteral("not an HTTP/1.x status line"));
-        bool ok = false;
-        const int status = line.mid(9, 3).toInt(&ok);
-        if (!ok || status < 100 || status > 999 || (line.size() > 12 && line[12] != ' '))
+        const int status = HttpWire::StatusCode(line);
+        if (status < 100)
             return Fail(Error::BadResponse, QStringLiteral("malformed status line"));
         m_status = status;
-        m_headers.clear();
-        for (int count = 0;; ++count) {
-            if (!ReadLine(line))
-                return false;
-            if (line.isEmpty())
-                break;
-            if (count >= kMaxHeaderLines)
-                return Fail(Error::BadResponse, QStringLiteral("too many header lines"));
-            if ((line[0] == ' ' || line[0] == '\t') && !m_headers.empty()) {
-                m_headers.back().second += ' ' + line.trimmed(); // folded continuation
-                continue;
-            }
-            const qsizetype colon = line.indexOf(':');
-            if (colon <= 0)
-                return Fail(Error::BadResponse, QStringLiteral("malformed header line"));
-            m_headers.emplace_back(line.left(colon).trimmed(), line.mid(colon + 1).trimmed());
-        }
+        if (!ReadFields(m_headers))
+            return false;
         // Interim answers (100 Continue and the like) precede the real one.
         if (m_status >= 200 || m_status == 101)
             break;
@@ -621,6 +599,30 @@ bool InetRequest::ReadHead(const QUrl &url)
         return Fail(Error::BadResponse, QStringLiteral("unexpected protocol switch"));
     SetBodyMode();
     return m_bodyMode != BodyMode::None;
+}
+
+// Field lines up to the empty line: "name: value", a line that starts with a
+// blank continues the one before; at most kMaxHeaderLines.
+bool InetRequest::ReadFields(std::vector<Header> &fields)
+{
+    fields.clear();
+    QByteArray line;
+    for (int count = 0;; ++count) {
+        if (!ReadLine(line))
+            return false;
+        if (line.isEmpty())
+            return true;
+        if (count >= kMaxHeaderLines)
+            return Fail(Error::BadResponse, QStringLiteral("too many header lines"));
+        if ((line[0] == ' ' || line[0] == '\t') && !fields.empty()) {
+            fields.back().second += ' ' + line.trimmed(); // folded continuation
+            continue;
+        }
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0)
+            return Fail(Error::BadResponse, QStringLiteral("malformed header line"));
+        fields.emplace_back(line.left(colon).trimmed(), line.mid(colon + 1).trimmed());
+    }
 }
 
 void InetRequest::SetBodyMode()
@@ -722,25 +724,17 @@ bool InetRequest::ReadChunkHeader()
     QByteArray line;
     if (!ReadLine(line))
         return false;
-    const qsizetype semicolon = line.indexOf(';');
-    const QByteArray hex = (semicolon >= 0 ? line.left(semicolon) : line).trimmed();
-    bool ok = !hex.isEmpty() && hex.size() <= 16;
-    const quint64 size = ok ? hex.toULongLong(&ok, 16) : 0;
-    if (!ok || hex.startsWith('+') || hex.startsWith('-') || hex.startsWith("0x") || hex.startsWith("0X"))
+    quint64 size = 0;
+    if (!HttpWire::ParseChunkSize(line, size))
         return Fail(Error::BadResponse, QStringLiteral("malformed chunk size"));
     if (size > 0) {
         m_remaining = size;
         return true;
     }
-    // The last chunk: skip trailer fields up to the empty line.
-    for (int count = 0;; ++count) {
-        if (!ReadLine(line))
-            return false;
-        if (line.isEmpty())
-            break;
-        if (count >= kMaxHeaderLines)
-            return Fail(Error::BadResponse, QStringLiteral("too many trailer lines"));
-    }
+    // The last chunk: trailer fields, read by the header's rules and dropped.
+    std::vector<Header> trailer;
+    if (!ReadFields(trailer))
+        return false;
     m_bodyMode = BodyMode::Done;
     CloseConnection();
     return true;

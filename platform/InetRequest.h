@@ -108,6 +108,7 @@ private:
     bool SendAll(const QByteArray &bytes);
     bool ReadHead(const QUrl &url);
     bool ReadLine(QByteArray &line);
+    bool ReadFields(std::vector<Header> &fields);
     void SetBodyMode();
     qint64 ReadBodyPart(char *buf, qint64 n);
     bool ReadChunkHeader();

@@ -1,5 +1,7 @@
 #include "platform/InetSession.h"
 
+#include "platform/HttpWire.h"
+
 #include <QList>
 #include <cstdlib>
 #include <mutex>
@@ -70,8 +72,7 @@ std::optional<InetSession::Proxy> InetSession::ProxyFor(const QUrl &url)
     proxy.host = proxyUrl.host().toUtf8();
     proxy.port = quint16(proxyUrl.port(proxyUrl.scheme() == QLatin1String("https") ? 443 : 80));
     if (!proxyUrl.userName().isEmpty()) {
-        const QByteArray login = proxyUrl.userName().toUtf8() + ':' + proxyUrl.password().toUtf8();
-        proxy.authorization = "Basic " + login.toBase64();
+        proxy.authorization = HttpWire::BasicCredentials(proxyUrl.userName(), proxyUrl.password());
     }
     return proxy;
 }

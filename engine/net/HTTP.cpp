@@ -1,6 +1,8 @@
 #include "engine/net/HTTP.h"
 
 #include "engine/net/HTTPHeaderReader.h"
+#include "engine/net/HTTPSocketReader.h"
+#include "platform/HttpWire.h"
 #include "platform/TraceSink.h"
 #include "util/TextConversion.h"
 
@@ -14,7 +16,6 @@ using platform::TraceSink;
 
 namespace {
 
-constexpr qsizetype kMaxHeaderLine = 64 * 1024;
 constexpr qsizetype kMaxHeader = 1024 * 1024;
 constexpr uint32_t kChunkPiece = 4096;
 
@@ -45,7 +46,7 @@ bool IsWellFormedExtraHeader(const QString &text)
 
 QString Credentials(const QString &user, const QString &password)
 {
-    return QString::fromLatin1((user + QLatin1Char(':') + password).toUtf8().toBase64());
+    return QString::fromLatin1(platform::HttpWire::BasicCredentials(user, password));
 }
 
 } // namespace
@@ -150,9 +151,9 @@ int CHTTP::SendRequest(const OPEN_REQUEST &open)
     if (!open.Cookie.isEmpty())
         request += QLatin1String("Cookie: ") + open.Cookie + QLatin1String("\r\n");
     if (!open.User.isEmpty() || !open.Password.isEmpty())
-        request += QLatin1String("Authorization: Basic ") + Credentials(open.User, open.Password) + QLatin1String("\r\n");
+        request += QLatin1String("Authorization: ") + Credentials(open.User, open.Password) + QLatin1String("\r\n");
     if (viaProxy && proxy.HttpLogin != 0)
-        request += QLatin1String("Proxy-Authorization: Basic ")
+        request += QLatin1String("Proxy-Authorization: ")
             + Credentials(proxy.HttpUsername, proxy.HttpPassword) + QLatin1String("\r\n");
     request += QLatin1String("Range: bytes=") + QString::number(open.Start) + QLatin1Char('-')
         + (open.End > 0 ? QString::number(open.End) : QString()) + QLatin1String("\r\n");
@@ -195,50 +196,21 @@ int CHTTP::SendRequest(const OPEN_REQUEST &open)
     return PROTO_OK;
 }
 
-CHTTP::LineRead CHTTP::ReadLine(QByteArray &line, int timeout)
-{
-    line.clear();
-    for (;;) {
-        char byte = 0;
-        if (!m_socket.ReceiveExact(&byte, 1, timeout))
-            return LineRead::Failed;
-        if (byte == '\n') {
-            if (line.endsWith('\r'))
-                line.chop(1);
-            return LineRead::Line;
-        }
-        if (line.size() >= kMaxHeaderLine)
-            return LineRead::TooLong;
-        line.append(byte);
-    }
-}
-
 int CHTTP::ReadResponseHeader(const OPEN_REQUEST &request, OPEN_RESULT &out)
 {
     const int timeout = Seconds(request.Timeout);
     const uint64_t start = request.Start;
     CHTTPHeaderReader reader;
-    QByteArray line;
-    qsizetype total = 0;
-    for (;;) {
-        const LineRead read = ReadLine(line, timeout);
-        if (read == LineRead::TooLong) {
-            TraceSink::Write(QStringLiteral("Response header line too long\r\n"));
-            return PROTO_FAILED;
-        }
-        if (read == LineRead::Failed) {
-            if (m_bCancelled)
-                return Cancelled();
-            reader.Finish();
-            break;
-        }
-        total += line.size() + 2;
-        if (total > kMaxHeader) {
-            TraceSink::Write(QStringLiteral("Response header too long\r\n"));
-            return PROTO_FAILED;
-        }
-        if (reader.Feed(line) == CHTTPHeaderReader::Step::Done)
-            break;
+    switch (CHTTPSocketReader(m_socket).ReadHeader(reader, timeout, kMaxHeader)) {
+    case CHTTPSocketReader::Head::TooLong:
+        TraceSink::Write(QStringLiteral("Response header too long\r\n"));
+        return PROTO_FAILED;
+    case CHTTPSocketReader::Head::Closed:
+        if (m_bCancelled)
+            return Cancelled();
+        break;
+    case CHTTPSocketReader::Head::Done:
+        break;
     }
     int result = reader.Result();
     const bool dataFollows = result == PROTO_OK || result == PROTO_CHUNKED || result == PROTO_SERVER_FILENAME;
@@ -291,31 +263,6 @@ void CHTTP::Close()
     m_socket.Close();
 }
 
-bool CHTTP::ParseChunkSize(const QByteArray &line, uint32_t &size)
-{
-    qsizetype at = 0;
-    while (at < line.size() && (line[at] == ' ' || line[at] == '\t'))
-        ++at;
-    if (line.mid(at, 2).toLower() == "0x")
-        at += 2;
-    uint64_t value = 0;
-    qsizetype digits = 0;
-    for (; at < line.size(); ++at, ++digits) {
-        const int digit = QChar(line[at]).isDigit() ? line[at] - '0'
-            : (line[at] >= 'a' && line[at] <= 'f') ? line[at] - 'a' + 10
-            : (line[at] >= 'A' && line[at] <= 'F') ? line[at] - 'A' + 10 : -1;
-        if (digit < 0)
-            break;
-        value = value * 16 + uint64_t(digit);
-        if (value > UINT32_MAX)
-            return false;
-    }
-    if (digits == 0)
-        return false;
-    size = uint32_t(value);
-    return true;
-}
-
 bool CHTTP::ReadChunkSize(uint32_t &size, uint32_t timeout)
 {
     if (m_bUntilClose) {
@@ -332,13 +279,12 @@ bool CHTTP::ReadChunkSize(uint32_t &size, uint32_t timeout)
         size = uint32_t(got);
         return true;
     }
-    char line[1024];
-    const size_t stored = ReadSocketLine(m_socket, line, sizeof line, Seconds(timeout));
-    const QByteArray text = QByteArray(line, qsizetype(stored)).trimmed();
-    if (text.isEmpty() || !ParseChunkSize(text, size)) {
+    uint64_t announced = 0;
+    if (!CHTTPSocketReader(m_socket).ReadChunkSize(announced, Seconds(timeout)) || announced > UINT32_MAX) {
         m_bFailed = 1;
         return false;
     }
+    size = uint32_t(announced);
     return true;
 }
 
@@ -354,20 +300,7 @@ bool CHTTP::ReadChunk(void *buffer, uint32_t size, uint32_t timeout)
         m_bFailed = 0;
         return true;
     }
-    char *bytes = static_cast<char *>(buffer);
-    for (uint32_t done = 0; done < size;) {
-        const uint32_t piece = std::min(kChunkPiece, size - done);
-        if (!m_socket.ReceiveExact(bytes + done, piece, Seconds(timeout))) {
-            m_bFailed = 1;
-            return false;
-        }
-        done += piece;
-    }
-    // The CR LF after the data; with the time-out, so a silent server cannot hold
-    // the connection thread for ever.
-    char end[16];
-    const size_t stored = ReadSocketLine(m_socket, end, sizeof end, std::max(Seconds(timeout), 1));
-    if (stored == 0 || !QByteArray(end, qsizetype(stored)).trimmed().isEmpty()) {
+    if (!CHTTPSocketReader(m_socket).ReadChunkData(static_cast<char *>(buffer), size, Seconds(timeout))) {
         m_bFailed = 1;
         return false;
     }

@@ -21,6 +21,8 @@
 // unless a server file name was reported) and the chunk readers hand the body out
 // in the pieces it arrives in, a size of 0 marking the orderly close.
 //
+// The answer is read through CHTTPSocketReader, as the page fetcher reads its own.
+//
 // Limits: IPv4 only; header lines up to 64 KiB and headers up to 1 MiB (a longer
 // one fails the Open, it is not cut); no decoding of content codings. Input that
 // would end up as a line break inside the request (path, host, cookie, extra
@@ -44,9 +46,10 @@ public:
     void Close() override;
     int GetProtocolKind() const override { return PROTOCOL_KIND_HTTP; }
 
-    // The size line of the next chunk (extensions after ';' are ignored). For a
-    // body that runs to the connection's end: the size of the next piece that
-    // arrived, 0 when the server closed in order (a time-out fails).
+    // The size line of the next chunk, by platform::HttpWire's rule; a size
+    // above 32 bits fails. For a body that runs to the connection's end: the
+    // size of the next piece that arrived, 0 when the server closed in order (a
+    // time-out fails).
     bool ReadChunkSize(uint32_t &size, uint32_t timeout);
     // size bytes of chunk data, then the CR LF that ends the chunk; for a body
     // that runs to the connection's end, the piece that ReadChunkSize announced.
@@ -55,13 +58,8 @@ public:
     // Splits "http://host[:port][/path]": the port comes from the authority alone
     // (after any user information), 80 by default; the path is "/" when empty.
     static bool SplitURL(const QString &url, QString &host, uint16_t &port, QString &path);
-    // A chunk-size line: hexadecimal digits, optionally after blanks and "0x";
-    // false when it holds no digit or the size exceeds 32 bits.
-    static bool ParseChunkSize(const QByteArray &line, uint32_t &size);
 
 private:
-    enum class LineRead { Line, Failed, TooLong };
-    LineRead ReadLine(QByteArray &line, int timeout);
     int SendRequest(const OPEN_REQUEST &request);
     int ReadResponseHeader(const OPEN_REQUEST &request, OPEN_RESULT &result);
     int Cancelled();

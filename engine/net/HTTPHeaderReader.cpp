@@ -1,64 +1,35 @@
 #include "engine/net/HTTPHeaderReader.h"
 
 #include "engine/net/GenericProtocol.h"
+#include "platform/HttpWire.h"
 #include "util/TextConversion.h"
 
 #include <limits>
 
-namespace {
+using platform::HttpWire;
 
-bool IsRedirect(int status)
+int CHTTPHeaderReader::MapStatus(int status, bool redirectsFollowed)
 {
-    return (status >= 301 && status <= 303) || status == 307 || status == 308;
-}
-
-} // namespace
-
-int CHTTPHeaderReader::StatusCode(const QByteArray &line)
-{
-    // "<version> <code>[ <reason>]"; servers differ in the version word, not in
-    // the place of the code.
-    const qsizetype blank = line.indexOf(' ');
-    if (blank <= 0 || !line.startsWith("HTTP/"))
-        return -1;
-    qsizetype at = blank;
-    while (at < line.size() && line[at] == ' ')
-        ++at;
-    if (at + 3 > line.size())
-        return -1;
-    int code = 0;
-    for (qsizetype i = at; i < at + 3; ++i) {
-        if (line[i] < '0' || line[i] > '9')
-            return -1;
-        code = code * 10 + (line[i] - '0');
-    }
-    if (at + 3 < line.size() && line[at + 3] != ' ' && line[at + 3] != '\t')
-        return -1;
-    return code;
-}
-
-int CHTTPHeaderReader::MapStatus(int status)
-{
-    if ((status >= 200 && status <= 206) || IsRedirect(status))
+    switch (HttpWire::ClassifyStatus(status, redirectsFollowed)) {
+    case HttpWire::Status::Accepted:
+    case HttpWire::Status::Redirect:
         return PROTO_OK;
-    switch (status) {
-    case 300: case 304: case 305: case 306:
+    case HttpWire::Status::Unsupported:
         return PROTO_UNSUPPORTED_STATUS;
-    case 401:
+    case HttpWire::Status::AuthRequired:
         return PROTO_AUTH_REQUIRED;
-    case 404:
+    case HttpWire::Status::NotFound:
         return PROTO_NOT_FOUND;
-    case 407:
+    case HttpWire::Status::ProxyAuthRequired:
         return PROTO_PROXY_AUTH_REQUIRED;
-    case 400: case 402: case 403: case 405: case 406:
+    case HttpWire::Status::ClientError:
         return PROTO_CLIENT_ERROR;
-    default:
+    case HttpWire::Status::ServerError:
+        return PROTO_SERVER_ERROR;
+    case HttpWire::Status::Interim:  // never a final answer
+    case HttpWire::Status::Failed:
         break;
     }
-    if (status >= 408 && status <= 417)
-        return PROTO_CLIENT_ERROR;
-    if (status >= 500 && status <= 505)
-        return PROTO_SERVER_ERROR;
     return PROTO_FAILED;
 }
 
@@ -140,7 +111,7 @@ CHTTPHeaderReader::Step CHTTPHeaderReader::Feed(const QByteArray &line)
         // that follows at once is taken too.
         if (line.isEmpty())
             m_phase = Phase::Status;
-        else if (StatusCode(line) >= 0)
+        else if (HttpWire::StatusCode(line) >= 0)
             return Status(line);
         return Step::More;
     case Phase::Header:
@@ -155,7 +126,7 @@ CHTTPHeaderReader::Step CHTTPHeaderReader::Status(const QByteArray &line)
 {
     if (line.isEmpty() && m_status != 0)
         return Step::More;  // the blank line after an interim answer
-    const int status = StatusCode(line);
+    const int status = HttpWire::StatusCode(line);
     if (status >= 100 && status <= 199) {
         m_status = status;
         m_phase = Phase::Interim;
@@ -174,6 +145,8 @@ CHTTPHeaderReader::Step CHTTPHeaderReader::Status(const QByteArray &line)
 CHTTPHeaderReader::Step CHTTPHeaderReader::Header(const QByteArray &line)
 {
     if (line.isEmpty()) {
+        if (HttpWire::IsRedirect(m_status))
+            m_result = PROTO_UNSUPPORTED_STATUS;  // no Location came: nothing to follow
         m_phase = Phase::Done;
         return Step::Done;
     }
@@ -214,7 +187,7 @@ CHTTPHeaderReader::Step CHTTPHeaderReader::Header(const QByteArray &line)
             }
         }
     } else if (name == "location") {
-        if (IsRedirect(m_status) && !value.isEmpty()) {
+        if (HttpWire::IsRedirect(m_status) && !value.isEmpty()) {
             ConvertUTF8ToWide(value.constData(), int(value.size()), m_location);
             m_result = PROTO_REDIRECT;
             m_phase = Phase::Done;

@@ -15,7 +15,8 @@
 // answer resumable, Content-Length (base 10) gives the length, chunked transfer
 // coding gives PROTO_CHUNKED, a Content-Disposition file name after 200/206 gives
 // PROTO_SERVER_FILENAME, a Location after a redirect gives PROTO_REDIRECT and
-// ends the header at once.
+// ends the header at once. A redirect whose header ends without a Location is
+// PROTO_UNSUPPORTED_STATUS: its body is not the file.
 class CHTTPHeaderReader
 {
 public:
@@ -39,11 +40,11 @@ public:
     int Status() const { return m_status; }
     const QByteArray &ContentRange() const { return m_contentRange; }
 
-    // The three-digit code of a status line ("HTTP/1.1 206 Partial Content"),
-    // -1 when the line is none.
-    static int StatusCode(const QByteArray &line);
-    // Result code for a final status: PROTO_OK when accepted, else the failure.
-    static int MapStatus(int status);
+    // Result code for a final status (by platform::HttpWire's status map):
+    // PROTO_OK when the data follows or a redirect is still to be read, else the
+    // failure. redirectsFollowed: the caller's layer follows redirects itself,
+    // so a redirect that reaches it is PROTO_UNSUPPORTED_STATUS.
+    static int MapStatus(int status, bool redirectsFollowed = false);
     // Content-Length value: decimal digits only, at most INT64_MAX.
     static bool ParseLength(const QByteArray &value, uint64_t &length);
     // The file-name parameter of a Content-Disposition value, empty when none.

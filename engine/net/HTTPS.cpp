@@ -1,8 +1,10 @@
 #include "engine/net/HTTPS.h"
 
 #include "engine/net/HTTPHeaderReader.h"
+#include "platform/HttpWire.h"
 #include "platform/TraceSink.h"
 
+using platform::HttpWire;
 using platform::InetRequest;
 using platform::TraceSink;
 
@@ -96,8 +98,7 @@ int CHTTPS::OpenRequest(const OPEN_REQUEST &open, OPEN_RESULT &out)
     if (start > 0)
         options.headers.emplace_back("Range", "bytes=" + QByteArray::number(qulonglong(start)) + "-");
     if (!user.isEmpty())
-        options.originHeaders.emplace_back("Authorization",
-                                           "Basic " + (user + u':' + open.Password).toUtf8().toBase64());
+        options.originHeaders.emplace_back("Authorization", HttpWire::BasicCredentials(user, open.Password));
     if (!cookie.isEmpty())
         options.originHeaders.emplace_back("Cookie", cookie.toUtf8());
 
@@ -137,33 +138,11 @@ int CHTTPS::OpenRequest(const OPEN_REQUEST &open, OPEN_RESULT &out)
 
 int CHTTPS::MapStatus(OPEN_RESULT &out)
 {
-    const int status = m_request.Status();
-    if (status <= 0) {
-        TraceSink::Write(QStringLiteral("Query of Information Failed"));
-        return PROTO_OK;
-    }
-    if (status < 200)
-        return PROTO_OK;
-    switch (status) {
-    case 300: case 304: case 305: case 306: case 307:
-        return PROTO_UNSUPPORTED_STATUS;
-    case 401:
-        return PROTO_AUTH_REQUIRED;
-    case 404:
-        return PROTO_NOT_FOUND;
-    case 407:
-        return PROTO_PROXY_AUTH_REQUIRED;
-    case 400: case 402: case 403: case 405: case 406:
-        return PROTO_CLIENT_ERROR;
-    default:
-        break;
-    }
-    if (status >= 408 && status <= 417)
-        return PROTO_CLIENT_ERROR;
-    if (status >= 500 && status <= 505)
-        return PROTO_SERVER_ERROR;
-    if (!((status >= 200 && status <= 206) || (status >= 301 && status <= 303)))
-        return PROTO_FAILED;
+    // The layer has followed every redirect it could and skipped interim
+    // answers: the one status map, told so.
+    const int result = CHTTPHeaderReader::MapStatus(m_request.Status(), true);
+    if (result != PROTO_OK)
+        return result;
 
     if (m_request.HasHeader("Content-Range"))
         out.Resumable = 1;

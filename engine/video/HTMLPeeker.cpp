@@ -1,7 +1,11 @@
 #include "engine/video/HTMLPeeker.h"
 
 #include "engine/video/HTMLPeekerMap.h"
+#include "engine/net/GenericProtocol.h"
+#include "engine/net/HTTPHeaderReader.h"
+#include "engine/net/HTTPSocketReader.h"
 #include "engine/net/TCPSocket.h"
+#include "platform/HttpWire.h"
 #include "platform/InetRequest.h"
 #include "platform/InetSession.h"
 #include "store/Settings.h"
@@ -19,7 +23,6 @@ namespace {
 
 constexpr quint32 kDefaultWaitMs = 60000;
 constexpr int kReadTimeoutSec = 10000; // per read; Abort and the caller's wait bound it
-constexpr size_t kHeaderLineCapacity = 8194;
 constexpr qsizetype kPiece = 4096;
 const char16_t kQualityText[] = u"mp4"; // static: it is posted by address
 
@@ -138,20 +141,6 @@ QString RedecodePageText(const QByteArray &body)
     return QString::fromUtf8(body.constData(), std::min(end, CHTMLPeeker::kMaxPageTextBytes));
 }
 
-// One header line without its CR LF; false at the empty line or on failure.
-bool ReadHeaderLine(CTCPSocket &socket, QString &line)
-{
-    char buffer[kHeaderLineCapacity];
-    const size_t n = ReadSocketLine(socket, buffer, sizeof buffer, kReadTimeoutSec);
-    if (n == 0)
-        return false;
-    size_t end = 0;
-    while (end < n && buffer[end] != '\r' && buffer[end] != '\n')
-        ++end;
-    line = QString::fromUtf8(buffer, qsizetype(end));
-    return end > 0;
-}
-
 bool ReadExact(CHTMLPeeker::PEEK_STATE &state, char *data, qsizetype count)
 {
     for (qsizetype done = 0; done < count;) {
@@ -165,32 +154,13 @@ bool ReadExact(CHTMLPeeker::PEEK_STATE &state, char *data, qsizetype count)
     return true;
 }
 
-bool ReadChunkedBody(CHTMLPeeker::PEEK_STATE &state, QByteArray &body)
+// The chunks of the body, joined, read through the client's chunk readers; the
+// whole body stays within kMaxBodyBytes.
+bool ReadChunkedBody(CHTMLPeeker::PEEK_STATE &state, CHTTPSocketReader &reader, QByteArray &body)
 {
     for (;;) {
-        char line[1024];
-        const size_t n = ReadSocketLine(state.socket, line, sizeof line, kReadTimeoutSec);
-        if (n == 0)
-            return false;
-        const QByteArray text = QByteArray(line, qsizetype(n)).trimmed();
-        quint64 size = 0;
-        qsizetype digits = 0;
-        for (char c : text) {
-            int v;
-            if (c >= '0' && c <= '9')
-                v = c - '0';
-            else if (c >= 'a' && c <= 'f')
-                v = c - 'a' + 10;
-            else if (c >= 'A' && c <= 'F')
-                v = c - 'A' + 10;
-            else
-                break;
-            size = size * 16 + quint64(v);
-            ++digits;
-            if (size > quint64(CHTMLPeeker::kMaxBodyBytes))
-                return false;
-        }
-        if (!digits)
+        uint64_t size = 0;
+        if (state.nAbort.load() || !reader.ReadChunkSize(size, kReadTimeoutSec))
             return false;
         if (size == 0)
             return true;
@@ -198,12 +168,29 @@ bool ReadChunkedBody(CHTMLPeeker::PEEK_STATE &state, QByteArray &body)
             return false;
         const qsizetype at = body.size();
         body.resize(at + qsizetype(size));
-        if (!ReadExact(state, body.data() + at, qsizetype(size)))
-            return false;
-        char ending[16];
-        if (ReadSocketLine(state.socket, ending, sizeof ending, 0) == 0)
+        if (!reader.ReadChunkData(body.data() + at, size, kReadTimeoutSec))
             return false;
     }
+}
+
+// The page's bytes after a header the client's reader accepted: a length of
+// 1 to kMaxBodyBytes or chunks (which win over a length, as for the client);
+// a body without either is refused.
+bool ReadPageBody(CHTMLPeeker::PEEK_STATE &state, CHTTPSocketReader &reader, const CHTTPHeaderReader &head,
+                  QByteArray &body)
+{
+    if (!head.LengthKnown())
+        return ReadChunkedBody(state, reader, body);
+    if (!head.HasLength() || head.Length() == 0 || head.Length() > quint64(CHTMLPeeker::kMaxBodyBytes))
+        return false;
+    body.resize(qsizetype(head.Length()));
+    return ReadExact(state, body.data(), body.size());
+}
+
+// Whether an answer's data is the page: the statuses whose data a client takes.
+bool IsPageAnswer(int result)
+{
+    return result == PROTO_OK || result == PROTO_CHUNKED || result == PROTO_SERVER_FILENAME;
 }
 
 platform::InetSession &Session()
@@ -355,33 +342,6 @@ QString CHTMLPeeker::CollectCookies(const QString &header)
     return cookies;
 }
 
-qint64 CHTMLPeeker::ParseContentLength(const QString &header)
-{
-    const QString key = QStringLiteral("content-length: ");
-    const qsizetype at = header.indexOf(key, 0, Qt::CaseInsensitive);
-    if (at >= 0) {
-        qsizetype eol = header.indexOf(u'\r', at);
-        if (eol < 0)
-            eol = header.size();
-        const QString value = header.mid(at + key.size(), eol - at - key.size()).trimmed();
-        if (value.isEmpty() || value.size() > 18)
-            return -1;
-        quint64 length = 0;
-        for (QChar c : value) {
-            if (c < u'0' || c > u'9')
-                return -1;
-            length = length * 10 + quint64(c.unicode() - u'0');
-        }
-        // Checked before any allocation: the server chooses this number.
-        if (length == 0 || length > quint64(kMaxBodyBytes))
-            return -1;
-        return qint64(length);
-    }
-    if (header.contains(QStringLiteral("transfer-encoding: chunked"), Qt::CaseInsensitive))
-        return 0;
-    return -1;
-}
-
 // ---------------------------------------------------------------------------
 // Fetch threads
 
@@ -417,8 +377,8 @@ quint32 CHTMLPeeker::HTMLPeekerThreadFunc(void *argument)
     request += QStringLiteral("Host: ") + host + u'\n';
     request += QStringLiteral("Accept: */*\n");
     if (proxy && settings.HttpLogin) {
-        const QByteArray login = (settings.HttpUsername + u':' + settings.HttpPassword).toUtf8();
-        request += QStringLiteral("Proxy-Authorization: Basic ") + QString::fromLatin1(login.toBase64()) +
+        request += QStringLiteral("Proxy-Authorization: ") +
+                   QString::fromLatin1(platform::HttpWire::BasicCredentials(settings.HttpUsername, settings.HttpPassword)) +
                    QStringLiteral("\r\n");
     }
     request += QStringLiteral("Range: bytes= 0-\n");
@@ -442,30 +402,15 @@ quint32 CHTMLPeeker::HTMLPeekerThreadFunc(void *argument)
         const QByteArray bytes = request.toUtf8();
         ok = s.socket.SendAll(bytes.constData(), size_t(bytes.size()));
     }
-    QString header;
-    if (ok) {
-        QString line;
-        while (ReadHeaderLine(s.socket, line)) {
-            header += line + QStringLiteral("\r\n");
-            if (header.size() > kMaxHeaderBytes || s.nAbort.load()) {
-                ok = false;
-                break;
-            }
-        }
-        ok = ok && !header.isEmpty() && !s.nAbort.load();
-    }
+    CHTTPSocketReader reader(s.socket);
+    CHTTPHeaderReader head;
+    QByteArray header;
+    ok = ok && reader.ReadHeader(head, kReadTimeoutSec, kMaxHeaderBytes, &header) == CHTTPSocketReader::Head::Done
+        && IsPageAnswer(head.Result()) && !s.nAbort.load();
     QByteArray body;
     if (ok) {
-        result.cookies = CollectCookies(header);
-        const qint64 length = ParseContentLength(header);
-        if (length > 0) {
-            body.resize(qsizetype(length));
-            ok = ReadExact(s, body.data(), body.size());
-        } else if (length == 0) {
-            ok = ReadChunkedBody(s, body);
-        } else {
-            ok = false;
-        }
+        result.cookies = CollectCookies(QString::fromUtf8(header));
+        ok = ReadPageBody(s, reader, head, body);
     }
     s.socket.Close();
     QString text;
@@ -499,8 +444,9 @@ quint32 CHTMLPeeker::HTMLPeekerThreadFuncInet(void *argument)
             s.pInet = &request;
         }
         if (!s.nAbort.load() && request.Open(s.strPageURL)) {
+            // The layer followed the redirects: only an accepted answer is the page.
             const int status = request.Status();
-            if (status >= 200 && status <= 499 && !s.nAbort.load()) {
+            if (IsPageAnswer(CHTTPHeaderReader::MapStatus(status, true)) && !s.nAbort.load()) {
                 ok = true;
                 char piece[1024];
                 for (;;) {

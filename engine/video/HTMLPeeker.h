@@ -41,6 +41,10 @@ struct PEEK_SETTINGS
 // co-owns, so a thread that finishes after its caller gave up, or after the
 // peeker was destroyed, writes only into that state.
 //
+// The answer of the socket path is read through the HTTP client's readers
+// (CHTTPHeaderReader, CHTTPSocketReader); on both paths only an answer whose
+// data a client would take (200-206) is the page.
+//
 // Limits: a body is refused above kMaxBodyBytes (announced or received), a
 // response header above kMaxHeaderBytes; the page text is the first 204,800
 // bytes decoded as UTF-8 with replacement (what a 1252 code page gave for
@@ -87,8 +91,6 @@ public:
     static void RemoveQueryParameter(QString &url, const QString &key);
     static void SplitURL(const QString &url, QString &host, QString &path, quint16 &port);
     static QString CollectCookies(const QString &header);
-    // Content length of the header: >0 a length, 0 chunked, -1 neither or refused.
-    static qint64 ParseContentLength(const QString &header);
 
     struct PEEK_STATE;
 

@@ -159,32 +159,12 @@ TEST(HTMLPeekerRoutines, SplitURLTable)
     }
 }
 
-TEST(HTMLPeekerRoutines, HeaderFieldsTable)
+TEST(HTMLPeekerRoutines, CookiesFromTheHeader)
 {
     EXPECT_EQ(S(CHTMLPeeker::CollectCookies(QStringLiteral("HTTP/1.1 200 OK\r\nSet-Cookie: SID=AbC; Path=/\r\n"
                                                            "set-cookie: Pref=XyZ;\r\nSET-COOKIE: bare=Value\r\n"
                                                            "X: y;z\r\n"))),
               "SID=AbC;Pref=XyZ;bare=Value;");
-    const struct
-    {
-        const char *header;
-        qint64 expected;
-    } cases[] = {
-        {"Content-Length: 1234\r\n", 1234},
-        {"content-length:  77 \r\nTransfer-Encoding: chunked\r\n", 77},
-        {"Transfer-Encoding: chunked\r\n", 0},
-        {"Content-Type: text/html\r\n", -1},
-        {"Content-Length: 0\r\n", -1},
-        {"Content-Length: 4294967295\r\n", -1},
-        {"Content-Length: 4294967294\r\n", -1},
-        {"Content-Length: 16777217\r\n", -1},
-        {"Content-Length: 16777216\r\n", 16777216},
-        {"Content-Length: 0x20\r\n", -1},
-        {"Content-Length: -5\r\n", -1},
-        {"Content-Length: 99999999999999999999999\r\n", -1},
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(CHTMLPeeker::ParseContentLength(QString::fromLatin1(c.header)), c.expected) << c.header;
 }
 
 TEST_F(HTMLPeekerTest, RequestBytesCookiesAndResult)
@@ -253,6 +233,15 @@ TEST_F(HTMLPeekerTest, BodyFramingTable)
         {"length wraps 32 bits", "HTTP/1.1 200 OK\r\nContent-Length: 4294967295\r\n\r\n" + kVideoPage, -1},
         {"length above the cap", "HTTP/1.1 200 OK\r\nContent-Length: 20000000\r\n\r\n" + kVideoPage, -1},
         {"chunk above the cap", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nFFFFFFFFFF\r\nxx", -1},
+        {"chunks win over a length", "HTTP/1.1 200 OK\r\nContent-Length: 77\r\n" + chunked.mid(17), -7},
+        {"\"0x\" chunk size", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n0x10\r\n" + kVideoPage, -1},
+        {"length in hexadecimal", "HTTP/1.1 200 OK\r\nContent-Length: 0x20\r\n\r\n" + kVideoPage, -1},
+        {"negative length", "HTTP/1.1 200 OK\r\nContent-Length: -5\r\n\r\n" + kVideoPage, -1},
+        {"length at the cap, body short", "HTTP/1.1 200 OK\r\nContent-Length: 16777216\r\n\r\n" + kVideoPage, -1},
+        {"a page behind an error status", "HTTP/1.1 404 Not Found\r\nContent-Length: " +
+             QByteArray::number(kVideoPage.size()) + "\r\n\r\n" + kVideoPage, -1},
+        {"a redirect's own page", "HTTP/1.1 302 Found\r\nContent-Length: " +
+             QByteArray::number(kVideoPage.size()) + "\r\n\r\n" + kVideoPage, -1},
         {"body cut short", "HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n" + kVideoPage, -1},
         {"page without stream", Answer("", "<title>t</title><p>nothing</p>"), -1},
         {"stream without title", Answer("", "<video src='http://cdn.test/a.mp4'></video>"), -1},

@@ -31,9 +31,10 @@ TEST(HTTPHeaderReader, StatusCodesMapByFamily)
         {"HTTP/1.1 300 Multiple Choices", PROTO_UNSUPPORTED_STATUS},
         {"HTTP/1.1 304 Not Modified", PROTO_UNSUPPORTED_STATUS},
         {"HTTP/1.1 306", PROTO_UNSUPPORTED_STATUS},
-        {"HTTP/1.1 302 Found", PROTO_OK},
-        {"HTTP/1.1 307 Temporary Redirect", PROTO_OK},
-        {"HTTP/1.1 308 Permanent Redirect", PROTO_OK},
+        // A redirect whose header ends without a Location has nothing to follow.
+        {"HTTP/1.1 302 Found", PROTO_UNSUPPORTED_STATUS},
+        {"HTTP/1.1 307 Temporary Redirect", PROTO_UNSUPPORTED_STATUS},
+        {"HTTP/1.1 308 Permanent Redirect", PROTO_UNSUPPORTED_STATUS},
         {"HTTP/1.1 400 Bad Request", PROTO_CLIENT_ERROR},
         {"HTTP/1.1 403 Forbidden", PROTO_CLIENT_ERROR},
         {"HTTP/1.1 416 Range Not Satisfiable", PROTO_CLIENT_ERROR},
@@ -58,6 +59,15 @@ TEST(HTTPHeaderReader, StatusCodesMapByFamily)
         const CHTTPHeaderReader reader = Read({c.line, "Content-Length: 1", ""});
         EXPECT_EQ(reader.Result(), c.result) << c.line;
     }
+    // Behind a layer that follows redirects itself, a redirect that arrives is
+    // one it could not follow; the rest of the map is the same.
+    for (int status : {301, 302, 303, 307, 308}) {
+        EXPECT_EQ(CHTTPHeaderReader::MapStatus(status, false), PROTO_OK) << status;
+        EXPECT_EQ(CHTTPHeaderReader::MapStatus(status, true), PROTO_UNSUPPORTED_STATUS) << status;
+    }
+    for (int status : {150, 200, 206, 304, 401, 404, 407, 416, 503, 600})
+        EXPECT_EQ(CHTTPHeaderReader::MapStatus(status, true), CHTTPHeaderReader::MapStatus(status, false)) << status;
+    EXPECT_EQ(CHTTPHeaderReader::MapStatus(150), PROTO_FAILED) << "an interim status is never final";
 }
 
 TEST(HTTPHeaderReader, HeaderFieldsSetTheOutValues)
@@ -123,8 +133,8 @@ TEST(HTTPHeaderReader, RedirectsStopAtTheirLocation)
         EXPECT_EQ(reader.Location(), "http://other.test/file name.zip");
     }
     EXPECT_EQ(Read({"HTTP/1.1 200 OK", "Location: http://elsewhere/", ""}).Result(), PROTO_OK);
-    EXPECT_EQ(Read({"HTTP/1.1 302 Found", "Content-Length: 0", ""}).Result(), PROTO_OK)
-        << "a redirect without location is an ordinary answer";
+    EXPECT_EQ(Read({"HTTP/1.1 302 Found", "Content-Length: 0", ""}).Result(), PROTO_UNSUPPORTED_STATUS)
+        << "a redirect without a location has nothing to follow, and its body is not the file";
     EXPECT_EQ(Read({"HTTP/1.1 302 Found", QByteArray("Location: \0http://x/", 20), ""}).Result(), PROTO_FAILED)
         << "a NUL in a field fails the answer";
 }

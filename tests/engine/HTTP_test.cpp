@@ -214,7 +214,7 @@ TEST(HTTP, ChunkedBodyWithExtensions)
 {
     const QByteArray answer = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
                               "5;name=value\r\nhello\r\n"
-                              "0X6 ; x\r\n world\r\n"
+                              "6 ; x\r\n world\r\n"
                               "0\r\n\r\n";
     ScriptedServer server(Answering(answer));
     ASSERT_TRUE(server.Start());
@@ -302,6 +302,8 @@ TEST(HTTP, MalformedChunksFail)
     const struct { const char *name; QByteArray body; } cases[] = {
         {"no digits", "zz\r\n"},
         {"size beyond 32 bits", "1FFFFFFFF\r\n"},
+        {"\"0x\" before the digits", "0x5\r\nhello\r\n0\r\n\r\n"},
+        {"text after the digits", "5 5\r\nhello\r\n0\r\n\r\n"},
         {"data without its line end", "3\r\nabcX\r\n"},
         {"closed inside the data", "10\r\nabc"},
     };
@@ -322,7 +324,6 @@ TEST(HTTP, MalformedChunksFail)
         EXPECT_FALSE(ok) << c.name;
         EXPECT_TRUE(http.IsFailed()) << c.name;
     }
-    EXPECT_TRUE(CHTTP::ParseChunkSize("  a3f", *std::make_unique<uint32_t>()));
 }
 
 TEST(HTTP, CutAndOversizedHeadersFail)

@@ -1,0 +1,98 @@
+#include "platform/HttpWire.h"
+
+#include <cctype>
+
+namespace platform {
+
+namespace {
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+} // namespace
+
+bool HttpWire::ParseChunkSize(const QByteArray &line, quint64 &size)
+{
+    qsizetype at = 0;
+    while (at < line.size() && IsBlank(line[at]))
+        ++at;
+    const qsizetype first = at;
+    while (at < line.size() && std::isxdigit(static_cast<unsigned char>(line[at])))
+        ++at;
+    const qsizetype digits = at - first;
+    while (at < line.size() && IsBlank(line[at]))
+        ++at;
+    if (digits == 0 || digits > kMaxChunkSizeDigits || (at < line.size() && line[at] != ';'))
+        return false;
+    bool ok = false;
+    const quint64 value = line.mid(first, digits).toULongLong(&ok, 16);
+    if (!ok)
+        return false;
+    size = value;
+    return true;
+}
+
+QByteArray HttpWire::BasicCredentials(const QString &user, const QString &password)
+{
+    return "Basic " + (user + QLatin1Char(':') + password).toUtf8().toBase64();
+}
+
+bool HttpWire::IsRedirect(int status)
+{
+    return (status >= 301 && status <= 303) || status == 307 || status == 308;
+}
+
+int HttpWire::StatusCode(const QByteArray &line)
+{
+    // Servers differ in the version word, not in the place of the code.
+    const qsizetype blank = line.indexOf(' ');
+    if (blank <= 0 || !line.startsWith("HTTP/"))
+        return -1;
+    qsizetype at = blank;
+    while (at < line.size() && line[at] == ' ')
+        ++at;
+    if (at + 3 > line.size())
+        return -1;
+    int code = 0;
+    for (qsizetype i = at; i < at + 3; ++i) {
+        if (line[i] < '0' || line[i] > '9')
+            return -1;
+        code = code * 10 + (line[i] - '0');
+    }
+    if (at + 3 < line.size() && !IsBlank(line[at + 3]))
+        return -1;
+    return code;
+}
+
+HttpWire::Status HttpWire::ClassifyStatus(int status, bool redirectsFollowed)
+{
+    if (status >= 100 && status <= 199)
+        return Status::Interim;
+    if (status >= 200 && status <= 206)
+        return Status::Accepted;
+    if (IsRedirect(status))
+        return redirectsFollowed ? Status::Unsupported : Status::Redirect;
+    switch (status) {
+    case 300: case 304: case 305: case 306:
+        return Status::Unsupported;
+    case 401:
+        return Status::AuthRequired;
+    case 404:
+        return Status::NotFound;
+    case 407:
+        return Status::ProxyAuthRequired;
+    case 400: case 402: case 403: case 405: case 406:
+        return Status::ClientError;
+    default:
+        break;
+    }
+    if (status >= 408 && status <= 417)
+        return Status::ClientError;
+    if (status >= 500 && status <= 505)
+        return Status::ServerError;
+    return Status::Failed;
+}
+
+} // namespace platform

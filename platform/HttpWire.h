@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+namespace platform {
+
+// The rules of the HTTP/1.1 wire that every reader and writer of the program
+// shares: the plain HTTP client and the page fetcher over their own sockets,
+// and the HTTP/TLS layer (InetRequest). One rule each, so that no two readers
+// take the same bytes in two ways.
+class HttpWire
+{
+public:
+    // A chunk-size line, given without its CR LF: blanks (space, tab), 1 to 16
+    // hexadecimal digits, blanks, then the end of the line or ';' and chunk
+    // extensions, which are ignored. No sign, no "0x", nothing else: such a
+    // line fails the body. Each reader applies its own ceiling to the size.
+    static constexpr int kMaxChunkSizeDigits = 16;
+    static bool ParseChunkSize(const QByteArray &line, quint64 &size);
+
+    // The value of an Authorization or Proxy-Authorization field:
+    // "Basic " and the Base64 of the UTF-8 text "user:password".
+    static QByteArray BasicCredentials(const QString &user, const QString &password);
+
+    // The redirects whose Location is followed: 301, 302, 303, 307, 308.
+    static bool IsRedirect(int status);
+
+    // The three-digit code of a status line ("HTTP/1.1 206 Partial Content"):
+    // "HTTP/", the version, blanks, three digits, then the end or a blank;
+    // -1 when the line is none.
+    static int StatusCode(const QByteArray &line);
+
+    // What a final answer's status means to a download.
+    enum class Status {
+        Interim,            // 1xx: another status line follows
+        Accepted,           // 200-206: the data follows
+        Redirect,           // to be followed by its Location
+        Unsupported,        // 300, 304-306, and a redirect that was not followed
+        AuthRequired,       // 401
+        NotFound,           // 404
+        ProxyAuthRequired,  // 407
+        ClientError,        // 400, 402, 403, 405, 406, 408-417
+        ServerError,        // 500-505
+        Failed,             // anything else
+    };
+    // redirectsFollowed: the reader follows redirects itself (the HTTP/TLS
+    // layer does), so a redirect status that reaches the caller is one it
+    // could not follow (no Location, or not to http or https).
+    static Status ClassifyStatus(int status, bool redirectsFollowed);
+};
+
+} // namespace platform

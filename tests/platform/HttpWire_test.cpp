@@ -1,0 +1,89 @@
+// The wire rules every HTTP reader of the program shares.
+#include "platform/HttpWire.h"
+
+#include <gtest/gtest.h>
+
+using platform::HttpWire;
+
+TEST(HttpWire, ChunkSizeLines)
+{
+    const struct { const char *line; bool ok; quint64 size; } cases[] = {
+        {"0", true, 0},
+        {"a3F", true, 0xa3f},
+        {"  10\t", true, 16},
+        {"5;name=value", true, 5},
+        {"6 ; x", true, 6},
+        {"ffffffffffffffff", true, UINT64_MAX},
+        {"0000000000000001", true, 1},
+        {"00000000000000001", false, 0},  // 17 digits, whatever their value
+        {"10000000000000000", false, 0},
+        {"", false, 0},
+        {";ext", false, 0},
+        {"0x10", false, 0},
+        {"0X10", false, 0},
+        {"+5", false, 0},
+        {"-5", false, 0},
+        {"5 5", false, 0},
+        {"5z", false, 0},
+        {"5\r", false, 0},  // readers hand the line over without its CR LF
+    };
+    for (const auto &c : cases) {
+        quint64 size = 99;
+        EXPECT_EQ(HttpWire::ParseChunkSize(c.line, size), c.ok) << c.line;
+        if (c.ok) {
+            EXPECT_EQ(size, c.size) << c.line;
+        }
+    }
+}
+
+TEST(HttpWire, BasicCredentialsAreUtf8OnOneLine)
+{
+    EXPECT_EQ(HttpWire::BasicCredentials("u", "p"), "Basic dTpw");
+    EXPECT_EQ(HttpWire::BasicCredentials("pu", QStringLiteral("p\u00e4")), "Basic cHU6cMOk");
+    EXPECT_EQ(HttpWire::BasicCredentials("", ""), "Basic Og==");
+    const QByteArray longOne = HttpWire::BasicCredentials(QString(400, 'u'), QString(300, 'p'));
+    EXPECT_FALSE(longOne.contains('\n'));
+    EXPECT_EQ(QByteArray::fromBase64(longOne.mid(6)), QByteArray(400, 'u') + ':' + QByteArray(300, 'p'));
+}
+
+TEST(HttpWire, StatusLines)
+{
+    const struct { const char *line; int code; } cases[] = {
+        {"HTTP/1.1 206 Partial Content", 206},
+        {"HTTP/1.0 200", 200},
+        {"HTTP/2 404 Not Found", 404},
+        {"HTTP/1.1   302\tFound", 302},
+        {"HTTP/1.1 20", -1},
+        {"HTTP/1.1 2000 OK", -1},
+        {"HTTP/1.1 2x0 OK", -1},
+        {"ICY 200 OK", -1},
+        {"HTTP/1.1", -1},
+        {"", -1},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(HttpWire::StatusCode(c.line), c.code) << c.line;
+}
+
+TEST(HttpWire, OneStatusMapWithTheRedirectFlag)
+{
+    using S = HttpWire::Status;
+    const struct { int status; S own; S followed; } cases[] = {
+        {100, S::Interim, S::Interim},       {199, S::Interim, S::Interim},
+        {200, S::Accepted, S::Accepted},     {206, S::Accepted, S::Accepted},
+        {207, S::Failed, S::Failed},         {300, S::Unsupported, S::Unsupported},
+        {301, S::Redirect, S::Unsupported},  {302, S::Redirect, S::Unsupported},
+        {303, S::Redirect, S::Unsupported},  {304, S::Unsupported, S::Unsupported},
+        {306, S::Unsupported, S::Unsupported}, {307, S::Redirect, S::Unsupported},
+        {308, S::Redirect, S::Unsupported},  {400, S::ClientError, S::ClientError},
+        {401, S::AuthRequired, S::AuthRequired}, {404, S::NotFound, S::NotFound},
+        {407, S::ProxyAuthRequired, S::ProxyAuthRequired}, {417, S::ClientError, S::ClientError},
+        {418, S::Failed, S::Failed},         {500, S::ServerError, S::ServerError},
+        {505, S::ServerError, S::ServerError}, {506, S::Failed, S::Failed},
+        {0, S::Failed, S::Failed},           {-1, S::Failed, S::Failed},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(HttpWire::ClassifyStatus(c.status, false), c.own) << c.status;
+        EXPECT_EQ(HttpWire::ClassifyStatus(c.status, true), c.followed) << c.status;
+        EXPECT_EQ(HttpWire::IsRedirect(c.status), c.own == S::Redirect) << c.status;
+    }
+}
