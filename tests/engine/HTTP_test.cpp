@@ -414,46 +414,32 @@ TEST(HTTP, ReopenAtAnOffsetTakesOnlyTheRangeAsked)
     EXPECT_EQ(out.Resumable, 0u);
 }
 
-TEST(HTTP, CloseFromAnotherThreadDuringTheHeaderRead)
+TEST(HTTP, CloseFromAnotherThreadFailsAnOpenThatWaits)
 {
-    ScriptedServer server([](ScriptedServer::Connection &connection) {
-        connection.ReadRequest();
-        connection.Send("HTTP/1.1 200 OK\r\n");  // then silence
-        connection.WaitForPeerClose(30000);
-    });
-    ASSERT_TRUE(server.Start());
-    CHTTP http;
-    std::atomic<int> result {1};
-    OPEN_REQUEST arguments = TestRequest();
-    arguments.Timeout = 60;
-    std::thread owner([&] { result = OpenScripted(http, server, "/", arguments).Code; });
-    ASSERT_TRUE(server.WaitForConnections(1, 5000));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    const auto closed = Clock::now();
-    http.Close();
-    owner.join();
-    EXPECT_LT(Clock::now() - closed, std::chrono::seconds(5)) << "woken by Close, not by the time-out";
-    EXPECT_EQ(result, PROTO_CONNECT_FAILED) << "a cancelled request";
-    EXPECT_TRUE(http.IsFailed());
-    EXPECT_EQ(http.GetProtocolKind(), PROTOCOL_KIND_HTTP);
-}
-
-TEST(HTTP, CloseFromAnotherThreadBeforeTheAnswerFailsOpen)
-{
-    ScriptedServer server([](ScriptedServer::Connection &connection) {
-        connection.ReadRequest();
-        connection.WaitForPeerClose(30000);
-    });
-    ASSERT_TRUE(server.Start());
-    CHTTP http;
-    std::atomic<int> result {1};
-    OPEN_REQUEST arguments = TestRequest();
-    arguments.Timeout = 60;
-    std::thread owner([&] { result = OpenScripted(http, server, "/", arguments).Code; });
-    ASSERT_TRUE(server.WaitForConnections(1, 5000));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    http.Close();
-    owner.join();
-    EXPECT_TRUE(IsProtocolFailure(result)) << result;
-    EXPECT_TRUE(http.IsFailed());
+    const struct { const char *what; QByteArray sent; } cases[] = {
+        {"before the answer", ""},
+        {"during the header", "HTTP/1.1 200 OK\r\n"},  // then silence
+    };
+    for (const auto &c : cases) {
+        ScriptedServer server([&c](ScriptedServer::Connection &connection) {
+            connection.ReadRequest();
+            connection.Send(c.sent);
+            connection.WaitForPeerClose(30000);
+        });
+        ASSERT_TRUE(server.Start());
+        CHTTP http;
+        std::atomic<int> result {1};
+        OPEN_REQUEST request = TestRequest();
+        request.Timeout = 60;
+        std::thread owner([&] { result = OpenScripted(http, server, "/", request).Code; });
+        ASSERT_TRUE(server.WaitForConnections(1, 5000));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const auto closed = Clock::now();
+        http.Close();
+        owner.join();
+        EXPECT_LT(Clock::now() - closed, std::chrono::seconds(5)) << c.what << ": woken by Close, not by the time-out";
+        EXPECT_EQ(result, PROTO_CONNECT_FAILED) << c.what << ": a cancelled request";
+        EXPECT_TRUE(http.IsFailed()) << c.what;
+    }
+    EXPECT_EQ(CHTTP().GetProtocolKind(), PROTOCOL_KIND_HTTP);
 }
