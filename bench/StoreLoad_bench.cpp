@@ -259,10 +259,10 @@ int main(int argc, char **argv)
     std::vector<uint32_t> all;
     store.GetAllURLIDs(all);
     std::vector<std::pair<uint32_t, uint64_t>> keys;
-    const double sortKeys = BestOf(3, [&] { store.GetSortKeys(all, keys, 3); });
+    const double sortKeys = BestOf(3, [&] { store.GetSortKeys(all, keys, SORT_SIZE); });
     Report("GetSortKeys, size, all downloads (ms)", sortKeys * 1000, "ms", 100 * scale);
     std::vector<std::pair<uint32_t, QString>> strings;
-    const double sortStrings = BestOf(3, [&] { store.GetSortStrings(all, strings, 0); });
+    const double sortStrings = BestOf(3, [&] { store.GetSortStrings(all, strings, SORT_FILE_NAME); });
     Report("GetSortStrings, file name, all downloads (ms)", sortStrings * 1000, "ms", 100 * scale);
     Report("abort of a running GetAllURLIDs, worst of 5 (ms)", AbortLatency(store) * 1000, "ms", 10);
 
