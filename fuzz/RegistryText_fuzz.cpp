@@ -1,5 +1,6 @@
 // A hive file can be damaged or edited by hand: any bytes must parse or be
-// refused cleanly, and whatever parses must be written back to the same content.
+// refused cleanly, and whatever parses (damaged lines skipped) must be written
+// back to text that parses whole, to the same content.
 #include "platform/RegistryText.h"
 
 #include <cstddef>
@@ -14,9 +15,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                                        parsed))
         return 0;
     platform::RegistryData again;
-    if (!platform::RegistryText::Parse(platform::RegistryText::Serialize(parsed, root), root, again))
+    platform::RegistryParseNotes notes;
+    if (!platform::RegistryText::Parse(platform::RegistryText::Serialize(parsed, root), root, again, nullptr,
+                                       &notes))
         std::abort();
-    if (!(again == parsed))
+    if (notes.skippedLines != 0 || !(again == parsed))
         std::abort();
     return 0;
 }

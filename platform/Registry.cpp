@@ -128,6 +128,8 @@ long RegCreateKey(HKEY parent, const QString &subKey, HKEY *result)
     if (HasControlCharacter(subKey))
         return ERROR_INVALID_PARAMETER;
     const QString full = Join(path, subKey);
+    if (!RegistryData::IsValidKeyPath(full))
+        return ERROR_INVALID_PARAMETER; // the hive could not be read back
     if (!hive->Read()->FindKey(full)) {
         const long written = hive->Modify([&](RegistryData &data) -> long {
             if (data.FindKey(full))
@@ -177,7 +179,8 @@ long RegSetValue(HKEY key, const QString &name, quint32 type, const void *data, 
     QString path;
     if (!Resolve(key, hive, path))
         return ERROR_INVALID_HANDLE;
-    if (HasControlCharacter(name) || (!data && size > 0))
+    if (HasControlCharacter(name) || (!data && size > 0) || name.size() > RegistryData::kMaxValueNameLength
+        || size > RegistryData::kMaxValueSize)
         return ERROR_INVALID_PARAMETER;
     const QByteArray bytes(static_cast<const char *>(data), data ? qsizetype(size) : 0);
     return Finish(hive->Modify([&](RegistryData &hiveData) -> long {

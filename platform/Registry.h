@@ -29,10 +29,12 @@ enum RegistryError : long {
     ERROR_WRITE_FAULT = 29,       // the new hive could not be written; the old one stays
     ERROR_READ_FAULT = 30,
     ERROR_LOCK_VIOLATION = 33,    // another process held the hive's lock too long
-    ERROR_INVALID_PARAMETER = 87, // a name with a control character, a null pointer
+    ERROR_INVALID_PARAMETER = 87, // a name with a control character or beyond RegistryData's limits
+                                  // (key depth and names, value names and size), a null pointer
     ERROR_MORE_DATA = 234,        // the caller's buffer is too small; *size tells the need
     ERROR_NO_MORE_ITEMS = 259,    // enumeration past the end
     ERROR_KEY_HAS_CHILDREN = 1020,
+    ERROR_NO_SYSTEM_RESOURCES = 1450, // the hive would grow past RegistryHive::kMaxFileSize
 };
 
 // Opens the key below `parent`, creating it and any missing parent key.

@@ -26,6 +26,7 @@ constexpr long kWriteFault = 29;
 constexpr long kReadFault = 30;
 constexpr long kLockViolation = 33;
 constexpr long kBadDatabase = 1009;
+constexpr long kNoSystemResources = 1450; // the hive would grow past its size limit
 constexpr long kNoWrite = -1; // Modify's change declined: nothing to write
 
 QByteArray Native(const QString &path) { return path.toUtf8(); }
@@ -71,12 +72,14 @@ private:
     int m_fd;
 };
 
-bool ReadAll(int fd, QByteArray &out)
+// Reads at most `limit` + 1 bytes, so that a file that grew past its limit after
+// its size was checked is still seen to be too large.
+bool ReadAll(int fd, qint64 limit, QByteArray &out)
 {
     out.clear();
     char buffer[65536];
-    for (;;) {
-        const ssize_t n = read(fd, buffer, sizeof buffer);
+    while (out.size() <= limit) {
+        const ssize_t n = read(fd, buffer, size_t(std::min<qint64>(sizeof buffer, limit + 1 - out.size())));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -85,6 +88,7 @@ bool ReadAll(int fd, QByteArray &out)
             return true;
         out.append(buffer, n);
     }
+    return true;
 }
 
 bool WriteAll(int fd, const QByteArray &bytes)
@@ -101,6 +105,36 @@ bool WriteAll(int fd, const QByteArray &bytes)
         left -= n;
     }
     return true;
+}
+
+QString TooLarge()
+{
+    return QStringLiteral("larger than %1 MiB").arg(RegistryHive::kMaxFileSize >> 20);
+}
+
+// Why a file of this kind cannot be a hive ("" when it can), or kReadFault for a
+// folder: that is no damaged hive but something we cannot read, and it stays.
+long CheckKind(const struct stat &info, QString &unparsable)
+{
+    if (S_ISDIR(info.st_mode))
+        return kReadFault;
+    if (!S_ISREG(info.st_mode))
+        unparsable = QStringLiteral("not a regular file");
+    else if (info.st_size > RegistryHive::kMaxFileSize)
+        unparsable = TooLarge();
+    return kSuccess;
+}
+
+bool WriteNewFile(const QByteArray &path, const QByteArray &bytes)
+{
+    const int fd = open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return false;
+    const bool ok = WriteAll(fd, bytes) && fsync(fd) == 0;
+    close(fd);
+    if (!ok)
+        unlink(path.constData());
+    return ok;
 }
 
 void FsyncFolder(const QString &folder)
@@ -157,16 +191,14 @@ std::shared_ptr<const RegistryData> RegistryHive::Read(long *status)
         if (m_fd >= 0 && now == m_identity)
             return m_data;
 
-        std::shared_ptr<const RegistryData> data;
-        int fd = -1;
-        Identity identity;
-        const long result = Load(false, data, fd, identity);
+        Loaded loaded;
+        const long result = Load(false, loaded);
         if (result == kSuccess) {
             if (m_fd >= 0)
                 close(m_fd);
-            m_data = data;
-            m_fd = fd;
-            m_identity = identity;
+            m_data = loaded.data;
+            m_fd = loaded.fd;
+            m_identity = loaded.identity;
             return m_data;
         }
         if (result != kBadDatabase) {
@@ -198,18 +230,23 @@ long RegistryHive::Modify(const std::function<long(RegistryData &)> &change)
         return kLockViolation;
     }
 
-    std::shared_ptr<const RegistryData> current;
-    int fd = -1;
-    Identity identity;
-    const long loaded = Load(true, current, fd, identity);
-    if (loaded != kSuccess)
-        return loaded;
-    Remember(current, fd, identity);
-
-    RegistryData changed = *current;
-    const long result = change(changed);
+    Loaded loaded;
+    const long result = Load(true, loaded);
     if (result != kSuccess)
         return result;
+    Remember(loaded.data, loaded.fd, loaded.identity);
+
+    RegistryData changed = *loaded.data;
+    const long changeResult = change(changed);
+    if (changeResult != kSuccess)
+        return changeResult;
+    if (!loaded.damage.isEmpty()) {
+        const long kept = KeepDamaged(loaded);
+        if (kept != kSuccess)
+            return kept;
+    }
+    int fd = loaded.fd;
+    Identity identity = loaded.identity;
     const long saved = Save(changed, fd, identity);
     if (saved != kSuccess)
         return saved;
@@ -217,62 +254,128 @@ long RegistryHive::Modify(const std::function<long(RegistryData &)> &change)
     return kSuccess;
 }
 
-long RegistryHive::Load(bool locked, std::shared_ptr<const RegistryData> &data, int &fd,
-                        Identity &identity)
+long RegistryHive::Load(bool locked, Loaded &loaded)
 {
-    data = std::make_shared<RegistryData>();
-    identity = Identity{};
-    fd = open(Native(m_filePath).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ENOENT ? kSuccess : kAccessDenied;
-
+    loaded = Loaded{};
+    loaded.data = std::make_shared<RegistryData>();
+    const QByteArray path = Native(m_filePath);
+    // The kind is checked before the file is opened (a device is never opened) and
+    // again on what was opened. O_NONBLOCK: a FIFO put there meanwhile must not
+    // wait for a writer; it only matters to the open of a regular file.
     struct stat info {};
-    QByteArray bytes;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || !ReadAll(fd, bytes)) {
-        close(fd);
-        fd = -1;
+    QString unparsable;
+    if (stat(path.constData(), &info) != 0)
+        return errno == ENOENT ? kSuccess : kAccessDenied;
+    if (CheckKind(info, unparsable) != kSuccess)
         return kReadFault;
+    QByteArray bytes;
+    if (unparsable.isEmpty()) {
+        const int fd = open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        if (fd < 0)
+            return errno == ENOENT ? kSuccess : kAccessDenied;
+        loaded.fd = fd;
+        if (fstat(fd, &info) != 0 || CheckKind(info, unparsable) != kSuccess
+            || (unparsable.isEmpty() && !ReadAll(fd, kMaxFileSize, bytes))) {
+            close(fd);
+            loaded.fd = -1;
+            return kReadFault;
+        }
+        if (unparsable.isEmpty() && bytes.size() > kMaxFileSize)
+            unparsable = TooLarge(); // it grew after the check
     }
-    auto parsed = std::make_shared<RegistryData>();
-    QString error;
-    if (RegistryText::Parse(bytes, m_rootName, *parsed, &error)) {
-        identity = Identity{info.st_dev, info.st_ino, info.st_size,
-                            info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec};
-        data = std::move(parsed);
+    if (unparsable.isEmpty() && Parse(bytes, loaded, unparsable)) {
+        loaded.identity = Identity{info.st_dev, info.st_ino, info.st_size,
+                                   info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec};
         return kSuccess;
     }
-    close(fd);
-    fd = -1;
+    if (loaded.fd >= 0)
+        close(loaded.fd);
+    loaded = Loaded{};
+    loaded.data = std::make_shared<RegistryData>();
     if (!locked)
         return kBadDatabase;
-    return SetAside(error);
+    return SetAside(unparsable);
+}
+
+bool RegistryHive::Parse(const QByteArray &bytes, Loaded &loaded, QString &error) const
+{
+    auto parsed = std::make_shared<RegistryData>();
+    RegistryParseNotes notes;
+    if (!RegistryText::Parse(bytes, m_rootName, *parsed, &error, &notes))
+        return false;
+    loaded.data = std::move(parsed);
+    if (notes.skippedLines == 0)
+        return true;
+    // Readable apart from some lines: those are skipped, and the file as it is
+    // stays until the first write, which keeps a copy of it first.
+    QString lines = notes.messages.join(QStringLiteral("; "));
+    if (notes.skippedLines > notes.messages.size())
+        lines += QStringLiteral("; %1 more").arg(notes.skippedLines - notes.messages.size());
+    loaded.damage = QStringLiteral("%1 line(s) could not be read: %2").arg(notes.skippedLines).arg(lines);
+    loaded.original = bytes;
+    TraceSink::Write(QStringLiteral("RegistryHive: %1: skipped %2\r\n").arg(m_filePath, loaded.damage));
+    return true;
+}
+
+QString RegistryHive::AsideName() const
+{
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
+    QString target = m_filePath + QStringLiteral(".broken-") + stamp;
+    for (int n = 1; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n)
+        target = m_filePath + QStringLiteral(".broken-%1-%2").arg(stamp).arg(n);
+    return target;
+}
+
+void RegistryHive::Report(const QString &text)
+{
+    TraceSink::Write(QStringLiteral("RegistryHive: ") + text + QStringLiteral("\r\n"));
+    EventLog::Report({QStringLiteral("Registry"), EventLog::Warning, 0, 0, {text}});
 }
 
 long RegistryHive::SetAside(const QString &reason)
 {
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
-    QString target = m_filePath + QStringLiteral(".broken-") + stamp;
-    for (int n = 1; QFileInfo::exists(target); ++n)
-        target = m_filePath + QStringLiteral(".broken-%1-%2").arg(stamp).arg(n);
+    const QString target = AsideName();
     if (rename(Native(m_filePath).constData(), Native(target).constData()) != 0)
         return kAccessDenied; // never write over a hive we could not keep
-    const QString text = QStringLiteral("The registry file %1 could not be read (%2); it was moved to %3 "
-                                        "and a new one started.")
-                             .arg(m_filePath, reason, target);
-    TraceSink::Write(QStringLiteral("RegistryHive: ") + text + QStringLiteral("\r\n"));
-    EventLog::Report({QStringLiteral("Registry"), EventLog::Warning, 0, 0, {text}});
+    Report(QStringLiteral("The registry file %1 could not be read (%2); it was moved to %3 "
+                          "and a new one started.")
+               .arg(m_filePath, reason, target));
+    return kSuccess;
+}
+
+long RegistryHive::KeepDamaged(const Loaded &loaded)
+{
+    // A copy of the bytes read under the lock: the hive itself stays in place
+    // until the new one replaces it, so no reader ever finds it missing.
+    const QString target = AsideName();
+    if (!WriteNewFile(Native(target), loaded.original)) {
+        TraceSink::WriteF("RegistryHive: cannot keep %s aside\r\n", qPrintable(m_filePath));
+        return kAccessDenied; // never write over a damaged hive we could not keep
+    }
+    Report(QStringLiteral("The registry file %1 was read without its damaged lines (%2); before it was "
+                          "written again, it was kept as %3.")
+               .arg(m_filePath, loaded.damage, target));
     return kSuccess;
 }
 
 long RegistryHive::Save(const RegistryData &data, int &fd, Identity &identity)
 {
+    const QByteArray text = RegistryText::Serialize(data, m_rootName);
+    if (text.size() > kMaxFileSize) {
+        TraceSink::WriteF("RegistryHive: %s would pass %lld bytes; not written\r\n", qPrintable(m_filePath),
+                          static_cast<long long>(kMaxFileSize));
+        return kNoSystemResources;
+    }
     const QString temp = m_filePath + QStringLiteral(".tmp");
     const QByteArray tempPath = Native(temp);
-    const int out = open(tempPath.constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    // A new file of our own: whatever was left under this name (even a FIFO,
+    // which would block the write) goes first.
+    unlink(tempPath.constData());
+    const int out = open(tempPath.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (out < 0)
         return kAccessDenied;
     struct stat info {};
-    const bool ok = fchmod(out, 0600) == 0 && WriteAll(out, RegistryText::Serialize(data, m_rootName))
+    const bool ok = fchmod(out, 0600) == 0 && WriteAll(out, text)
         && fsync(out) == 0 && rename(tempPath.constData(), Native(m_filePath).constData()) == 0
         && fstat(out, &info) == 0;
     if (!ok) {

@@ -16,8 +16,12 @@ namespace platform {
 // later file. Every change is one read-modify-write under an flock on
 // "<hive>.lock": re-read the file, change it, write "<hive>.tmp", fsync, rename
 // over the hive, so two processes that change different values lose neither.
-// A hive that cannot be parsed is renamed aside ("<hive>.broken-<local time>")
-// and reported, never overwritten.
+// A hive that cannot be parsed (see RegistryText::Parse), is larger than
+// kMaxFileSize or is not a regular file (a FIFO, a device) is renamed aside
+// ("<hive>.broken-<local time>") and reported, never overwritten; a folder in its
+// place is left alone and the hive cannot be read. A hive with lines that could
+// not be read is used without them, and the first write keeps a copy of it under
+// such a name before it replaces it.
 class RegistryHive
 {
 public:
@@ -38,6 +42,10 @@ public:
     // and nothing is written.
     long Modify(const std::function<long(RegistryData &)> &change);
 
+    // Larger hive files are set aside unread, and a change that would make the
+    // hive larger is refused (ERROR_NO_SYSTEM_RESOURCES).
+    static constexpr qint64 kMaxFileSize = 16 * 1024 * 1024;
+
     // How long a writer waits for another process's lock before it gives up
     // (ERROR_LOCK_VIOLATION): a stopped process must not hang the others.
     static constexpr int kLockWaitMs = 10000;
@@ -53,8 +61,20 @@ private:
         bool operator==(const Identity &) const = default;
     };
 
-    long Load(bool locked, std::shared_ptr<const RegistryData> &data, int &fd, Identity &identity);
+    struct Loaded {
+        std::shared_ptr<const RegistryData> data;
+        int fd = -1;
+        Identity identity;
+        QString damage;      // the lines skipped, "" when none
+        QByteArray original; // the bytes read, kept only when some lines were skipped
+    };
+
+    long Load(bool locked, Loaded &loaded);
+    bool Parse(const QByteArray &bytes, Loaded &loaded, QString &error) const;
+    QString AsideName() const;
+    static void Report(const QString &text);
     long SetAside(const QString &reason);
+    long KeepDamaged(const Loaded &loaded);
     long Save(const RegistryData &data, int &fd, Identity &identity);
     void Remember(std::shared_ptr<const RegistryData> data, int fd, const Identity &identity);
 

@@ -2,6 +2,8 @@
 
 #include <QStringDecoder>
 #include <QtEndian>
+#include <algorithm>
+#include <cstring>
 
 namespace platform {
 
@@ -61,21 +63,47 @@ bool ReadQuoted(Cursor &c, QString &out)
     return false;
 }
 
-bool ReadHexBytes(const QString &text, QByteArray &out)
+enum class HexResult { Ok, Bad, TooLarge };
+
+int HexDigit(char16_t ch)
+{
+    if (ch >= u'0' && ch <= u'9')
+        return ch - u'0';
+    if (ch >= u'a' && ch <= u'f')
+        return ch - u'a' + 10;
+    if (ch >= u'A' && ch <= u'F')
+        return ch - u'A' + 10;
+    return -1;
+}
+
+// "01,ff, 2" -> bytes: items of one or two hex digits between commas, blanks
+// around them allowed; nothing at all is no bytes.
+HexResult ReadHexBytes(QStringView text, QByteArray &out)
 {
     out.clear();
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty())
-        return true;
-    for (const QString &part : trimmed.split(QLatin1Char(','))) {
-        const QString byte = part.trimmed();
-        bool ok = false;
-        const uint value = byte.toUInt(&ok, 16);
-        if (!ok || byte.size() > 2 || value > 0xff)
-            return false;
+    text = text.trimmed();
+    if (text.isEmpty())
+        return HexResult::Ok;
+    for (qsizetype pos = 0; pos <= text.size(); ++pos) {
+        qsizetype comma = text.indexOf(QLatin1Char(','), pos);
+        if (comma < 0)
+            comma = text.size();
+        const QStringView item = text.mid(pos, comma - pos).trimmed();
+        if (item.isEmpty() || item.size() > 2)
+            return HexResult::Bad;
+        int value = 0;
+        for (const QChar ch : item) {
+            const int digit = HexDigit(ch.unicode());
+            if (digit < 0)
+                return HexResult::Bad;
+            value = value * 16 + digit;
+        }
+        if (out.size() == RegistryData::kMaxValueSize)
+            return HexResult::TooLarge;
         out.append(char(value));
+        pos = comma;
     }
-    return true;
+    return HexResult::Ok;
 }
 
 QByteArray Utf16Bytes(const QString &text)
@@ -86,150 +114,321 @@ QByteArray Utf16Bytes(const QString &text)
     return bytes;
 }
 
-bool DecodeFile(const QByteArray &bytes, QString &text)
+// The physical lines of a hive file, one at a time, so that reading takes no
+// more than the file and its longest line. A UTF-8 line that does not decode is
+// handed out (with replacement characters) marked unreadable: one bad byte
+// spoils its line only.
+class LineReader
 {
-    if (bytes.startsWith("\xff\xfe")) {
-        if (bytes.size() % 2 != 0)
-            return false;
-        text.resize((bytes.size() - 2) / 2);
-        for (qsizetype i = 0; i < text.size(); ++i)
-            text[i] = QChar(qFromLittleEndian<quint16>(bytes.constData() + 2 + 2 * i));
+public:
+    // False for UTF-16 of an odd length: its units cannot be told apart.
+    bool Open(const QByteArray &bytes)
+    {
+        if (bytes.startsWith("\xff\xfe")) {
+            if (bytes.size() % 2 != 0)
+                return false;
+            m_wide.resize((bytes.size() - 2) / 2);
+            for (qsizetype i = 0; i < m_wide.size(); ++i)
+                m_wide[i] = QChar(qFromLittleEndian<quint16>(bytes.constData() + 2 + 2 * i));
+            m_isWide = true;
+            return true;
+        }
+        m_narrow = QByteArrayView(bytes);
+        if (m_narrow.startsWith("\xef\xbb\xbf"))
+            m_narrow = m_narrow.sliced(3);
         return true;
     }
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    text = decoder.decode(bytes.startsWith("\xef\xbb\xbf") ? bytes.mid(3) : bytes);
-    return !decoder.hasError();
-}
 
+    // The next line without its line break; false at the end.
+    bool Next(QString &line, bool &readable)
+    {
+        const qsizetype size = m_isWide ? m_wide.size() : m_narrow.size();
+        if (m_pos > size)
+            return false;
+        ++m_number;
+        readable = true;
+        if (m_isWide) {
+            qsizetype end = m_wide.indexOf(QLatin1Char('\n'), m_pos);
+            end = end < 0 ? size : end;
+            line = m_wide.mid(m_pos, end - m_pos);
+            m_pos = end + 1;
+        } else {
+            const void *found = std::memchr(m_narrow.data() + m_pos, '\n', size_t(size - m_pos));
+            const qsizetype end = found ? static_cast<const char *>(found) - m_narrow.data() : size;
+            QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+            line = decoder.decode(m_narrow.sliced(m_pos, end - m_pos));
+            readable = !decoder.hasError();
+            m_pos = end + 1;
+        }
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        return true;
+    }
+
+    qsizetype Number() const { return m_number; }
+
+private:
+    QByteArrayView m_narrow;
+    QString m_wide;
+    bool m_isWide = false;
+    qsizetype m_pos = 0;
+    qsizetype m_number = 0;
+};
+
+// Reads a hive's lines into RegistryData. What makes the whole file unreadable
+// and what only its own line:
+//  - the file: no header as the first line that is not blank or a comment, UTF-16
+//    of an odd length, and anything beyond RegistryData's limits (key depth, key
+//    and value names, value size). Such a file was not written by this program,
+//    and half of it could be anything;
+//  - one line: anything else that does not read (bytes that are not UTF-8, a
+//    value form that does not parse, a key line without ']' or of another root,
+//    a value outside a key). It is skipped and noted. A skipped key line leaves
+//    no current key, so the values below it are skipped too rather than given to
+//    the key before it.
+// Values are collected per key in tables by case-folded name, so that a key with
+// very many values costs what its lines cost; they reach the keys at the end, in
+// the order of their first writing.
 class Parser
 {
 public:
-    Parser(const QString &rootName, RegistryData &out) : m_root(rootName), m_out(out) {}
-
-    bool Run(const QString &text, QString &error)
+    Parser(const QString &rootName, RegistryData &out, RegistryParseNotes &notes)
+        : m_root(rootName), m_out(out), m_notes(notes)
     {
-        QStringList lines = text.split(QLatin1Char('\n'));
+    }
+
+    bool Run(const QByteArray &bytes, QString &error)
+    {
+        LineReader lines;
+        if (!lines.Open(bytes))
+            return Fail(error, QStringLiteral("UTF-16 text of an odd length"));
         bool seenHeader = false;
-        for (qsizetype i = 0; i < lines.size(); ++i) {
-            QString line = lines[i];
-            if (line.endsWith(QLatin1Char('\r')))
-                line.chop(1);
+        bool seenText = false;
+        QString line;
+        bool readable = true;
+        while (lines.Next(line, readable)) {
             const QString trimmed = line.trimmed();
+            seenText = seenText || !trimmed.isEmpty();
             if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char(';')))
                 continue;
-            m_lineNumber = i + 1;
+            m_lineNumber = lines.Number();
             if (!seenHeader) {
-                if (trimmed != QLatin1String(kHeader5) && trimmed != QLatin1String(kHeader4))
+                if (!readable || (trimmed != QLatin1String(kHeader5) && trimmed != QLatin1String(kHeader4)))
                     return Fail(error, QStringLiteral("no registry header"));
                 seenHeader = true;
                 continue;
             }
             // A hex value goes on over lines that end in a backslash.
+            const bool keyLine = trimmed.startsWith(QLatin1Char('['));
             QString logical = trimmed;
-            while (logical.endsWith(QLatin1Char('\\')) && !trimmed.startsWith(QLatin1Char('['))
-                   && i + 1 < lines.size()) {
+            QString next;
+            bool nextReadable = true;
+            while (!keyLine && logical.endsWith(QLatin1Char('\\')) && lines.Next(next, nextReadable)) {
                 logical.chop(1);
-                logical += lines[++i].trimmed();
+                logical += QStringView(next).trimmed();
+                readable = readable && nextReadable;
             }
-            const bool ok = logical.startsWith(QLatin1Char('[')) ? KeyLine(logical, error)
-                                                                  : ValueLine(logical, error);
-            if (!ok)
-                return false;
+            Outcome outcome = Outcome::Skip;
+            if (!readable)
+                m_why = QStringLiteral("not UTF-8 text");
+            else
+                outcome = keyLine ? KeyLine(logical) : ValueLine(logical);
+            if (outcome == Outcome::Fail)
+                return Fail(error, m_why);
+            if (outcome == Outcome::Skip)
+                Skip(keyLine);
         }
-        if (!seenHeader && !text.trimmed().isEmpty())
+        if (!seenHeader && seenText)
             return Fail(error, QStringLiteral("no registry header"));
+        Finish();
         return true;
     }
 
 private:
+    enum class Outcome { Done, Skip, Fail };
+
+    struct PendingValue {
+        quint64 order = 0; // of its first writing
+        RegistryValue value;
+    };
+    struct PendingKey {
+        RegistryKey *key = nullptr;
+        std::map<QString, PendingValue> values; // by case-folded name
+    };
+
     bool Fail(QString &error, const QString &why)
     {
         error = QStringLiteral("line %1: %2").arg(m_lineNumber).arg(why);
         return false;
     }
 
-    bool KeyLine(const QString &line, QString &error)
+    Outcome Refuse(const QString &why, Outcome outcome = Outcome::Skip)
     {
-        if (!line.endsWith(QLatin1Char(']')))
-            return Fail(error, QStringLiteral("key line without ']'"));
-        QString path = line.mid(1, line.size() - 2);
-        const bool remove = path.startsWith(QLatin1Char('-'));
-        if (remove)
-            path.remove(0, 1);
-        const qsizetype slash = path.indexOf(QLatin1Char('\\'));
-        const QString root = slash < 0 ? path : path.left(slash);
-        if (root.compare(m_root, Qt::CaseInsensitive) != 0)
-            return Fail(error, QStringLiteral("key outside %1").arg(m_root));
-        const QString below = RegistryData::NormalizePath(slash < 0 ? QString() : path.mid(slash + 1));
-        if (remove) {
-            m_out.RemoveTree(below);
-            m_current = nullptr;
-        } else {
-            m_current = &m_out.CreateKey(below);
-        }
-        return true;
+        m_why = why;
+        return outcome;
     }
 
-    bool ValueLine(const QString &line, QString &error)
+    void Skip(bool keyLine)
+    {
+        if (keyLine)
+            m_current = nullptr; // the values below belong to the key that did not read
+        ++m_notes.skippedLines;
+        if (m_notes.messages.size() < RegistryParseNotes::kMaxMessages)
+            m_notes.messages.append(QStringLiteral("line %1: %2").arg(m_lineNumber).arg(m_why));
+    }
+
+    Outcome KeyLine(const QString &line)
+    {
+        if (!line.endsWith(QLatin1Char(']')))
+            return Refuse(QStringLiteral("key line without ']'"));
+        QStringView path = QStringView(line).mid(1, line.size() - 2);
+        const bool remove = path.startsWith(QLatin1Char('-'));
+        if (remove)
+            path = path.mid(1);
+        const qsizetype slash = path.indexOf(QLatin1Char('\\'));
+        const QStringView root = slash < 0 ? path : path.left(slash);
+        const QStringView below = slash < 0 ? QStringView() : path.mid(slash + 1);
+        if (!RegistryData::IsValidKeyPath(below))
+            return Refuse(QStringLiteral("key path deeper than %1 or a key name longer than %2")
+                              .arg(RegistryData::kMaxKeyDepth)
+                              .arg(RegistryData::kMaxKeyNameLength),
+                          Outcome::Fail);
+        if (root.compare(m_root, Qt::CaseInsensitive) != 0)
+            return Refuse(QStringLiteral("key outside %1").arg(m_root));
+        const QString normal = RegistryData::NormalizePath(below.toString());
+        const QString folded = RegistryData::Fold(normal);
+        m_current = nullptr;
+        if (remove) {
+            m_out.RemoveTree(normal);
+            ForgetValues(folded);
+        } else {
+            PendingKey &pending = m_values[folded];
+            if (!pending.key)
+                pending.key = &m_out.CreateKey(normal);
+            m_current = &pending;
+        }
+        return Outcome::Done;
+    }
+
+    // Drops the collected values of a removed key and of everything below it.
+    void ForgetValues(const QString &folded)
+    {
+        if (folded.isEmpty()) {
+            m_values.clear();
+            return;
+        }
+        m_values.erase(folded);
+        const QString prefix = folded + QLatin1Char('\\');
+        auto end = m_values.lower_bound(prefix);
+        const auto begin = end;
+        while (end != m_values.end() && end->first.startsWith(prefix))
+            ++end;
+        m_values.erase(begin, end);
+    }
+
+    Outcome ValueLine(const QString &line)
     {
         if (!m_current)
-            return Fail(error, QStringLiteral("value outside a key"));
+            return Refuse(QStringLiteral("value outside a key"));
         Cursor c{line};
         QString name;
         if (c.Peek() == QLatin1Char('@')) {
             ++c.pos;
         } else if (c.Peek() != QLatin1Char('"') || !ReadQuoted(c, name)) {
-            return Fail(error, QStringLiteral("bad value name"));
+            return Refuse(QStringLiteral("bad value name"));
         }
+        if (name.size() > RegistryData::kMaxValueNameLength)
+            return Refuse(QStringLiteral("value name longer than %1").arg(RegistryData::kMaxValueNameLength),
+                          Outcome::Fail);
         c.SkipBlanks();
         if (c.Peek() != QLatin1Char('='))
-            return Fail(error, QStringLiteral("'=' missing"));
+            return Refuse(QStringLiteral("'=' missing"));
         ++c.pos;
         c.SkipBlanks();
+        const QStringView rest = QStringView(line).mid(c.pos);
 
-        if (c.Peek() == QLatin1Char('-') && line.mid(c.pos + 1).trimmed().isEmpty()) {
-            RegistryData::RemoveValue(*m_current, name);
-            return true;
+        if (c.Peek() == QLatin1Char('-') && rest.mid(1).trimmed().isEmpty()) {
+            m_current->values.erase(RegistryData::Fold(name));
+            return Outcome::Done;
         }
         quint32 type = REG_NONE;
         QByteArray data;
         if (c.Peek() == QLatin1Char('"')) {
             QString text;
-            if (!ReadQuoted(c, text) || !line.mid(c.pos).trimmed().isEmpty())
-                return Fail(error, QStringLiteral("bad string value"));
+            if (!ReadQuoted(c, text) || !QStringView(line).mid(c.pos).trimmed().isEmpty())
+                return Refuse(QStringLiteral("bad string value"));
+            if (text.size() > RegistryData::kMaxValueSize / 2)
+                return TooLarge();
             type = REG_SZ;
             data = Utf16Bytes(text);
         } else if (c.Take(QLatin1StringView("dword:"))) {
-            const QString digits = line.mid(c.pos).trimmed();
+            const QStringView digits = rest.mid(6).trimmed();
             bool ok = false;
             const uint value = digits.toUInt(&ok, 16);
             if (!ok || digits.isEmpty() || digits.size() > 8)
-                return Fail(error, QStringLiteral("bad dword value"));
+                return Refuse(QStringLiteral("bad dword value"));
             type = REG_DWORD;
             data.resize(4);
             qToLittleEndian<quint32>(value, data.data());
         } else if (c.Take(QLatin1StringView("hex:"))) {
             type = REG_BINARY;
-            if (!ReadHexBytes(line.mid(c.pos), data))
-                return Fail(error, QStringLiteral("bad hex value"));
+            const HexResult hex = ReadHexBytes(rest.mid(4), data);
+            if (hex != HexResult::Ok)
+                return hex == HexResult::TooLarge ? TooLarge() : Refuse(QStringLiteral("bad hex value"));
         } else if (c.Take(QLatin1StringView("hex("))) {
             const qsizetype close = line.indexOf(QLatin1String("):"), c.pos);
             bool ok = false;
-            const QString number = line.mid(c.pos, close - c.pos);
+            const QStringView number = QStringView(line).mid(c.pos, close < 0 ? 0 : close - c.pos);
             type = number.toUInt(&ok, 16);
-            if (close < 0 || !ok || number.size() > 8 || !ReadHexBytes(line.mid(close + 2), data))
-                return Fail(error, QStringLiteral("bad hex value"));
+            if (close < 0 || !ok || number.size() > 8)
+                return Refuse(QStringLiteral("bad hex value"));
+            const HexResult hex = ReadHexBytes(QStringView(line).mid(close + 2), data);
+            if (hex != HexResult::Ok)
+                return hex == HexResult::TooLarge ? TooLarge() : Refuse(QStringLiteral("bad hex value"));
         } else {
-            return Fail(error, QStringLiteral("unknown value form"));
+            return Refuse(QStringLiteral("unknown value form"));
         }
-        RegistryData::SetValue(*m_current, name, type, data);
-        return true;
+        PendingValue &pending = m_current->values[RegistryData::Fold(name)];
+        if (pending.order == 0) {
+            pending.order = ++m_order;
+            pending.value.name = name; // the first spelling stays
+        }
+        pending.value.type = type;
+        pending.value.data = std::move(data);
+        return Outcome::Done;
+    }
+
+    Outcome TooLarge()
+    {
+        return Refuse(QStringLiteral("value larger than %1 bytes").arg(RegistryData::kMaxValueSize), Outcome::Fail);
+    }
+
+    // Hands the collected values to their keys in the order of their first writing.
+    void Finish()
+    {
+        for (auto &[folded, pending] : m_values) {
+            std::vector<PendingValue *> ordered;
+            ordered.reserve(pending.values.size());
+            for (auto &[name, value] : pending.values)
+                ordered.push_back(&value);
+            std::sort(ordered.begin(), ordered.end(),
+                      [](const PendingValue *a, const PendingValue *b) { return a->order < b->order; });
+            pending.key->values.clear();
+            pending.key->values.reserve(ordered.size());
+            for (PendingValue *value : ordered)
+                pending.key->values.push_back(std::move(value->value));
+        }
+        m_values.clear();
     }
 
     QString m_root;
     RegistryData &m_out;
-    RegistryKey *m_current = nullptr;
+    RegistryParseNotes &m_notes;
+    std::map<QString, PendingKey> m_values; // by case-folded key path
+    PendingKey *m_current = nullptr;
+    quint64 m_order = 0;
     qsizetype m_lineNumber = 0;
+    QString m_why;
 };
 
 // ---- writing -------------------------------------------------------------
@@ -268,6 +467,7 @@ bool PlainStringForm(const QByteArray &data, QString &text)
 
 void WriteHex(QByteArray &out, const QByteArray &prefix, const QByteArray &data)
 {
+    static const char kDigits[] = "0123456789abcdef";
     out += prefix;
     for (qsizetype i = 0; i < data.size(); ++i) {
         if (i > 0) {
@@ -275,7 +475,9 @@ void WriteHex(QByteArray &out, const QByteArray &prefix, const QByteArray &data)
             if (i % kHexBytesPerLine == 0)
                 out += "\\\n  ";
         }
-        out += QByteArray::number(uchar(data.at(i)), 16).rightJustified(2, '0');
+        const uchar byte = uchar(data.at(i));
+        out += kDigits[byte >> 4];
+        out += kDigits[byte & 0xf];
     }
     out += '\n';
 }
@@ -307,6 +509,23 @@ RegistryData::RegistryData()
     m_keys.emplace(QString(), RegistryKey{});
 }
 
+bool RegistryData::IsValidKeyPath(QStringView path)
+{
+    int depth = 0;
+    qsizetype nameLength = 0;
+    for (const QChar ch : path) {
+        if (ch == QLatin1Char('\\')) {
+            nameLength = 0;
+            continue;
+        }
+        if (nameLength++ == 0 && ++depth > kMaxKeyDepth)
+            return false;
+        if (nameLength > kMaxKeyNameLength)
+            return false;
+    }
+    return true;
+}
+
 QString RegistryData::NormalizePath(const QString &path)
 {
     return path.split(QLatin1Char('\\'), Qt::SkipEmptyParts).join(QLatin1Char('\\'));
@@ -326,15 +545,21 @@ RegistryKey *RegistryData::FindKey(const QString &path)
 
 RegistryKey &RegistryData::CreateKey(const QString &path)
 {
-    const QString normal = NormalizePath(path);
-    const auto it = m_keys.find(Fold(normal));
-    if (it != m_keys.end())
-        return it->second;
-    if (!normal.isEmpty())
-        CreateKey(ParentOf(normal));
-    RegistryKey &key = m_keys[Fold(normal)];
-    key.path = normal;
-    return key;
+    // The missing keys from this one up to the first that exists (the root always
+    // does), then made from the top down.
+    std::vector<QString> missing;
+    QString normal = NormalizePath(path);
+    auto it = m_keys.find(Fold(normal));
+    while (it == m_keys.end()) {
+        missing.push_back(normal);
+        normal = ParentOf(normal);
+        it = m_keys.find(Fold(normal));
+    }
+    for (auto made = missing.rbegin(); made != missing.rend(); ++made) {
+        it = m_keys.emplace(Fold(*made), RegistryKey{}).first;
+        it->second.path = *made;
+    }
+    return it->second;
 }
 
 bool RegistryData::RemoveTree(const QString &path)
@@ -432,18 +657,15 @@ bool RegistryData::operator==(const RegistryData &other) const
 // ---- RegistryText --------------------------------------------------------
 
 bool RegistryText::Parse(const QByteArray &bytes, const QString &rootName, RegistryData &out,
-                         QString *error)
+                         QString *error, RegistryParseNotes *notes)
 {
     out = RegistryData();
-    QString text;
+    RegistryParseNotes ownNotes;
+    RegistryParseNotes &noted = notes ? *notes : ownNotes;
+    noted = RegistryParseNotes();
     QString why;
-    if (!DecodeFile(bytes, text)) {
-        if (error)
-            *error = QStringLiteral("not UTF-8 text");
-        return false;
-    }
-    Parser parser(rootName, out);
-    if (!parser.Run(text, why)) {
+    Parser parser(rootName, out, noted);
+    if (!parser.Run(bytes, why)) {
         out = RegistryData();
         if (error)
             *error = why;

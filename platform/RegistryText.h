@@ -38,6 +38,17 @@ class RegistryData
 public:
     RegistryData();
 
+    // The registry's own limits on names (a key's name is one component of its
+    // path) and this program's on depth and size. A hive file beyond them is not
+    // one this program wrote and is refused whole; the program cannot write past them.
+    static constexpr int kMaxKeyDepth = 64; // components below the hive's root
+    static constexpr int kMaxKeyNameLength = 255;
+    static constexpr int kMaxValueNameLength = 16383;
+    static constexpr qsizetype kMaxValueSize = 1024 * 1024; // bytes of data
+
+    // True when the path, once normalised, keeps within the depth and key-name
+    // limits. Its cost grows with the path's length only.
+    static bool IsValidKeyPath(QStringView path);
     // "a\\B\\\\c\\" -> "a\\B\\c": components split at '\', empty ones dropped.
     static QString NormalizePath(const QString &path);
     static QString Fold(const QString &text) { return text.toCaseFolded(); }
@@ -63,17 +74,29 @@ private:
     std::map<QString, RegistryKey> m_keys;
 };
 
+// What a parse left out: the lines it skipped, with the reasons of the first few.
+struct RegistryParseNotes {
+    static constexpr int kMaxMessages = 20;
+    qsizetype skippedLines = 0;
+    QStringList messages; // "line N: why", at most kMaxMessages
+};
+
 // The text form of a hive: a Windows registry export ("Windows Registry Editor
 // Version 5.00", [key] lines, "name"="text", dword:, hex:, hex(N):) in UTF-8.
 // Every key line starts with the hive's root name (HKEY_CURRENT_USER, ...).
 class RegistryText
 {
 public:
-    // False (with a reason) when the text is not a hive this program can read.
-    // An empty file is an empty hive. Accepts CRLF or LF, a UTF-8 or UTF-16LE
-    // byte-order mark, ';' comments, continued hex lines and "=-" / "[-key]".
+    // False (with a reason, `out` empty) when the text is not a hive this program
+    // can read: no header line first, UTF-16 of an odd length, or anything beyond
+    // RegistryData's limits. A line that is damaged in itself (not UTF-8, a value
+    // form or key line that does not read, a key of another root, a value outside
+    // a key) is skipped and noted, and so are the values below a skipped key line;
+    // the rest loads. An empty file is an empty hive. Accepts CRLF or LF, a UTF-8
+    // or UTF-16LE byte-order mark, ';' comments, continued hex lines and "=-" /
+    // "[-key]". The cost grows with the text's length only.
     static bool Parse(const QByteArray &bytes, const QString &rootName, RegistryData &out,
-                      QString *error = nullptr);
+                      QString *error = nullptr, RegistryParseNotes *notes = nullptr);
     // Writes every value so that Parse gives back exactly the same types and bytes.
     static QByteArray Serialize(const RegistryData &data, const QString &rootName);
 };

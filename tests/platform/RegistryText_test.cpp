@@ -65,31 +65,159 @@ TEST(RegistryText, ReadsAnExportWithItsVariants)
     EXPECT_EQ(data.SubkeyNames("SOFTWARE"), QStringList{"Quarn Software"});
 }
 
-TEST(RegistryText, RefusesWhatItCannotRead)
+namespace {
+
+QByteArray Hive(const QByteArray &body)
 {
+    return "Windows Registry Editor Version 5.00\n" + body;
+}
+
+// "[HKEY_CURRENT_USER\n...\n]" with `depth` components of `length` characters.
+QByteArray KeyLine(int depth, int length, const char *prefix = "[")
+{
+    QByteArray line = prefix + QByteArray("HKEY_CURRENT_USER");
+    for (int i = 0; i < depth; ++i)
+        line += '\\' + QByteArray(length, 'k');
+    return line + "]\n";
+}
+
+QByteArray HexLine(qsizetype bytes)
+{
+    QByteArray line = "\"a\"=hex:";
+    for (qsizetype i = 0; i < bytes; ++i)
+        line += i == 0 ? "00" : ",00";
+    return line + '\n';
+}
+
+} // namespace
+
+TEST(RegistryText, RefusesWholeAFileThatIsNoHiveOrBeyondItsBounds)
+{
+    const qsizetype kMiB = 1024 * 1024;
     const struct {
         const char *why;
         QByteArray text;
-    } cases[] = {
+    } refused[] = {
         {"no header", "[HKEY_CURRENT_USER\\A]\n"},
-        {"other root", "REGEDIT4\n[HKEY_LOCAL_MACHINE\\A]\n"},
-        {"value before key", "REGEDIT4\n\"a\"=\"b\"\n"},
-        {"bad hex", "REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"a\"=hex:1g\n"},
-        {"long dword", "REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"a\"=dword:123456789\n"},
-        {"open string", "REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"a\"=\"b\n"},
-        {"unknown form", "REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"a\"=str:b\n"},
-        {"key without bracket", "REGEDIT4\n[HKEY_CURRENT_USER\\A\n"},
-        {"not UTF-8", "REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"a\"=\"\xff\xfe\xfd\"\n"},
+        {"header not first", "[HKEY_CURRENT_USER\\A]\nREGEDIT4\n"},
         {"binary junk", QByteArray("\x00\x01\x02garbage", 10)},
+        {"UTF-16 of an odd length", QByteArray("\xff\xfeR\0E\0", 7)},
+        // The report's 43 KB file that took half a minute and 1.7 GB to read.
+        {"20,000 components", Hive(KeyLine(20000, 1))},
+        {"65 components", Hive(KeyLine(65, 1))},
+        {"removal of 65 components", Hive(KeyLine(65, 1, "[-"))},
+        {"key name of 256", Hive(KeyLine(1, 256))},
+        {"value name of 16,384", Hive(KeyLine(1, 1) + '"' + QByteArray(16384, 'n') + "\"=dword:1\n")},
+        {"removal of a value name of 16,384", Hive(KeyLine(1, 1) + '"' + QByteArray(16384, 'n') + "\"=-\n")},
+        {"binary value over 1 MiB", Hive(KeyLine(1, 1) + HexLine(kMiB + 1))},
+        {"string value over 1 MiB", Hive(KeyLine(1, 1) + "\"a\"=\"" + QByteArray(kMiB / 2 + 1, 's') + "\"\n")},
     };
-    for (const auto &c : cases) {
+    for (const auto &c : refused) {
         RegistryData data;
         QString error;
         EXPECT_FALSE(RegistryText::Parse(c.text, kRoot, data, &error)) << c.why;
         EXPECT_FALSE(error.isEmpty()) << c.why;
+        EXPECT_EQ(data.Keys().size(), 1u) << c.why << ": nothing half read is handed out";
     }
-    RegistryData empty;
-    EXPECT_TRUE(RegistryText::Parse(QByteArray(), kRoot, empty)) << "an empty file is an empty hive";
+
+    const struct {
+        const char *what;
+        QByteArray text;
+    } accepted[] = {
+        {"64 components", Hive(KeyLine(64, 1))},
+        {"64 components of 255", Hive(KeyLine(64, 255))},
+        {"value name of 16,383", Hive(KeyLine(1, 1) + '"' + QByteArray(16383, 'n') + "\"=dword:1\n")},
+        {"binary value of 1 MiB", Hive(KeyLine(1, 1) + HexLine(kMiB))},
+        {"empty file", QByteArray()},
+    };
+    for (const auto &c : accepted) {
+        RegistryData data;
+        RegistryParseNotes notes;
+        QString error;
+        EXPECT_TRUE(RegistryText::Parse(c.text, kRoot, data, &error, &notes)) << c.what << ": " << error.toStdString();
+        EXPECT_EQ(notes.skippedLines, 0) << c.what;
+    }
+}
+
+TEST(RegistryText, SkipsALineItCannotReadAndKeepsTheRest)
+{
+    // Line 5 is damaged; values after a damaged key line belong to that key.
+    const struct {
+        const char *why;
+        QByteArray bad;
+        int skipped;
+    } cases[] = {
+        {"bad dword", "\"x\"=dword:zz", 1},
+        {"long dword", "\"x\"=dword:123456789", 1},
+        {"bad hex", "\"x\"=hex:1g", 1},
+        {"bad continued hex", "\"x\"=hex:01,\\\n  zz", 1},
+        {"open string", "\"x\"=\"b", 1},
+        {"unknown form", "\"x\"=str:b", 1},
+        {"no '='", "\"x\" dword:1", 1},
+        {"not UTF-8", "\"x\"=\"\xff\xfe\xfd\"", 1},
+        {"key without bracket", "[HKEY_CURRENT_USER\\C\n\"c\"=dword:3", 2},
+        {"key of another root", "[HKEY_LOCAL_MACHINE\\C]\n\"c\"=dword:3", 2},
+        {"key not UTF-8", "[HKEY_CURRENT_USER\\\xff]\n\"c\"=dword:3", 2},
+    };
+    for (const auto &c : cases) {
+        const QByteArray text = Hive("\n[HKEY_CURRENT_USER\\A]\n\"before\"=dword:1\n" + c.bad
+                                     + "\n[HKEY_CURRENT_USER\\B]\n\"after\"=dword:2\n");
+        RegistryData data;
+        RegistryParseNotes notes;
+        QString error;
+        ASSERT_TRUE(RegistryText::Parse(text, kRoot, data, &error, &notes)) << c.why << ": " << error.toStdString();
+        EXPECT_EQ(notes.skippedLines, c.skipped) << c.why;
+        ASSERT_FALSE(notes.messages.isEmpty()) << c.why;
+        EXPECT_TRUE(notes.messages.first().startsWith("line 5: ")) << c.why << ": " << notes.messages.first().toStdString();
+        ASSERT_NE(data.FindKey("A"), nullptr) << c.why;
+        EXPECT_EQ(data.FindKey("A")->values.size(), 1u) << c.why << ": nothing of the damaged part lands in A";
+        EXPECT_NE(Value(data, "A", "before"), nullptr) << c.why;
+        EXPECT_NE(Value(data, "B", "after"), nullptr) << c.why;
+        EXPECT_EQ(data.FindKey("C"), nullptr) << c.why;
+    }
+
+    RegistryData data;
+    RegistryParseNotes notes;
+    ASSERT_TRUE(RegistryText::Parse("REGEDIT4\n\"a\"=\"b\"\n[HKEY_CURRENT_USER\\A]\n\"b\"=dword:1\n", kRoot, data,
+                                    nullptr, &notes));
+    EXPECT_EQ(notes.skippedLines, 1) << "a value before any key";
+    EXPECT_NE(Value(data, "A", "b"), nullptr);
+
+    // Every damaged line is counted, the messages are not kept without end.
+    const QByteArray many = Hive("[HKEY_CURRENT_USER\\A]\n" + QByteArray("\"x\"=dword:zz\n").repeated(1000));
+    ASSERT_TRUE(RegistryText::Parse(many, kRoot, data, nullptr, &notes));
+    EXPECT_EQ(notes.skippedLines, 1000);
+    EXPECT_LE(notes.messages.size(), 20);
+}
+
+TEST(RegistryText, ManyValuesInOneKeyKeepTheirOrderAndLastWrite)
+{
+    // Values are found by name in a table while reading: a key with many values
+    // (each written, then removed) costs what its lines cost, not their square.
+    constexpr int kValues = 50000;
+    QByteArray body = "[HKEY_CURRENT_USER\\A]\n\"b\"=dword:1\n\"a\"=dword:2\n\"B\"=dword:3\n";
+    for (int i = 0; i < kValues; ++i)
+        body += "\"v" + QByteArray::number(i) + "\"=dword:" + QByteArray::number(i, 16) + '\n';
+    for (int i = 0; i < kValues; ++i)
+        body += "\"V" + QByteArray::number(i) + "\"=-\n";
+    body += "\"a\"=-\n\"c\"=dword:4\n\"A\"=dword:5\n";
+    RegistryData data;
+    QString error;
+    ASSERT_TRUE(RegistryText::Parse(Hive(body), kRoot, data, &error)) << error.toStdString();
+    const RegistryKey *key = data.FindKey("A");
+    ASSERT_NE(key, nullptr);
+    ASSERT_EQ(key->values.size(), 3u);
+    EXPECT_EQ(key->values[0].name, "b") << "the first spelling, in its first place";
+    EXPECT_EQ(key->values[0].data, QByteArray("\x03\0\0\0", 4));
+    EXPECT_EQ(key->values[1].name, "c");
+    EXPECT_EQ(key->values[2].name, "A") << "removed, then written again: at the end";
+    EXPECT_EQ(key->values[2].data, QByteArray("\x05\0\0\0", 4));
+
+    const QByteArray again = Hive("[HKEY_CURRENT_USER\\A]\n\"x\"=dword:1\n[-HKEY_CURRENT_USER\\A]\n"
+                                  "[HKEY_CURRENT_USER\\A]\n\"y\"=dword:2\n");
+    ASSERT_TRUE(RegistryText::Parse(again, kRoot, data, &error));
+    ASSERT_EQ(data.FindKey("A")->values.size(), 1u) << "a removed key's values do not come back with it";
+    EXPECT_EQ(data.FindKey("A")->values[0].name, "y");
 }
 
 TEST(RegistryText, WritesEveryValueBackExactly)

@@ -11,6 +11,7 @@
 #include <QtEndian>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -329,4 +330,184 @@ TEST(Registry, AHiveThatCannotBeReadIsLeftAlone)
     EXPECT_NE(RegCreateKey(HKEY_CURRENT_USER, kKey, &key.handle), ERROR_SUCCESS);
     EXPECT_TRUE(QFileInfo(hive + "/inside").isDir());
     EXPECT_TRUE(QDir(home.ConfigHome() + "/Quarn Software").entryList({"*.broken-*"}).isEmpty());
+}
+
+namespace {
+
+QByteArray DeepKeyHive(int depth, int nameLength)
+{
+    QByteArray text = "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER";
+    for (int i = 0; i < depth; ++i)
+        text += '\\' + QByteArray(nameLength, 'k');
+    return text + "]\n\"Old\"=dword:00000001\n";
+}
+
+// The child's exit code: 0 when the registry started afresh after setting the
+// hive aside with one warning that names `reason`.
+int StartAfreshAfterSettingAside(const QString &reason)
+{
+    std::vector<EventLog::Event> events;
+    EventLog::SetSink([&](const EventLog::Event &e) { events.push_back(e); });
+    HKEY key = nullptr;
+    if (RegCreateKey(HKEY_CURRENT_USER, kKey, &key) != ERROR_SUCCESS)
+        return 2;
+    if (SetDword(key, "Fresh", 1) != ERROR_SUCCESS)
+        return 3;
+    QByteArray data;
+    if (RegQueryValue(key, "Fresh", nullptr, &data) != ERROR_SUCCESS)
+        return 4;
+    RegCloseKey(key);
+    if (events.size() != 1 || events[0].type != EventLog::Warning)
+        return 5;
+    return events[0].strings.join(' ').contains(reason) ? 0 : 6;
+}
+
+} // namespace
+
+TEST(Registry, AHiveBeyondItsBoundsOrNotAFileIsSetAside)
+{
+    const struct {
+        const char *what;
+        std::function<void(const QString &hive)> make;
+        const char *reason; // in the warning
+        mode_t kind;        // of what was set aside
+    } cases[] = {
+        {"a key path of 20,000 components",
+         [](const QString &hive) { WriteFile(hive, DeepKeyHive(20000, 1)); }, "line 2", S_IFREG},
+        {"a key name of 256 characters",
+         [](const QString &hive) { WriteFile(hive, DeepKeyHive(1, 256)); }, "line 2", S_IFREG},
+        {"a file over 16 MiB",
+         [](const QString &hive) {
+             WriteFile(hive, "Windows Registry Editor Version 5.00\n");
+             ASSERT_EQ(truncate(hive.toUtf8().constData(), 16 * 1024 * 1024 + 1), 0); // sparse
+         },
+         "16 MiB", S_IFREG},
+        {"a FIFO", [](const QString &hive) { ASSERT_EQ(mkfifo(hive.toUtf8().constData(), 0600), 0); },
+         "not a regular file", S_IFIFO},
+        {"a link to a device",
+         [](const QString &hive) { ASSERT_EQ(symlink("/dev/null", hive.toUtf8().constData()), 0); },
+         "not a regular file", S_IFLNK},
+    };
+    for (const auto &c : cases) {
+        quarn::test::TempHome home;
+        const QString folder = home.ConfigHome() + "/Quarn Software";
+        const QString hive = folder + "/user.reg";
+        ASSERT_TRUE(QDir().mkpath(folder));
+        c.make(hive);
+
+        // In a child: before, a FIFO blocked the reader for ever.
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0)
+            _exit(StartAfreshAfterSettingAside(c.reason));
+        int status = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (waitpid(pid, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (waitpid(pid, &status, WNOHANG) == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            ADD_FAILURE() << c.what << ": the registry hung";
+            continue;
+        }
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << c.what << ": child ended with " << status;
+
+        const QStringList aside = QDir(folder).entryList({"user.reg.broken-*"}, QDir::System | QDir::Files);
+        ASSERT_EQ(aside.size(), 1) << c.what;
+        struct stat info {};
+        ASSERT_EQ(lstat((folder + "/" + aside.first()).toUtf8().constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & S_IFMT, c.kind) << c.what;
+        EXPECT_TRUE(ReadFile(hive).contains("\"Fresh\"=dword:00000001")) << c.what;
+        EXPECT_FALSE(ReadFile(hive).contains("Old")) << c.what;
+    }
+}
+
+TEST(Registry, ADamagedLineIsSkippedAndTheOriginalKeptBeforeTheFirstWrite)
+{
+    quarn::test::TempHome home;
+    std::vector<EventLog::Event> events;
+    EventLog::SetSink([&](const EventLog::Event &e) { events.push_back(e); });
+    const QString folder = home.ConfigHome() + "/Quarn Software";
+    const QString hive = folder + "/user.reg";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QByteArray damaged = "Windows Registry Editor Version 5.00\n\n"
+                               "[HKEY_CURRENT_USER\\Software\\Quarn Software\\QuarnDM]\n"
+                               "\"Kept\"=dword:00000001\n"
+                               "\"Bad\"=dword:0000\xff\n"
+                               "\"Also kept\"=\"text\"\n";
+    WriteFile(hive, damaged);
+
+    Key key;
+    ASSERT_EQ(RegOpenKey(HKEY_CURRENT_USER, kKey, &key.handle), ERROR_SUCCESS);
+    QByteArray data;
+    ASSERT_EQ(RegQueryValue(key.handle, "Kept", nullptr, &data), ERROR_SUCCESS) << "the rest loads";
+    EXPECT_EQ(qFromLittleEndian<quint32>(data.constData()), 1u);
+    EXPECT_EQ(RegQueryValue(key.handle, "Also kept", nullptr, &data), ERROR_SUCCESS);
+    EXPECT_EQ(RegQueryValue(key.handle, "Bad", nullptr, &data), ERROR_FILE_NOT_FOUND);
+    Key same;
+    ASSERT_EQ(RegCreateKey(HKEY_CURRENT_USER, kKey, &same.handle), ERROR_SUCCESS) << "finds it: writes nothing";
+    EXPECT_EQ(ReadFile(hive), damaged) << "reading rewrites nothing";
+    EXPECT_TRUE(QDir(folder).entryList({"user.reg.broken-*"}).isEmpty());
+    EXPECT_TRUE(events.empty());
+
+    ASSERT_EQ(SetDword(key.handle, "Fresh", 2), ERROR_SUCCESS);
+    const QStringList aside = QDir(folder).entryList({"user.reg.broken-*"});
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(ReadFile(folder + "/" + aside.first()), damaged) << "the damaged original, byte for byte";
+    const QByteArray written = ReadFile(hive);
+    EXPECT_TRUE(written.contains("\"Kept\"=dword:00000001\n\"Also kept\"=\"text\"\n\"Fresh\"=dword:00000002\n"))
+        << written.constData();
+    EXPECT_FALSE(written.contains("Bad"));
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].type, EventLog::Warning);
+    EXPECT_TRUE(events[0].strings.join(' ').contains(aside.first()));
+
+    ASSERT_EQ(SetDword(key.handle, "Fresh", 3), ERROR_SUCCESS);
+    EXPECT_EQ(QDir(folder).entryList({"user.reg.broken-*"}).size(), 1) << "a sound hive is not kept again";
+    EventLog::SetSink({});
+}
+
+TEST(Registry, NamesValuesAndTheHiveStayWithinTheirLimits)
+{
+    quarn::test::TempHome home;
+    Key key;
+    ASSERT_EQ(RegCreateKey(HKEY_CURRENT_USER, kKey, &key.handle), ERROR_SUCCESS);
+    const QString hive = RegHiveFile(key.handle);
+    const quint32 kMiB = 1024 * 1024;
+
+    // kKey has 3 components: 61 more reach the limit of 64.
+    QStringList parts;
+    for (int i = 0; i < 61; ++i)
+        parts << QString(i == 0 ? 255 : 1, QLatin1Char('k'));
+    Key deepest, deeper, longer;
+    EXPECT_EQ(RegCreateKey(key.handle, parts.join('\\'), &deepest.handle), ERROR_SUCCESS);
+    EXPECT_EQ(RegCreateKey(key.handle, parts.join('\\') + "\\one more", &deeper.handle), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(RegCreateKey(key.handle, QString(256, 'k'), &longer.handle), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(deeper.handle, nullptr);
+    EXPECT_EQ(SetDword(key.handle, QString(16383, 'n'), 1), ERROR_SUCCESS);
+    EXPECT_EQ(SetDword(key.handle, QString(16384, 'n'), 1), ERROR_INVALID_PARAMETER);
+
+    const QByteArray big(kMiB + 1, '\x5a');
+    const QByteArray before = ReadFile(hive);
+    EXPECT_EQ(RegSetValue(key.handle, "Big", REG_BINARY, big.constData(), kMiB + 1), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(ReadFile(hive), before);
+    ASSERT_EQ(RegSetValue(key.handle, "Big", REG_BINARY, big.constData(), kMiB), ERROR_SUCCESS);
+    QByteArray data;
+    ASSERT_EQ(RegQueryValue(key.handle, "Big", nullptr, &data), ERROR_SUCCESS);
+    EXPECT_EQ(data, big.left(kMiB));
+
+    // A 1 MiB binary value takes some 3 MiB of text: the sixth would pass 16 MiB.
+    long result = ERROR_SUCCESS;
+    int written = 1;
+    while (written < 10 && result == ERROR_SUCCESS) {
+        result = RegSetValue(key.handle, QStringLiteral("Big%1").arg(written), REG_BINARY, big.constData(), kMiB);
+        written += result == ERROR_SUCCESS;
+    }
+    EXPECT_EQ(result, ERROR_NO_SYSTEM_RESOURCES);
+    EXPECT_EQ(written, 5);
+    EXPECT_LE(QFileInfo(hive).size(), 16 * 1024 * 1024);
+    EXPECT_EQ(RegQueryValue(key.handle, QStringLiteral("Big%1").arg(written), nullptr, &data), ERROR_FILE_NOT_FOUND);
+    ASSERT_EQ(RegQueryValue(key.handle, QStringLiteral("Big%1").arg(written - 1), nullptr, &data), ERROR_SUCCESS);
+    EXPECT_EQ(data.size(), qsizetype(kMiB)) << "the hive as it was stays readable";
 }
