@@ -44,7 +44,7 @@ public:
 
     // Larger hive files are set aside unread, and a change that would make the
     // hive larger is refused (ERROR_NO_SYSTEM_RESOURCES).
-    static constexpr qint64 kMaxFileSize = 16 * 1024 * 1024;
+    static constexpr qint64 kMaxFileSize = RegistryText::kMaxSize;
 
     // How long a writer waits for another process's lock before it gives up
     // (ERROR_LOCK_VIOLATION): a stopped process must not hang the others.

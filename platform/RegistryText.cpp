@@ -179,8 +179,8 @@ private:
 // and what only its own line:
 //  - the file: no header as the first line that is not blank or a comment, UTF-16
 //    of an odd length, and anything beyond RegistryData's limits (key depth, key
-//    and value names, value size). Such a file was not written by this program,
-//    and half of it could be anything;
+//    and value names, value size) or RegistryText::kMaxSize. Such a file was not
+//    written by this program, and half of it could be anything;
 //  - one line: anything else that does not read (bytes that are not UTF-8, a
 //    value form that does not parse, a key line without ']' or of another root,
 //    a value outside a key). It is skipped and noted. A skipped key line leaves
@@ -303,8 +303,14 @@ private:
             ForgetValues(folded);
         } else {
             PendingKey &pending = m_values[folded];
-            if (!pending.key)
+            if (!pending.key) {
+                const size_t before = m_out.Keys().size();
                 pending.key = &m_out.CreateKey(normal);
+                // Each key made is written as a line of its own: charge it the
+                // longest path it may have.
+                if (!Charge(qint64(m_out.Keys().size() - before) * (normal.size() + m_root.size() + 4)))
+                    return TooMuch();
+            }
             m_current = &pending;
         }
         return Outcome::Done;
@@ -388,6 +394,10 @@ private:
         } else {
             return Refuse(QStringLiteral("unknown value form"));
         }
+        // At least this much of a written hive: the name, two hex digits a byte
+        // or one byte a UTF-16 unit, and the line's punctuation.
+        if (!Charge(name.size() + data.size() / 2 + 4))
+            return TooMuch();
         PendingValue &pending = m_current->values[RegistryData::Fold(name)];
         if (pending.order == 0) {
             pending.order = ++m_order;
@@ -396,6 +406,19 @@ private:
         pending.value.type = type;
         pending.value.data = std::move(data);
         return Outcome::Done;
+    }
+
+    // Counts what the hive would take once written; false past RegistryText::kMaxSize.
+    bool Charge(qint64 bytes)
+    {
+        m_written += bytes;
+        return m_written <= RegistryText::kMaxSize;
+    }
+
+    Outcome TooMuch()
+    {
+        return Refuse(QStringLiteral("content larger than %1 MiB once written").arg(RegistryText::kMaxSize >> 20),
+                      Outcome::Fail);
     }
 
     Outcome TooLarge()
@@ -427,6 +450,7 @@ private:
     std::map<QString, PendingKey> m_values; // by case-folded key path
     PendingKey *m_current = nullptr;
     quint64 m_order = 0;
+    qint64 m_written = 0; // see Charge
     qsizetype m_lineNumber = 0;
     QString m_why;
 };
@@ -665,6 +689,11 @@ bool RegistryText::Parse(const QByteArray &bytes, const QString &rootName, Regis
     noted = RegistryParseNotes();
     QString why;
     Parser parser(rootName, out, noted);
+    if (bytes.size() > kMaxSize) {
+        if (error)
+            *error = QStringLiteral("larger than %1 MiB").arg(kMaxSize >> 20);
+        return false;
+    }
     if (!parser.Run(bytes, why)) {
         out = RegistryData();
         if (error)

@@ -87,9 +87,15 @@ struct RegistryParseNotes {
 class RegistryText
 {
 public:
+    // The largest hive text. Longer text is refused, and so is text whose content
+    // would take more than this once written (keys it creates implicitly, such as
+    // the parents of a deep key, are written out in full): the program never
+    // writes such a hive, and reading one would cost many times its length.
+    static constexpr qint64 kMaxSize = 16 * 1024 * 1024;
+
     // False (with a reason, `out` empty) when the text is not a hive this program
     // can read: no header line first, UTF-16 of an odd length, or anything beyond
-    // RegistryData's limits. A line that is damaged in itself (not UTF-8, a value
+    // RegistryData's limits or kMaxSize. A line that is damaged in itself (not UTF-8, a value
     // form or key line that does not read, a key of another root, a value outside
     // a key) is skipped and noted, and so are the values below a skipped key line;
     // the rest loads. An empty file is an empty hive. Accepts CRLF or LF, a UTF-8

@@ -81,6 +81,15 @@ QByteArray KeyLine(int depth, int length, const char *prefix = "[")
     return line + "]\n";
 }
 
+// Lines of 64 components of 255 characters that differ in the first.
+QByteArray DistinctDeepKeys(int lines)
+{
+    QByteArray text;
+    for (int i = 0; i < lines; ++i)
+        text += "[HKEY_CURRENT_USER\\" + QByteArray::number(i) + KeyLine(63, 255).mid(18);
+    return text;
+}
+
 QByteArray HexLine(qsizetype bytes)
 {
     QByteArray line = "\"a\"=hex:";
@@ -111,6 +120,10 @@ TEST(RegistryText, RefusesWholeAFileThatIsNoHiveOrBeyondItsBounds)
         {"removal of a value name of 16,384", Hive(KeyLine(1, 1) + '"' + QByteArray(16384, 'n') + "\"=-\n")},
         {"binary value over 1 MiB", Hive(KeyLine(1, 1) + HexLine(kMiB + 1))},
         {"string value over 1 MiB", Hive(KeyLine(1, 1) + "\"a\"=\"" + QByteArray(kMiB / 2 + 1, 's') + "\"\n")},
+        {"text over 16 MiB", Hive(QByteArray(16 * kMiB, ';'))},
+        // 300 KB of keys whose parents are each written out in full when saved:
+        // 17 MiB once written, many times that in memory.
+        {"implied keys beyond 16 MiB", Hive(DistinctDeepKeys(18))},
     };
     for (const auto &c : refused) {
         RegistryData data;

@@ -414,10 +414,11 @@ TEST(Registry, AHiveBeyondItsBoundsOrNotAFileIsSetAside)
             << c.what << ": child ended with " << status;
 
         const QStringList aside = QDir(folder).entryList({"user.reg.broken-*"}, QDir::System | QDir::Files);
-        ASSERT_EQ(aside.size(), 1) << c.what;
+        EXPECT_EQ(aside.size(), 1) << c.what;
         struct stat info {};
-        ASSERT_EQ(lstat((folder + "/" + aside.first()).toUtf8().constData(), &info), 0);
-        EXPECT_EQ(info.st_mode & S_IFMT, c.kind) << c.what;
+        if (aside.size() == 1 && lstat((folder + "/" + aside.first()).toUtf8().constData(), &info) == 0) {
+            EXPECT_EQ(info.st_mode & S_IFMT, c.kind) << c.what;
+        }
         EXPECT_TRUE(ReadFile(hive).contains("\"Fresh\"=dword:00000001")) << c.what;
         EXPECT_FALSE(ReadFile(hive).contains("Old")) << c.what;
     }
