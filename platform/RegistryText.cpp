@@ -153,7 +153,8 @@ public:
             line = m_wide.mid(m_pos, end - m_pos);
             m_pos = end + 1;
         } else {
-            const void *found = std::memchr(m_narrow.data() + m_pos, '\n', size_t(size - m_pos));
+            const void *found =
+                m_pos < size ? std::memchr(m_narrow.data() + m_pos, '\n', size_t(size - m_pos)) : nullptr;
             const qsizetype end = found ? static_cast<const char *>(found) - m_narrow.data() : size;
             QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
             line = decoder.decode(m_narrow.sliced(m_pos, end - m_pos));

@@ -498,17 +498,17 @@ TEST(Registry, NamesValuesAndTheHiveStayWithinTheirLimits)
     ASSERT_EQ(RegQueryValue(key.handle, "Big", nullptr, &data), ERROR_SUCCESS);
     EXPECT_EQ(data, big.left(kMiB));
 
-    // A 1 MiB binary value takes some 3 MiB of text: the sixth would pass 16 MiB.
-    long result = ERROR_SUCCESS;
-    int written = 1;
-    while (written < 10 && result == ERROR_SUCCESS) {
-        result = RegSetValue(key.handle, QStringLiteral("Big%1").arg(written), REG_BINARY, big.constData(), kMiB);
-        written += result == ERROR_SUCCESS;
-    }
-    EXPECT_EQ(result, ERROR_NO_SYSTEM_RESOURCES);
-    EXPECT_EQ(written, 5);
-    EXPECT_LE(QFileInfo(hive).size(), 16 * 1024 * 1024);
-    EXPECT_EQ(RegQueryValue(key.handle, QStringLiteral("Big%1").arg(written), nullptr, &data), ERROR_FILE_NOT_FOUND);
-    ASSERT_EQ(RegQueryValue(key.handle, QStringLiteral("Big%1").arg(written - 1), nullptr, &data), ERROR_SUCCESS);
-    EXPECT_EQ(data.size(), qsizetype(kMiB)) << "the hive as it was stays readable";
+    // A 1 MiB binary value takes some 3.2 MiB of text: five fit in 16 MiB, a sixth does not.
+    RegistryData full;
+    RegistryKey &values = full.CreateKey(kKey);
+    for (int i = 0; i < 5; ++i)
+        RegistryData::SetValue(values, QStringLiteral("Big%1").arg(i), REG_BINARY, big.left(kMiB));
+    const QByteArray fullText = RegistryText::Serialize(full, "HKEY_CURRENT_USER");
+    ASSERT_LE(fullText.size(), RegistryHive::kMaxFileSize);
+    WriteFile(hive, fullText);
+    EXPECT_EQ(RegSetValue(key.handle, "Big5", REG_BINARY, big.constData(), kMiB), ERROR_NO_SYSTEM_RESOURCES);
+    EXPECT_EQ(ReadFile(hive), fullText);
+    EXPECT_EQ(SetDword(key.handle, "Small", 1), ERROR_SUCCESS) << "what still fits is written";
+    ASSERT_EQ(RegQueryValue(key.handle, "Big4", nullptr, &data), ERROR_SUCCESS);
+    EXPECT_EQ(data.size(), qsizetype(kMiB));
 }
