@@ -23,10 +23,10 @@ extern HKEY const HKEY_LOCAL_MACHINE;
 
 enum RegistryError : long {
     ERROR_SUCCESS = 0,
-    ERROR_FILE_NOT_FOUND = 2,     // no such key or value
-    ERROR_ACCESS_DENIED = 5,      // the hive or its folder cannot be read or written
-    ERROR_INVALID_HANDLE = 6,     // not an open key
-    ERROR_WRITE_FAULT = 29,       // the new hive could not be written; the old one stays
+    ERROR_FILE_NOT_FOUND = 2, // no such key or value
+    ERROR_ACCESS_DENIED = 5,  // the hive or its folder cannot be read or written
+    ERROR_INVALID_HANDLE = 6, // not an open key
+    ERROR_WRITE_FAULT = 29,   // the new hive could not be written; the old one stays
     ERROR_READ_FAULT = 30,
     ERROR_LOCK_VIOLATION = 33,    // another process held the hive's lock too long
     ERROR_INVALID_PARAMETER = 87, // a name with a control character or beyond RegistryData's limits

@@ -256,7 +256,7 @@ long RegistryHive::Modify(const std::function<long(RegistryData &)> &change)
 
 long RegistryHive::Load(bool locked, Loaded &loaded)
 {
-    loaded = Loaded{};
+    loaded = Loaded {};
     loaded.data = std::make_shared<RegistryData>();
     const QByteArray path = Native(m_filePath);
     // The kind is checked before the file is opened (a device is never opened) and
@@ -284,13 +284,13 @@ long RegistryHive::Load(bool locked, Loaded &loaded)
             unparsable = TooLarge(); // it grew after the check
     }
     if (unparsable.isEmpty() && Parse(bytes, loaded, unparsable)) {
-        loaded.identity = Identity{info.st_dev, info.st_ino, info.st_size,
-                                   info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec};
+        loaded.identity = Identity {info.st_dev, info.st_ino, info.st_size,
+                                    info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec};
         return kSuccess;
     }
     if (loaded.fd >= 0)
         close(loaded.fd);
-    loaded = Loaded{};
+    loaded = Loaded {};
     loaded.data = std::make_shared<RegistryData>();
     if (!locked)
         return kBadDatabase;
@@ -375,9 +375,8 @@ long RegistryHive::Save(const RegistryData &data, int &fd, Identity &identity)
     if (out < 0)
         return kAccessDenied;
     struct stat info {};
-    const bool ok = fchmod(out, 0600) == 0 && WriteAll(out, text)
-        && fsync(out) == 0 && rename(tempPath.constData(), Native(m_filePath).constData()) == 0
-        && fstat(out, &info) == 0;
+    const bool ok = fchmod(out, 0600) == 0 && WriteAll(out, text) && fsync(out) == 0
+        && rename(tempPath.constData(), Native(m_filePath).constData()) == 0 && fstat(out, &info) == 0;
     if (!ok) {
         close(out);
         unlink(tempPath.constData());

@@ -61,7 +61,8 @@ private:
         bool operator==(const Identity &) const = default;
     };
 
-    struct Loaded {
+    struct Loaded
+    {
         std::shared_ptr<const RegistryData> data;
         int fd = -1;
         Identity identity;

@@ -194,7 +194,9 @@ class Parser
 {
 public:
     Parser(const QString &rootName, RegistryData &out, RegistryParseNotes &notes)
-        : m_root(rootName), m_out(out), m_notes(notes)
+        : m_root(rootName)
+        , m_out(out)
+        , m_notes(notes)
     {
     }
 
@@ -248,11 +250,13 @@ public:
 private:
     enum class Outcome { Done, Skip, Fail };
 
-    struct PendingValue {
+    struct PendingValue
+    {
         quint64 order = 0; // of its first writing
         RegistryValue value;
     };
-    struct PendingKey {
+    struct PendingKey
+    {
         RegistryKey *key = nullptr;
         std::map<QString, PendingValue> values; // by case-folded name
     };
@@ -418,13 +422,15 @@ private:
 
     Outcome TooMuch()
     {
-        return Refuse(QStringLiteral("content larger than %1 MiB once written").arg(RegistryText::kMaxSize >> 20),
+        return Refuse(QStringLiteral("content larger than %1 MiB once written")
+                          .arg(RegistryText::kMaxSize >> 20),
                       Outcome::Fail);
     }
 
     Outcome TooLarge()
     {
-        return Refuse(QStringLiteral("value larger than %1 bytes").arg(RegistryData::kMaxValueSize), Outcome::Fail);
+        return Refuse(QStringLiteral("value larger than %1 bytes").arg(RegistryData::kMaxValueSize),
+                      Outcome::Fail);
     }
 
     // Hands the collected values to their keys in the order of their first writing.
@@ -581,7 +587,7 @@ RegistryKey &RegistryData::CreateKey(const QString &path)
         it = m_keys.find(Fold(normal));
     }
     for (auto made = missing.rbegin(); made != missing.rend(); ++made) {
-        it = m_keys.emplace(Fold(*made), RegistryKey{}).first;
+        it = m_keys.emplace(Fold(*made), RegistryKey {}).first;
         it->second.path = *made;
     }
     return it->second;
@@ -681,8 +687,8 @@ bool RegistryData::operator==(const RegistryData &other) const
 
 // ---- RegistryText --------------------------------------------------------
 
-bool RegistryText::Parse(const QByteArray &bytes, const QString &rootName, RegistryData &out,
-                         QString *error, RegistryParseNotes *notes)
+bool RegistryText::Parse(const QByteArray &bytes, const QString &rootName, RegistryData &out, QString *error,
+                         RegistryParseNotes *notes)
 {
     out = RegistryData();
     RegistryParseNotes ownNotes;

@@ -75,7 +75,8 @@ private:
 };
 
 // What a parse left out: the lines it skipped, with the reasons of the first few.
-struct RegistryParseNotes {
+struct RegistryParseNotes
+{
     static constexpr int kMaxMessages = 20;
     qsizetype skippedLines = 0;
     QStringList messages; // "line N: why", at most kMaxMessages

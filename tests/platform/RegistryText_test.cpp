@@ -119,7 +119,8 @@ TEST(RegistryText, RefusesWholeAFileThatIsNoHiveOrBeyondItsBounds)
         {"value name of 16,384", Hive(KeyLine(1, 1) + '"' + QByteArray(16384, 'n') + "\"=dword:1\n")},
         {"removal of a value name of 16,384", Hive(KeyLine(1, 1) + '"' + QByteArray(16384, 'n') + "\"=-\n")},
         {"binary value over 1 MiB", Hive(KeyLine(1, 1) + HexLine(kMiB + 1))},
-        {"string value over 1 MiB", Hive(KeyLine(1, 1) + "\"a\"=\"" + QByteArray(kMiB / 2 + 1, 's') + "\"\n")},
+        {"string value over 1 MiB",
+         Hive(KeyLine(1, 1) + "\"a\"=\"" + QByteArray(kMiB / 2 + 1, 's') + "\"\n")},
         {"text over 16 MiB", Hive(QByteArray(16 * kMiB, ';'))},
         // 300 KB of keys whose parents are each written out in full when saved:
         // 17 MiB once written, many times that in memory.
@@ -133,7 +134,8 @@ TEST(RegistryText, RefusesWholeAFileThatIsNoHiveOrBeyondItsBounds)
         EXPECT_EQ(data.Keys().size(), 1u) << c.why << ": nothing half read is handed out";
     }
 
-    const struct {
+    const struct
+    {
         const char *what;
         QByteArray text;
     } accepted[] = {
@@ -147,7 +149,8 @@ TEST(RegistryText, RefusesWholeAFileThatIsNoHiveOrBeyondItsBounds)
         RegistryData data;
         RegistryParseNotes notes;
         QString error;
-        EXPECT_TRUE(RegistryText::Parse(c.text, kRoot, data, &error, &notes)) << c.what << ": " << error.toStdString();
+        EXPECT_TRUE(RegistryText::Parse(c.text, kRoot, data, &error, &notes))
+            << c.what << ": " << error.toStdString();
         EXPECT_EQ(notes.skippedLines, 0) << c.what;
     }
 }
@@ -155,7 +158,8 @@ TEST(RegistryText, RefusesWholeAFileThatIsNoHiveOrBeyondItsBounds)
 TEST(RegistryText, SkipsALineItCannotReadAndKeepsTheRest)
 {
     // Line 5 is damaged; values after a damaged key line belong to that key.
-    const struct {
+    const struct
+    {
         const char *why;
         QByteArray bad;
         int skipped;
@@ -178,12 +182,15 @@ TEST(RegistryText, SkipsALineItCannotReadAndKeepsTheRest)
         RegistryData data;
         RegistryParseNotes notes;
         QString error;
-        ASSERT_TRUE(RegistryText::Parse(text, kRoot, data, &error, &notes)) << c.why << ": " << error.toStdString();
+        ASSERT_TRUE(RegistryText::Parse(text, kRoot, data, &error, &notes))
+            << c.why << ": " << error.toStdString();
         EXPECT_EQ(notes.skippedLines, c.skipped) << c.why;
         ASSERT_FALSE(notes.messages.isEmpty()) << c.why;
-        EXPECT_TRUE(notes.messages.first().startsWith("line 5: ")) << c.why << ": " << notes.messages.first().toStdString();
+        EXPECT_TRUE(notes.messages.first().startsWith("line 5: "))
+            << c.why << ": " << notes.messages.first().toStdString();
         ASSERT_NE(data.FindKey("A"), nullptr) << c.why;
-        EXPECT_EQ(data.FindKey("A")->values.size(), 1u) << c.why << ": nothing of the damaged part lands in A";
+        EXPECT_EQ(data.FindKey("A")->values.size(), 1u)
+            << c.why << ": nothing of the damaged part lands in A";
         EXPECT_NE(Value(data, "A", "before"), nullptr) << c.why;
         EXPECT_NE(Value(data, "B", "after"), nullptr) << c.why;
         EXPECT_EQ(data.FindKey("C"), nullptr) << c.why;
@@ -191,8 +198,8 @@ TEST(RegistryText, SkipsALineItCannotReadAndKeepsTheRest)
 
     RegistryData data;
     RegistryParseNotes notes;
-    ASSERT_TRUE(RegistryText::Parse("REGEDIT4\n\"a\"=\"b\"\n[HKEY_CURRENT_USER\\A]\n\"b\"=dword:1\n", kRoot, data,
-                                    nullptr, &notes));
+    ASSERT_TRUE(RegistryText::Parse("REGEDIT4\n\"a\"=\"b\"\n[HKEY_CURRENT_USER\\A]\n\"b\"=dword:1\n", kRoot,
+                                    data, nullptr, &notes));
     EXPECT_EQ(notes.skippedLines, 1) << "a value before any key";
     EXPECT_NE(Value(data, "A", "b"), nullptr);
 

@@ -11,10 +11,10 @@
 #include <QtEndian>
 #include <atomic>
 #include <chrono>
-#include <functional>
 #include <csignal>
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <functional>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -366,7 +366,8 @@ int StartAfreshAfterSettingAside(const QString &reason)
 
 TEST(Registry, AHiveBeyondItsBoundsOrNotAFileIsSetAside)
 {
-    const struct {
+    const struct
+    {
         const char *what;
         std::function<void(const QString &hive)> make;
         const char *reason; // in the warning
@@ -374,8 +375,8 @@ TEST(Registry, AHiveBeyondItsBoundsOrNotAFileIsSetAside)
     } cases[] = {
         {"a key path of 20,000 components",
          [](const QString &hive) { WriteFile(hive, DeepKeyHive(20000, 1)); }, "line 2", S_IFREG},
-        {"a key name of 256 characters",
-         [](const QString &hive) { WriteFile(hive, DeepKeyHive(1, 256)); }, "line 2", S_IFREG},
+        {"a key name of 256 characters", [](const QString &hive) { WriteFile(hive, DeepKeyHive(1, 256)); },
+         "line 2", S_IFREG},
         {"a file over 16 MiB",
          [](const QString &hive) {
              WriteFile(hive, "Windows Registry Editor Version 5.00\n");
@@ -447,7 +448,8 @@ TEST(Registry, ADamagedLineIsSkippedAndTheOriginalKeptBeforeTheFirstWrite)
     EXPECT_EQ(RegQueryValue(key.handle, "Also kept", nullptr, &data), ERROR_SUCCESS);
     EXPECT_EQ(RegQueryValue(key.handle, "Bad", nullptr, &data), ERROR_FILE_NOT_FOUND);
     Key same;
-    ASSERT_EQ(RegCreateKey(HKEY_CURRENT_USER, kKey, &same.handle), ERROR_SUCCESS) << "finds it: writes nothing";
+    ASSERT_EQ(RegCreateKey(HKEY_CURRENT_USER, kKey, &same.handle), ERROR_SUCCESS)
+        << "finds it: writes nothing";
     EXPECT_EQ(ReadFile(hive), damaged) << "reading rewrites nothing";
     EXPECT_TRUE(QDir(folder).entryList({"user.reg.broken-*"}).isEmpty());
     EXPECT_TRUE(events.empty());
@@ -457,7 +459,8 @@ TEST(Registry, ADamagedLineIsSkippedAndTheOriginalKeptBeforeTheFirstWrite)
     ASSERT_EQ(aside.size(), 1);
     EXPECT_EQ(ReadFile(folder + "/" + aside.first()), damaged) << "the damaged original, byte for byte";
     const QByteArray written = ReadFile(hive);
-    EXPECT_TRUE(written.contains("\"Kept\"=dword:00000001\n\"Also kept\"=\"text\"\n\"Fresh\"=dword:00000002\n"))
+    EXPECT_TRUE(
+        written.contains("\"Kept\"=dword:00000001\n\"Also kept\"=\"text\"\n\"Fresh\"=dword:00000002\n"))
         << written.constData();
     EXPECT_FALSE(written.contains("Bad"));
     ASSERT_EQ(events.size(), 1u);
@@ -483,7 +486,8 @@ TEST(Registry, NamesValuesAndTheHiveStayWithinTheirLimits)
         parts << QString(i == 0 ? 255 : 1, QLatin1Char('k'));
     Key deepest, deeper, longer;
     EXPECT_EQ(RegCreateKey(key.handle, parts.join('\\'), &deepest.handle), ERROR_SUCCESS);
-    EXPECT_EQ(RegCreateKey(key.handle, parts.join('\\') + "\\one more", &deeper.handle), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(RegCreateKey(key.handle, parts.join('\\') + "\\one more", &deeper.handle),
+              ERROR_INVALID_PARAMETER);
     EXPECT_EQ(RegCreateKey(key.handle, QString(256, 'k'), &longer.handle), ERROR_INVALID_PARAMETER);
     EXPECT_EQ(deeper.handle, nullptr);
     EXPECT_EQ(SetDword(key.handle, QString(16383, 'n'), 1), ERROR_SUCCESS);
