@@ -683,6 +683,20 @@ uint32_t CDownloadStore::StopItem(uint32_t nURLID, const CByteBuffer &blockInfo,
     });
 }
 
+uint32_t CDownloadStore::SaveResumeState(uint32_t nURLID, const CByteBuffer &blockInfo, const JOB_PROGRESS &progress)
+{
+    return Update(nURLID, [&](DOWNLOAD_ITEM &item, Change &c) {
+        if (item.Status != STATUS_DOWNLOADING) {
+            c.bApplied = false;
+            return;
+        }
+        item.BlockInfo = blockInfo;
+        item.TotalBytesReceived = static_cast<int64_t>(progress.nReceived);
+        item.Elapsed = progress.nElapsed;
+        c.nKind = 0; // the progress notices already show these figures
+    });
+}
+
 uint32_t CDownloadStore::CompleteItem(uint32_t nURLID, const JOB_PROGRESS *pProgress, const QString &finalFileName)
 {
     const int64_t now = Now();

@@ -102,6 +102,10 @@ public:
     uint32_t QueueItem(uint32_t nURLID);
     // Refused unless queued, connecting or downloading.
     uint32_t StopItem(uint32_t nURLID, const CByteBuffer &blockInfo, const JOB_PROGRESS *pProgress);
+    // A running download's resume state (block state, received bytes,
+    // elapsed seconds) written to the file while it runs, so a crash loses
+    // only what came after. Only while downloading; no notice.
+    uint32_t SaveResumeState(uint32_t nURLID, const CByteBuffer &blockInfo, const JOB_PROGRESS &progress);
     uint32_t CompleteItem(uint32_t nURLID, const JOB_PROGRESS *pProgress, const QString &finalFileName);
     // Refused unless completed.
     uint32_t ResetForRedownload(uint32_t nURLID, const DOWNLOAD_ITEM &newItem, uint32_t bApplyEdits);

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <sys/statvfs.h>
 #include <vector>
@@ -257,6 +258,42 @@ void CDownloadingJob::SetSplitCount(uint32_t connections)
         StopThread(order[i]->m_dwThreadID);
 }
 
+namespace {
+
+int64_t SteadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
+void CDownloadingJob::SaveStateWhenDue()
+{
+    if (SteadyMs() < m_nextSaveMs.load(std::memory_order_relaxed) || m_bSaving.exchange(true))
+        return;
+    SaveState();
+    m_nextSaveMs = SteadyMs() + m_dwSaveIntervalMs;
+    m_bSaving = false;
+}
+
+void CDownloadingJob::SaveState()
+{
+    if (m_services.pStore == nullptr || m_allocator.IsComplete())
+        return;
+    // The map is read first: every cell it counts was written before, so the
+    // sync that follows has put it on the disk before the record claims it,
+    // and a power cut cannot leave a claim without its bytes.
+    CByteBuffer blockInfo;
+    JOB_PROGRESS progress = GetProgress();
+    if (m_allocator.SaveBlockInfo(blockInfo, &progress.nReceived) != 1 || !m_writer.Sync()) {
+        TraceSink::WriteF("CDownloadingJob::SaveState-not saved\r\n");
+        return;
+    }
+    m_services.pStore->SaveResumeState(m_dwURLID, blockInfo, progress);
+}
+
 uint64_t CDownloadingJob::GetSize() const
 {
     Hold hold(m_lock);
@@ -459,7 +496,9 @@ int CDownloadingJob::PrepareFile(uint32_t bNew, uint32_t lengthKnown, uint32_t s
         // fetched again rather than trusted or left waiting.
         if (m_allocator.Init(size, task.m_dwStartOffset, task.m_BlockInfo) == 1) {
             freshMap = false;
-            received = task.m_ullTotalBytesReceived;
+            // What the restored map holds: a record written while the
+            // download ran may count bytes its block state does not claim.
+            received = m_allocator.GetDoneBytes();
         }
     } else {
         // The file grows with what arrives: a length the server only announced
@@ -490,6 +529,8 @@ int CDownloadingJob::PrepareFile(uint32_t bNew, uint32_t lengthKnown, uint32_t s
         if (lengthKnown)
             m_ullSize = size;
     }
+    if (blockMode)
+        m_nextSaveMs = SteadyMs() + m_dwSaveIntervalMs;
     if (chose && m_services.pStore != nullptr)
         m_services.pStore->SetFileNames(m_dwURLID, task.m_strFileName, 1, task.m_strTempFileName);
     return 1;
@@ -569,6 +610,10 @@ void CDownloadingJob::DropEmptyTemporaryFile()
 
 void CDownloadingJob::EndJob()
 {
+    // A stop saves the block state below: its cells go to the disk first.
+    if (m_pTask->m_dwLengthKnown && !m_pTask->m_dwIsStreaming && m_allocator.GetBlockCount() != 0
+        && !m_allocator.IsComplete())
+        m_writer.Sync();
     m_writer.Close();
     uint32_t timer = 0;
     bool failed = false;

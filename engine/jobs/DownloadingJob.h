@@ -76,6 +76,9 @@ public:
     static constexpr uint32_t kMaxChunk = 16 * 1024 * 1024; // larger chunk sizes end the body
     static constexpr uint32_t kStackKiB = 1024;
     static constexpr uint32_t kSkipPiece = 64 * 1024; // bytes read past at a time when a reopen starts over
+    // How often a running download writes its resume state to the store: a
+    // crash or power cut costs at most this much of the download.
+    static constexpr uint32_t kStateSaveIntervalMs = 30000;
 
     // Takes the task (deleted with the job unless taken back). Without a host
     // (or once it is gone) the timer drives the job directly.
@@ -124,6 +127,10 @@ public:
 
     static uint32_t NetTaskThreadFunc(void *argument);
 
+    // Another interval for the running saves of the resume state (tests);
+    // before Start.
+    void SetStateSaveInterval(uint32_t milliseconds) { m_dwSaveIntervalMs = milliseconds; }
+
     // Figures as the next progress report would give them.
     JOB_PROGRESS GetProgress() const;
     CNewBlockAllocator &GetAllocator() { return m_allocator; }
@@ -169,6 +176,10 @@ private:
     // server takes no ranges, for this download from now on.
     void LearnNoRanges();
     uint64_t GetSize() const;
+    // Writes the resume state to the store when the interval has passed since
+    // the last save; one connection saves at a time, the others go on.
+    void SaveStateWhenDue();
+    void SaveState();
     // Reads and drops the bytes before `offset` of an answer from the first byte.
     bool SkipTo(NET_TASK *task, uint64_t offset);
     bool ReportProbe(NET_TASK *task);
@@ -239,6 +250,11 @@ private:
     // The server answered a range with data from elsewhere: the first
     // connection alone goes on, reopening from the first byte.
     std::atomic<bool> m_bNoRanges{false};
+    // Running saves of the resume state: when the next is due (steady clock,
+    // ms; never before the file is prepared) and whether one is under way.
+    uint32_t m_dwSaveIntervalMs = kStateSaveIntervalMs;
+    std::atomic<int64_t> m_nextSaveMs{INT64_MAX};
+    std::atomic<bool> m_bSaving{false};
 
     Services m_services;
     const std::weak_ptr<IJobHost> m_host;

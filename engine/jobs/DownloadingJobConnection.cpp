@@ -229,6 +229,7 @@ int CDownloadingJob::ReadBlockCells(NET_TASK *task, int block, BLOCK_ENTRY *entr
         if (!AddReceivedBytes(blockStart + uint64_t(cell) * cellSize, buffer, size))
             return 0; // the download failed; this connection is cancelled with it
         entry->nDoneCells.fetch_add(1);
+        SaveStateWhenDue();
     }
     return 1;
 }

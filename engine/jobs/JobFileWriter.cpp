@@ -19,6 +19,12 @@ uint32_t CJobFileWriter::Write(uint64_t offset, const void *data, uint32_t lengt
     return m_file.Write(data, length);
 }
 
+bool CJobFileWriter::Sync()
+{
+    // A sync of many dirty megabytes takes long: the writers must not wait for it.
+    return m_file.Flush() == 1;
+}
+
 void CJobFileWriter::Close()
 {
     std::lock_guard hold(m_lock);

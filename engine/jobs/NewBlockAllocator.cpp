@@ -207,7 +207,7 @@ int CNewBlockAllocator::Init(uint64_t rangeEnd, uint32_t startOffset, const CByt
     return 1;
 }
 
-int CNewBlockAllocator::SaveBlockInfo(CByteBuffer &out)
+int CNewBlockAllocator::SaveBlockInfo(CByteBuffer &out, uint64_t *pDoneBytes)
 {
     Hold hold(m_lock);
     if (!m_bInitialised)
@@ -219,9 +219,12 @@ int CNewBlockAllocator::SaveBlockInfo(CByteBuffer &out)
     bool open = false;
     uint32_t pairFirst = 0;
     uint32_t pairCount = 0;
+    uint64_t doneBytes = 0;
     for (uint32_t k = 0; k < m_nBlockCount; ++k) {
         const uint32_t firstCell = k * cellsPerBlock;
+        // Read once: the connection that holds the block may count on.
         const uint32_t done = m_pBlocks[k].nDoneCells;
+        doneBytes += std::min<uint64_t>(uint64_t(done) * m_nCellSize, m_pBlocks[k].nLength);
         if (m_pStates[k].nState == BLOCK_DONE) {
             if (!open) {
                 open = true;
@@ -251,6 +254,8 @@ int CNewBlockAllocator::SaveBlockInfo(CByteBuffer &out)
     bag.AddDword(QStringLiteral("Mode"), m_nMode);
     if (!pairs.empty())
         bag.Add(QStringLiteral("Data"), pairs.data(), uint32_t(pairs.size()));
+    if (pDoneBytes != nullptr)
+        *pDoneBytes = doneBytes;
     return bag.Save(out) ? 1 : 0;
 }
 

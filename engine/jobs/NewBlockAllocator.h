@@ -49,8 +49,9 @@ public:
     // map instead, so a damaged state never stalls or corrupts a download.
     int Init(uint64_t rangeEnd, uint32_t startOffset, const CByteBuffer &blockInfo);
     // 1 when written; 1 with `out` untouched when every block is done; 0 when
-    // there is no map.
-    int SaveBlockInfo(CByteBuffer &out);
+    // there is no map. `pDoneBytes` gets the bytes of the cells written out,
+    // from the same look at the map.
+    int SaveBlockInfo(CByteBuffer &out, uint64_t *pDoneBytes = nullptr);
     int IsComplete();
 
     // Completes `finished` (-1: none) and hands out the next block, `wanted`

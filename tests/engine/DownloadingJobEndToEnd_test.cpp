@@ -348,8 +348,9 @@ TEST_F(DownloadEndToEnd, ConnectionCountsAgainstRealAndFaultyServers)
             if (source.options == &wholeAs206) {
                 // A fast first connection may finish before another asks at all.
                 const bool asked = std::any_of(log.begin(), log.end(), [](const auto &r) { return r.first > 0; });
-                if (asked)
+                if (asked) {
                     EXPECT_EQ(Item(id).SplitDownloadNum, 1u) << "one connection from now on";
+                }
             }
         }
     }

@@ -267,6 +267,31 @@ TEST_F(DownloadStoreTest, StopDetails)
     EXPECT_EQ(STATUS_STOPPED, Get(id).Status);
 }
 
+TEST_F(DownloadStoreTest, ResumeStateOfARunningDownloadReachesTheFile)
+{
+    const uint32_t id = Add(QStringLiteral("http://h/running"), STATUS_QUEUED);
+    JOB_PROGRESS progress;
+    progress.nReceived = 8192;
+    progress.nElapsed = 31;
+    const CByteBuffer blocks("\x01\x02\x03", 3);
+    EXPECT_EQ(0u, store->SaveResumeState(id, blocks, progress)) << "only while downloading";
+    ASSERT_EQ(1u, store->SetConnecting(id));
+    ASSERT_EQ(1u, store->SetDownloading(id));
+    notices.Take();
+    const QByteArray before = ReadAll(URLFile());
+    ASSERT_EQ(1u, store->SaveResumeState(id, blocks, progress));
+    EXPECT_NE(before, ReadAll(URLFile())) << "written at once";
+    EXPECT_TRUE(notices.Take().empty());
+
+    // As after a crash: the next start finds the state the download last saved.
+    ASSERT_EQ(1u, Reopen());
+    const DOWNLOAD_ITEM got = Get(id);
+    EXPECT_EQ(STATUS_STOPPED, got.Status);
+    EXPECT_TRUE(blocks == got.BlockInfo);
+    EXPECT_EQ(8192, got.TotalBytesReceived);
+    EXPECT_EQ(31u, got.Elapsed);
+}
+
 TEST_F(DownloadStoreTest, QueueAndProgressDetails)
 {
     const uint32_t id = Add(QStringLiteral("http://h/q"), STATUS_NOT_STARTED);
