@@ -234,18 +234,6 @@ QString TextOfStringValue(const QByteArray &data)
     return text;
 }
 
-class LockGuard
-{
-public:
-    explicit LockGuard(CSemaphoreLock &lock) : m_lock(lock) { m_lock.Lock(); }
-    ~LockGuard() { m_lock.Unlock(); }
-    LockGuard(const LockGuard &) = delete;
-    LockGuard &operator=(const LockGuard &) = delete;
-
-private:
-    CSemaphoreLock &m_lock;
-};
-
 void ReadValue(platform::HKEY key, const SettingsValue &value, SETTINGS_VALUES &values)
 {
     const QString name = QString::fromLatin1(value.name);
@@ -331,10 +319,7 @@ bool SCHEDULER_OPTIONS::operator==(const SCHEDULER_OPTIONS &other) const
         && TimeToBytes(SchedulerStopDuration) == TimeToBytes(other.SchedulerStopDuration);
 }
 
-CSettings::CSettings()
-{
-    m_lock.Unlock();
-}
+CSettings::CSettings() = default;
 
 QString CSettings::KeyPath()
 {
@@ -344,12 +329,12 @@ QString CSettings::KeyPath()
 #define GROUP_ACCESSORS(Name, Type, member, group)          \
     Type CSettings::Get##Name() const                        \
     {                                                        \
-        LockGuard guard(m_lock);                             \
+        CLockGuard guard(m_lock);                             \
         return m_values.member;                              \
     }                                                        \
     void CSettings::Set##Name(const Type &options)           \
     {                                                        \
-        LockGuard guard(m_lock);                             \
+        CLockGuard guard(m_lock);                             \
         m_values.member = options;                           \
         m_bChanged[group] = 1;                               \
     }
@@ -368,26 +353,26 @@ GROUP_ACCESSORS(Scheduler, SCHEDULER_OPTIONS, scheduler, GROUP_SCHEDULER)
 
 uint32_t CSettings::GetPasswordsOptions() const
 {
-    LockGuard guard(m_lock);
+    CLockGuard guard(m_lock);
     return m_values.PasswordsOptions;
 }
 
 bool CSettings::IsChanged(Group group) const
 {
-    LockGuard guard(m_lock);
+    CLockGuard guard(m_lock);
     return group >= 0 && group < GROUP_COUNT && m_bChanged[group] != 0;
 }
 
 void CSettings::SetDefaults()
 {
-    LockGuard guard(m_lock);
+    CLockGuard guard(m_lock);
     SetDefaultsLocked();
     std::fill(std::begin(m_bChanged), std::end(m_bChanged), 0u);
 }
 
 void CSettings::ResetToDefaults()
 {
-    LockGuard guard(m_lock);
+    CLockGuard guard(m_lock);
     SetDefaultsLocked();
     std::fill(std::begin(m_bChanged), std::end(m_bChanged), 1u);
 }
@@ -416,7 +401,7 @@ void CSettings::SetDefaultsLocked()
 
 void CSettings::SetDefaultSounds()
 {
-    LockGuard guard(m_lock);
+    CLockGuard guard(m_lock);
     SetDefaultSoundsLocked();
 }
 
@@ -459,7 +444,7 @@ QString CSettings::InstallFolder()
 
 void CSettings::Load()
 {
-    LockGuard guard(m_lock);
+    CLockGuard guard(m_lock);
     if (platform::HKEY key = OpenSettingsKey()) {
         for (const SettingsValue &value : kValues)
             ReadValue(key, value, m_values);
@@ -472,7 +457,7 @@ void CSettings::Load()
 
 void CSettings::Save()
 {
-    LockGuard guard(m_lock);
+    CLockGuard guard(m_lock);
     if (platform::HKEY key = OpenSettingsKey()) {
         for (const SettingsValue &value : kValues) {
             if (m_bChanged[value.group])

@@ -221,7 +221,7 @@ private:
     void SetDefaultsLocked();
     void SetDefaultSoundsLocked();
 
-    mutable CSemaphoreLock m_lock;
+    mutable CSemaphoreLock m_lock{CSemaphoreLock::kOpen};
     SETTINGS_VALUES m_values;
     uint32_t m_bChanged[GROUP_COUNT] = {};
 };

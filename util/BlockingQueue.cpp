@@ -2,12 +2,9 @@
 
 #include <cassert>
 
-CBlockingQueue::CBlockingQueue()
-{
-    // The guard is a mutex: released once. The signal stays at 0 until a
-    // producer releases it for a waiting consumer.
-    m_guard.Unlock();
-}
+// The guard is a mutex, built open. The signal stays at 0 until a producer
+// releases it for a waiting consumer.
+CBlockingQueue::CBlockingQueue() = default;
 
 CBlockingQueue::~CBlockingQueue() = default;
 

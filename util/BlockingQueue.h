@@ -31,7 +31,7 @@ public:
 
 private:
     CPointerList m_items;
-    CSemaphoreLock m_guard;
+    CSemaphoreLock m_guard{CSemaphoreLock::kOpen};
     CSemaphoreLock m_signal;
     quint32 m_bOpen = 0;
     quint32 m_nWaiters = 0;

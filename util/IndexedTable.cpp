@@ -57,9 +57,6 @@ CIndexedTable::CIndexedTable(uint32_t nColumns, uint32_t nBuckets)
 {
     for (ColumnIndex &index : m_index)
         index.reserve(nBuckets ? nBuckets : kDefaultBuckets);
-    // Both locks start taken; release them once so they become usable.
-    m_readerGuard.Unlock();
-    m_writerLock.Unlock();
 }
 
 CIndexedTable::~CIndexedTable()

@@ -107,6 +107,6 @@ private:
     std::vector<ColumnIndex> m_index; // one per column
     Group m_rows;                     // every row in insertion order; owned
     uint32_t m_nReaders = 0;
-    CSemaphoreLock m_readerGuard;
-    CSemaphoreLock m_writerLock;
+    CSemaphoreLock m_readerGuard{CSemaphoreLock::kOpen};
+    CSemaphoreLock m_writerLock{CSemaphoreLock::kOpen};
 };

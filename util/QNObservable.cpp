@@ -6,11 +6,7 @@
 #include <exception>
 #include <vector>
 
-CQNObservable::CQNObservable()
-{
-    m_lock.Unlock();
-    m_roundLock.Unlock();
-}
+CQNObservable::CQNObservable() = default;
 
 CQNObservable::~CQNObservable() = default;
 

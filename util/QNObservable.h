@@ -40,10 +40,10 @@ private:
     bool IsAttached(CQNObserver *observer);
 
     CPointerList m_observers;
-    CSemaphoreLock m_lock;          // the list and the mark; held briefly
+    CSemaphoreLock m_lock{CSemaphoreLock::kOpen}; // the list and the mark; held briefly
     quint32 m_bChanged = 0;
     // Held for a whole round, so that Detach from another thread waits for
     // it; the round's thread is remembered so its handlers do not wait on it.
-    CSemaphoreLock m_roundLock;
+    CSemaphoreLock m_roundLock{CSemaphoreLock::kOpen};
     std::atomic<std::thread::id> m_roundThread{};
 };

@@ -8,6 +8,11 @@ CSemaphoreLock::CSemaphoreLock()
 {
 }
 
+CSemaphoreLock::CSemaphoreLock(OpenTag)
+    : CSemaphoreLock(1, 1)
+{
+}
+
 CSemaphoreLock::CSemaphoreLock(int initialCount, int maximumCount)
     : m_initialCount(initialCount)
     , m_maximumCount(std::max(maximumCount, 1))

@@ -15,7 +15,13 @@
 class CSemaphoreLock
 {
 public:
+    // Builds the lock open (count 1 of 1): the one way to write a lock that is
+    // a mutex from the start (`CSemaphoreLock m_lock{CSemaphoreLock::kOpen};`).
+    struct OpenTag {};
+    static constexpr OpenTag kOpen{};
+
     CSemaphoreLock();
+    explicit CSemaphoreLock(OpenTag);
     CSemaphoreLock(int initialCount, int maximumCount);
     ~CSemaphoreLock();
     CSemaphoreLock(const CSemaphoreLock &) = delete;
@@ -42,6 +48,21 @@ private:
     Semaphore m_hSemaphore;
     int m_initialCount;
     int m_maximumCount;
+};
+
+// Holds a lock for one scope: takes it when built, releases it when it goes.
+// For a lock used as a mutex; a lock used as a signal is taken and released
+// by different parties and has no scope to hold.
+class CLockGuard
+{
+public:
+    explicit CLockGuard(CSemaphoreLock &lock) : m_lock(lock) { m_lock.Lock(); }
+    ~CLockGuard() { m_lock.Unlock(); }
+    CLockGuard(const CLockGuard &) = delete;
+    CLockGuard &operator=(const CLockGuard &) = delete;
+
+private:
+    CSemaphoreLock &m_lock;
 };
 
 // The reader/writer pattern built from two of these locks and a counter: any

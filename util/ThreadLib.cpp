@@ -49,10 +49,10 @@ struct Registry {
     THREAD_INFO *mainRecord = nullptr;
     quint32 threadCount = 0;
     std::atomic<quint32> shuttingDown{0};
-    CSemaphoreLock writerLock{1, 1};
-    CSemaphoreLock readerGuard{1, 1};
-    CSemaphoreLock operationsLock{1, 1};
-    CSemaphoreLock exitLock{1, 1};
+    CSemaphoreLock writerLock{CSemaphoreLock::kOpen};
+    CSemaphoreLock readerGuard{CSemaphoreLock::kOpen};
+    CSemaphoreLock operationsLock{CSemaphoreLock::kOpen};
+    CSemaphoreLock exitLock{CSemaphoreLock::kOpen};
     std::atomic<quint32> lastId{0};
     // Never initialised, initialised, shut down: a first CreateThread in a
     // process that never called Init builds the registry itself.

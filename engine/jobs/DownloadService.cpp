@@ -124,51 +124,46 @@ struct CDownloadService::Core : IJobHost, std::enable_shared_from_this<Core> {
 
     void OnJobTick(IServiceJob &job, uint32_t &stop) override
     {
-        tableLock.Lock();
+        CLockGuard hold(tableLock);
         if (IsRunningLocked(job))
             job.UpdateStatistics(stop);
-        tableLock.Unlock();
     }
 
     void StopJob(IServiceJob &job) override
     {
-        tableLock.Lock();
+        CLockGuard hold(tableLock);
         if (IsRunningLocked(job))
             job.Stop(false);
-        tableLock.Unlock();
     }
 
     void SetJobConnections(IServiceJob &job, uint32_t connections) override
     {
         if (connections == 0)
             return;
-        tableLock.Lock();
+        CLockGuard hold(tableLock);
         if (IsRunningLocked(job))
             job.SetSplitCount(connections);
-        tableLock.Unlock();
     }
 
     int JobEnded(IServiceJob *job)
     {
-        tableLock.Lock();
-        if (closed) {
-            tableLock.Unlock();
-            return 0;
+        std::shared_ptr<IServiceJob> held;
+        {
+            CLockGuard hold(tableLock);
+            if (closed)
+                return 0;
+            held = table.Remove(job);
+            if (!held)
+                return 0;
+            idMap.remove(held->GetURLID());
+            if (held->WantsRequeue()) {
+                auto *entry = new WAITING_JOB;
+                entry->m_dwURLID = held->GetURLID();
+                entry->m_dwPriority = held->GetPriority();
+                entry->m_pTask = held->TakeTask();
+                QueueLocked(entry);
+            }
         }
-        std::shared_ptr<IServiceJob> held = table.Remove(job);
-        if (!held) {
-            tableLock.Unlock();
-            return 0;
-        }
-        idMap.remove(held->GetURLID());
-        if (held->WantsRequeue()) {
-            auto *entry = new WAITING_JOB;
-            entry->m_dwURLID = held->GetURLID();
-            entry->m_dwPriority = held->GetPriority();
-            entry->m_pTask = held->TakeTask();
-            QueueLocked(entry);
-        }
-        tableLock.Unlock();
         Wake();
         held.reset(); // outside the lock: the job's destructor may take its own
         return 1;
@@ -265,9 +260,11 @@ int CDownloadService::AddWaitingJob(WAITING_JOB *entry)
         delete entry;
         return 0;
     }
-    m_core->tableLock.Lock();
-    const bool queued = m_core->QueueLocked(entry);
-    m_core->tableLock.Unlock();
+    bool queued = false;
+    {
+        CLockGuard hold(m_core->tableLock);
+        queued = m_core->QueueLocked(entry);
+    }
     if (queued)
         m_core->Wake();
     return queued ? 1 : 0;
@@ -277,50 +274,47 @@ int CDownloadService::AddWaitingJobs(std::vector<WAITING_JOB *> entries)
 {
     if (entries.empty())
         return 0;
-    m_core->tableLock.Lock();
-    for (WAITING_JOB *entry : entries) {
-        if (entry == nullptr)
-            continue;
-        if (entry->m_pTask == nullptr) {
-            delete entry;
-            continue;
+    {
+        CLockGuard hold(m_core->tableLock);
+        for (WAITING_JOB *entry : entries) {
+            if (entry == nullptr)
+                continue;
+            if (entry->m_pTask == nullptr) {
+                delete entry;
+                continue;
+            }
+            m_core->QueueLocked(entry);
         }
-        m_core->QueueLocked(entry);
     }
-    m_core->tableLock.Unlock();
     m_core->Wake();
     return 1;
 }
 
 int CDownloadService::StopDownloadingJob(uint32_t urlID)
 {
-    m_core->tableLock.Lock();
-    const int result = m_core->StopLocked(urlID, "CDownloadService::StopDownloadingJob-1\r\n",
-                                          "CDownloadService::StopDownloadingJob-2\r\n");
-    m_core->tableLock.Unlock();
-    return result;
+    CLockGuard hold(m_core->tableLock);
+    return m_core->StopLocked(urlID, "CDownloadService::StopDownloadingJob-1\r\n",
+                              "CDownloadService::StopDownloadingJob-2\r\n");
 }
 
 int CDownloadService::StopDownloadingJobs(const std::vector<uint32_t> &urlIDs)
 {
-    m_core->tableLock.Lock();
+    CLockGuard hold(m_core->tableLock);
     for (uint32_t urlID : urlIDs)
         m_core->StopLocked(urlID, "CDownloadService::StopDownloadingJobs-1\r\n",
                            "CDownloadService::StopDownloadingJobs-2\r\n");
-    m_core->tableLock.Unlock();
     return 1;
 }
 
 int CDownloadService::StopAllDownloadingJobs()
 {
-    m_core->tableLock.Lock();
+    CLockGuard hold(m_core->tableLock);
     m_core->table.StopAll();
     while (WAITING_JOB *entry = m_core->queue.PopHighest()) {
         m_core->idMap.remove(entry->m_dwURLID);
         m_core->store.StopItem(entry->m_dwURLID);
         delete entry;
     }
-    m_core->tableLock.Unlock();
     return 1;
 }
 
@@ -328,37 +322,39 @@ int CDownloadService::ModifySplitDownloadNum(uint32_t urlID, uint32_t connection
 {
     if (connections == 0)
         return 0;
-    int result = 0;
-    m_core->tableLock.Lock();
+    CLockGuard hold(m_core->tableLock);
     auto it = m_core->idMap.constFind(urlID);
     if (it == m_core->idMap.constEnd()) {
         Trace("CDownloadService::ModifySplitDownloadNum-3\r\n");
-    } else if (it.value() == kRunning) {
+        return 0;
+    }
+    if (it.value() == kRunning) {
         if (auto job = m_core->table.Find(urlID)) {
             job->SetSplitCount(connections);
-            result = 1;
-        } else {
-            Trace("CDownloadService::ModifySplitDownloadNum-1\r\n");
+            return 1;
         }
-    } else if (WAITING_JOB *entry = m_core->queue.Find(urlID, static_cast<uint32_t>(it.value()))) {
-        entry->m_pTask->m_dwSplitDownloadNum = connections;
-        result = 1;
-    } else {
-        Trace("CDownloadService::ModifySplitDownloadNum-2\r\n");
+        Trace("CDownloadService::ModifySplitDownloadNum-1\r\n");
+        return 0;
     }
-    m_core->tableLock.Unlock();
-    return result;
+    if (WAITING_JOB *entry = m_core->queue.Find(urlID, static_cast<uint32_t>(it.value()))) {
+        entry->m_pTask->m_dwSplitDownloadNum = connections;
+        return 1;
+    }
+    Trace("CDownloadService::ModifySplitDownloadNum-2\r\n");
+    return 0;
 }
 
 int CDownloadService::ModifyWaitingJobPriority(uint32_t urlID, uint32_t oldPriority,
                                                uint32_t newPriority)
 {
-    m_core->tableLock.Lock();
-    const bool moved = oldPriority < CWaitingJobQueue::kPriorities
-        && m_core->queue.ChangePriority(urlID, oldPriority, newPriority);
-    if (moved)
-        m_core->idMap.insert(urlID, static_cast<int32_t>(newPriority));
-    m_core->tableLock.Unlock();
+    bool moved = false;
+    {
+        CLockGuard hold(m_core->tableLock);
+        moved = oldPriority < CWaitingJobQueue::kPriorities
+            && m_core->queue.ChangePriority(urlID, oldPriority, newPriority);
+        if (moved)
+            m_core->idMap.insert(urlID, static_cast<int32_t>(newPriority));
+    }
     if (!moved)
         Trace("CDownloadService::ModifyWaitingJobPriority-1\r\n");
     return moved ? 1 : 0;
@@ -370,9 +366,10 @@ int CDownloadService::ModifyMaxDownloadJob(uint32_t maximum)
         Trace("CDownloadService::ModifyMaxDownloadJob-1\r\n");
         return 0;
     }
-    m_core->tableLock.Lock();
-    m_core->table.ModifyMax(maximum);
-    m_core->tableLock.Unlock();
+    {
+        CLockGuard hold(m_core->tableLock);
+        m_core->table.ModifyMax(maximum);
+    }
     m_core->Wake();
     return 1;
 }
@@ -384,29 +381,24 @@ int CDownloadService::HasDownloadingJobs()
 
 uint32_t CDownloadService::GetDownloadingJobCount()
 {
-    m_core->tableLock.Lock();
-    const uint32_t count = m_core->table.GetCount();
-    m_core->tableLock.Unlock();
-    return count;
+    CLockGuard hold(m_core->tableLock);
+    return m_core->table.GetCount();
 }
 
 uint32_t CDownloadService::GetWaitingJobCount()
 {
-    m_core->tableLock.Lock();
+    CLockGuard hold(m_core->tableLock);
     uint32_t count = 0;
     for (auto it = m_core->idMap.constBegin(); it != m_core->idMap.constEnd(); ++it)
         count += it.value() != kRunning ? 1 : 0;
-    m_core->tableLock.Unlock();
     return count;
 }
 
 uint32_t CDownloadService::GetJobConnectionCount(uint32_t urlID)
 {
-    m_core->tableLock.Lock();
+    CLockGuard hold(m_core->tableLock);
     auto job = m_core->table.Find(urlID);
-    const uint32_t count = job ? job->GetConnectionCount() : 0;
-    m_core->tableLock.Unlock();
-    return count;
+    return job ? job->GetConnectionCount() : 0;
 }
 
 int CDownloadService::OnDownloadingJobEnd(IServiceJob *job)

@@ -30,7 +30,6 @@ CDownloadingJob::CDownloadingJob(uint32_t urlID, uint32_t priority, JOB_TASK_INF
       m_services(services), m_host(std::move(host)), m_onEnd(std::move(onEnd))
 {
     m_connections.reserve(17);
-    m_lock.Unlock();
 }
 
 CDownloadingJob::~CDownloadingJob()

@@ -148,17 +148,7 @@ protected:
     NET_TASK *StartConnectionLocked(bool first);
 
 private:
-    class Hold
-    {
-    public:
-        explicit Hold(CSemaphoreLock &lock) : m_lock(lock) { m_lock.Lock(); }
-        ~Hold() { m_lock.Unlock(); }
-        Hold(const Hold &) = delete;
-        Hold &operator=(const Hold &) = delete;
-
-    private:
-        CSemaphoreLock &m_lock;
-    };
+    using Hold = CLockGuard;
     struct Probe;
     struct Connection;
 
@@ -209,7 +199,7 @@ private:
 
     uint64_t FreeSpaceFor(const QString &path) const;
 
-    mutable CSemaphoreLock m_lock;
+    mutable CSemaphoreLock m_lock{CSemaphoreLock::kOpen};
     bool m_bEnded = false;
     bool m_bStopping = false;
     bool m_bRequeue = false;

@@ -5,7 +5,6 @@
 NET_TASK::NET_TASK(std::shared_ptr<CDownloadingJob> job, bool first)
     : m_pJob(std::move(job)), m_bFirst(first ? 1 : 0)
 {
-    m_lock.Unlock();
 }
 
 NET_TASK::~NET_TASK()

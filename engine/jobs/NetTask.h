@@ -53,7 +53,7 @@ struct NET_TASK
 
 private:
     std::unique_ptr<CGenericProtocol> m_pProtocol;
-    CSemaphoreLock m_lock;
+    CSemaphoreLock m_lock{CSemaphoreLock::kOpen};
     CSemaphoreLock m_wake{0, 1};
     std::atomic<uint32_t> m_dwState{NET_TASK_NEW};
 };

@@ -24,20 +24,7 @@ void AppendU32(std::vector<uint8_t> &out, uint32_t value)
 }
 } // namespace
 
-class CNewBlockAllocator::Hold
-{
-public:
-    explicit Hold(CSemaphoreLock &lock) : m_lock(lock) { m_lock.Lock(); }
-    ~Hold() { m_lock.Unlock(); }
-
-private:
-    CSemaphoreLock &m_lock;
-};
-
-CNewBlockAllocator::CNewBlockAllocator()
-{
-    m_lock.Unlock();
-}
+CNewBlockAllocator::CNewBlockAllocator() = default;
 
 CNewBlockAllocator::~CNewBlockAllocator() = default;
 
@@ -115,7 +102,7 @@ void CNewBlockAllocator::RebuildRuns()
 int CNewBlockAllocator::InitRange(uint64_t rangeEnd, uint32_t startOffset, uint32_t cellSize,
                                   uint32_t cellsPerBlock, uint32_t mode)
 {
-    Hold hold(m_lock);
+    CLockGuard hold(m_lock);
     const uint64_t blockSize = uint64_t(cellSize) * cellsPerBlock;
     if (blockSize == 0 || blockSize > 0xFFFFFFFFull)
         return 0;
@@ -129,7 +116,7 @@ int CNewBlockAllocator::InitRange(uint64_t rangeEnd, uint32_t startOffset, uint3
 
 int CNewBlockAllocator::Init(uint64_t rangeEnd, uint32_t startOffset, const CByteBuffer &blockInfo)
 {
-    Hold hold(m_lock);
+    CLockGuard hold(m_lock);
     Reset();
     if (rangeEnd == 0)
         return 0;
@@ -209,7 +196,7 @@ int CNewBlockAllocator::Init(uint64_t rangeEnd, uint32_t startOffset, const CByt
 
 int CNewBlockAllocator::SaveBlockInfo(CByteBuffer &out, uint64_t *pDoneBytes)
 {
-    Hold hold(m_lock);
+    CLockGuard hold(m_lock);
     if (!m_bInitialised)
         return 0;
     if (m_nDoneCount == m_nBlockCount)
@@ -261,7 +248,7 @@ int CNewBlockAllocator::SaveBlockInfo(CByteBuffer &out, uint64_t *pDoneBytes)
 
 int CNewBlockAllocator::IsComplete()
 {
-    Hold hold(m_lock);
+    CLockGuard hold(m_lock);
     return m_bInitialised && m_nDoneCount == m_nBlockCount ? 1 : 0;
 }
 
@@ -339,7 +326,7 @@ int CNewBlockAllocator::AssignOneBlock_FastMode(int wanted)
 
 int CNewBlockAllocator::GetNextBlock(int finished, int wanted, BLOCK_ENTRY **ppEntry)
 {
-    Hold hold(m_lock);
+    CLockGuard hold(m_lock);
     if (ppEntry)
         *ppEntry = nullptr;
     if (!m_bInitialised)
@@ -360,7 +347,7 @@ int CNewBlockAllocator::GetNextBlock(int finished, int wanted, BLOCK_ENTRY **ppE
 
 int CNewBlockAllocator::UnassignBlock(int block)
 {
-    Hold hold(m_lock);
+    CLockGuard hold(m_lock);
     if (!m_bInitialised || block < 0 || uint32_t(block) >= m_nBlockCount
         || m_pStates[block].nState != BLOCK_ASSIGNED) {
         platform::TraceSink::WriteF("CBlockAllocator::UnassignBlock-1\r\n");
@@ -399,43 +386,43 @@ int CNewBlockAllocator::UnassignBlock(int block)
 
 uint32_t CNewBlockAllocator::GetBlockSize()
 {
-    Hold hold(m_lock);
+    CLockGuard hold(m_lock);
     return m_nBlockSize;
 }
 
 uint32_t CNewBlockAllocator::GetCellSize()
 {
-    Hold hold(m_lock);
+    CLockGuard hold(m_lock);
     return m_nCellSize;
 }
 
 uint32_t CNewBlockAllocator::GetStartOffset()
 {
-    Hold hold(m_lock);
+    CLockGuard hold(m_lock);
     return m_nStartOffset;
 }
 
 uint32_t CNewBlockAllocator::GetBlockCount()
 {
-    Hold hold(m_lock);
+    CLockGuard hold(m_lock);
     return m_nBlockCount;
 }
 
 uint32_t CNewBlockAllocator::GetDoneCount()
 {
-    Hold hold(m_lock);
+    CLockGuard hold(m_lock);
     return m_nDoneCount;
 }
 
 uint32_t CNewBlockAllocator::GetUnassignedCount()
 {
-    Hold hold(m_lock);
+    CLockGuard hold(m_lock);
     return m_nUnassignedCount;
 }
 
 uint64_t CNewBlockAllocator::GetDoneBytes()
 {
-    Hold hold(m_lock);
+    CLockGuard hold(m_lock);
     uint64_t bytes = 0;
     for (uint32_t k = 0; k < m_nBlockCount; ++k) {
         const uint64_t cells = m_pBlocks[k].nDoneCells;
@@ -446,25 +433,25 @@ uint64_t CNewBlockAllocator::GetDoneBytes()
 
 uint32_t CNewBlockAllocator::GetBlockState(uint32_t block)
 {
-    Hold hold(m_lock);
+    CLockGuard hold(m_lock);
     return block < m_nBlockCount ? m_pStates[block].nState : 0xFFFFFFFFu;
 }
 
 uint32_t CNewBlockAllocator::GetBlockDoneCells(uint32_t block)
 {
-    Hold hold(m_lock);
+    CLockGuard hold(m_lock);
     return block < m_nBlockCount ? m_pBlocks[block].nDoneCells.load() : 0;
 }
 
 uint32_t CNewBlockAllocator::GetRunCount()
 {
-    Hold hold(m_lock);
+    CLockGuard hold(m_lock);
     return uint32_t(m_chain.GetRuns().size());
 }
 
 bool CNewBlockAllocator::CheckInvariants()
 {
-    Hold hold(m_lock);
+    CLockGuard hold(m_lock);
     uint32_t done = 0, unassigned = 0, assigned = 0;
     for (uint32_t k = 0; k < m_nBlockCount; ++k) {
         switch (m_pStates[k].nState) {

@@ -82,14 +82,13 @@ public:
     }
 
 private:
-    class Hold;
     void Reset();
     int BuildBlocks(uint64_t rangeEnd, uint32_t startOffset, uint32_t blockSize, uint32_t cellSize);
     int CompleteOneBlock(int block);
     int AssignOneBlock_FastMode(int wanted);
     void RebuildRuns();
 
-    CSemaphoreLock m_lock;
+    CSemaphoreLock m_lock{CSemaphoreLock::kOpen};
     uint32_t m_bInitialised = 0;
     uint64_t m_nRangeEnd = 0;
     uint32_t m_nStartOffset = 0;

@@ -1,11 +1,12 @@
 #include "engine/video/HTMLPeekerMap.h"
 
 #include "engine/video/HTMLPeeker.h"
+#include "util/CurrentInstance.h"
 
 namespace {
 
-std::mutex g_globalLock;
-std::shared_ptr<CHTMLPeekerMap> g_global;
+// A replaced map aborts its fetches as it goes, outside the holder's lock.
+CCurrentInstance<CHTMLPeekerMap> g_global;
 
 } // namespace
 
@@ -21,19 +22,12 @@ CHTMLPeekerMap::~CHTMLPeekerMap()
 
 std::shared_ptr<CHTMLPeekerMap> CHTMLPeekerMap::Global()
 {
-    std::lock_guard<std::mutex> guard(g_globalLock);
-    return g_global;
+    return g_global.Get();
 }
 
 void CHTMLPeekerMap::SetGlobal(std::shared_ptr<CHTMLPeekerMap> map)
 {
-    std::shared_ptr<CHTMLPeekerMap> old;
-    {
-        std::lock_guard<std::mutex> guard(g_globalLock);
-        old = std::move(g_global);
-        g_global = std::move(map);
-    }
-    // The old map aborts its fetches as it goes, outside the global lock.
+    g_global.Set(std::move(map));
 }
 
 void CHTMLPeekerMap::Add(CHTMLPeeker *peeker)

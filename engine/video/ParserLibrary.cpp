@@ -1,6 +1,7 @@
 #include "engine/video/ParserLibrary.h"
 
 #include "platform/Folders.h"
+#include "util/CurrentInstance.h"
 
 #include <dlfcn.h>
 #include <mutex>
@@ -9,8 +10,7 @@
 
 namespace {
 
-std::mutex g_currentLock;
-std::shared_ptr<CParserLibrary> g_current;
+CCurrentInstance<CParserLibrary> g_current;
 
 QString FromLibrary(const char *text)
 {
@@ -65,19 +65,12 @@ CParserLibrary::~CParserLibrary()
 
 std::shared_ptr<CParserLibrary> CParserLibrary::Current()
 {
-    std::lock_guard<std::mutex> guard(g_currentLock);
-    return g_current;
+    return g_current.Get();
 }
 
 void CParserLibrary::SetCurrent(std::shared_ptr<CParserLibrary> library)
 {
-    std::shared_ptr<CParserLibrary> old;
-    {
-        std::lock_guard<std::mutex> guard(g_currentLock);
-        old = std::move(g_current);
-        g_current = std::move(library);
-    }
-    // `old` is released here, outside the lock: it may be the last reference.
+    g_current.Set(std::move(library));
 }
 
 bool CParserLibrary::ParseVideoPage(const QString &pageUrl, const QString &pageText, QString &title,

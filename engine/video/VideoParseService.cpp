@@ -25,11 +25,6 @@ struct PARSE_REQUEST
 // What the service shares with its parse threads.
 struct CVideoParseService::SHARED
 {
-    SHARED()
-    {
-        requestLock.Unlock(); // created taken, released once: a mutex from here on
-    }
-
     void PushResult(const QString &videoURL, const QString &fileName)
     {
         {
@@ -53,7 +48,7 @@ struct CVideoParseService::SHARED
     Poster poster;
     PageFetcher fetcher;
 
-    CSemaphoreLock requestLock;
+    CSemaphoreLock requestLock{CSemaphoreLock::kOpen};
     std::map<quint32, std::shared_ptr<PARSE_REQUEST>> requests;
     CSemaphoreLock allDone; // held from creation; released when the last request ends after stop
     std::atomic<quint32> stop{0};
