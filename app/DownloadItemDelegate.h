@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QHash>
+#include <QIcon>
+#include <QStyledItemDelegate>
+
+class CListService;
+struct LIST_ROW;
+
+// Draws the download list's rows: the row fill in the skin's colours, the
+// cell texts, the icon cell and the progress cell (with the progress bar's
+// cell drawing). Everything it reads comes from the list service's rows.
+class CDownloadItemDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+
+public:
+    explicit CDownloadItemDelegate(CListService &service, QObject *parent = nullptr);
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+    // The colour of the bar in the list.
+    static QColor BarColor();
+    // The icon key of a finished file: "a." + lower-case extension, the full
+    // path for a program file.
+    static QString IconKey(const QString &fileName);
+    // The status glyph's colour.
+    static QColor StatusColor(int status);
+
+private:
+    void PaintIcon(QPainter *painter, const QRect &rect, const LIST_ROW &row) const;
+    void PaintProgress(QPainter *painter, const QRect &rect, const LIST_ROW &row) const;
+    QIcon FileIcon(const QString &fileName) const;
+
+    CListService &m_service;
+    mutable QHash<QString, QIcon> m_icons;
+};

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "store/DownloadItem.h"
+
+#include <QString>
+#include <atomic>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+// What the list service reads from the download store: the id listings of the
+// views, single records and the sort keys. The program binds it to the store
+// (CStoreListSource); tests slow or block the listings through it.
+class IListSource
+{
+public:
+    using AbortFlag = std::atomic<int>;
+    virtual ~IListSource() = default;
+
+    // The ids of a view (kind, id) in store order (none for a view that does
+    // not exist); false and nothing when aborted.
+    virtual bool ListView(int32_t nViewKind, int32_t nViewId, std::vector<uint32_t> &out, const AbortFlag *pAbort) = 0;
+    virtual bool GetItem(uint32_t nURLID, DOWNLOAD_ITEM &out) = 0;
+    virtual bool GetSortKeys(const std::vector<uint32_t> &ids, std::vector<std::pair<uint32_t, uint64_t>> &out,
+                             uint32_t nKind) = 0;
+    virtual bool GetSortStrings(const std::vector<uint32_t> &ids, std::vector<std::pair<uint32_t, QString>> &out,
+                                uint32_t nKind) = 0;
+    // Seconds since 1970 UTC, for the finished views' periods.
+    virtual int64_t Now() const = 0;
+};

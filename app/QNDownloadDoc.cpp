@@ -1,0 +1,175 @@
+#include "app/QNDownloadDoc.h"
+
+#include "app/QueueDownloads.h"
+#include "app/StoreListSource.h"
+#include "engine/video/HTMLPeekerMap.h"
+#include "platform/TraceSink.h"
+
+#include <exception>
+#include <functional>
+
+CQNDownloadDoc::CQNDownloadDoc() : CQNDownloadDoc(OPTIONS{}) {}
+
+CQNDownloadDoc::CQNDownloadDoc(const OPTIONS &options)
+    : m_pAccounts(options.pAccounts),
+      m_binding(m_store, m_settings),
+      m_factory(m_store, m_settings),
+      m_downloadService(m_binding, m_factory),
+      m_scheduledDownloads(m_downloadService, m_binding),
+      m_scheduler(m_alarmService, m_settings, m_scheduledDownloads),
+      m_pageResolver(options.pVideo),
+      m_listSource(std::make_shared<CStoreListSource>(m_store)),
+      m_listService(m_listSource)
+{
+    m_settings.SetDefaults();
+    m_store.Init();
+    if (!options.strDataFolder.isEmpty())
+        m_store.SetDataFolder(options.strDataFolder);
+    m_store.SetSettings(&m_settings);
+
+    m_factory.SetService(&m_downloadService);
+    m_factory.SetAccountStore(m_pAccounts);
+    m_factory.SetPageResolver(&m_pageResolver);
+    m_factory.SetCategorySource(this);
+
+    // The prepare steps only reset state; no thread runs before OnNewDocument.
+    m_listService.Prepare();
+    m_downloadService.Init();
+    m_alarmService.Init();
+    m_scheduler.Reset();
+
+    // Settings first: the store's purge reads DaysToKeep.
+    m_settings.Refresh();
+    OpenStore();
+}
+
+CQNDownloadDoc::~CQNDownloadDoc()
+{
+    OnCloseDocument();
+    m_settings.Flush();
+    m_store.Close();
+}
+
+void CQNDownloadDoc::OpenStore()
+{
+    if (m_store.Open(0)) {
+        m_bStoreOpen = true;
+        return;
+    }
+    const QString first = m_store.GetLastError();
+    platform::TraceSink::Write(QStringLiteral("CQNDownloadDoc::OpenStore-1 %1\r\n").arg(first));
+    // The old files are set aside under time-stamped names and new ones made.
+    m_bStoreOpen = m_store.Open(1) != 0;
+    if (!m_bStoreOpen)
+        m_strStoreError = m_store.GetLastError().isEmpty() ? first : m_store.GetLastError();
+}
+
+bool CQNDownloadDoc::OnNewDocument()
+{
+    m_bOpened = true;
+    m_bClosed = false;
+    if (!CHTMLPeekerMap::Global()) {
+        m_pageFetches = std::make_shared<CHTMLPeekerMap>();
+        CHTMLPeekerMap::SetGlobal(m_pageFetches);
+    }
+    try {
+        bool ok = m_alarmService.Start() != 0;
+        ok = m_listService.Start(m_store) != 0 && ok;
+        ok = m_scheduler.Start() != 0 && ok;
+        ok = m_downloadService.Startup(m_settings) != 0 && ok;
+        return ok;
+    } catch (const std::exception &e) {
+        platform::TraceSink::Write(QStringLiteral("CQNDownloadDoc::OnNewDocument-1 %1\r\n").arg(e.what()));
+        return false;
+    }
+}
+
+void CQNDownloadDoc::OnCloseDocument()
+{
+    if (m_bClosed || !m_bOpened)
+        return;
+    m_bClosed = true;
+    // The jobs end (and write their last state) while the store is open and
+    // the list still listens; the list goes last.
+    m_downloadService.Shutdown();
+    m_scheduler.Stop();
+    m_alarmService.Stop();
+    m_listService.Stop(5000);
+    m_listService.ReleaseSource();
+    if (m_pageFetches) {
+        m_pageFetches->AbortAll();
+        if (CHTMLPeekerMap::Global() == m_pageFetches)
+            CHTMLPeekerMap::SetGlobal(nullptr);
+        m_pageFetches.reset();
+    }
+}
+
+uint32_t CQNDownloadDoc::AddItem(uint32_t &nURLID, const DOWNLOAD_ITEM &item)
+{
+    return m_store.AddItem(nURLID, item);
+}
+
+int CQNDownloadDoc::QueueDownloads(const std::vector<uint32_t> &ids)
+{
+    return QueueStoredDownloads(m_store, m_downloadService, m_settings, ids);
+}
+
+int CQNDownloadDoc::StopDownloads(const std::vector<uint32_t> &ids)
+{
+    return m_downloadService.StopDownloadingJobs(ids);
+}
+
+QList<CATEGORY_FOLDER_ENTRY> CQNDownloadDoc::LoadCategoryTree() const
+{
+    QList<CATEGORY_FOLDER_ENTRY> entries;
+    auto &store = const_cast<CDownloadStore &>(m_store);
+    // Depth first from the root (1); the store refuses loops by construction,
+    // the depth limit only guards a damaged file.
+    std::function<void(uint32_t, int)> walk = [&](uint32_t parent, int depth) {
+        if (depth > 64)
+            return;
+        std::vector<CATEGORY> children;
+        store.GetChildCategories(parent, children);
+        for (const CATEGORY &category : children) {
+            CATEGORY_FOLDER_ENTRY entry;
+            entry.id = category.CATEGORYID;
+            entry.name = category.Name;
+            entry.folder = category.Dir;
+            entry.icon = category.IconID;
+            for (const QString &ext : category.FileExt)
+                entry.extensions.push_back(ext.toLower());
+            entries.push_back(entry);
+            walk(category.CATEGORYID, depth + 1);
+        }
+    };
+    walk(1, 0);
+    return entries;
+}
+
+bool CQNDownloadDoc::GetAutoCategorize() const
+{
+    return m_settings.GetDownload().AutoCategorize != 0;
+}
+
+QString CQNDownloadDoc::GetDownloadDir() const
+{
+    return m_settings.GetCompletion().DownloadDir;
+}
+
+bool CQNDownloadDoc::UpdateCategory(quint32 id, const QString &name, const QString &folder, qint32 icon,
+                                    const QString &extensionText)
+{
+    return m_store.UpdateCategory(id, name, folder, icon, extensionText) != 0;
+}
+
+void CQNDownloadDoc::ShowProgressDialog(quint64 fileSize)
+{
+    if (m_pDeleteSink)
+        m_pDeleteSink->ShowProgressDialog(fileSize);
+}
+
+void CQNDownloadDoc::CloseProgressDialog()
+{
+    if (m_pDeleteSink)
+        m_pDeleteSink->CloseProgressDialog();
+}

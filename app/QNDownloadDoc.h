@@ -1,0 +1,111 @@
+#pragma once
+
+#include "app/ListService.h"
+#include "engine/jobs/DownloadService.h"
+#include "engine/jobs/DownloadStoreBinding.h"
+#include "engine/jobs/DownloadingJobFactory.h"
+#include "engine/schedule/ClockAlarmService.h"
+#include "engine/schedule/DownloadScheduler.h"
+#include "engine/schedule/ScheduledDownloads.h"
+#include "engine/video/VideoPageResolver.h"
+#include "store/DownloadStore.h"
+#include "store/Settings.h"
+#include "util/CategoryFolderSource.h"
+#include "util/DeleteProgressSink.h"
+
+#include <QString>
+#include <memory>
+#include <vector>
+
+class CAccountStore;
+class CHTMLPeekerMap;
+class CStoreListSource;
+class CVideoParseService;
+
+// The download side's data hub: it owns the settings, the download store and
+// the engine, builds them in one order (settings, store, site accounts, the
+// store binding, the job factory, the download service, the clock alarm
+// service, the scheduler and its source, the page resolver and the page-fetch
+// map, the list service), starts the services when the download side opens
+// and stops them, in the reverse order of their work, when it closes. It is
+// what the engine asks of the windows (category folders, the delete progress
+// sink) and the one place the windows add, queue, stop and change downloads.
+//
+// No toolkit types: the document and its start and stop order run without a
+// display.
+class CQNDownloadDoc : public ICategoryFolderSource, public IDeleteProgressSink
+{
+public:
+    struct OPTIONS
+    {
+        QString strDataFolder;                     // empty: the store's default folder
+        CAccountStore *pAccounts = nullptr;        // the application's site accounts
+        const CVideoParseService *pVideo = nullptr; // the application's parse service
+    };
+
+    CQNDownloadDoc();
+    explicit CQNDownloadDoc(const OPTIONS &options);
+    ~CQNDownloadDoc() override;
+    CQNDownloadDoc(const CQNDownloadDoc &) = delete;
+    CQNDownloadDoc &operator=(const CQNDownloadDoc &) = delete;
+
+    // Starts the clock alarm, the list service, the scheduler and the
+    // download service; true when all four started.
+    bool OnNewDocument();
+    // Stops them (also after a partial start) and releases the store to the
+    // destructor. Runs once after OnNewDocument; the destructor calls it when
+    // nobody did.
+    void OnCloseDocument();
+
+    // The store could not be opened even after setting its files aside: every
+    // store operation is refused; the reason for the one message at start-up.
+    bool IsStoreOpen() const { return m_bStoreOpen; }
+    QString GetStoreError() const { return m_strStoreError; }
+    static bool IsComCtl32Version6() { return true; }
+
+    // Commands of the windows.
+    uint32_t AddItem(uint32_t &nURLID, const DOWNLOAD_ITEM &item);
+    int QueueDownloads(const std::vector<uint32_t> &ids);
+    int StopDownloads(const std::vector<uint32_t> &ids);
+
+    CSettings &Settings() { return m_settings; }
+    CDownloadStore &Store() { return m_store; }
+    CDownloadService &Service() { return m_downloadService; }
+    CDownloadScheduler &Scheduler() { return m_scheduler; }
+    CClockAlarmService &AlarmService() { return m_alarmService; }
+    CListService &ListService() { return m_listService; }
+
+    // ICategoryFolderSource
+    QList<CATEGORY_FOLDER_ENTRY> LoadCategoryTree() const override;
+    bool GetAutoCategorize() const override;
+    QString GetDownloadDir() const override;
+    bool UpdateCategory(quint32 id, const QString &name, const QString &folder, qint32 icon,
+                        const QString &extensionText) override;
+    // IDeleteProgressSink: the main window installs the real one.
+    void SetDeleteProgressSink(IDeleteProgressSink *pSink) { m_pDeleteSink = pSink; }
+    void ShowProgressDialog(quint64 fileSize) override;
+    void CloseProgressDialog() override;
+
+private:
+    void OpenStore();
+
+    CSettings m_settings;
+    CDownloadStore m_store;
+    CAccountStore *m_pAccounts;
+    CDownloadStoreBinding m_binding;
+    CDownloadingJobFactory m_factory;
+    CDownloadService m_downloadService;
+    CClockAlarmService m_alarmService;
+    CScheduledDownloads m_scheduledDownloads;
+    CDownloadScheduler m_scheduler;
+    CVideoPageResolver m_pageResolver;
+    std::shared_ptr<CHTMLPeekerMap> m_pageFetches; // set process-wide while open
+    std::shared_ptr<CStoreListSource> m_listSource;
+    CListService m_listService;
+
+    IDeleteProgressSink *m_pDeleteSink = nullptr;
+    bool m_bStoreOpen = false;
+    QString m_strStoreError;
+    bool m_bOpened = false; // nothing runs to be stopped before OnNewDocument
+    bool m_bClosed = false;
+};

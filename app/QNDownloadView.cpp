@@ -1,0 +1,492 @@
+#include "app/QNDownloadView.h"
+
+#include "app/DownloadItemDelegate.h"
+#include "app/DownloadListModel.h"
+#include "app/ListColumns.h"
+#include "app/PostedMessage.h"
+#include "app/QNDownloadDoc.h"
+#include "app/QNFlatHeaderCtrl.h"
+#include "app/UserMessages.h"
+#include "platform/TraceSink.h"
+#include "util/LanguageText.h"
+
+#include <QClipboard>
+#include <QDataStream>
+#include <QIODevice>
+#include <QDrag>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QUrl>
+
+namespace {
+
+constexpr int kRowHeight = 22;
+constexpr unsigned int kTextWebPage = 562;
+
+} // namespace
+
+CQNDownloadView::CQNDownloadView(CQNDownloadDoc &doc, QWidget *parent)
+    : QTableView(parent), m_doc(doc), m_header(new CQNFlatHeaderCtrl(this))
+{
+    setHorizontalHeader(m_header);
+    m_model = new CDownloadListModel(doc.ListService(), this);
+    setModel(m_model);
+    m_delegate = new CDownloadItemDelegate(doc.ListService(), this);
+    setItemDelegate(m_delegate);
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(kRowHeight);
+    setShowGrid(true);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setDragEnabled(true);
+    setDragDropMode(QAbstractItemView::DragOnly);
+    setWordWrap(false);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_header->setSortIndicatorShown(true);
+
+    m_ops = std::make_unique<CListOperations>(doc.Store(), &doc.Service(), doc.Settings());
+    m_ops->SetHost(this);
+    m_ops->SetDeleteProgressSink(&doc);
+    doc.ListService().SetNoticeSink(this);
+
+    connect(m_header, &QHeaderView::sectionClicked, this, [this](int column) {
+        m_doc.ListService().SortBy(column);
+        m_header->setSortIndicator(m_doc.ListService().GetSortColumn(),
+                                   m_doc.ListService().IsAscending() ? Qt::AscendingOrder : Qt::DescendingOrder);
+    });
+    connect(m_header, &CQNFlatHeaderCtrl::alignmentRequested, this,
+            [this](int column, int align) { m_model->SetColumnAlign(column, static_cast<ListAlign>(align)); });
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { NotifySelection(); });
+    connect(this, &QAbstractItemView::doubleClicked, this, [this] { OpenSelected(); });
+}
+
+CQNDownloadView::~CQNDownloadView()
+{
+    // Nothing may post to this object once it starts to go.
+    m_doc.ListService().SetNoticeSink(nullptr);
+    m_ops.reset();
+    m_doc.ListService().SetRowObserver(nullptr);
+}
+
+void CQNDownloadView::Initialize()
+{
+    m_header->InitializeColumns();
+    m_header->ApplyColumnLayout();
+    m_header->setSortIndicator(m_doc.ListService().GetSortColumn(),
+                               m_doc.ListService().IsAscending() ? Qt::AscendingOrder : Qt::DescendingOrder);
+    PostListReady(0);
+}
+
+void CQNDownloadView::PostListReady(uint32_t nCount)
+{
+    CWindowRegistry::Post(WindowId(), UM_LIST_READY, nCount, 0);
+}
+
+void CQNDownloadView::PostListNotify(std::unique_ptr<NOTIFY_RECORD> record)
+{
+    auto message = std::make_unique<CPostedMessage>(UM_LIST_NOTIFY);
+    message->SetPayload(std::move(record));
+    CWindowRegistry::Post(WindowId(), std::move(message));
+}
+
+void CQNDownloadView::PostReselectRows(int32_t nFirst, int32_t nLast)
+{
+    CWindowRegistry::Post(WindowId(), UM_RESELECT_ROWS, static_cast<quint64>(static_cast<qint64>(nFirst)), nLast);
+}
+
+void CQNDownloadView::PostCloseStatusWindow(uint32_t)
+{
+    // Status windows come with the status dialog; until then none is open.
+}
+
+void CQNDownloadView::PostOpenFile(const QString &path)
+{
+    auto message = std::make_unique<CPostedMessage>(UM_OPEN_DOWNLOADED_FILE);
+    message->SetPayload(std::make_unique<QString>(path));
+    CWindowRegistry::Post(WindowId(), std::move(message));
+}
+
+bool CQNDownloadView::event(QEvent *event)
+{
+    if (event->type() == CPostedMessage::EventType()) {
+        DispatchMessage(*static_cast<CPostedMessage *>(event));
+        return true;
+    }
+    return QTableView::event(event);
+}
+
+void CQNDownloadView::DispatchMessage(const CPostedMessage &message)
+{
+    switch (message.Message()) {
+    case UM_LIST_READY:
+        OnListReady();
+        break;
+    case UM_LIST_NOTIFY:
+        if (const NOTIFY_RECORD *record = message.Payload<NOTIFY_RECORD>())
+            OnListNotify(*record);
+        break;
+    case UM_REFRESH_ACTIVE_ROWS:
+        OnRefreshActiveRows();
+        break;
+    case UM_RESELECT_ROWS:
+        SelectRows(static_cast<int>(static_cast<qint64>(message.WParam())), static_cast<int>(message.LParam()), false);
+        break;
+    case UM_SELECT_ITEMS:
+        SelectRows(static_cast<int>(static_cast<qint64>(message.WParam())), static_cast<int>(message.LParam()), true);
+        break;
+    case UM_START_DOWNLOADS:
+        OnStartDownloads(message.WParam());
+        break;
+    case UM_START_NOT_STARTED:
+        m_ops->StartDownloads(PickStartIDs(RowsWithStatus(false), StartPick::NotStarted));
+        break;
+    case UM_RESUME_STOPPED:
+        m_ops->ResumeStopped();
+        break;
+    case UM_STOP_DOWNLOADS:
+        OnStopDownloads(message.WParam());
+        break;
+    case UM_REMOVE_DOWNLOADS:
+        OnRemoveOrDelete(LISTOP_REMOVE);
+        break;
+    case UM_DELETE_DOWNLOADS:
+        OnRemoveOrDelete(LISTOP_DELETE);
+        break;
+    case UM_OPEN_DOWNLOAD_FOLDER:
+        OnOpenDownloadFolder();
+        break;
+    case UM_REDOWNLOAD:
+        if (message.WParam() == 0)
+            OnRedownload();
+        break;
+    case UM_OPEN_DOWNLOADED_FILE:
+        if (const QString *path = message.Payload<QString>())
+            emit openRequested(*path, false);
+        break;
+    case UM_OPEN_WEB_PAGE: {
+        const QUrl page(CLanguageText::Load(kTextWebPage));
+        if (page.scheme() == QLatin1String("http") || page.scheme() == QLatin1String("https"))
+            emit openRequested(page.toString(), false);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void CQNDownloadView::OnListReady()
+{
+    const uint32_t count = m_doc.ListService().AdoptFetchedList();
+    if (count == 0) {
+        // An empty list: observers learn of it, the command states stay.
+        NOTIFY_RECORD notice;
+        notice.nKind = NOTIFY_SELECTION;
+        SetChanged();
+        NotifyAll(&notice);
+        return;
+    }
+    SelectRows(static_cast<int>(count) - 1, static_cast<int>(count) - 1, true);
+}
+
+void CQNDownloadView::OnListNotify(const NOTIFY_RECORD &record)
+{
+    uint32_t count = 0;
+    if (m_doc.ListService().HandleListNotice(record, count))
+        NotifySelection();
+}
+
+void CQNDownloadView::OnRefreshActiveRows()
+{
+    if (m_doc.ListService().RefreshChangedRows() > 0)
+        NotifySelection();
+}
+
+void CQNDownloadView::SelectRows(int nFirst, int nLast, bool bClear)
+{
+    const int count = model()->rowCount();
+    if (nFirst < 0)
+        nFirst = 0;
+    if (nLast >= count)
+        nLast = count - 1;
+    if (nLast < nFirst)
+        nFirst = nLast;
+    QItemSelectionModel *selection = selectionModel();
+    QSignalBlocker quiet(selection);
+    if (bClear)
+        selection->clearSelection();
+    setFocus();
+    if (count > 0) {
+        // A range that ends at row -1 means every row.
+        const int first = nLast < 0 ? 0 : nFirst;
+        const int last = nLast < 0 ? count - 1 : nLast;
+        selection->select(QItemSelection(m_model->index(first, 0), m_model->index(last, LIST_COLUMN_COUNT - 1)),
+                          QItemSelectionModel::Select);
+        selection->setCurrentIndex(m_model->index(first, 0), QItemSelectionModel::NoUpdate);
+        scrollTo(m_model->index(first, 0), QAbstractItemView::EnsureVisible);
+    }
+    quiet.unblock();
+    viewport()->update();
+    NotifySelection();
+}
+
+void CQNDownloadView::GetSelectedIDs(std::vector<uint32_t> &ids, int &nFirst, int &nLast) const
+{
+    ids.clear();
+    nFirst = nLast = -1;
+    QModelIndexList rows = selectionModel()->selectedRows();
+    std::sort(rows.begin(), rows.end(), [](const QModelIndex &a, const QModelIndex &b) { return a.row() < b.row(); });
+    for (const QModelIndex &index : rows) {
+        ids.push_back(m_doc.ListService().GetItemId(index.row()));
+        if (nFirst < 0)
+            nFirst = index.row();
+        nLast = index.row();
+    }
+}
+
+void CQNDownloadView::NotifySelection()
+{
+    std::vector<uint32_t> ids;
+    int first = -1;
+    int last = -1;
+    GetSelectedIDs(ids, first, last);
+    std::vector<SELECTED_DOWNLOAD> selected;
+    QModelIndexList rows = selectionModel()->selectedRows();
+    for (const QModelIndex &index : rows) {
+        SELECTED_DOWNLOAD d;
+        const LIST_ROW *row = m_doc.ListService().GetRow(index.row());
+        d.bKnown = row != nullptr && row->Status >= 0;
+        if (row) {
+            d.nStatus = row->Status;
+            d.bServerSupportResume = row->ServerSupportResume != 0;
+        }
+        selected.push_back(d);
+    }
+    m_states = ComputeCommandStates(selected);
+    emit commandStatesChanged(m_states);
+    NOTIFY_RECORD notice;
+    notice.nKind = NOTIFY_SELECTION;
+    notice.ids = std::move(ids);
+    SetChanged();
+    NotifyAll(&notice);
+}
+
+std::vector<std::pair<uint32_t, int32_t>> CQNDownloadView::RowsWithStatus(bool bSelectedOnly) const
+{
+    std::vector<std::pair<uint32_t, int32_t>> rows;
+    const CListService &service = m_doc.ListService();
+    if (bSelectedOnly) {
+        QModelIndexList selected = selectionModel()->selectedRows();
+        std::sort(selected.begin(), selected.end(),
+                  [](const QModelIndex &a, const QModelIndex &b) { return a.row() < b.row(); });
+        for (const QModelIndex &index : selected) {
+            const LIST_ROW *row = service.GetRow(index.row());
+            if (row)
+                rows.emplace_back(row->URLID, row->Status);
+        }
+        return rows;
+    }
+    for (uint32_t r = 0; r < service.GetCount(); ++r) {
+        const LIST_ROW *row = service.GetRow(static_cast<int>(r));
+        rows.emplace_back(row->URLID, row->Status);
+    }
+    return rows;
+}
+
+void CQNDownloadView::OnStartDownloads(quint64 wParam)
+{
+    if (wParam == 0)
+        m_ops->StartDownloads(PickStartIDs(RowsWithStatus(true), StartPick::Selected));
+    else
+        m_ops->StartDownloads(PickStartIDs(RowsWithStatus(false), StartPick::All));
+}
+
+void CQNDownloadView::OnStopDownloads(quint64 wParam)
+{
+    LIST_OP_REQUEST request;
+    request.nKind = LISTOP_STOP;
+    if (wParam == 1) {
+        const CListService &service = m_doc.ListService();
+        for (int row = static_cast<int>(service.GetCount()) - 1; row >= 0; --row)
+            request.ids.push_back(service.GetItemId(row));
+        request.nFirstRow = 0;
+        request.nLastRow = -1;
+    } else {
+        GetSelectedIDs(request.ids, request.nFirstRow, request.nLastRow);
+    }
+    m_ops->QueueListOp(std::move(request));
+}
+
+void CQNDownloadView::OnRemoveOrDelete(uint32_t nKind)
+{
+    LIST_OP_REQUEST request;
+    request.nKind = nKind;
+    int first = -1;
+    GetSelectedIDs(request.ids, first, request.nLastRow);
+    request.nFirstRow = -1;
+    m_ops->QueueListOp(std::move(request));
+}
+
+void CQNDownloadView::OpenSelected()
+{
+    LIST_OP_REQUEST request;
+    request.nKind = LISTOP_OPEN;
+    const QModelIndexList rows = selectionModel()->selectedRows();
+    for (const QModelIndex &index : rows) {
+        const LIST_ROW *row = m_doc.ListService().GetRow(index.row());
+        if (row && row->Status == STATUS_COMPLETED)
+            request.ids.push_back(row->URLID);
+    }
+    m_ops->QueueListOp(std::move(request));
+}
+
+void CQNDownloadView::OnRedownload()
+{
+    std::vector<uint32_t> ids;
+    int first = -1;
+    int last = -1;
+    GetSelectedIDs(ids, first, last);
+    DOWNLOAD_ITEM item;
+    if (ids.empty() || !m_doc.Store().GetItem(ids.front(), item) || item.Status != STATUS_COMPLETED)
+        return;
+    const DOWNLOAD_OPTIONS download = m_doc.Settings().GetDownload();
+    if (download.OnStartDL == 0) {
+        // Editing the download first needs the new-download dialog.
+        platform::TraceSink::Write(QStringLiteral("CQNDownloadView::OnRedownload-1\r\n"));
+        return;
+    }
+    // Without the re-download prompt the old file is deleted only when the
+    // settings say so without asking.
+    const bool deleteOld = download.ReDownload == 0 && download.ReDownloadDeleteOrg != 0;
+    m_ops->Redownload(item.URLID, item, download.StartSetting, false, deleteOld);
+}
+
+void CQNDownloadView::OnOpenDownloadFolder()
+{
+    std::vector<uint32_t> ids;
+    int first = -1;
+    int last = -1;
+    GetSelectedIDs(ids, first, last);
+    const QString folder = m_ops->FolderToOpen(ids.empty() ? 0 : ids.front());
+    if (!folder.isEmpty())
+        emit openRequested(folder, true);
+}
+
+void CQNDownloadView::SetPriority(int nPriority)
+{
+    std::vector<uint32_t> ids;
+    int first = -1;
+    int last = -1;
+    GetSelectedIDs(ids, first, last);
+    m_ops->SetPriority(ids, nPriority);
+    NOTIFY_RECORD notice;
+    notice.nKind = NOTIFY_SELECTION;
+    SetChanged();
+    NotifyAll(&notice);
+}
+
+void CQNDownloadView::CopySelectedURLs()
+{
+    QString text;
+    QModelIndexList rows = selectionModel()->selectedRows();
+    std::sort(rows.begin(), rows.end(), [](const QModelIndex &a, const QModelIndex &b) { return a.row() < b.row(); });
+    for (const QModelIndex &index : rows)
+        text += m_doc.ListService().GetOriginalURL(index.row()) + QStringLiteral("\r\n");
+    if (QClipboard *clipboard = QGuiApplication::clipboard())
+        clipboard->setText(text);
+}
+
+bool CQNDownloadView::OnCommand(int nCommand)
+{
+    auto post = [this](uint32_t message, quint64 wParam = 0) { CWindowRegistry::Post(WindowId(), message, wParam, 0); };
+    switch (nCommand) {
+    case 195: case 32829: post(UM_START_DOWNLOADS, 0); return true;
+    case 32831: post(UM_START_DOWNLOADS, 1); return true;
+    case 32881: post(UM_START_NOT_STARTED); return true;
+    case 196: case 32830: post(UM_STOP_DOWNLOADS, 0); return true;
+    case 32832: post(UM_STOP_DOWNLOADS, 1); return true;
+    case 32898: post(UM_REMOVE_DOWNLOADS); return true;
+    case 32833: post(UM_DELETE_DOWNLOADS); return true;
+    case 32896: post(UM_REDOWNLOAD, 0); return true;
+    case 32864: post(UM_SHOW_DOWNLOAD_STATUS, 0); return true;
+    case 32877: OpenSelected(); return true;
+    case 32825: post(UM_OPEN_DOWNLOAD_FOLDER); return true;
+    case 60020: post(UM_OPEN_WEB_PAGE); return true;
+    case 32836: {
+        QSignalBlocker quiet(selectionModel());
+        selectAll();
+        viewport()->update();
+        return true;
+    }
+    case 32834: CopySelectedURLs(); return true;
+    case 32894: {
+        std::vector<uint32_t> ids;
+        int first = -1;
+        int last = -1;
+        GetSelectedIDs(ids, first, last);
+        m_ops->MoveToCategory(ids, 0);
+        return true;
+    }
+    default:
+        if (nCommand >= 32856 && nCommand <= 32861) {
+            SetPriority(32861 - nCommand);
+            return true;
+        }
+        return false;
+    }
+}
+
+QString CQNDownloadView::DragMimeType()
+{
+    return QStringLiteral("application/x-quarn-download-ids");
+}
+
+QByteArray CQNDownloadView::EncodeDragIDs(const std::vector<uint32_t> &ids)
+{
+    QByteArray data;
+    QDataStream out(&data, QIODevice::WriteOnly);
+    out << static_cast<quint32>(ids.size());
+    for (uint32_t id : ids)
+        out << id;
+    return data;
+}
+
+std::vector<uint32_t> CQNDownloadView::DecodeDragIDs(const QByteArray &data)
+{
+    std::vector<uint32_t> ids;
+    QDataStream in(data);
+    quint32 count = 0;
+    in >> count;
+    // The count is checked against what the data can hold.
+    if (in.status() != QDataStream::Ok || count > static_cast<quint32>(data.size() / 4))
+        return ids;
+    for (quint32 i = 0; i < count; ++i) {
+        quint32 id = 0;
+        in >> id;
+        if (in.status() != QDataStream::Ok)
+            return {};
+        ids.push_back(id);
+    }
+    return ids;
+}
+
+void CQNDownloadView::MoveDraggedToCategory(const QByteArray &dragData, uint32_t nCatID)
+{
+    m_ops->MoveToCategory(DecodeDragIDs(dragData), nCatID);
+}
+
+void CQNDownloadView::startDrag(Qt::DropActions)
+{
+    std::vector<uint32_t> ids;
+    int first = -1;
+    int last = -1;
+    GetSelectedIDs(ids, first, last);
+    if (ids.empty())
+        return;
+    auto *data = new QMimeData;
+    // The ids travel in the drag itself, so a drop of anything else moves nothing.
+    data->setData(DragMimeType(), EncodeDragIDs(ids));
+    auto *drag = new QDrag(this);
+    drag->setMimeData(data);
+    drag->exec(Qt::CopyAction);
+}

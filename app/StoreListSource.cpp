@@ -1,0 +1,80 @@
+#include "app/StoreListSource.h"
+
+#include "app/ListColumns.h"
+#include "store/DownloadStore.h"
+
+#include <ctime>
+
+namespace {
+
+// The single status a status view lists, or -1 for the views with a query
+// of their own.
+int32_t StatusOfView(int32_t nViewId)
+{
+    switch (nViewId) {
+    case STATUSVIEW_COMPLETED: return STATUS_COMPLETED;
+    case STATUSVIEW_QUEUED: return STATUS_QUEUED;
+    case STATUSVIEW_FAILED: return STATUS_FAILED;
+    case STATUSVIEW_STOPPED: return STATUS_STOPPED;
+    case STATUSVIEW_NOT_STARTED: return STATUS_NOT_STARTED;
+    case STATUSVIEW_SCHEDULED: return STATUS_SCHEDULED;
+    default: return -1;
+    }
+}
+
+bool Aborted(const IListSource::AbortFlag *pAbort)
+{
+    return pAbort != nullptr && pAbort->load() != 0;
+}
+
+} // namespace
+
+bool CStoreListSource::ListView(int32_t nViewKind, int32_t nViewId, std::vector<uint32_t> &out,
+                                const AbortFlag *pAbort)
+{
+    out.clear();
+    switch (nViewKind) {
+    case LISTMODE_STATUS:
+        if (nViewId == STATUSVIEW_ALL)
+            m_store.GetAllURLIDs(out, pAbort);
+        else if (nViewId == STATUSVIEW_INCOMPLETE)
+            m_store.GetIncompleteURLIDs(out, pAbort);
+        else if (nViewId == STATUSVIEW_RUNNING)
+            m_store.GetActiveURLIDs(out, pAbort);
+        else if (StatusOfView(nViewId) >= 0)
+            m_store.GetURLIDsByStatus(StatusOfView(nViewId), out, pAbort);
+        break;
+    case LISTMODE_CATEGORY:
+        m_store.GetURLIDsByCategory(static_cast<uint32_t>(nViewId), out, pAbort);
+        break;
+    case LISTMODE_FINISHED:
+        if (nViewId >= 0 && nViewId <= 3)
+            m_store.GetCompletedURLIDs(static_cast<uint32_t>(nViewId), out, pAbort);
+        break;
+    default:
+        break; // a view that does not exist lists nothing
+    }
+    return !Aborted(pAbort);
+}
+
+bool CStoreListSource::GetItem(uint32_t nURLID, DOWNLOAD_ITEM &out)
+{
+    return m_store.GetItem(nURLID, out) != 0;
+}
+
+bool CStoreListSource::GetSortKeys(const std::vector<uint32_t> &ids, std::vector<std::pair<uint32_t, uint64_t>> &out,
+                                   uint32_t nKind)
+{
+    return m_store.GetSortKeys(ids, out, nKind) != 0;
+}
+
+bool CStoreListSource::GetSortStrings(const std::vector<uint32_t> &ids,
+                                      std::vector<std::pair<uint32_t, QString>> &out, uint32_t nKind)
+{
+    return m_store.GetSortStrings(ids, out, nKind) != 0;
+}
+
+int64_t CStoreListSource::Now() const
+{
+    return static_cast<int64_t>(std::time(nullptr));
+}

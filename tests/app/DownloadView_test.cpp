@@ -1,0 +1,424 @@
+#include "Screenshots.h"
+
+#include "app/DownloadListModel.h"
+#include "app/ListColumns.h"
+#include "app/QNDownloadDoc.h"
+#include "app/QNDownloadView.h"
+#include "app/QNFlatHeaderCtrl.h"
+#include "app/SkinColors.h"
+#include "app/UserMessages.h"
+#include "app/WindowRegistry.h"
+#include "support/NginxServer.h"
+#include "support/TempHome.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QClipboard>
+#include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QThread>
+
+using namespace quarn::test;
+
+namespace {
+
+bool Pump(const std::function<bool()> &done, int limitMs = 20000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > limitMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+QByteArray Pattern(int size)
+{
+    QByteArray data(size, '\0');
+    for (int i = 0; i < size; ++i)
+        data[i] = static_cast<char>((i * 131 + 7) & 0xFF);
+    return data;
+}
+
+class DownloadViewTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        nginx.SetServerText(QStringLiteral("location /slow/ { limit_rate 32k; }"));
+        ASSERT_TRUE(nginx.WriteFile(QStringLiteral("a.bin"), Pattern(300000)));
+        ASSERT_TRUE(nginx.WriteFile(QStringLiteral("slow/big.bin"), Pattern(4000000)));
+        ASSERT_TRUE(nginx.Start()) << nginx.Error().toStdString();
+        CQNDownloadDoc::OPTIONS options;
+        options.strDataFolder = home.DataHome() + QStringLiteral("/store");
+        doc = std::make_unique<CQNDownloadDoc>(options);
+        ASSERT_TRUE(doc->IsStoreOpen());
+        GENERAL_OPTIONS general = doc->Settings().GetGeneral();
+        doc->Settings().SetGeneral(general);
+        ASSERT_TRUE(doc->OnNewDocument());
+        view = std::make_unique<CQNDownloadView>(*doc);
+        view->resize(1200, 320);
+        view->Initialize();
+        ShowAll();
+    }
+    void TearDown() override
+    {
+        view.reset();
+        doc.reset();
+    }
+
+    void ShowAll()
+    {
+        doc->ListService().SetView(LISTMODE_STATUS, STATUSVIEW_ALL, true);
+        Pump([] { return false; }, 150);
+    }
+
+    uint32_t Add(const QString &name, const QString &url, int32_t status = STATUS_NOT_STARTED)
+    {
+        DOWNLOAD_ITEM item;
+        item.URL = url;
+        item.URLorg = url;
+        item.FileName = home.Path() + QStringLiteral("/dl/") + name;
+        item.Status = status;
+        item.SplitDownloadNum = 2;
+        uint32_t id = 0;
+        EXPECT_EQ(CDownloadStore::ADD_OK, doc->AddItem(id, item));
+        EXPECT_TRUE(Pump([&] { return doc->ListService().FindItem(id) >= 0; }, 5000));
+        return id;
+    }
+
+    void Select(uint32_t id)
+    {
+        const int row = doc->ListService().FindItem(id);
+        ASSERT_GE(row, 0);
+        view->SelectRows(row, row, true);
+    }
+
+    int32_t StatusOf(uint32_t id)
+    {
+        DOWNLOAD_ITEM item;
+        return doc->Store().GetItem(id, item) ? item.Status : -1;
+    }
+
+    bool WaitStatus(uint32_t id, int32_t status, int limitMs = 30000)
+    {
+        return Pump([&] { return StatusOf(id) == status; }, limitMs);
+    }
+
+    // A command as the main window sends it; its posted message is handled at once.
+    void Command(int id)
+    {
+        ASSERT_TRUE(view->OnCommand(id));
+        QCoreApplication::sendPostedEvents(view.get());
+    }
+
+    void Post(uint32_t message, quint64 wParam = 0)
+    {
+        CWindowRegistry::Post(view->WindowId(), message, wParam, 0);
+    }
+
+    TempHome home;
+    NginxServer nginx;
+    std::unique_ptr<CQNDownloadDoc> doc;
+    std::unique_ptr<CQNDownloadView> view;
+};
+
+TEST_F(DownloadViewTest, TheModelHoldsUpUnderTheTester)
+{
+    QAbstractItemModelTester tester(view->Model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    const uint32_t a = Add(QStringLiteral("a.bin"), nginx.Url(QStringLiteral("/a.bin")));
+    const uint32_t b = Add(QStringLiteral("b.bin"), nginx.Url(QStringLiteral("/b.bin")), STATUS_STOPPED);
+    Add(QStringLiteral("c.bin"), nginx.Url(QStringLiteral("/c.bin")));
+    EXPECT_EQ(3, view->Model()->rowCount());
+    doc->ListService().SortBy(LIST_COLUMN_FILE_NAME);
+    doc->ListService().SortBy(LIST_COLUMN_FILE_NAME);
+    EXPECT_EQ(b, doc->ListService().GetItemId(1));
+    doc->ListService().SetView(LISTMODE_STATUS, STATUSVIEW_NOT_STARTED, true);
+    ASSERT_TRUE(Pump([&] { return view->Model()->rowCount() == 2; }));
+    doc->Store().QueueItem(a);
+    ASSERT_TRUE(Pump([&] { return view->Model()->rowCount() == 1; }));
+    doc->Store().DeleteItem(b);
+    ShowAll();
+    EXPECT_EQ(2, view->Model()->rowCount());
+    // Still sorted by name, descending.
+    EXPECT_EQ(QStringLiteral("a.bin"), view->Model()->index(1, LIST_COLUMN_FILE_NAME).data().toString());
+    EXPECT_EQ(QVariant(), view->Model()->index(0, LIST_COLUMN_COUNT).data());
+}
+
+TEST_F(DownloadViewTest, EveryStatusAsTheUserSeesIt)
+{
+    const struct { const char *name; int32_t status; } kRows[] = {
+        {"failed.zip", STATUS_FAILED}, {"stopped.iso", STATUS_STOPPED}, {"completed.pdf", STATUS_COMPLETED},
+        {"queued.tar.gz", STATUS_QUEUED}, {"not-started.mp4", STATUS_NOT_STARTED}, {"scheduled.deb", STATUS_SCHEDULED},
+        {"connecting.bin", STATUS_CONNECTING}, {"downloading.img", STATUS_DOWNLOADING},
+    };
+    std::vector<uint32_t> ids;
+    for (const auto &r : kRows) {
+        const int32_t initial = r.status == STATUS_SCHEDULED ? STATUS_SCHEDULED : STATUS_NOT_STARTED;
+        const uint32_t id =
+            Add(QString::fromLatin1(r.name), nginx.Url(QStringLiteral("/x/") + QLatin1String(r.name)), initial);
+        doc->Store().SetSize(id, 1000000, 0);
+        ids.push_back(id);
+    }
+    CDownloadStore &store = doc->Store();
+    store.SetFailed(ids[0], 2);
+    JOB_PROGRESS progress;
+    progress.nReceived = 420000;
+    progress.nSpeed = 51200;
+    progress.nElapsed = 12;
+    progress.nSecondsLeft = 17;
+    progress.nRetryLimit = 10;
+    progress.nRetriesUsed = 1;
+    store.StopItem(ids[1], CByteBuffer(), &progress);
+    QFile::remove(home.Path() + QStringLiteral("/dl/completed.pdf"));
+    store.CompleteItem(ids[2], &progress, home.Path() + QStringLiteral("/dl/completed.pdf"));
+    store.QueueItem(ids[3]);
+    int32_t oldPriority = 0;
+    store.SetPriority(ids[5], 1, oldPriority);
+    store.QueueItem(ids[6]);
+    store.SetConnecting(ids[6]);
+    store.QueueItem(ids[7]);
+    store.SetConnecting(ids[7]);
+    store.SetDownloading(ids[7]);
+    store.UpdateProgress(ids[7], progress);
+    Post(UM_REFRESH_ACTIVE_ROWS);
+    Pump([] { return false; }, 200);
+    view->SelectRows(3, 3, true);
+    view->show();
+    Pump([] { return false; }, 100);
+    const QImage shot = view->grab().toImage();
+    SaveScreenshot(shot, QStringLiteral("downloadlist"), QStringLiteral("every-status"));
+
+    const int header = view->horizontalHeader()->height();
+    auto rowY = [&](int row) { return header + row * 22 + 11; };
+    const int urlX = view->columnViewportPosition(LIST_COLUMN_PRIORITY) + 3;
+    // Row fills: even rows 48, odd rows 47, the selected row 49.
+    EXPECT_EQ(SkinColor(SKINCOLOR_ROW_EVEN), QColor(shot.pixel(urlX, rowY(0))));
+    EXPECT_EQ(SkinColor(SKINCOLOR_ROW_ODD), QColor(shot.pixel(urlX, rowY(1))));
+    EXPECT_EQ(SkinColor(SKINCOLOR_ROW_SELECTED), QColor(shot.pixel(urlX, rowY(3))));
+    // The downloading row's bar at 42 %: the list's bar colour near its left end.
+    const int downloading = doc->ListService().FindItem(ids[7]);
+    const int barX = view->columnViewportPosition(LIST_COLUMN_PROGRESS) + 6;
+    EXPECT_EQ(QColor(105, 167, 214), QColor(shot.pixel(barX, rowY(downloading) - 4)));
+    // No bar in a stopped row.
+    const int stopped = doc->ListService().FindItem(ids[1]);
+    EXPECT_NE(QColor(105, 167, 214), QColor(shot.pixel(barX, rowY(stopped) - 4)));
+    EXPECT_EQ(QStringLiteral("50.00 KB/sec"), view->Model()->index(downloading, LIST_COLUMN_SPEED).data().toString());
+}
+
+TEST_F(DownloadViewTest, StartDownloadsAFileThroughTheEngine)
+{
+    const uint32_t id = Add(QStringLiteral("a.bin"), nginx.Url(QStringLiteral("/a.bin")));
+    Select(id);
+    EXPECT_TRUE(view->GetCommandStates().bStart);
+    Command(32829);
+    ASSERT_TRUE(WaitStatus(id, STATUS_COMPLETED));
+    DOWNLOAD_ITEM item;
+    ASSERT_TRUE(doc->Store().GetItem(id, item));
+    QFile file(item.FileName);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QCryptographicHash::hash(Pattern(300000), QCryptographicHash::Sha256),
+              QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256));
+    // The row follows: completed, and selecting it enables open and re-download.
+    ASSERT_TRUE(Pump([&] {
+        const LIST_ROW *row = doc->ListService().GetRow(doc->ListService().FindItem(id));
+        return row && row->Status == STATUS_COMPLETED;
+    }));
+    Select(id);
+    EXPECT_TRUE(view->GetCommandStates().bOpen);
+    EXPECT_TRUE(view->GetCommandStates().bRedownload);
+    QSignalSpy opened(view.get(), &CQNDownloadView::openRequested);
+    Command(32877);
+    ASSERT_TRUE(Pump([&] { return opened.count() == 1; }, 5000));
+    EXPECT_EQ(item.FileName, opened.at(0).at(0).toString());
+    EXPECT_FALSE(opened.at(0).at(1).toBool());
+    Command(32825);
+    ASSERT_TRUE(Pump([&] { return opened.count() == 2; }, 5000));
+    EXPECT_EQ(home.Path() + QStringLiteral("/dl/"), opened.at(1).at(0).toString());
+    EXPECT_TRUE(opened.at(1).at(1).toBool());
+}
+
+TEST_F(DownloadViewTest, StopThenRemoveKeepsNothingButTheFinishedFile)
+{
+    const uint32_t slow = Add(QStringLiteral("big.bin"), nginx.Url(QStringLiteral("/slow/big.bin")));
+    Select(slow);
+    Command(32829);
+    ASSERT_TRUE(WaitStatus(slow, STATUS_DOWNLOADING));
+    Select(slow);
+    EXPECT_TRUE(view->GetCommandStates().bStop);
+    EXPECT_FALSE(view->GetCommandStates().bRemove);
+    Command(32832); // stop all
+    ASSERT_TRUE(WaitStatus(slow, STATUS_STOPPED));
+    DOWNLOAD_ITEM item;
+    ASSERT_TRUE(doc->Store().GetItem(slow, item));
+    ASSERT_TRUE(Pump([&] { return QFile::exists(item.TempFileName); }, 5000)) << item.TempFileName.toStdString();
+    // Remove takes the record and the temporary file, nothing else.
+    Select(slow);
+    Command(32898);
+    ASSERT_TRUE(view->Operations().WaitIdle(20000));
+    EXPECT_EQ(-1, StatusOf(slow));
+    EXPECT_FALSE(QFile::exists(item.TempFileName));
+    ASSERT_TRUE(Pump([&] { return doc->ListService().FindItem(slow) < 0; }, 5000));
+}
+
+TEST_F(DownloadViewTest, DeleteWithFilesWhileDownloadingAndFinished)
+{
+    GENERAL_OPTIONS general = doc->Settings().GetGeneral();
+    general.DeleteRemovesFile = 1;
+    doc->Settings().SetGeneral(general);
+    const uint32_t done = Add(QStringLiteral("a.bin"), nginx.Url(QStringLiteral("/a.bin")));
+    const uint32_t slow = Add(QStringLiteral("big.bin"), nginx.Url(QStringLiteral("/slow/big.bin")));
+    doc->QueueDownloads({done, slow});
+    ASSERT_TRUE(WaitStatus(done, STATUS_COMPLETED));
+    ASSERT_TRUE(WaitStatus(slow, STATUS_DOWNLOADING));
+    DOWNLOAD_ITEM finished;
+    DOWNLOAD_ITEM running;
+    ASSERT_TRUE(doc->Store().GetItem(done, finished));
+    ASSERT_TRUE(doc->Store().GetItem(slow, running));
+    // A file beside them that no download owns stays.
+    QFile other(home.Path() + QStringLiteral("/dl/other.txt"));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.close();
+    // Delete of the running one stops it first, then both go with their files.
+    ASSERT_TRUE(Pump([&] { return doc->ListService().FindItem(slow) >= 0; }));
+    view->SelectRows(0, 1, true);
+    Command(32833);
+    ASSERT_TRUE(view->Operations().WaitIdle(30000));
+    EXPECT_EQ(-1, StatusOf(done));
+    EXPECT_EQ(-1, StatusOf(slow));
+    EXPECT_FALSE(QFile::exists(finished.FileName));
+    EXPECT_FALSE(QFile::exists(running.TempFileName));
+    EXPECT_TRUE(QFile::exists(other.fileName()));
+}
+
+TEST_F(DownloadViewTest, RedownloadAndPriority)
+{
+    DOWNLOAD_OPTIONS download = doc->Settings().GetDownload();
+    download.OnStartDL = 1;
+    download.StartSetting = 1;
+    download.ReDownload = 0;
+    download.ReDownloadDeleteOrg = 1;
+    doc->Settings().SetDownload(download);
+    const uint32_t id = Add(QStringLiteral("a.bin"), nginx.Url(QStringLiteral("/a.bin")));
+    doc->QueueDownloads({id});
+    ASSERT_TRUE(WaitStatus(id, STATUS_COMPLETED));
+    ASSERT_TRUE(Pump([&] {
+        const LIST_ROW *row = doc->ListService().GetRow(doc->ListService().FindItem(id));
+        return row && row->Status == STATUS_COMPLETED;
+    }));
+    DOWNLOAD_ITEM first;
+    ASSERT_TRUE(doc->Store().GetItem(id, first));
+    {
+        // Spoil the old file: only a new download makes it whole again.
+        QFile spoil(first.FileName);
+        ASSERT_TRUE(spoil.open(QIODevice::Append));
+        spoil.write("junk");
+    }
+    Select(id);
+    Command(32896);
+    // The old file goes, the download runs again and completes under the same name.
+    ASSERT_TRUE(Pump([&] {
+        QFile file(first.FileName);
+        return StatusOf(id) == STATUS_COMPLETED && file.open(QIODevice::ReadOnly) && file.readAll() == Pattern(300000);
+    }));
+    DOWNLOAD_ITEM again;
+    ASSERT_TRUE(doc->Store().GetItem(id, again));
+    EXPECT_EQ(first.FileName, again.FileName);
+    EXPECT_TRUE(QFile::exists(again.FileName));
+
+    // Priority: commands 32856-32861 give 5 to 0.
+    Select(id);
+    Command(32858);
+    ASSERT_TRUE(doc->Store().GetItem(id, again));
+    EXPECT_EQ(3, again.Priority);
+}
+
+TEST_F(DownloadViewTest, SelectionCopyAndDrag)
+{
+    const uint32_t a = Add(QStringLiteral("a.bin"), QStringLiteral("http://h/a"));
+    const uint32_t b = Add(QStringLiteral("b.bin"), QStringLiteral("http://h/b"));
+    // Clamping: first beyond last selects only last; a range past the end
+    // ends at the last row.
+    view->SelectRows(5, 0, true);
+    std::vector<uint32_t> ids;
+    int first = -1;
+    int last = -1;
+    view->GetSelectedIDs(ids, first, last);
+    EXPECT_EQ((std::vector<uint32_t>{a}), ids);
+    view->SelectRows(-3, 99, true);
+    view->GetSelectedIDs(ids, first, last);
+    EXPECT_EQ((std::vector<uint32_t>{a, b}), ids);
+    EXPECT_EQ(0, first);
+    EXPECT_EQ(1, last);
+    Command(32834);
+    EXPECT_EQ(QStringLiteral("http://h/a\r\nhttp://h/b\r\n"), QGuiApplication::clipboard()->text());
+    // Dragged ids travel in the drag data; anything else moves nothing.
+    uint32_t category = 0;
+    ASSERT_TRUE(doc->Store().AddCategory(1, category, QStringLiteral("Mine"), home.Path(), 0, QString()));
+    view->MoveDraggedToCategory(CQNDownloadView::EncodeDragIDs({b}), category);
+    view->MoveDraggedToCategory(QByteArray("http://foreign/link"), category);
+    DOWNLOAD_ITEM item;
+    ASSERT_TRUE(doc->Store().GetItem(b, item));
+    EXPECT_EQ(category, item.CatID);
+    ASSERT_TRUE(doc->Store().GetItem(a, item));
+    EXPECT_EQ(0u, item.CatID);
+    EXPECT_TRUE(CQNDownloadView::DecodeDragIDs(QByteArray("\xff\xff\xff\xff", 4)).empty());
+}
+
+TEST_F(DownloadViewTest, HeaderMenuAndLayoutThroughTheRegistry)
+{
+    CQNFlatHeaderCtrl *header = view->Header();
+    // Column 0 is never offered; every other column is, checked while shown.
+    std::unique_ptr<QMenu> menu(header->BuildColumnMenu(QPoint(header->sectionViewportPosition(1) + 5, 5)));
+    ASSERT_TRUE(menu);
+    int columnItems = 0;
+    for (QAction *action : menu->actions()) {
+        if (action->data().isValid()) {
+            ++columnItems;
+            EXPECT_NE(0, action->data().toInt());
+            EXPECT_TRUE(action->isChecked());
+        }
+    }
+    EXPECT_EQ(LIST_COLUMN_COUNT - 1, columnItems);
+    // A click beside the last column opens no menu.
+    view->resize(3000, 300);
+    EXPECT_EQ(nullptr, header->BuildColumnMenu(QPoint(2990, 5)));
+
+    // Hide, move, widen; save; a new view reads the same layout back.
+    header->OnCommand(LIST_COLUMN_SPEED);
+    EXPECT_TRUE(header->isSectionHidden(LIST_COLUMN_SPEED));
+    header->resizeSection(LIST_COLUMN_FILE_NAME, 300);
+    header->moveSection(header->visualIndex(LIST_COLUMN_URL), 1);
+    const QString saved = FormatColumnLayout(header->GetLayout());
+    ASSERT_TRUE(header->SaveColumnLayout());
+    menu.reset();
+    view.reset();
+    view = std::make_unique<CQNDownloadView>(*doc);
+    view->Initialize();
+    header = view->Header();
+    EXPECT_EQ(saved, FormatColumnLayout(header->GetLayout()));
+    EXPECT_TRUE(header->isSectionHidden(LIST_COLUMN_SPEED));
+    EXPECT_EQ(70, header->GetColumnWidth(LIST_COLUMN_SPEED));
+    EXPECT_EQ(300, header->sectionSize(LIST_COLUMN_FILE_NAME));
+    EXPECT_LT(header->visualIndex(LIST_COLUMN_URL), header->visualIndex(LIST_COLUMN_FILE_NAME));
+    menu.reset(header->BuildColumnMenu(QPoint(header->sectionViewportPosition(1) + 5, 5)));
+    for (QAction *action : menu->actions())
+        if (action->data().toInt() == LIST_COLUMN_SPEED)
+            EXPECT_FALSE(action->isChecked());
+    // Shown again: its width comes back.
+    header->OnCommand(LIST_COLUMN_SPEED);
+    EXPECT_FALSE(header->isSectionHidden(LIST_COLUMN_SPEED));
+    EXPECT_EQ(70, header->sectionSize(LIST_COLUMN_SPEED));
+    view->resize(1200, 200);
+    SaveScreenshot(*view, QStringLiteral("downloadlist"), QStringLiteral("header-restored"));
+}
+
+} // namespace
