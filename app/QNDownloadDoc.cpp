@@ -1,6 +1,7 @@
 #include "app/QNDownloadDoc.h"
 
 #include "app/QueueDownloads.h"
+#include "app/QuarnApp.h"
 #include "app/StoreListSource.h"
 #include "engine/video/HTMLPeekerMap.h"
 #include "platform/TraceSink.h"
@@ -38,6 +39,9 @@ CQNDownloadDoc::CQNDownloadDoc(const OPTIONS &options)
     m_alarmService.Init();
     m_scheduler.Reset();
 
+    if (theApp)
+        theApp->m_pDownloadDoc = this;
+
     // Settings first: the store's purge reads DaysToKeep.
     m_settings.Refresh();
     OpenStore();
@@ -48,6 +52,8 @@ CQNDownloadDoc::~CQNDownloadDoc()
     OnCloseDocument();
     m_settings.Flush();
     m_store.Close();
+    if (theApp && theApp->m_pDownloadDoc == this)
+        theApp->m_pDownloadDoc = nullptr;
 }
 
 void CQNDownloadDoc::OpenStore()

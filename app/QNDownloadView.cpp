@@ -6,6 +6,7 @@
 #include "app/PostedMessage.h"
 #include "app/QNDownloadDoc.h"
 #include "app/QNFlatHeaderCtrl.h"
+#include "app/QuarnApp.h"
 #include "app/UserMessages.h"
 #include "platform/TraceSink.h"
 #include "util/LanguageText.h"
@@ -49,6 +50,8 @@ CQNDownloadView::CQNDownloadView(CQNDownloadDoc &doc, QWidget *parent)
     m_ops->SetHost(this);
     m_ops->SetDeleteProgressSink(&doc);
     doc.ListService().SetNoticeSink(this);
+    if (theApp)
+        theApp->m_pDownloadView = this;
 
     connect(m_header, &QHeaderView::sectionClicked, this, [this](int column) {
         m_doc.ListService().SortBy(column);
@@ -64,6 +67,8 @@ CQNDownloadView::CQNDownloadView(CQNDownloadDoc &doc, QWidget *parent)
 CQNDownloadView::~CQNDownloadView()
 {
     // Nothing may post to this object once it starts to go.
+    if (theApp && theApp->m_pDownloadView == this)
+        theApp->m_pDownloadView = nullptr;
     m_doc.ListService().SetNoticeSink(nullptr);
     m_ops.reset();
     m_doc.ListService().SetRowObserver(nullptr);
