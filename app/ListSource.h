@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/DownloadItem.h"
+#include "store/ListColumns.h"
 
 #include <QString>
 #include <atomic>
@@ -22,9 +23,9 @@ public:
     virtual bool ListView(int32_t nViewKind, int32_t nViewId, std::vector<uint32_t> &out, const AbortFlag *pAbort) = 0;
     virtual bool GetItem(uint32_t nURLID, DOWNLOAD_ITEM &out) = 0;
     virtual bool GetSortKeys(const std::vector<uint32_t> &ids, std::vector<std::pair<uint32_t, uint64_t>> &out,
-                             uint32_t nKind) = 0;
+                             SORT_KIND nKind) = 0;
     virtual bool GetSortStrings(const std::vector<uint32_t> &ids, std::vector<std::pair<uint32_t, QString>> &out,
-                                uint32_t nKind) = 0;
+                                SORT_KIND nKind) = 0;
     // Seconds since 1970 UTC, for the finished views' periods.
     virtual int64_t Now() const = 0;
 };

@@ -63,13 +63,13 @@ bool CStoreListSource::GetItem(uint32_t nURLID, DOWNLOAD_ITEM &out)
 }
 
 bool CStoreListSource::GetSortKeys(const std::vector<uint32_t> &ids, std::vector<std::pair<uint32_t, uint64_t>> &out,
-                                   uint32_t nKind)
+                                   SORT_KIND nKind)
 {
     return m_store.GetSortKeys(ids, out, nKind) != 0;
 }
 
 bool CStoreListSource::GetSortStrings(const std::vector<uint32_t> &ids,
-                                      std::vector<std::pair<uint32_t, QString>> &out, uint32_t nKind)
+                                      std::vector<std::pair<uint32_t, QString>> &out, SORT_KIND nKind)
 {
     return m_store.GetSortStrings(ids, out, nKind) != 0;
 }

@@ -67,12 +67,12 @@ public:
     }
     bool GetItem(uint32_t id, DOWNLOAD_ITEM &out) override { return m_inner.GetItem(id, out); }
     bool GetSortKeys(const std::vector<uint32_t> &ids, std::vector<std::pair<uint32_t, uint64_t>> &out,
-                     uint32_t kind) override
+                     SORT_KIND kind) override
     {
         return m_inner.GetSortKeys(ids, out, kind);
     }
     bool GetSortStrings(const std::vector<uint32_t> &ids, std::vector<std::pair<uint32_t, QString>> &out,
-                        uint32_t kind) override
+                        SORT_KIND kind) override
     {
         return m_inner.GetSortStrings(ids, out, kind);
     }
