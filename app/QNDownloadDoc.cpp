@@ -28,7 +28,6 @@ CQNDownloadDoc::CQNDownloadDoc(const OPTIONS &options)
         m_store.SetDataFolder(options.strDataFolder);
     m_store.SetSettings(&m_settings);
 
-    m_factory.SetService(&m_downloadService);
     m_factory.SetAccountStore(m_pAccounts);
     m_factory.SetPageResolver(&m_pageResolver);
     m_factory.SetCategorySource(this);
