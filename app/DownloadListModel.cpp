@@ -94,5 +94,18 @@ void CDownloadListModel::RowsChanged(int nFirst, int nLast)
 {
     if (nFirst < 0 || nLast < nFirst)
         return;
-    emit dataChanged(index(nFirst, 0), index(nLast, LIST_COLUMN_COUNT - 1));
+    // A view repaints its whole viewport for a range but only the cell for a
+    // single index: a few changed rows are told cell by cell, so a progress
+    // tick repaints just the visible cells that changed.
+    constexpr int kCellByCellRows = 64;
+    if (nLast - nFirst >= kCellByCellRows) {
+        emit dataChanged(index(nFirst, 0), index(nLast, LIST_COLUMN_COUNT - 1));
+        return;
+    }
+    for (int row = nFirst; row <= nLast; ++row) {
+        for (int column = 0; column < LIST_COLUMN_COUNT; ++column) {
+            const QModelIndex cell = index(row, column);
+            emit dataChanged(cell, cell);
+        }
+    }
 }

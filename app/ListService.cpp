@@ -398,8 +398,6 @@ int CListService::RefreshChangedRows()
     }
     if (!source || changed.empty())
         return 0;
-    int first = -1;
-    int last = -1;
     int refreshed = 0;
     DOWNLOAD_ITEM item;
     for (uint32_t id : changed) {
@@ -407,12 +405,11 @@ int CListService::RefreshChangedRows()
         if (row < 0 || !source->GetItem(id, item))
             continue;
         m_rows[static_cast<size_t>(row)] = LIST_ROW::FromItem(item);
-        first = first < 0 ? row : std::min(first, row);
-        last = std::max(last, row);
+        // Row by row: running downloads are spread over the list.
+        if (m_pRowObserver)
+            m_pRowObserver->RowsChanged(row, row);
         ++refreshed;
     }
-    if (refreshed > 0 && m_pRowObserver)
-        m_pRowObserver->RowsChanged(first, last);
     return refreshed;
 }
 
