@@ -1,0 +1,193 @@
+// The download list with many downloads: how long a view change and a sort
+// take until the rows show, how many rows a scroll draws, and what a second of
+// progress from running downloads costs the user-interface thread. Runs
+// offscreen in a temporary home. Usage: bench_download_list [count (100000)] [running (20)]
+#include "app/DownloadItemDelegate.h"
+#include "app/DownloadListModel.h"
+#include "app/ListColumns.h"
+#include "app/QNDownloadDoc.h"
+#include "app/QNDownloadView.h"
+#include "app/UserMessages.h"
+#include "app/WindowRegistry.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QThread>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+
+namespace {
+
+// Counts the cells it draws.
+class CountingDelegate : public CDownloadItemDelegate
+{
+public:
+    using CDownloadItemDelegate::CDownloadItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        ++cells;
+        if (index.column() == 0)
+            ++rows;
+        CDownloadItemDelegate::paint(painter, option, index);
+    }
+    mutable long cells = 0;
+    mutable long rows = 0;
+};
+
+bool PointHomeAt(const QString &folder)
+{
+    const struct { const char *name; const char *sub; } kFolders[] = {
+        {"XDG_DATA_HOME", "/data"}, {"XDG_CACHE_HOME", "/cache"},
+        {"XDG_CONFIG_HOME", "/config"}, {"XDG_RUNTIME_DIR", "/runtime"},
+    };
+    for (const auto &entry : kFolders) {
+        const QString path = folder + QString::fromLatin1(entry.sub);
+        if (!QDir().mkpath(path) || !QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+            return false;
+        qputenv(entry.name, QFile::encodeName(path));
+    }
+    qputenv("QUARN_MACHINE_REGISTRY", QFile::encodeName(folder + "/machine/machine.reg"));
+    return true;
+}
+
+bool Pump(const std::function<bool()> &done, int limitMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > limitMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+void Report(const char *what, double value, const char *unit, double goal)
+{
+    std::printf("%-44s %10.2f %-4s (goal < %g %s) %s\n", what, value, unit, goal, unit, value < goal ? "ok" : "MISSED");
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    const uint32_t count = argc > 1 ? static_cast<uint32_t>(std::strtoul(argv[1], nullptr, 10)) : 100000;
+    const uint32_t running = argc > 2 ? static_cast<uint32_t>(std::strtoul(argv[2], nullptr, 10)) : 20;
+    QTemporaryDir home;
+    if (!home.isValid() || !PointHomeAt(home.path()))
+        return 1;
+    QApplication app(argc, argv);
+
+    CQNDownloadDoc doc;
+    if (!doc.IsStoreOpen() || !doc.OnNewDocument())
+        return 1;
+    std::printf("filling the store with %u downloads...\n", count);
+    std::vector<uint32_t> ids;
+    for (uint32_t i = 0; i < count; ++i) {
+        DOWNLOAD_ITEM item;
+        item.URL = QStringLiteral("https://downloads.example.org/files/%1/package-%2.tar.gz").arg(i % 97).arg(i);
+        item.URLorg = item.URL;
+        item.FileName = QStringLiteral("/home/user/Downloads/package-%1.tar.gz").arg((i * 7919u) % count);
+        static const int32_t kStatuses[] = {STATUS_FAILED, STATUS_STOPPED, STATUS_QUEUED, STATUS_NOT_STARTED,
+                                            STATUS_SCHEDULED};
+        item.Status = kStatuses[i % 5];
+        item.Size = 1000000 + (i * 31) % 7777;
+        item.Priority = static_cast<int32_t>(i % 6);
+        uint32_t id = 0;
+        if (doc.AddItem(id, item) != CDownloadStore::ADD_OK)
+            return 1;
+        ids.push_back(id);
+    }
+
+    CQNDownloadView view(doc);
+    auto *delegate = new CountingDelegate(doc.ListService(), &view);
+    view.setItemDelegate(delegate);
+    view.resize(1280, 800);
+    view.Initialize();
+    view.show();
+    QCoreApplication::processEvents();
+
+    // View changes: from an empty view to all downloads and back, timed until
+    // the rows are in the model and drawn.
+    double worstView = 0;
+    const struct { int32_t kind; int32_t id; uint32_t expect; } kViews[] = {
+        {LISTMODE_STATUS, STATUSVIEW_ALL, count},
+        {LISTMODE_STATUS, STATUSVIEW_NOT_STARTED, count / 5},
+        {LISTMODE_STATUS, STATUSVIEW_INCOMPLETE, count},
+        {LISTMODE_STATUS, STATUSVIEW_ALL, count},
+    };
+    for (const auto &v : kViews) {
+        QElapsedTimer clock;
+        clock.start();
+        doc.ListService().SetView(v.kind, v.id, true);
+        if (!Pump([&] { return static_cast<uint32_t>(view.Model()->rowCount()) >= v.expect; }, 20000))
+            return 1;
+        view.viewport()->repaint();
+        const double ms = clock.nsecsElapsed() / 1e6;
+        std::printf("  view (%d, %d): %u rows in %.1f ms\n", v.kind, v.id, v.expect, ms);
+        worstView = std::max(worstView, ms);
+    }
+    Report("view change, slowest", worstView, "ms", 300);
+
+    double worstSort = 0;
+    for (int column = 0; column < LIST_COLUMN_COUNT; ++column) {
+        QElapsedTimer clock;
+        clock.start();
+        doc.ListService().SortBy(column);
+        view.viewport()->repaint();
+        const double ms = clock.nsecsElapsed() / 1e6;
+        std::printf("  sort by column %d: %.1f ms\n", column, ms);
+        worstSort = std::max(worstSort, ms);
+    }
+    Report("sort by a column, slowest", worstSort, "ms", 300);
+    Pump([] { return false; }, 50);
+
+    // Scrolling: a page down from the middle draws only what is visible.
+    view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum() / 2);
+    view.viewport()->repaint();
+    delegate->rows = delegate->cells = 0;
+    view.verticalScrollBar()->setValue(view.verticalScrollBar()->value() + view.viewport()->height() / 2);
+    view.viewport()->repaint();
+    const int visible = view.viewport()->height() / view.verticalHeader()->defaultSectionSize() + 2;
+    std::printf("%-44s %10ld rows (%ld cells; %d rows fit the view)\n", "rows drawn by a scroll", delegate->rows,
+                delegate->cells, visible);
+    Report("rows drawn beyond the visible ones", std::max<long>(0, delegate->rows - visible), "rows", 1);
+
+    // A second of progress from the running downloads: one notice each, then
+    // the one-second refresh, as the UI thread handles it.
+    std::vector<uint32_t> active(ids.begin(), ids.begin() + std::min<size_t>(running, ids.size()));
+    for (uint32_t id : active) {
+        doc.Store().QueueItem(id);
+        doc.Store().SetConnecting(id);
+        doc.Store().SetDownloading(id);
+    }
+    Pump([] { return false; }, 200);
+    // Some of them on screen, as when the user looks at the running downloads.
+    view.scrollTo(view.Model()->index(doc.ListService().FindItem(active.front()), 0));
+    Pump([] { return false; }, 100);
+    double worstTick = 0;
+    for (int tick = 0; tick < 5; ++tick) {
+        for (uint32_t id : active) {
+            JOB_PROGRESS progress;
+            progress.nReceived = 1000u * (tick + 1);
+            progress.nSpeed = 50000;
+            doc.Store().UpdateProgress(id, progress);
+        }
+        QElapsedTimer clock;
+        clock.start();
+        // The refresh and the repaint it asks for (only the changed cells
+        // that are visible).
+        CWindowRegistry::Post(view.WindowId(), UM_REFRESH_ACTIVE_ROWS, 0, 0);
+        QCoreApplication::sendPostedEvents(&view);
+        QCoreApplication::processEvents();
+        worstTick = std::max(worstTick, clock.nsecsElapsed() / 1e6);
+    }
+    Report("one second of progress, UI thread", worstTick, "ms", 5);
+    return 0;
+}
