@@ -136,7 +136,7 @@ int main(int argc, char **argv)
     Report("view change, slowest", worstView, "ms", 300);
 
     double worstSort = 0;
-    for (int column = 0; column < LIST_COLUMN_COUNT; ++column) {
+    for (int column = 0; column < static_cast<int>(LIST_COLUMN_COUNT); ++column) {
         QElapsedTimer clock;
         clock.start();
         doc.ListService().SortBy(column);
