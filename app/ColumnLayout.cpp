@@ -22,7 +22,7 @@ QString ColumnLayoutValueName()
 QString DefaultColumnLayout()
 {
     QString text;
-    for (int c = 0; c < LIST_COLUMN_COUNT; ++c)
+    for (int c = 0; c < kListColumnCount; ++c)
         text += QStringLiteral("1 %1 %2%").arg(kListColumns[c].nWidth).arg(c);
     return text;
 }

@@ -5,7 +5,7 @@
 CDownloadListModel::CDownloadListModel(CListService &service, QObject *parent)
     : QAbstractTableModel(parent), m_service(service)
 {
-    for (int c = 0; c < LIST_COLUMN_COUNT; ++c)
+    for (int c = 0; c < kListColumnCount; ++c)
         m_align[c] = kListColumns[c].nAlign;
     m_service.SetRowObserver(this);
 }
@@ -43,7 +43,7 @@ QVariant CDownloadListModel::data(const QModelIndex &index, int role) const
 
 QVariant CDownloadListModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || section < 0 || section >= LIST_COLUMN_COUNT)
+    if (orientation != Qt::Horizontal || section < 0 || section >= kListColumnCount)
         return {};
     if (role == Qt::DisplayRole)
         return CLanguageText::Load(kListColumns[section].nTextID);
@@ -61,12 +61,12 @@ Qt::ItemFlags CDownloadListModel::flags(const QModelIndex &index) const
 
 ListAlign CDownloadListModel::GetColumnAlign(int column) const
 {
-    return column >= 0 && column < LIST_COLUMN_COUNT ? m_align[column] : LISTALIGN_LEFT;
+    return column >= 0 && column < kListColumnCount ? m_align[column] : LISTALIGN_LEFT;
 }
 
 void CDownloadListModel::SetColumnAlign(int column, ListAlign align)
 {
-    if (column < 0 || column >= LIST_COLUMN_COUNT || m_align[column] == align)
+    if (column < 0 || column >= kListColumnCount || m_align[column] == align)
         return;
     m_align[column] = align;
     emit headerDataChanged(Qt::Horizontal, column, column);
@@ -103,7 +103,7 @@ void CDownloadListModel::RowsChanged(int nFirst, int nLast)
         return;
     }
     for (int row = nFirst; row <= nLast; ++row) {
-        for (int column = 0; column < LIST_COLUMN_COUNT; ++column) {
+        for (int column = 0; column < kListColumnCount; ++column) {
             const QModelIndex cell = index(row, column);
             emit dataChanged(cell, cell);
         }

@@ -4,6 +4,9 @@
 
 #include <cstdint>
 
+// The column count for int loops and checks.
+inline constexpr int kListColumnCount = static_cast<int>(LIST_COLUMN_COUNT);
+
 // View kinds of the list and the status views' ids.
 enum ListMode : int32_t { LISTMODE_STATUS = 0, LISTMODE_CATEGORY = 1, LISTMODE_FINISHED = 2 };
 

@@ -340,7 +340,7 @@ void CListService::StartFetch()
 
 void CListService::SortBy(int nColumn)
 {
-    if (m_ids.empty() || nColumn < 0 || nColumn >= LIST_COLUMN_COUNT)
+    if (m_ids.empty() || nColumn < 0 || nColumn >= kListColumnCount)
         return;
     std::shared_ptr<IListSource> source;
     int column;

@@ -24,7 +24,7 @@ CQNFlatHeaderCtrl::CQNFlatHeaderCtrl(QWidget *parent) : QHeaderView(Qt::Horizont
 void CQNFlatHeaderCtrl::InitializeColumns()
 {
     for (int c = m_table.GetColumnStateCount(); c < count(); ++c) {
-        const int width = c < LIST_COLUMN_COUNT ? kListColumns[c].nWidth : defaultSectionSize();
+        const int width = c < kListColumnCount ? kListColumns[c].nWidth : defaultSectionSize();
         m_table.InsertColumnState(c, true, width);
     }
     SyncSections();

@@ -12,7 +12,7 @@ namespace {
 CColumnStateTable DefaultTable()
 {
     CColumnStateTable table;
-    for (int c = 0; c < LIST_COLUMN_COUNT; ++c)
+    for (int c = 0; c < kListColumnCount; ++c)
         table.InsertColumnState(c, true, kListColumns[c].nWidth);
     return table;
 }
@@ -105,7 +105,7 @@ TEST(ColumnLayout, TheRegistryValueIsWrittenBackWhenMissing)
 
 TEST(ColumnStateTable, HideThenShowRestoresWidthAndPlace)
 {
-    for (int column = 1; column < LIST_COLUMN_COUNT; ++column) {
+    for (int column = 1; column < kListColumnCount; ++column) {
         CColumnStateTable table = DefaultTable();
         ASSERT_TRUE(table.ShowColumn(column, false, 77));
         EXPECT_EQ(column, table.GetOrder().front());
@@ -120,12 +120,12 @@ TEST(ColumnStateTable, HideThenShowRestoresWidthAndPlace)
 TEST(ColumnStateTable, HidingEveryColumnLeavesTheFirstWithAWidth)
 {
     CColumnStateTable table = DefaultTable();
-    for (int column = 1; column < LIST_COLUMN_COUNT; ++column)
+    for (int column = 1; column < kListColumnCount; ++column)
         ASSERT_TRUE(table.ShowColumn(column, false, kListColumns[column].nWidth));
     EXPECT_FALSE(table.CanHide(0));
     EXPECT_TRUE(table.IsColumnVisible(0));
     EXPECT_EQ(25, table.GetColumnWidth(0));
-    for (int column = 1; column < LIST_COLUMN_COUNT; ++column)
+    for (int column = 1; column < kListColumnCount; ++column)
         EXPECT_FALSE(table.IsColumnVisible(column));
     EXPECT_EQ(0, table.GetOrder().back());
 }
