@@ -22,7 +22,7 @@ int CDownloadListModel::rowCount(const QModelIndex &parent) const
 
 int CDownloadListModel::columnCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : LIST_COLUMN_COUNT;
+    return parent.isValid() ? 0 : kListColumnCount;
 }
 
 QVariant CDownloadListModel::data(const QModelIndex &index, int role) const

@@ -410,9 +410,10 @@ TEST_F(DownloadViewTest, HeaderMenuAndLayoutThroughTheRegistry)
     EXPECT_EQ(300, header->sectionSize(LIST_COLUMN_FILE_NAME));
     EXPECT_LT(header->visualIndex(LIST_COLUMN_URL), header->visualIndex(LIST_COLUMN_FILE_NAME));
     menu.reset(header->BuildColumnMenu(QPoint(header->sectionViewportPosition(1) + 5, 5)));
-    for (QAction *action : menu->actions())
+    for (QAction *action : menu->actions()) {
         if (action->data().toInt() == LIST_COLUMN_SPEED)
             EXPECT_FALSE(action->isChecked());
+    }
     // Shown again: its width comes back.
     header->OnCommand(LIST_COLUMN_SPEED);
     EXPECT_FALSE(header->isSectionHidden(LIST_COLUMN_SPEED));
