@@ -411,8 +411,9 @@ TEST_F(DownloadViewTest, HeaderMenuAndLayoutThroughTheRegistry)
     EXPECT_LT(header->visualIndex(LIST_COLUMN_URL), header->visualIndex(LIST_COLUMN_FILE_NAME));
     menu.reset(header->BuildColumnMenu(QPoint(header->sectionViewportPosition(1) + 5, 5)));
     for (QAction *action : menu->actions()) {
-        if (action->data().toInt() == LIST_COLUMN_SPEED)
+        if (action->data().toInt() == LIST_COLUMN_SPEED) {
             EXPECT_FALSE(action->isChecked());
+        }
     }
     // Shown again: its width comes back.
     header->OnCommand(LIST_COLUMN_SPEED);
