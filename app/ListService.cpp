@@ -359,11 +359,14 @@ void CListService::SortBy(int nColumn)
     }
     if (!source)
         return;
-    std::vector<uint32_t> ids = m_ids;
-    std::vector<LIST_ROW> rows = m_rows;
-    if (!SortListRows(*source, ids, rows, column, ascending))
+    // Sorted in place: a failed sort leaves the rows as they were.
+    if (m_pRowObserver)
+        m_pRowObserver->BeginReset();
+    const bool sorted = SortListRows(*source, m_ids, m_rows, column, ascending);
+    if (m_pRowObserver)
+        m_pRowObserver->EndReset();
+    if (!sorted)
         return;
-    ReplaceRows(std::move(ids), std::move(rows));
     std::lock_guard<std::mutex> hold(m_core->lock);
     if (m_core->pSink)
         m_core->pSink->PostListReady(GetCount());
