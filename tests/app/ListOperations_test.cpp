@@ -106,10 +106,11 @@ TEST_F(ListOperationsTest, RemoveAndDeleteTouchOnlyTheirOwnFiles)
         ASSERT_TRUE(ops->WaitIdle(10000));
         DOWNLOAD_ITEM item;
         EXPECT_FALSE(store.GetItem(id, item)) << c.name;
-        if (c.finished)
+        if (c.finished) {
             EXPECT_EQ(c.targetStays, QFile::exists(Target(name))) << c.name;
-        if (!c.finished)
+        } else {
             EXPECT_FALSE(QFile::exists(Target(name) + QStringLiteral(".qn#"))) << c.name;
+        }
     }
     EXPECT_EQ(5u, host.closed.size());
     EXPECT_EQ((std::pair<int32_t, int32_t>(4, 4)), host.reselects.back());
