@@ -61,7 +61,8 @@ WindowChannelClient::ConnectResult WindowChannelClient::Fail(ConnectResult resul
     return result;
 }
 
-WindowChannelClient::ConnectResult WindowChannelClient::Connect(const QString &socketPath, const QString &title)
+WindowChannelClient::ConnectResult WindowChannelClient::Connect(const QString &socketPath, const QString &title,
+                                                                 int greetingTimeoutMs)
 {
     Close();
     m_error.clear();
@@ -94,15 +95,17 @@ WindowChannelClient::ConnectResult WindowChannelClient::Connect(const QString &s
         return Fail(ConnectResult::Refused,
                     QStringLiteral("the window at %1 runs as user %2, not %3").arg(socketPath).arg(peer).arg(m_expectedUid));
 
-    // A listening window greets at once; one that closes instead has refused us.
+    // A window greets as soon as its event loop runs; one that closes instead
+    // has refused us.
     char countBytes[4];
-    if (!ReadExactly(countBytes, 4, kGreetingTimeoutMs))
-        return Fail(ConnectResult::Refused, QStringLiteral("no greeting from %1").arg(socketPath));
+    if (!ReadExactly(countBytes, 4, greetingTimeoutMs))
+        return Fail(m_bTimedOut ? ConnectResult::NotListening : ConnectResult::Refused,
+                    QStringLiteral("no greeting from %1").arg(socketPath));
     const quint32 count = WindowChannel::ReadU32(countBytes);
     if (count > WindowChannel::kMaxGreeting)
         return Fail(ConnectResult::Refused, QStringLiteral("greeting too long from %1").arg(socketPath));
     QByteArray greeting(int(count), '\0');
-    if (count > 0 && !ReadExactly(greeting.data(), count, kGreetingTimeoutMs))
+    if (count > 0 && !ReadExactly(greeting.data(), count, greetingTimeoutMs))
         return Fail(ConnectResult::Refused, QStringLiteral("greeting cut short from %1").arg(socketPath));
     if (QString::fromUtf8(greeting) != title)
         return Fail(ConnectResult::Refused,
@@ -115,7 +118,8 @@ bool WindowChannelClient::ConnectWithRetry(const QString &socketPath, const QStr
     QElapsedTimer clock;
     clock.start();
     for (;;) {
-        const ConnectResult result = Connect(socketPath, title);
+        const int left = int(qMax<qint64>(totalMs - clock.elapsed(), stepMs));
+        const ConnectResult result = Connect(socketPath, title, qMin(left, kGreetingTimeoutMs));
         if (result == ConnectResult::Connected)
             return true;
         if (result == ConnectResult::Refused || clock.elapsed() + stepMs > totalMs)
@@ -154,9 +158,11 @@ bool WindowChannelClient::ReadExactly(char *buffer, size_t count, int timeoutMs)
 {
     QElapsedTimer clock;
     clock.start();
+    m_bTimedOut = false;
     size_t done = 0;
     while (done < count) {
         if (!WaitFor(m_fd, POLLIN, clock, timeoutMs)) {
+            m_bTimedOut = true;
             m_error = QStringLiteral("no answer in time");
             return false;
         }

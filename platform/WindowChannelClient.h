@@ -28,10 +28,12 @@ public:
     WindowChannelClient &operator=(const WindowChannelClient &) = delete;
 
     // One attempt: connect, check the peer's user id, read the greeting and
-    // compare its title.
-    ConnectResult Connect(const QString &socketPath, const QString &title);
+    // compare its title. A greeting that does not come in time counts as not
+    // listening (the window's program may not run its event loop yet); one
+    // that is refused or wrong counts as refused.
+    ConnectResult Connect(const QString &socketPath, const QString &title, int greetingTimeoutMs = kGreetingTimeoutMs);
     // Repeats Connect every stepMs while the window is not listening, for at
-    // most totalMs. True when connected.
+    // most about totalMs in all. True when connected.
     bool ConnectWithRetry(const QString &socketPath, const QString &title, int totalMs, int stepMs = 100);
     bool IsConnected() const { return m_fd >= 0; }
 
@@ -51,10 +53,12 @@ public:
 
 private:
     bool WriteAll(const QByteArray &bytes, int timeoutMs);
+    // False on time-out (m_bTimedOut set), end of stream or error.
     bool ReadExactly(char *buffer, size_t count, int timeoutMs);
     ConnectResult Fail(ConnectResult result, const QString &error);
 
     int m_fd = -1;
+    bool m_bTimedOut = false;
     uid_t m_expectedUid;
     QString m_error;
 };

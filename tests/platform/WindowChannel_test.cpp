@@ -217,6 +217,25 @@ TEST(WindowChannel, SenderWaitsForAWindowThatIsStillStarting)
     EXPECT_FALSE(second.Listen(path)) << "a live listener is never replaced";
 }
 
+TEST(WindowChannel, MessagesSentBeforeTheEventLoopRunsAreHeldUntilItDoes)
+{
+    quarn::test::TempHome home;
+    const QString path = SocketPath(platform::Folders::RuntimeDir());
+    RecordingServer r;
+    ASSERT_TRUE(r.server.Listen(path));
+    auto sender = std::async(std::launch::async, [&] {
+        WindowChannelClient client;
+        quint64 result = 0;
+        return client.ConnectWithRetry(path, kTitle, 10000)
+            && client.SendCopyData(0, 0, QByteArray(20488, 'q'), &result) && result == 1;
+    });
+    // The window's program is busy starting: no event loop for a while.
+    EXPECT_EQ(sender.wait_for(std::chrono::milliseconds(1500)), std::future_status::timeout);
+    ASSERT_TRUE(RunUntil([&] { return sender.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    EXPECT_TRUE(sender.get());
+    ASSERT_EQ(r.received.size(), 1u);
+}
+
 TEST(WindowChannel, NoWindowGivesUpAfterTheRetryTime)
 {
     quarn::test::TempHome home;
