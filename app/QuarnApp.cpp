@@ -73,7 +73,12 @@ bool CQuarnApp::InitInstance(int &argc, char **argv)
         return false;
     case platform::InstanceLock::Result::Failed:
         // Two instances would write the same store files: never start without the lock.
-        ReportStartFailure(argc, argv, QStringLiteral("Quarn cannot start: %1.").arg(m_hInstanceSemaphore.ErrorText()));
+        ReportStartFailure(argc, argv,
+                           runtime.isEmpty()
+                               ? QStringLiteral("Quarn cannot start: its runtime folder %1 cannot be created, or is "
+                                                "owned by another user or open to others.")
+                                     .arg(platform::Folders::RuntimeDirPath())
+                               : QStringLiteral("Quarn cannot start: %1.").arg(m_hInstanceSemaphore.ErrorText()));
         return false;
     case platform::InstanceLock::Result::Acquired:
         break;

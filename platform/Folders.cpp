@@ -28,12 +28,16 @@ QString Folders::DataHome() { return XdgFolder("XDG_DATA_HOME", ".local/share");
 QString Folders::CacheHome() { return XdgFolder("XDG_CACHE_HOME", ".cache"); }
 QString Folders::ConfigHome() { return XdgFolder("XDG_CONFIG_HOME", ".config"); }
 
-QString Folders::RuntimeDir()
+QString Folders::RuntimeDirPath()
 {
     const char *runtime = std::getenv("XDG_RUNTIME_DIR");
-    const QString folder = (runtime && runtime[0] == '/')
-        ? QString::fromUtf8(runtime) + QStringLiteral("/quarn")
-        : QStringLiteral("/tmp/quarn-%1").arg(getuid());
+    return (runtime && runtime[0] == '/') ? QString::fromUtf8(runtime) + QStringLiteral("/quarn")
+                                          : QStringLiteral("/tmp/quarn-%1").arg(getuid());
+}
+
+QString Folders::RuntimeDir()
+{
+    const QString folder = RuntimeDirPath();
     const QByteArray path = folder.toUtf8();
     if (mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
         return {};

@@ -15,6 +15,8 @@ public:
     // $XDG_RUNTIME_DIR/quarn, else /tmp/quarn-<uid>; created 0700. Empty when the
     // folder is owned by another user or open to others (it would let them in).
     static QString RuntimeDir();
+    // The folder RuntimeDir() uses, unchecked (for messages).
+    static QString RuntimeDirPath();
 
     // Folder of the running executable; tests may point it elsewhere.
     static QString ProgramDir();

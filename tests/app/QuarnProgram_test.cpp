@@ -214,7 +214,7 @@ TEST_F(QuarnProgram, ARuntimeFolderOpenToOthersIsRefused)
     ASSERT_EQ(chmod(folder.toUtf8().constData(), 0777), 0);
     QByteArray errors;
     EXPECT_EQ(RunToEnd({}, &errors), 1);
-    EXPECT_TRUE(errors.contains("runtime folder")) << errors.toStdString();
+    EXPECT_TRUE(errors.contains("runtime folder " + folder.toUtf8())) << errors.toStdString();
     struct stat info {};
     EXPECT_NE(lstat((folder + "/Quarn5Instance.lock").toUtf8().constData(), &info), 0) << "nothing was made there";
 }
