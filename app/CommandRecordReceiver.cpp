@@ -72,8 +72,8 @@ void CCommandRecordReceiver::ProcessCopyData()
     delete buffer;
     // A digest, not the texts: they may carry a cookie or a login.
     const QByteArray digest = QCryptographicHash::hash(record.Encode(), QCryptographicHash::Sha256).toHex();
-    platform::TraceSink::WriteF("CQNBrowserMainFrame::ProcessCopyData-%u-%u-%s\r\n", unsigned(record.dwCommand),
-                                unsigned(record.dwKind), digest.constData());
+    platform::TraceSink::WriteF("CQNBrowserMainFrame::ProcessCopyData-%u-%u-%s\r\n",
+                                unsigned(record.dwCommand), unsigned(record.dwKind), digest.constData());
 }
 
 void CCommandRecordReceiver::ProcessCommandLine()

@@ -32,7 +32,8 @@ int LeadingNumber(const QString &text)
 
 WINDOW_MESSAGE Record(uint32_t command, uint32_t kind, const QString &text1, const QString &text2)
 {
-    return {platform::WM_COPYDATA, COPYDATA_COMMAND::Make(command, kind, text1.toUtf8(), text2.toUtf8()).Encode()};
+    return {platform::WM_COPYDATA,
+            COPYDATA_COMMAND::Make(command, kind, text1.toUtf8(), text2.toUtf8()).Encode()};
 }
 } // namespace
 
@@ -64,14 +65,16 @@ void CQuarnCommandLine::ParseCommandLine(const QStringList &arguments, const QSt
         } else if (const auto utf8 = parser.GetSwitchValue(QStringLiteral("TITLE-UTF8"))) {
             m_strTitleWCHAR = CTitleDecoder::FromUtf8(*utf8);
             platform::TraceSink::Write(
-                QStringLiteral("ORVEL_DEBUG: CQuarn::InitInstance #2.1: m_strTitleWCHAR=|%1|\r\n").arg(m_strTitleWCHAR));
+                QStringLiteral("ORVEL_DEBUG: CQuarn::InitInstance #2.1: m_strTitleWCHAR=|%1|\r\n")
+                    .arg(m_strTitleWCHAR));
         }
     }
     if (const auto cookiePath = parser.GetSwitchValue(QStringLiteral("cookie"))) {
         QString why;
         if (!CCookieFile::ReadAndDelete(*cookiePath, runtimeDir, &m_strCookie, &why)) {
             m_strCookie.clear();
-            platform::TraceSink::Write(QStringLiteral("CQuarnApp::InitInstance-cookie file ignored: %1\r\n").arg(why));
+            platform::TraceSink::Write(
+                QStringLiteral("CQuarnApp::InitInstance-cookie file ignored: %1\r\n").arg(why));
         }
     }
     if (parser.HasSwitch(QStringLiteral("minimized")))
@@ -81,7 +84,7 @@ void CQuarnCommandLine::ParseCommandLine(const QStringList &arguments, const QSt
 std::vector<WINDOW_MESSAGE> CQuarnCommandLine::BuildHandOver(quint32 bringToFront) const
 {
     std::vector<WINDOW_MESSAGE> messages;
-    const WINDOW_MESSAGE bring{platform::UM_BRING_TO_FRONT, {}};
+    const WINDOW_MESSAGE bring {platform::UM_BRING_TO_FRONT, {}};
     if (m_strURL.isEmpty()) {
         messages.push_back(bring);
         if (m_nCmdMode == int(COPYCMD_NEW_DOWNLOAD))
@@ -110,7 +113,8 @@ int CQuarnCommandLine::ChooseStartMode(int cmdMode, int linkType, const QString 
     if (cmdMode == int(COPYCMD_NEW_DOWNLOAD) || cmdMode == int(COPYCMD_VIDEO_DOWNLOAD))
         return 1;
     if (cmdMode == 0) {
-        if (linkType == int(LINKTYPE_LEECH0) || linkType == int(LINKTYPE_LEECH1) || linkType == int(LINKTYPE_LEECH3))
+        if (linkType == int(LINKTYPE_LEECH0) || linkType == int(LINKTYPE_LEECH1)
+            || linkType == int(LINKTYPE_LEECH3))
             return 1;
         if (linkType == int(LINKTYPE_DIRECT) && !url.isEmpty())
             return 1;
@@ -122,8 +126,8 @@ int CQuarnCommandLine::ModeForCommandRecord(int currentMode, const COPYDATA_COMM
 {
     switch (record.dwCommand) {
     case COPYCMD_LINK:
-        if (record.dwKind == LINKTYPE_LEECH0 || record.dwKind == LINKTYPE_LEECH1 || record.dwKind == LINKTYPE_LEECH3
-            || record.dwKind == LINKTYPE_UTF8_PAIR)
+        if (record.dwKind == LINKTYPE_LEECH0 || record.dwKind == LINKTYPE_LEECH1
+            || record.dwKind == LINKTYPE_LEECH3 || record.dwKind == LINKTYPE_UTF8_PAIR)
             return 1;
         if (record.dwKind == LINKTYPE_DIRECT && !record.Text1().isEmpty())
             return 1;

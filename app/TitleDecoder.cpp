@@ -77,7 +77,8 @@ QString CTitleDecoder::FromUtf8(const QString &value)
             if (i >= n - 11)
                 break;
             const int c1 = ByteAt(text, i + 4), c2 = ByteAt(text, i + 7), c3 = ByteAt(text, i + 10);
-            AppendCodePoint(out, char32_t((b & 0x07) << 18 | (c1 & 0x3F) << 12 | (c2 & 0x3F) << 6 | (c3 & 0x3F)));
+            AppendCodePoint(out,
+                            char32_t((b & 0x07) << 18 | (c1 & 0x3F) << 12 | (c2 & 0x3F) << 6 | (c3 & 0x3F)));
             i += 12;
         } else if (b >= 248 && b <= 251) {
             if (i >= n - 14)

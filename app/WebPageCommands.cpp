@@ -15,8 +15,8 @@ struct WEB_PAGE_COMMAND
 
 // 57669 to 57671 are the download window's commands for the same page as 57667.
 constexpr WEB_PAGE_COMMAND kWebPageCommands[] = {
-    {57667, 328},   {57669, 328},   {57670, 328},   {57671, 328},   {36313, 333},   {32813, 322},
-    {32815, 323},   {32820, 143},   {32822, 36321}, {32823, 36322}, {32824, 36323},
+    {57667, 328}, {57669, 328}, {57670, 328},   {57671, 328},   {36313, 333},   {32813, 322},
+    {32815, 323}, {32820, 143}, {32822, 36321}, {32823, 36322}, {32824, 36323},
 };
 } // namespace
 
@@ -32,7 +32,8 @@ bool CWebPageCommands::IsOpenableAddress(const QString &address)
 {
     const QUrl url(address.trimmed(), QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty();
+    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+        && !url.host().isEmpty();
 }
 
 bool CWebPageCommands::Open(int commandId)

@@ -26,7 +26,7 @@ bool WaitFor(int fd, short events, const QElapsedTimer &clock, int timeoutMs)
         const qint64 left = timeoutMs - clock.elapsed();
         if (left <= 0)
             return false;
-        pollfd entry{fd, events, 0};
+        pollfd entry {fd, events, 0};
         const int rc = poll(&entry, 1, int(left));
         if (rc > 0)
             return true;
@@ -61,13 +61,13 @@ WindowChannelClient::ConnectResult WindowChannelClient::Fail(ConnectResult resul
     return result;
 }
 
-WindowChannelClient::ConnectResult WindowChannelClient::Connect(const QString &socketPath, const QString &title,
-                                                                 int greetingTimeoutMs)
+WindowChannelClient::ConnectResult WindowChannelClient::Connect(const QString &socketPath,
+                                                                const QString &title, int greetingTimeoutMs)
 {
     Close();
     m_error.clear();
     const QByteArray path = socketPath.toUtf8();
-    sockaddr_un address{};
+    sockaddr_un address {};
     address.sun_family = AF_UNIX;
     if (size_t(path.size()) >= sizeof address.sun_path)
         return Fail(ConnectResult::Refused, QStringLiteral("socket path too long: %1").arg(socketPath));
@@ -85,7 +85,8 @@ WindowChannelClient::ConnectResult WindowChannelClient::Connect(const QString &s
         // A missing socket or one nobody listens on: the window is not there yet,
         // or a crashed instance left its socket behind.
         const bool later = error == ENOENT || error == ECONNREFUSED || error == EAGAIN;
-        return Fail(later ? ConnectResult::NotListening : ConnectResult::Refused, SystemError("connect", error));
+        return Fail(later ? ConnectResult::NotListening : ConnectResult::Refused,
+                    SystemError("connect", error));
     }
 
     uid_t peer = 0;
@@ -93,7 +94,10 @@ WindowChannelClient::ConnectResult WindowChannelClient::Connect(const QString &s
         return Fail(ConnectResult::Refused, SystemError("SO_PEERCRED", errno));
     if (peer != m_expectedUid)
         return Fail(ConnectResult::Refused,
-                    QStringLiteral("the window at %1 runs as user %2, not %3").arg(socketPath).arg(peer).arg(m_expectedUid));
+                    QStringLiteral("the window at %1 runs as user %2, not %3")
+                        .arg(socketPath)
+                        .arg(peer)
+                        .arg(m_expectedUid));
 
     // A window greets as soon as its event loop runs; one that closes instead
     // has refused us.
@@ -109,11 +113,13 @@ WindowChannelClient::ConnectResult WindowChannelClient::Connect(const QString &s
         return Fail(ConnectResult::Refused, QStringLiteral("greeting cut short from %1").arg(socketPath));
     if (QString::fromUtf8(greeting) != title)
         return Fail(ConnectResult::Refused,
-                    QStringLiteral("the window at %1 is \"%2\", not \"%3\"").arg(socketPath, QString::fromUtf8(greeting), title));
+                    QStringLiteral("the window at %1 is \"%2\", not \"%3\"")
+                        .arg(socketPath, QString::fromUtf8(greeting), title));
     return ConnectResult::Connected;
 }
 
-bool WindowChannelClient::ConnectWithRetry(const QString &socketPath, const QString &title, int totalMs, int stepMs)
+bool WindowChannelClient::ConnectWithRetry(const QString &socketPath, const QString &title, int totalMs,
+                                           int stepMs)
 {
     QElapsedTimer clock;
     clock.start();
@@ -134,7 +140,8 @@ bool WindowChannelClient::WriteAll(const QByteArray &bytes, int timeoutMs)
     clock.start();
     qsizetype done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = send(m_fd, bytes.constData() + done, size_t(bytes.size() - done), MSG_NOSIGNAL | MSG_DONTWAIT);
+        const ssize_t n =
+            send(m_fd, bytes.constData() + done, size_t(bytes.size() - done), MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n > 0) {
             done += n;
             continue;
@@ -179,8 +186,8 @@ bool WindowChannelClient::ReadExactly(char *buffer, size_t count, int timeoutMs)
     return true;
 }
 
-bool WindowChannelClient::SendMessage(quint32 message, quint64 wParam, quint64 lParam, const QByteArray &payload,
-                                      quint64 *result, int timeoutMs)
+bool WindowChannelClient::SendMessage(quint32 message, quint64 wParam, quint64 lParam,
+                                      const QByteArray &payload, quint64 *result, int timeoutMs)
 {
     if (m_fd < 0) {
         m_error = QStringLiteral("not connected");
@@ -192,9 +199,11 @@ bool WindowChannelClient::SendMessage(quint32 message, quint64 wParam, quint64 l
     }
     QElapsedTimer clock;
     clock.start();
-    const QByteArray frame = WindowChannel::EncodeHeader(message, wParam, lParam, quint32(payload.size())) + payload;
+    const QByteArray frame =
+        WindowChannel::EncodeHeader(message, wParam, lParam, quint32(payload.size())) + payload;
     char answer[8];
-    if (!WriteAll(frame, timeoutMs) || !ReadExactly(answer, sizeof answer, int(timeoutMs - clock.elapsed()))) {
+    if (!WriteAll(frame, timeoutMs)
+        || !ReadExactly(answer, sizeof answer, int(timeoutMs - clock.elapsed()))) {
         Close();
         return false;
     }

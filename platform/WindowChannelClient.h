@@ -31,7 +31,8 @@ public:
     // compare its title. A greeting that does not come in time counts as not
     // listening (the window's program may not run its event loop yet); one
     // that is refused or wrong counts as refused.
-    ConnectResult Connect(const QString &socketPath, const QString &title, int greetingTimeoutMs = kGreetingTimeoutMs);
+    ConnectResult Connect(const QString &socketPath, const QString &title,
+                          int greetingTimeoutMs = kGreetingTimeoutMs);
     // Repeats Connect every stepMs while the window is not listening, for at
     // most about totalMs in all. True when connected.
     bool ConnectWithRetry(const QString &socketPath, const QString &title, int totalMs, int stepMs = 100);
@@ -39,8 +40,8 @@ public:
 
     // Sends one message and waits for its answer. False (and the connection
     // closed) when it could not be sent or no answer came in time.
-    bool SendMessage(quint32 message, quint64 wParam, quint64 lParam, const QByteArray &payload, quint64 *result,
-                     int timeoutMs = kAnswerTimeoutMs);
+    bool SendMessage(quint32 message, quint64 wParam, quint64 lParam, const QByteArray &payload,
+                     quint64 *result, int timeoutMs = kAnswerTimeoutMs);
     // WM_COPYDATA with the tag and data block.
     bool SendCopyData(quint64 wParam, quint64 tag, const QByteArray &data, quint64 *result,
                       int timeoutMs = kAnswerTimeoutMs);

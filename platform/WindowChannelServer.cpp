@@ -43,7 +43,8 @@ bool SendSmall(int fd, const QByteArray &bytes)
 {
     qsizetype done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = send(fd, bytes.constData() + done, size_t(bytes.size() - done), MSG_NOSIGNAL | MSG_DONTWAIT);
+        const ssize_t n =
+            send(fd, bytes.constData() + done, size_t(bytes.size() - done), MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n > 0)
             done += n;
         else if (!(n < 0 && errno == EINTR))
@@ -70,7 +71,7 @@ bool WindowChannelServer::Listen(const QString &socketPath)
 {
     Close();
     m_error.clear();
-    sockaddr_un address{};
+    sockaddr_un address {};
     if (!MakeAddress(socketPath, &address)) {
         m_error = QStringLiteral("socket path too long: %1").arg(socketPath);
         return false;
@@ -95,7 +96,8 @@ bool WindowChannelServer::Listen(const QString &socketPath)
     if (bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0
         || chmod(address.sun_path, 0600) != 0 || listen(fd, SOMAXCONN) != 0
         || lstat(address.sun_path, &info) != 0) {
-        m_error = QStringLiteral("cannot listen on %1: %2").arg(socketPath, QString::fromLocal8Bit(strerror(errno)));
+        m_error = QStringLiteral("cannot listen on %1: %2")
+                      .arg(socketPath, QString::fromLocal8Bit(strerror(errno)));
         close(fd);
         return false;
     }
@@ -164,7 +166,8 @@ void WindowChannelServer::OnAcceptable()
         auto connection = std::make_unique<Connection>();
         connection->fd = fd;
         connection->notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
-        connect(connection->notifier.get(), &QSocketNotifier::activated, this, [this, id] { OnReadable(id); });
+        connect(connection->notifier.get(), &QSocketNotifier::activated, this,
+                [this, id] { OnReadable(id); });
         m_connections[id] = std::move(connection);
     }
 }

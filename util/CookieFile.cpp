@@ -15,7 +15,8 @@ QString NameInFolder(const QString &path, const QString &runtimeDir)
     if (runtimeDir.isEmpty() || !path.startsWith(runtimeDir + QLatin1Char('/')))
         return {};
     const QString name = path.mid(runtimeDir.size() + 1);
-    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name == QLatin1String(".") || name == QLatin1String(".."))
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name == QLatin1String(".")
+        || name == QLatin1String(".."))
         return {};
     return name;
 }

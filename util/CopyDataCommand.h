@@ -55,7 +55,8 @@ struct COPYDATA_COMMAND
 
     // A zeroed record with the texts cut to at most 10,239 bytes; a cut never
     // splits a UTF-8 sequence.
-    static COPYDATA_COMMAND Make(uint32_t command, uint32_t kind, const QByteArray &text1, const QByteArray &text2);
+    static COPYDATA_COMMAND Make(uint32_t command, uint32_t kind, const QByteArray &text1,
+                                 const QByteArray &text2);
 
     // The record's 20,488 bytes.
     QByteArray Encode() const;
@@ -63,7 +64,10 @@ struct COPYDATA_COMMAND
     // The receiver's reading of a block of any size: at most 20,488 bytes are
     // taken, a shorter block is filled up with zero bytes, nothing past size is read.
     static COPYDATA_COMMAND Decode(const char *data, size_t size);
-    static COPYDATA_COMMAND Decode(const QByteArray &block) { return Decode(block.constData(), size_t(block.size())); }
+    static COPYDATA_COMMAND Decode(const QByteArray &block)
+    {
+        return Decode(block.constData(), size_t(block.size()));
+    }
 
     // A text up to its first zero byte, never past its 10,240 bytes, so a
     // sender that leaves the terminator out cannot make the reader run on.

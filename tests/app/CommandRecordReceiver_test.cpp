@@ -27,7 +27,8 @@ struct ReceiverFixture
 
     quint64 SendBlock(const QByteArray &block)
     {
-        return receiver->OnWindowMessage(platform::WM_COPYDATA, platform::WindowChannel::EncodeCopyData(0, block));
+        return receiver->OnWindowMessage(platform::WM_COPYDATA,
+                                         platform::WindowChannel::EncodeCopyData(0, block));
     }
 
     std::vector<QByteArray> seen;
@@ -50,7 +51,8 @@ QString ExecutedLine(const QByteArray &record)
 TEST(CommandRecordReceiver, ShortLongAndUnterminatedRecordsAreReadSafely)
 {
     ReceiverFixture f;
-    const QByteArray full = COPYDATA_COMMAND::Make(COPYCMD_LINK, LINKTYPE_DIRECT, "http://h/f", "c=1").Encode();
+    const QByteArray full =
+        COPYDATA_COMMAND::Make(COPYCMD_LINK, LINKTYPE_DIRECT, "http://h/f", "c=1").Encode();
     QByteArray unterminated(20488, 'u');
     unterminated.replace(0, 8, QByteArray(8, '\0'));
 
@@ -69,7 +71,8 @@ TEST(CommandRecordReceiver, ShortLongAndUnterminatedRecordsAreReadSafely)
     };
     for (const Case &c : cases)
         EXPECT_EQ(f.SendBlock(c.block), 0u) << c.what;
-    EXPECT_EQ(f.receiver->OnWindowMessage(platform::WM_COPYDATA, QByteArray("1234")), 0u) << "too short for a tag";
+    EXPECT_EQ(f.receiver->OnWindowMessage(platform::WM_COPYDATA, QByteArray("1234")), 0u)
+        << "too short for a tag";
 
     ASSERT_EQ(f.seen.size(), std::size(cases)) << "each record is checked for its side at receipt";
     for (size_t i = 0; i < std::size(cases); ++i)

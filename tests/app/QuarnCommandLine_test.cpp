@@ -67,7 +67,8 @@ TEST(QuarnCommandLine, ParsesTheKeysIntoTheMembers)
     EXPECT_TRUE(ansi.m_strTitleWCHAR.isEmpty());
     const CQuarnCommandLine wide = Parsed({"/videodownload", "/TITLE-WCHAR:SABpAA==", "/TITLE-UTF8:%41"});
     EXPECT_EQ(wide.m_strTitleWCHAR, "Hi");
-    EXPECT_EQ(Parsed({"/videodownload", "/TITLE-UTF8:caf%c3%a9\""}).m_strTitleWCHAR, QString::fromUtf8("café"));
+    EXPECT_EQ(Parsed({"/videodownload", "/TITLE-UTF8:caf%c3%a9\""}).m_strTitleWCHAR,
+              QString::fromUtf8("café"));
 }
 
 TEST(QuarnCommandLine, ReadsOnlyPrivateCookieFilesAndDeletesThem)
@@ -107,16 +108,29 @@ TEST(QuarnCommandLine, HandOverTable)
         {"videodownload without URL sends nothing more", {"/videodownload"}, 1, {Bring()}},
         {"URL with Bring_to_front 1", {"/URL:http://h/f"}, 1, {Bring(), Record(0, 6, "http://h/f", "")}},
         {"URL with Bring_to_front 0", {"/URL:http://h/f"}, 0, {Record(0, 6, "http://h/f", "")}},
-        {"newdownload with URL and link type", {"/newdownload:", "/URL:http://h/f", "/linktype:8"}, 1,
+        {"newdownload with URL and link type",
+         {"/newdownload:", "/URL:http://h/f", "/linktype:8"},
+         1,
          {Bring(), Record(4, 8, "http://h/f", "")}},
-        {"videodownload without title", {"/videodownload", "/URL:http://v/w"}, 1, {Bring(), Record(13, 0, "", "http://v/w")}},
-        {"videodownload with TITLE", {"/videodownload", "/URL:http://v/w", "/TITLE:é t"}, 1,
+        {"videodownload without title",
+         {"/videodownload", "/URL:http://v/w"},
+         1,
+         {Bring(), Record(13, 0, "", "http://v/w")}},
+        {"videodownload with TITLE",
+         {"/videodownload", "/URL:http://v/w", "/TITLE:é t"},
+         1,
          {Bring(), Record(13, 100, QString::fromUtf8("é t").toUtf8(), "http://v/w")}},
-        {"videodownload with TITLE-UTF8", {"/videodownload", "/URL:http://v/w", "/TITLE-UTF8:%E4%B8%AD"}, 1,
+        {"videodownload with TITLE-UTF8",
+         {"/videodownload", "/URL:http://v/w", "/TITLE-UTF8:%E4%B8%AD"},
+         1,
          {Bring(), Record(13, 101, QString::fromUtf8("中").toUtf8(), "http://v/w")}},
-        {"mode precedence", {"/showoptions", "/videodownload", "/newdownload", "/URL:http://v/w"}, 0,
+        {"mode precedence",
+         {"/showoptions", "/videodownload", "/newdownload", "/URL:http://v/w"},
+         0,
          {Record(13, 0, "", "http://v/w")}},
-        {"a long URL is cut to 10,239 bytes", {"/URL:" + QString::fromLatin1(longURL)}, 0,
+        {"a long URL is cut to 10,239 bytes",
+         {"/URL:" + QString::fromLatin1(longURL)},
+         0,
          {Record(0, 6, longURL.left(10239), "")}},
     };
     for (const Case &c : cases) {
@@ -126,13 +140,15 @@ TEST(QuarnCommandLine, HandOverTable)
 
     CQuarnCommandLine withCookie = Parsed({"/URL:http://h/f"});
     withCookie.m_strCookie = "sid=1";
-    EXPECT_EQ(withCookie.BuildHandOver(0), (std::vector<WINDOW_MESSAGE>{Record(0, 6, "http://h/f", "sid=1")}));
+    EXPECT_EQ(withCookie.BuildHandOver(0),
+              (std::vector<WINDOW_MESSAGE> {Record(0, 6, "http://h/f", "sid=1")}));
     withCookie.m_nCmdMode = 13;
-    EXPECT_EQ(withCookie.BuildHandOver(0), (std::vector<WINDOW_MESSAGE>{Record(13, 0, "", "http://h/f")}))
+    EXPECT_EQ(withCookie.BuildHandOver(0), (std::vector<WINDOW_MESSAGE> {Record(13, 0, "", "http://h/f")}))
         << "a video download sends no cookie";
     CQuarnCommandLine newWithCookie = Parsed({"/newdownload:"});
     newWithCookie.m_strCookie = "sid=1";
-    EXPECT_EQ(newWithCookie.BuildHandOver(1), (std::vector<WINDOW_MESSAGE>{Bring(), Record(4, 6, "", "sid=1")}));
+    EXPECT_EQ(newWithCookie.BuildHandOver(1),
+              (std::vector<WINDOW_MESSAGE> {Bring(), Record(4, 6, "", "sid=1")}));
 }
 
 TEST(QuarnCommandLine, StartWindowTable)
@@ -145,9 +161,9 @@ TEST(QuarnCommandLine, StartWindowTable)
         int mode;
     };
     const Case cases[] = {
-        {0, 6, "", 0},        {0, 6, "http://h/f", 1}, {0, 0, "", 1},  {0, 1, "", 1},
+        {0, 6, "", 0},         {0, 6, "http://h/f", 1}, {0, 0, "", 1},  {0, 1, "", 1},
         {0, 3, "http://h", 1}, {0, 2, "http://h/f", 0}, {0, 8, "x", 0}, {1, 6, "http://h/f", 0},
-        {4, 6, "", 1},        {13, 2, "", 1},
+        {4, 6, "", 1},         {13, 2, "", 1},
     };
     for (const Case &c : cases)
         EXPECT_EQ(CQuarnCommandLine::ChooseStartMode(c.cmdMode, c.linkType, c.url), c.mode)
@@ -165,12 +181,14 @@ TEST(QuarnCommandLine, RecordSideTable)
         int mode;
     };
     const Case cases[] = {
-        {0, 0, "", 0, 1},  {0, 1, "", 0, 1},  {0, 3, "", 0, 1},  {0, 8, "", 0, 1},  {0, 6, "", 0, 0},
-        {0, 6, "u", 0, 1}, {0, 2, "u", 0, 0}, {4, 0, "", 0, 1},  {13, 0, "", 0, 1}, {1, 0, "", 0, 0},
+        {0, 0, "", 0, 1},  {0, 1, "", 0, 1},  {0, 3, "", 0, 1}, {0, 8, "", 0, 1},  {0, 6, "", 0, 0},
+        {0, 6, "u", 0, 1}, {0, 2, "u", 0, 0}, {4, 0, "", 0, 1}, {13, 0, "", 0, 1}, {1, 0, "", 0, 0},
         {3, 0, "", 1, 1},  {9, 0, "", 0, 0},  {1, 0, "", 1, 1}, // no record selects the browser window
     };
     for (const Case &c : cases)
-        EXPECT_EQ(CQuarnCommandLine::ModeForCommandRecord(c.from, COPYDATA_COMMAND::Make(c.command, c.kind, c.text1, {})),
+        EXPECT_EQ(CQuarnCommandLine::ModeForCommandRecord(c.from,
+                                                          COPYDATA_COMMAND::Make(c.command, c.kind, c.text1,
+                                                                                 {})),
                   c.mode)
             << c.command << "/" << c.kind << "/" << c.text1 << " from " << c.from;
 }

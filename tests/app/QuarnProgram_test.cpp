@@ -2,9 +2,9 @@
 // each test with its own temporary home, configuration and runtime folder.
 #include "app/QuarnCommandLine.h"
 #include "platform/Folders.h"
+#include "platform/InstanceLock.h"
 #include "platform/Registry.h"
 #include "platform/RegistryText.h"
-#include "platform/InstanceLock.h"
 #include "platform/WindowChannel.h"
 #include "platform/WindowChannelClient.h"
 #include "platform/WindowChannelServer.h"
@@ -82,7 +82,8 @@ protected:
     }
 
     // Waits until the process wrote a line containing text to standard error.
-    static bool WaitForTrace(QProcess &process, QByteArray &seen, const QByteArray &text, int timeoutMs = 10000)
+    static bool WaitForTrace(QProcess &process, QByteArray &seen, const QByteArray &text,
+                             int timeoutMs = 10000)
     {
         QElapsedTimer clock;
         clock.start();
@@ -123,7 +124,8 @@ TEST_F(QuarnProgram, ASecondStartHandsItsAddressToTheFirstAndEnds)
 
     QByteArray seen;
     const QByteArray expected = "CQNBrowserMainFrame::ProcessCopyData-0-6-" + RecordDigest(second);
-    EXPECT_TRUE(WaitForTrace(*first, seen, expected)) << "the first receives exactly that record:\n" << seen.toStdString();
+    EXPECT_TRUE(WaitForTrace(*first, seen, expected)) << "the first receives exactly that record:\n"
+                                                      << seen.toStdString();
     EXPECT_EQ(seen.count("ProcessCopyData"), 1);
     EXPECT_EQ(first->state(), QProcess::Running) << "the first instance keeps running";
     Stop(*first);
@@ -151,17 +153,20 @@ TEST_F(QuarnProgram, ASecondStartWaitsForAFirstThatIsStillStarting)
     platform::InstanceLock lock;
     ASSERT_EQ(lock.Acquire(platform::Folders::RuntimeDir()), platform::InstanceLock::Result::Acquired);
     std::vector<std::pair<quint32, QByteArray>> received;
-    platform::WindowChannelServer window(kQuarnWindowTitle, [&](quint32 message, quint64, quint64, const QByteArray &payload) {
-        received.emplace_back(message, payload);
-        return quint64(message == platform::UM_BRING_TO_FRONT ? 1 : 0);
-    });
+    platform::WindowChannelServer window(kQuarnWindowTitle,
+                                         [&](quint32 message, quint64, quint64, const QByteArray &payload) {
+                                             received.emplace_back(message, payload);
+                                             return quint64(message == platform::UM_BRING_TO_FRONT ? 1 : 0);
+                                         });
 
     // A stored account value that a load-and-save would renumber away: the
     // second start must leave the running instance's accounts alone.
     const QByteArray damaged("not an account");
     platform::HKEY accounts = nullptr;
-    ASSERT_EQ(platform::RegCreateKey(platform::HKEY_CURRENT_USER, AccountsKeyPath(), &accounts), platform::ERROR_SUCCESS);
-    ASSERT_EQ(platform::RegSetValue(accounts, "0", platform::REG_BINARY, damaged.constData(), quint32(damaged.size())),
+    ASSERT_EQ(platform::RegCreateKey(platform::HKEY_CURRENT_USER, AccountsKeyPath(), &accounts),
+              platform::ERROR_SUCCESS);
+    ASSERT_EQ(platform::RegSetValue(accounts, "0", platform::REG_BINARY, damaged.constData(),
+                                    quint32(damaged.size())),
               platform::ERROR_SUCCESS);
 
     const QStringList arguments = {"/newdownload:", "/URL:http://127.0.0.1:9/x?a=1 b", "/linktype:6"};
@@ -216,7 +221,8 @@ TEST_F(QuarnProgram, ARuntimeFolderOpenToOthersIsRefused)
     EXPECT_EQ(RunToEnd({}, &errors), 1);
     EXPECT_TRUE(errors.contains("runtime folder " + folder.toUtf8())) << errors.toStdString();
     struct stat info {};
-    EXPECT_NE(lstat((folder + "/Quarn5Instance.lock").toUtf8().constData(), &info), 0) << "nothing was made there";
+    EXPECT_NE(lstat((folder + "/Quarn5Instance.lock").toUtf8().constData(), &info), 0)
+        << "nothing was made there";
 }
 
 } // namespace

@@ -5,8 +5,8 @@
 TEST(WebPageCommands, CommandsMapToTheirPages)
 {
     const std::pair<int, unsigned> cases[] = {
-        {57667, 328}, {57669, 328}, {57671, 328},   {36313, 333},   {32813, 322}, {32815, 323},
-        {32820, 143}, {32822, 36321}, {32824, 36323}, {32827, 0}, {57664, 0},   {32810, 0},
+        {57667, 328}, {57669, 328},   {57671, 328},   {36313, 333}, {32813, 322}, {32815, 323},
+        {32820, 143}, {32822, 36321}, {32824, 36323}, {32827, 0},   {57664, 0},   {32810, 0},
     };
     for (const auto &[command, string] : cases)
         EXPECT_EQ(CWebPageCommands::StringIdFor(command), string) << command;

@@ -67,10 +67,10 @@ struct RecordingServer
 {
     bool appReady = (App(), true); // the server's notifiers need the application
     std::vector<Received> received;
-    WindowChannelServer server{kTitle, [this](quint32 m, quint64 w, quint64, const QByteArray &p) {
-                                   received.push_back({m, w, p});
-                                   return quint64(received.size());
-                               }};
+    WindowChannelServer server {kTitle, [this](quint32 m, quint64 w, quint64, const QByteArray &p) {
+                                    received.push_back({m, w, p});
+                                    return quint64(received.size());
+                                }};
 };
 
 QString SocketPath(const QString &runtime)
@@ -81,7 +81,7 @@ QString SocketPath(const QString &runtime)
 // A raw connection for frames that the client would never send.
 int RawConnect(const QString &path)
 {
-    sockaddr_un address{};
+    sockaddr_un address {};
     address.sun_family = AF_UNIX;
     strncpy(address.sun_path, path.toUtf8().constData(), sizeof address.sun_path - 1);
     const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
@@ -173,8 +173,9 @@ TEST(WindowChannel, SentMessagesAreAnsweredInOrderAfterTheirHandler)
             answers.push_back(result);
         return answers;
     });
-    ASSERT_TRUE(RunUntil([&] { return sender.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
-    EXPECT_EQ(sender.get(), (std::vector<quint64>{1, 2}));
+    ASSERT_TRUE(
+        RunUntil([&] { return sender.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    EXPECT_EQ(sender.get(), (std::vector<quint64> {1, 2}));
     ASSERT_EQ(r.received.size(), 2u);
     EXPECT_EQ(r.received[0].message, platform::UM_BRING_TO_FRONT);
     EXPECT_EQ(r.received[1].message, platform::WM_COPYDATA);
@@ -195,7 +196,7 @@ TEST(WindowChannel, SenderWaitsForAWindowThatIsStillStarting)
     RecordingServer r;
     // A crashed instance's socket is there, but nobody listens on it yet.
     {
-        sockaddr_un address{};
+        sockaddr_un address {};
         address.sun_family = AF_UNIX;
         strncpy(address.sun_path, path.toUtf8().constData(), sizeof address.sun_path - 1);
         const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
@@ -205,12 +206,13 @@ TEST(WindowChannel, SenderWaitsForAWindowThatIsStillStarting)
     auto sender = std::async(std::launch::async, [&] {
         WindowChannelClient client;
         quint64 result = 0;
-        return client.ConnectWithRetry(path, kTitle, 10000) && client.SendMessage(platform::UM_BRING_TO_FRONT, 0, 0, {}, &result)
-            && result == 1;
+        return client.ConnectWithRetry(path, kTitle, 10000)
+            && client.SendMessage(platform::UM_BRING_TO_FRONT, 0, 0, {}, &result) && result == 1;
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     ASSERT_TRUE(r.server.Listen(path)) << "the stale socket is replaced";
-    ASSERT_TRUE(RunUntil([&] { return sender.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    ASSERT_TRUE(
+        RunUntil([&] { return sender.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
     EXPECT_TRUE(sender.get());
 
     WindowChannelServer second(kTitle, {});
@@ -231,7 +233,8 @@ TEST(WindowChannel, MessagesSentBeforeTheEventLoopRunsAreHeldUntilItDoes)
     });
     // The window's program is busy starting: no event loop for a while.
     EXPECT_EQ(sender.wait_for(std::chrono::milliseconds(1500)), std::future_status::timeout);
-    ASSERT_TRUE(RunUntil([&] { return sender.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    ASSERT_TRUE(
+        RunUntil([&] { return sender.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
     EXPECT_TRUE(sender.get());
     ASSERT_EQ(r.received.size(), 1u);
 }
@@ -297,7 +300,8 @@ TEST(WindowChannel, ForbiddenMessagesAndOversizedPayloadsEndTheConnection)
     for (const Case &c : cases) {
         const int fd = RawConnect(path);
         ASSERT_GE(fd, 0);
-        const QByteArray frame = WindowChannel::EncodeHeader(c.message, 0, 0, c.declaredSize) + QByteArray(64, 'x');
+        const QByteArray frame =
+            WindowChannel::EncodeHeader(c.message, 0, 0, c.declaredSize) + QByteArray(64, 'x');
         ASSERT_EQ(send(fd, frame.constData(), size_t(frame.size()), MSG_NOSIGNAL), frame.size());
         // The connection ends: after the greeting the read meets the end, never an answer.
         bool ended = false;

@@ -18,17 +18,22 @@ TEST(CmdLineParser, ParseTextFollowsTheSwitchRules)
     const LineCase cases[] = {
         {"empty line", "", {}},
         {"no switch character", "Quarn", {}},
-        {"switch without value last", "Quarn /URL:http://a/b /minimized", {{"URL", "http://a/b"}, {"minimized", ""}}},
+        {"switch without value last",
+         "Quarn /URL:http://a/b /minimized",
+         {{"URL", "http://a/b"}, {"minimized", ""}}},
         {"quoted value keeps blanks", "/TITLE:\"a b c\" /minimized", {{"TITLE", "a b c"}, {"minimized", ""}}},
         {"unclosed quote takes the rest", "/TITLE:\"a b /x", {{"TITLE", "a b /x"}}},
         {"key and colon at the end", "/x /URL:", {{"x", ""}, {"URL", ""}}},
         {"key, colon, blank", "/newdownload: /URL:http://h/p", {{"newdownload", ""}, {"URL", "http://h/p"}}},
         {"first value wins", "/URL:a /URL:b", {{"URL", "a"}}},
         // The address's blank lets its tail start a switch: why arguments are never joined.
-        {"unquoted value ends at its blank", "/newdownload: /URL:http://h/a b/c",
+        {"unquoted value ends at its blank",
+         "/newdownload: /URL:http://h/a b/c",
          {{"newdownload", ""}, {"URL", "http://h/a"}, {"c", ""}}},
         {"colons inside a value", "/URL:http://h:80/p", {{"URL", "http://h:80/p"}}},
-        {"program path with a dash", "C:\\x\\my-app\\Quarn.exe /URL:x", {{"app\\Quarn.exe", ""}, {"URL", "x"}}},
+        {"program path with a dash",
+         "C:\\x\\my-app\\Quarn.exe /URL:x",
+         {{"app\\Quarn.exe", ""}, {"URL", "x"}}},
         {"empty key stores nothing", "/:v /a", {{"a", ""}}},
         {"switch character alone", "Quarn /", {}},
     };
@@ -62,9 +67,12 @@ struct ArgumentsCase
 TEST(CmdLineParser, EachArgumentIsOneSwitch)
 {
     const ArgumentsCase cases[] = {
-        {"blanks stay inside the address", {"/URL:http://h/a b/c -d /cookie:x", "/minimized"},
+        {"blanks stay inside the address",
+         {"/URL:http://h/a b/c -d /cookie:x", "/minimized"},
          {{"URL", "http://h/a b/c -d /cookie:x"}, {"minimized", ""}}},
-        {"the launcher's two elements", {"/newdownload:", "/URL:http://x/y"}, {{"newdownload", ""}, {"URL", "http://x/y"}}},
+        {"the launcher's two elements",
+         {"/newdownload:", "/URL:http://x/y"},
+         {{"newdownload", ""}, {"URL", "http://x/y"}}},
         {"quotes are taken off", {"/TITLE:\"a b\""}, {{"TITLE", "a b"}}},
         {"unclosed quote", {"/TITLE:\"a b"}, {{"TITLE", "a b"}}},
         {"first value wins", {"/URL:x", "/URL:y"}, {{"URL", "x"}}},

@@ -30,7 +30,8 @@ TEST(CookieFile, AWrittenCookieIsReadOnceAndDeleted)
     ASSERT_TRUE(CCookieFile::ReadAndDelete(path, runtime, &cookie, &why)) << why.toStdString();
     EXPECT_EQ(cookie, QString::fromUtf8("sid=ä1; b=2"));
     EXPECT_FALSE(Exists(path));
-    EXPECT_FALSE(CCookieFile::ReadAndDelete(path, runtime, &cookie, &why)) << "a missing file deletes nothing";
+    EXPECT_FALSE(CCookieFile::ReadAndDelete(path, runtime, &cookie, &why))
+        << "a missing file deletes nothing";
 }
 
 TEST(CookieFile, OtherFilesAreLeftUntouched)
@@ -52,7 +53,8 @@ TEST(CookieFile, OtherFilesAreLeftUntouched)
     mkdir((runtime + "/sub").toUtf8().constData(), 0700);
     const QString nested = make(runtime + "/sub/c", 0600);
 
-    const QString refused[] = {outside, open, link, nested, runtime + "/sub/../open", runtime + "/", runtime + "/.."};
+    const QString refused[] = {outside,       open,           link, nested, runtime + "/sub/../open",
+                               runtime + "/", runtime + "/.."};
     for (const QString &path : refused) {
         QString cookie, why;
         EXPECT_FALSE(CCookieFile::ReadAndDelete(path, runtime, &cookie, &why)) << path.toStdString();

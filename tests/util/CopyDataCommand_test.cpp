@@ -4,7 +4,8 @@
 
 TEST(CopyDataCommand, EncodesTheLittleEndianLayout)
 {
-    const QByteArray bytes = COPYDATA_COMMAND::Make(COPYCMD_VIDEO_DOWNLOAD, TITLEKIND_UTF8, "name", "http://h/v").Encode();
+    const QByteArray bytes =
+        COPYDATA_COMMAND::Make(COPYCMD_VIDEO_DOWNLOAD, TITLEKIND_UTF8, "name", "http://h/v").Encode();
     ASSERT_EQ(bytes.size(), 20488);
     EXPECT_EQ(bytes.left(8), QByteArray("\x0D\0\0\0\x65\0\0\0", 8));
     EXPECT_EQ(bytes.mid(8, 5), QByteArray("name\0", 5));
