@@ -1,6 +1,7 @@
 #include "app/QuarnApp.h"
 
 #include "app/CommandRecordReceiver.h"
+#include "app/LanguageManger.h"
 #include "app/MainFrameStandIn.h"
 #include "engine/video/HTMLPeekerMap.h"
 #include "engine/video/VideoParseService.h"
@@ -61,10 +62,8 @@ int CQuarnApp::Run(int argc, char **argv)
 
 bool CQuarnApp::InitInstance(int &argc, char **argv)
 {
-    // The language manager comes after the instance check: a second start needs
-    // no language file. [language manager: called here once it lands]
-
-    // Command line, then the single-instance check.
+    // Command line, then the single-instance check. The language manager comes
+    // after it: a second start needs no language file.
     const QString runtime = platform::Folders::RuntimeDir();
     ParseCommandLine(ArgumentsOf(argc, argv), runtime);
     switch (m_hInstanceSemaphore.Acquire(runtime)) {
@@ -83,6 +82,9 @@ bool CQuarnApp::InitInstance(int &argc, char **argv)
     case platform::InstanceLock::Result::Acquired:
         break;
     }
+
+    m_pLanguageManager = std::make_unique<CLanguageManger>();
+    m_pLanguageManager->LoadStartupLanguage(); // without a file of that language, the built-in texts stay
 
     m_strAppFolder = platform::Folders::ProgramDir();
     // [skin manager: loaded here once it exists]
@@ -228,7 +230,7 @@ int CQuarnApp::ExitInstance()
     // not overwrite what the running instance keeps.
     if (m_bAccountsLoaded)
         SaveAccounts(m_accountStore);
-    // [language manager: deleted here once it lands; it writes "LanguageID"]
+    m_pLanguageManager.reset(); // writes "LanguageID"
     m_videoParseService.reset();
     m_application.reset();
     return m_nExitCode;

@@ -9,6 +9,7 @@
 
 class CCommandRecordReceiver;
 class CHTMLPeekerMap;
+class CLanguageManger;
 class CMainFrameStandIn;
 class CQNDownloadDoc;
 class CQNDownloadView;
@@ -50,6 +51,7 @@ public:
     platform::InstanceLock m_hInstanceSemaphore;
     CQNDownloadDoc *m_pDownloadDoc = nullptr;   // set by the download document once it exists
     CQNDownloadView *m_pDownloadView = nullptr; // set by the download list view once it exists
+    std::unique_ptr<CLanguageManger> m_pLanguageManager;
     CAccountStore m_accountStore;
     std::shared_ptr<CHTMLPeekerMap> m_pPeekerMap;
     CMainFrameStandIn *m_pDownloadFrame = nullptr;

@@ -9,6 +9,7 @@
 #include "platform/WindowChannelClient.h"
 #include "platform/WindowChannelServer.h"
 #include "store/AccountPersistence.h"
+#include "store/Settings.h"
 #include "support/TempHome.h"
 
 #include <QCoreApplication>
@@ -128,6 +129,14 @@ TEST_F(QuarnProgram, ASecondStartHandsItsAddressToTheFirstAndEnds)
                                                       << seen.toStdString();
     EXPECT_EQ(seen.count("ProcessCopyData"), 1);
     EXPECT_EQ(first->state(), QProcess::Running) << "the first instance keeps running";
+    platform::HKEY product = nullptr;
+    ASSERT_EQ(platform::RegOpenKey(platform::HKEY_CURRENT_USER, CSettings::KeyPath(), &product),
+              platform::ERROR_SUCCESS);
+    quint32 type = 0;
+    QByteArray language;
+    EXPECT_EQ(platform::RegQueryValue(product, "LanguageID", &type, &language), platform::ERROR_SUCCESS)
+        << "the first instance's language manager read its language";
+    platform::RegCloseKey(product);
     Stop(*first);
 }
 
@@ -201,6 +210,12 @@ TEST_F(QuarnProgram, ASecondStartWaitsForAFirstThatIsStillStarting)
     EXPECT_EQ(platform::RegQueryValue(accounts, "0", &type, &stored), platform::ERROR_SUCCESS);
     EXPECT_EQ(stored, damaged) << "the second start saved no accounts";
     platform::RegCloseKey(accounts);
+    platform::HKEY product = nullptr;
+    ASSERT_EQ(platform::RegOpenKey(platform::HKEY_CURRENT_USER, CSettings::KeyPath(), &product),
+              platform::ERROR_SUCCESS);
+    EXPECT_EQ(platform::RegQueryValue(product, "LanguageID", &type, &stored), platform::ERROR_FILE_NOT_FOUND)
+        << "the second start made no language manager";
+    platform::RegCloseKey(product);
 }
 
 TEST_F(QuarnProgram, ARequestThatNoWindowTakesIsAnErrorNotSilence)
