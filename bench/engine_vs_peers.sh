@@ -205,6 +205,8 @@ fi
 
 slow_wall=$(ratio "$(median slow ours 3)" "$(median slow aria2c 3)")
 fast_wall=$(ratio "$(median fast ours 3)" "$(median fast aria2c 3)")
+slow_wall_axel=$(ratio "$(median slow ours 3)" "$(median slow axel 3)")
+fast_wall_axel=$(ratio "$(median fast ours 3)" "$(median fast axel 3)")
 slow_cpu_aria=$(ratio "$(median slow ours 4)" "$(median slow aria2c 4)")
 fast_cpu_aria=$(ratio "$(median fast ours 4)" "$(median fast aria2c 4)")
 # Every tool fetched the same bytes, so the ratio of CPU times is the ratio of
@@ -218,9 +220,12 @@ peak_mib=$(awk '$2 == "ours" && $5 > m { m = $5 } END { printf "%.1f", m / 1024 
 echo
 echo "ours to aria2c: wall $slow_wall (limited), $fast_wall (unlimited);" \
      "CPU $slow_cpu_aria (limited), $fast_cpu_aria (unlimited); peak memory $rss_aria (unlimited)"
+echo "ours to axel: wall $slow_wall_axel (limited), $fast_wall_axel (unlimited)"
 echo "ours to curl, CPU per byte: $slow_cpu_curl (limited), $fast_cpu_curl (unlimited)"
-echo "goals: limited wall <= 1.05, unlimited wall <= 1.00, CPU per byte vs curl <= 1.5, harness peak < 64 MiB"
+echo "goals: unlimited wall <= 1.00 to aria2c and to axel, limited wall <= 1.02 to aria2c," \
+     "CPU per byte <= 1.3 to curl (unlimited) and <= 1.00 to aria2c, harness peak < 64 MiB"
 echo "throttled_wall_vs_aria2=$slow_wall unthrottled_wall_vs_aria2=$fast_wall" \
+     "throttled_wall_vs_axel=$slow_wall_axel unthrottled_wall_vs_axel=$fast_wall_axel" \
      "throttled_cpu_vs_aria2=$slow_cpu_aria unthrottled_cpu_vs_aria2=$fast_cpu_aria" \
      "cpu_per_byte_vs_curl=$cpu_curl throttled_cpu_per_byte_vs_curl=$slow_cpu_curl" \
      "unthrottled_cpu_per_byte_vs_curl=$fast_cpu_curl rss_vs_aria2=$rss_aria" \

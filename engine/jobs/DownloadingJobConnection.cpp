@@ -10,6 +10,7 @@
 #include "store/DownloadStore.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -23,19 +24,6 @@ struct CDownloadingJob::Connection {
 };
 
 namespace {
-
-// Fills `count` bytes: the HTTPS client returns what one read delivered, the
-// others all or nothing. False on a short read.
-bool ReadFull(CGenericProtocol *protocol, uint8_t *buffer, uint32_t count, uint32_t timeout)
-{
-    for (uint32_t done = 0; done < count;) {
-        const uint32_t got = protocol->Read(buffer + done, count - done, timeout);
-        if (got == 0 || got > count - done)
-            return false;
-        done += got;
-    }
-    return true;
-}
 
 bool IsOpenSuccess(int result, uint64_t length)
 {
@@ -160,7 +148,8 @@ uint64_t CDownloadingJob::BlockOffset(int block, const BLOCK_ENTRY *entry)
 
 void CDownloadingJob::BlockLoop(NET_TASK *task, Connection &c)
 {
-    std::vector<uint8_t> buffer(m_allocator.GetCellSize());
+    // A block's worth: the cells that arrived together are written at once.
+    const auto buffer = std::make_unique_for_overwrite<uint8_t[]>(m_allocator.GetBlockSize());
     BLOCK_ENTRY *entry = nullptr;
     int wanted = -1;
     int block = m_allocator.GetNextBlock(-1, -1, &entry);
@@ -196,7 +185,7 @@ void CDownloadingJob::BlockLoop(NET_TASK *task, Connection &c)
         c.firstRead = false;
         for (;;) {
             const uint32_t before = entry->nDoneCells.load();
-            const int read = ReadBlockCells(task, block, entry, buffer.data());
+            const int read = ReadBlockCells(task, block, entry, buffer.get());
             c.newCells += entry->nDoneCells.load() - before;
             if (read)
                 break;
@@ -220,15 +209,30 @@ int CDownloadingJob::ReadBlockCells(NET_TASK *task, int block, BLOCK_ENTRY *entr
     const uint32_t cells = CNewBlockAllocator::CellsOf(entry->nLength, cellSize);
     const uint64_t blockStart =
         uint64_t(m_allocator.GetStartOffset()) + uint64_t(uint32_t(block)) * m_allocator.GetBlockSize();
-    for (uint32_t cell = entry->nDoneCells.load(); cell < cells; ++cell) {
-        const uint32_t tail = entry->nLength % cellSize;
-        const uint32_t size = cell == cells - 1 && tail != 0 ? tail : cellSize;
-        std::fill(buffer, buffer + size, uint8_t(0));
-        if (!ReadFull(protocol, buffer, size, m_pTask->m_dwReadTimeout))
-            return 0;
-        if (!AddReceivedBytes(blockStart + uint64_t(cell) * cellSize, buffer, size))
+    // Bytes read beyond the last written cell: the start of the next one,
+    // kept at the front of the buffer until the rest of it arrives.
+    uint32_t held = 0;
+    for (uint32_t done = entry->nDoneCells.load(); done < cells;) {
+        const uint32_t at = done * cellSize;
+        const uint32_t left = entry->nLength - at;          // the block's missing bytes
+        const uint32_t next = std::min(cellSize, left);      // the next cell (the last may be short)
+        // Waits for the rest of one cell only; whatever else has arrived with
+        // it comes along, up to the end of the block.
+        const uint32_t got = protocol->ReadSome(buffer + held, next - held, left - held, m_pTask->m_dwReadTimeout);
+        if (got == 0 || got > left - held)
+            return 0; // the cells written so far stay counted
+        held += got;
+        const uint32_t whole = held == left ? cells - done : held / cellSize;
+        const uint32_t bytes = held == left ? left : whole * cellSize;
+        // One positioned write for the cells that are complete; they count
+        // only once it has landed.
+        if (!AddReceivedBytes(blockStart + at, buffer, bytes))
             return 0; // the download failed; this connection is cancelled with it
-        entry->nDoneCells.fetch_add(1);
+        entry->nDoneCells.fetch_add(whole);
+        done += whole;
+        held -= bytes;
+        if (held > 0)
+            std::memmove(buffer, buffer + bytes, held);
         SaveStateWhenDue();
     }
     return 1;
@@ -328,9 +332,10 @@ bool CDownloadingJob::SkipTo(NET_TASK *task, uint64_t offset)
     std::vector<uint8_t> scratch(size_t(std::min<uint64_t>(offset, kSkipPiece)));
     for (uint64_t left = offset; left > 0;) {
         const uint32_t piece = uint32_t(std::min<uint64_t>(left, scratch.size()));
-        if (!ReadFull(protocol, scratch.data(), piece, m_pTask->m_dwReadTimeout))
+        const uint32_t got = protocol->ReadSome(scratch.data(), 1, piece, m_pTask->m_dwReadTimeout);
+        if (got == 0 || got > piece)
             return false;
-        left -= piece;
+        left -= got;
     }
     return true;
 }

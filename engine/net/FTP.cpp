@@ -456,3 +456,16 @@ uint32_t CFTP::Read(void *buffer, uint32_t count, uint32_t /*timeout*/)
     m_bFailed = 1;
     return 0;
 }
+
+uint32_t CFTP::ReadSome(void *buffer, uint32_t minimum, uint32_t count, uint32_t /*timeout*/)
+{
+    // The same wait as Read's for each piece.
+    const size_t got = m_dataSocket.ReceiveSome(buffer, minimum, count, REPLY_TIMEOUT);
+    if (got > 0) {
+        m_bFailed = 0;
+        return uint32_t(got);
+    }
+    m_dataSocket.Close();
+    m_bFailed = 1;
+    return 0;
+}

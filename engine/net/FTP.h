@@ -36,6 +36,7 @@ public:
     OPEN_RESULT Open(const OPEN_REQUEST &request) override;
     // Exactly count bytes, or 0 (data connection closed, failed flag set).
     uint32_t Read(void *buffer, uint32_t count, uint32_t timeout) override;
+    uint32_t ReadSome(void *buffer, uint32_t minimum, uint32_t count, uint32_t timeout) override;
     void Close() override;
     int GetProtocolKind() const override { return PROTOCOL_KIND_FTP; }
 

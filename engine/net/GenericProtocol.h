@@ -111,6 +111,12 @@ public:
     // Reads the next bytes of the data stream; 0 on failure (see each client).
     virtual uint32_t Read(void *buffer, uint32_t count, uint32_t timeout) = 0;
 
+    // Reads at least `minimum` and at most `count` bytes: waits (each wait up
+    // to `timeout` seconds) until `minimum` bytes arrived, then takes what else
+    // has arrived by then without waiting for more. The bytes read, 0 on
+    // failure. The default reads exactly `minimum` through Read.
+    virtual uint32_t ReadSome(void *buffer, uint32_t minimum, uint32_t count, uint32_t timeout);
+
     // Cancels and closes the connections; safe from another thread.
     virtual void Close() = 0;
 

@@ -256,6 +256,18 @@ uint32_t CHTTP::Read(void *buffer, uint32_t count, uint32_t timeout)
     return 0;
 }
 
+uint32_t CHTTP::ReadSome(void *buffer, uint32_t minimum, uint32_t count, uint32_t timeout)
+{
+    const size_t got = m_socket.IsConnected() ? m_socket.ReceiveSome(buffer, minimum, count, Seconds(timeout)) : 0;
+    if (got > 0) {
+        m_bFailed = 0;
+        return uint32_t(got);
+    }
+    m_socket.Close();
+    m_bFailed = 1;
+    return 0;
+}
+
 void CHTTP::Close()
 {
     m_bFailed = 1;

@@ -43,6 +43,8 @@ public:
     OPEN_RESULT Open(const OPEN_REQUEST &request) override;
     // Exactly count bytes, or 0: then the socket is closed and the failed flag set.
     uint32_t Read(void *buffer, uint32_t count, uint32_t timeout) override;
+    // From minimum to count bytes, as they came; 0 as Read.
+    uint32_t ReadSome(void *buffer, uint32_t minimum, uint32_t count, uint32_t timeout) override;
     void Close() override;
     int GetProtocolKind() const override { return PROTOCOL_KIND_HTTP; }
 

@@ -14,8 +14,11 @@
 
 namespace {
 
-// Enough for a whole header in one receive; bigger reads bypass it.
+// Enough for a whole header in one receive.
 constexpr size_t kReceiveBufferSize = 65536;
+// Reads of this size or more go straight into the caller's buffer: a body
+// read of several cells would gain nothing from a copy through ours.
+constexpr size_t kDirectReceiveSize = 16384;
 constexpr size_t kSendSlice = 4096;
 
 bool ResolveWithSystem(const char *host, in_addr &address)
@@ -333,6 +336,15 @@ bool CTCPSocket::SendAll(const void *data, size_t count)
     return true;
 }
 
+ssize_t CTCPSocket::RecvOnce(void *buffer, size_t size, int flags)
+{
+    ssize_t n;
+    do
+        n = recv(m_hSocket, buffer, size, flags);
+    while (n < 0 && errno == EINTR);
+    return n;
+}
+
 size_t CTCPSocket::Receive(void *buffer, size_t size, int timeout)
 {
     if (CheckAborted() || m_hSocket < 0)
@@ -351,15 +363,18 @@ size_t CTCPSocket::Receive(void *buffer, size_t size, int timeout)
         m_bufferStart += n;
         return n;
     }
-    if (WaitFor(POLLIN, timeout) != Wait::Ready || CheckAborted())
-        return 0;
-    const bool direct = size >= kReceiveBufferSize;
+    const bool direct = size >= kDirectReceiveSize;
     if (!direct && m_buffer.size() < kReceiveBufferSize)
         m_buffer.resize(kReceiveBufferSize);
-    ssize_t n;
-    do
-        n = recv(m_hSocket, direct ? buffer : m_buffer.data(), direct ? size : m_buffer.size(), 0);
-    while (n < 0 && errno == EINTR);
+    void *target = direct ? buffer : m_buffer.data();
+    const size_t room = direct ? size : m_buffer.size();
+    // What has arrived is taken without a poll first: one system call, not two.
+    ssize_t n = RecvOnce(target, room, MSG_DONTWAIT);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        if (WaitFor(POLLIN, timeout) != Wait::Ready || CheckAborted())
+            return 0;
+        n = RecvOnce(target, room, 0);
+    }
     if (n < 0) {
         SetSystemError(errno);
         return 0;
@@ -390,6 +405,21 @@ bool CTCPSocket::ReceiveExact(void *buffer, size_t size, int timeout)
         done += n;
     }
     return true;
+}
+
+size_t CTCPSocket::ReceiveSome(void *buffer, size_t minimum, size_t size, int timeout)
+{
+    if (minimum == 0 || minimum > size)
+        return 0;
+    char *bytes = static_cast<char *>(buffer);
+    size_t done = 0;
+    while (done < minimum) {
+        const size_t n = Receive(bytes + done, size - done, timeout);
+        if (n == 0)
+            return 0;
+        done += n;
+    }
+    return done;
 }
 
 bool CTCPSocket::GetLocalAddress(char *buffer, size_t size) const

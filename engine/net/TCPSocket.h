@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <netinet/in.h>
+#include <sys/types.h>
 #include <thread>
 #include <vector>
 
@@ -21,7 +22,8 @@ enum : uint32_t {
 };
 
 // A blocking IPv4 TCP socket. Every wait is a poll with a time-out in whole
-// seconds (-1: no limit) followed by one system call. The object belongs to one
+// seconds (-1: no limit) followed by one system call; a receive first takes
+// what has already arrived, and polls only when nothing has. The object belongs to one
 // thread; only Close may come from another thread, to break a blocking call: it
 // then shuts the connection down and leaves the descriptor to the owner, so the
 // number cannot be reused under the owner's feet. Received bytes pass through a
@@ -72,6 +74,11 @@ public:
     // Fills exactly size bytes; the time-out applies to every wait. A short
     // result, a peer close or an error gives false.
     bool ReceiveExact(void *buffer, size_t size, int timeout);
+    // Receives at least minimum and at most size bytes: waits (the time-out
+    // applies to every wait) until minimum bytes came, then stops at what has
+    // come. The count, or 0 when minimum was not reached (time-out, peer
+    // close, error) or minimum is 0 or above size.
+    size_t ReceiveSome(void *buffer, size_t minimum, size_t size, int timeout);
 
     uint32_t GetLastError() const { return m_dwLastError; }
     const sockaddr_in &GetPeerAddress() const { return m_sockAddr; }
@@ -87,6 +94,8 @@ private:
     // After a Close from another thread the owner drops the descriptor here.
     bool CheckAborted();
     Wait WaitFor(short events, int timeout);
+    // One recv(2), repeated on EINTR; its result and errno.
+    ssize_t RecvOnce(void *buffer, size_t size, int flags);
     void SetSystemError(int error);
 
     int m_hSocket = -1;

@@ -251,3 +251,26 @@ TEST(TCPSocket, LocalAddressOfTheHostName)
     EXPECT_FALSE(GetLocalIPAddress(text, sizeof text));
     CTCPSocket::SetResolver(nullptr);
 }
+
+TEST(TCPSocket, ReceiveSomeWaitsForItsMinimumAndTakesWhatHasCome)
+{
+    // 3000 bytes, a pause, 5000 bytes, and the close.
+    ScriptedServer server([](ScriptedServer::Connection &c) {
+        c.Send(QByteArray(3000, 'a'));
+        c.Pause(400);
+        c.Send(QByteArray(5000, 'b'));
+    });
+    ASSERT_TRUE(server.Start());
+    CTCPSocket socket;
+    ASSERT_TRUE(socket.Connect("127.0.0.1", server.Port()));
+    std::vector<char> buffer(65536);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+
+    const auto began = Clock::now();
+    EXPECT_EQ(socket.ReceiveSome(buffer.data(), 1000, buffer.size(), 5), 3000u) << "what has come, no wait for more";
+    EXPECT_LT(Clock::now() - began, std::chrono::milliseconds(300));
+    EXPECT_EQ(socket.ReceiveSome(buffer.data(), 4000, buffer.size(), 5), 5000u) << "waits for its minimum";
+    EXPECT_EQ(buffer[0], 'b');
+    EXPECT_EQ(socket.ReceiveSome(buffer.data(), 1, buffer.size(), 5), 0u) << "the peer closed";
+    EXPECT_EQ(socket.ReceiveSome(buffer.data(), 10, 5, 5), 0u) << "a minimum above the room";
+}
