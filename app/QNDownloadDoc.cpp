@@ -7,12 +7,12 @@
 #include "platform/TraceSink.h"
 
 #include <exception>
-#include <functional>
 
 CQNDownloadDoc::CQNDownloadDoc() : CQNDownloadDoc(OPTIONS{}) {}
 
 CQNDownloadDoc::CQNDownloadDoc(const OPTIONS &options)
-    : m_pAccounts(options.pAccounts),
+    : m_categoryFolders(m_store, m_settings),
+      m_pAccounts(options.pAccounts),
       m_binding(m_store, m_settings),
       m_factory(m_store, m_settings),
       m_downloadService(m_binding, m_factory),
@@ -30,7 +30,7 @@ CQNDownloadDoc::CQNDownloadDoc(const OPTIONS &options)
 
     m_factory.SetAccountStore(m_pAccounts);
     m_factory.SetPageResolver(&m_pageResolver);
-    m_factory.SetCategorySource(this);
+    m_factory.SetCategorySource(&m_categoryFolders);
 
     // The prepare steps only reset state; no thread runs before OnNewDocument.
     m_listService.Prepare();
@@ -122,49 +122,6 @@ int CQNDownloadDoc::QueueDownloads(const std::vector<uint32_t> &ids)
 int CQNDownloadDoc::StopDownloads(const std::vector<uint32_t> &ids)
 {
     return m_downloadService.StopDownloadingJobs(ids);
-}
-
-QList<CATEGORY_FOLDER_ENTRY> CQNDownloadDoc::LoadCategoryTree() const
-{
-    QList<CATEGORY_FOLDER_ENTRY> entries;
-    auto &store = const_cast<CDownloadStore &>(m_store);
-    // Depth first from the root (1); the store refuses loops by construction,
-    // the depth limit only guards a damaged file.
-    std::function<void(uint32_t, int)> walk = [&](uint32_t parent, int depth) {
-        if (depth > 64)
-            return;
-        std::vector<CATEGORY> children;
-        store.GetChildCategories(parent, children);
-        for (const CATEGORY &category : children) {
-            CATEGORY_FOLDER_ENTRY entry;
-            entry.id = category.CATEGORYID;
-            entry.name = category.Name;
-            entry.folder = category.Dir;
-            entry.icon = category.IconID;
-            for (const QString &ext : category.FileExt)
-                entry.extensions.push_back(ext.toLower());
-            entries.push_back(entry);
-            walk(category.CATEGORYID, depth + 1);
-        }
-    };
-    walk(1, 0);
-    return entries;
-}
-
-bool CQNDownloadDoc::GetAutoCategorize() const
-{
-    return m_settings.GetDownload().AutoCategorize != 0;
-}
-
-QString CQNDownloadDoc::GetDownloadDir() const
-{
-    return m_settings.GetCompletion().DownloadDir;
-}
-
-bool CQNDownloadDoc::UpdateCategory(quint32 id, const QString &name, const QString &folder, qint32 icon,
-                                    const QString &extensionText)
-{
-    return m_store.UpdateCategory(id, name, folder, icon, extensionText) != 0;
 }
 
 void CQNDownloadDoc::ShowProgressDialog(quint64 fileSize)

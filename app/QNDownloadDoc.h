@@ -10,6 +10,7 @@
 #include "engine/video/VideoPageResolver.h"
 #include "store/DownloadStore.h"
 #include "store/Settings.h"
+#include "store/StoreCategoryFolders.h"
 #include "util/CategoryFolderSource.h"
 #include "util/DeleteProgressSink.h"
 
@@ -33,7 +34,7 @@ class CVideoParseService;
 //
 // No toolkit types: the document and its start and stop order run without a
 // display.
-class CQNDownloadDoc : public ICategoryFolderSource, public IDeleteProgressSink
+class CQNDownloadDoc : public IDeleteProgressSink
 {
 public:
     struct OPTIONS
@@ -75,12 +76,9 @@ public:
     CClockAlarmService &AlarmService() { return m_alarmService; }
     CListService &ListService() { return m_listService; }
 
-    // ICategoryFolderSource
-    QList<CATEGORY_FOLDER_ENTRY> LoadCategoryTree() const override;
-    bool GetAutoCategorize() const override;
-    QString GetDownloadDir() const override;
-    bool UpdateCategory(quint32 id, const QString &name, const QString &folder, qint32 icon,
-                        const QString &extensionText) override;
+    // The category tree and folders over the store and settings, as the
+    // downloading job's category rule and the folder helpers read them.
+    ICategoryFolderSource &CategoryFolders() { return m_categoryFolders; }
     // IDeleteProgressSink: the main window installs the real one.
     void SetDeleteProgressSink(IDeleteProgressSink *pSink) { m_pDeleteSink = pSink; }
     void ShowProgressDialog(quint64 fileSize) override;
@@ -91,6 +89,7 @@ private:
 
     CSettings m_settings;
     CDownloadStore m_store;
+    CStoreCategoryFolders m_categoryFolders;
     CAccountStore *m_pAccounts;
     CDownloadStoreBinding m_binding;
     CDownloadingJobFactory m_factory;
