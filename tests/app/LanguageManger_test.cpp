@@ -16,6 +16,8 @@
 #include <QVBoxLayout>
 #include <cstdio>
 #include <gtest/gtest.h>
+
+#include "WidgetApplication.h"
 #include <memory>
 
 namespace {
@@ -24,19 +26,7 @@ using namespace platform;
 
 const QString kKey = QStringLiteral("Software\\Quarn Software\\QuarnDM");
 
-// Widgets need an application; the tests draw nothing on a screen. False when
-// another test of this program already made a core-only application.
-bool App()
-{
-    static int argc = 1;
-    static char name[] = "test_app";
-    static char *argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        new QApplication(argc, argv); // lives as long as the test program
-    }
-    return qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr;
-}
+bool App() { return quarn::test::WidgetApplication(); }
 
 // A temporary home, program folder and Translations/ with small language files.
 class LanguageManger : public ::testing::Test

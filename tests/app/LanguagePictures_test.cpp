@@ -16,19 +16,11 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 
+#include "WidgetApplication.h"
+
 namespace {
 
-bool App()
-{
-    static int argc = 1;
-    static char name[] = "test_app";
-    static char *argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        new QApplication(argc, argv); // lives as long as the test program
-    }
-    return qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr;
-}
+bool App() { return quarn::test::WidgetApplication(); }
 
 QString ScreenshotPath(const QString &name)
 {
