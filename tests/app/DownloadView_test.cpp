@@ -1,4 +1,4 @@
-#include "Screenshots.h"
+#include "support/gui/Screenshots.h"
 
 #include "app/DownloadListModel.h"
 #include "app/ListColumns.h"

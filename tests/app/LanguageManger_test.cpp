@@ -17,7 +17,7 @@
 #include <cstdio>
 #include <gtest/gtest.h>
 
-#include "WidgetApplication.h"
+#include "support/gui/WidgetApplication.h"
 #include <memory>
 
 namespace {

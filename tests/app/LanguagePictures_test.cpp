@@ -16,7 +16,7 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 
-#include "WidgetApplication.h"
+#include "support/gui/WidgetApplication.h"
 
 namespace {
 

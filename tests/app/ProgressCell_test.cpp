@@ -1,6 +1,6 @@
 #include "app/ProgressBar.h"
 #include "app/SkinColors.h"
-#include "Screenshots.h"
+#include "support/gui/Screenshots.h"
 
 #include <gtest/gtest.h>
 
