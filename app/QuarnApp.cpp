@@ -3,6 +3,9 @@
 #include "app/CommandRecordReceiver.h"
 #include "app/LanguageManger.h"
 #include "app/MainFrameStandIn.h"
+#include "app/QNCaptionBar.h"
+#include "app/SkinColors.h"
+#include "app/SkinManager.h"
 #include "engine/video/HTMLPeekerMap.h"
 #include "engine/video/VideoParseService.h"
 #include "platform/Folders.h"
@@ -87,9 +90,9 @@ bool CQuarnApp::InitInstance(int &argc, char **argv)
     m_pLanguageManager->LoadStartupLanguage(); // without a file of that language, the built-in texts stay
 
     m_strAppFolder = platform::Folders::ProgramDir();
-    // [skin manager: loaded here once it exists]
     ReadStartValues();
     m_application = std::make_unique<QApplication>(argc, argv);
+    LoadSkin();
     LoadAccounts(m_accountStore);
     m_bAccountsLoaded = true;
     m_pPeekerMap = std::make_shared<CHTMLPeekerMap>();
@@ -123,6 +126,25 @@ bool CQuarnApp::HandOver()
     std::fprintf(stderr, "Quarn: another Quarn runs, but the request could not be handed to it: %s\n",
                  why.toLocal8Bit().constData());
     return false;
+}
+
+void CQuarnApp::LoadSkin()
+{
+    m_pSkinManager = std::make_unique<CSkinManager>();
+    m_pSkinManager->SetProgramFolder(m_strAppFolder);
+    m_pSkinManager->SetIconSource([this] { return m_pLanguageManager->LoadIcon(CSkinManager::kIconID); });
+    m_pSkinManager->Reload();
+    const CSkinManager *skin = m_pSkinManager.get();
+    SetSkinColorSource([skin](int index) { return skin->GetQColor(index); });
+    CQNCaptionBar::GetInstance()->SetSkinManager(skin);
+}
+
+int CQuarnApp::SelectSkin(int nID)
+{
+    if (!m_pSkinManager || !m_pSkinManager->SelectSkin(nID))
+        return 0;
+    CQNCaptionBar::GetInstance()->ApplySkinImages();
+    return 1;
 }
 
 void CQuarnApp::ReadStartValues()
@@ -230,6 +252,13 @@ int CQuarnApp::ExitInstance()
     // not overwrite what the running instance keeps.
     if (m_bAccountsLoaded)
         SaveAccounts(m_accountStore);
+    CQNCaptionBar::DestroyInstance();
+    if (m_pSkinManager) {
+        // Written here, not by a destructor at process end: the registry must still be there.
+        m_pSkinManager->WriteSkinID();
+        SetSkinColorSource(nullptr);
+        m_pSkinManager.reset();
+    }
     m_pLanguageManager.reset(); // writes "LanguageID"
     m_videoParseService.reset();
     m_application.reset();

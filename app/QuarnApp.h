@@ -13,6 +13,7 @@ class CLanguageManger;
 class CMainFrameStandIn;
 class CQNDownloadDoc;
 class CQNDownloadView;
+class CSkinManager;
 class CVideoParseService;
 class QApplication;
 class QWidget;
@@ -46,12 +47,17 @@ public:
     void BringToFront();
 
     QString GetAppFolder() const { return m_strAppFolder; }
+    // Commands 32904 to 32906 (Black, Blue, LightBlue): 1 when the skin changed;
+    // the caption bar has then taken the new pictures and colours, and the
+    // windows repaint what else shows the skin.
+    int SelectSkin(int nID);
 
     // The instance lock stands for the design's named semaphore.
     platform::InstanceLock m_hInstanceSemaphore;
     CQNDownloadDoc *m_pDownloadDoc = nullptr;   // set by the download document once it exists
     CQNDownloadView *m_pDownloadView = nullptr; // set by the download list view once it exists
     std::unique_ptr<CLanguageManger> m_pLanguageManager;
+    std::unique_ptr<CSkinManager> m_pSkinManager; // made once the instance check has passed
     CAccountStore m_accountStore;
     std::shared_ptr<CHTMLPeekerMap> m_pPeekerMap;
     CMainFrameStandIn *m_pDownloadFrame = nullptr;
@@ -68,6 +74,7 @@ public:
 private:
     bool HandOver();
     void ReadStartValues();
+    void LoadSkin();
     bool CreateMainFrames();
     void ReportStartFailure(int &argc, char **argv, const QString &why);
     QWidget *MainFrame() const;

@@ -27,3 +27,19 @@ enum : uint32_t {
     // thread, which opens it.
     UM_OPEN_DOWNLOADED_FILE = 0x47C,
 };
+
+// The messages of the main windows' caption bar (WM_USER + n).
+enum : uint32_t {
+    UM_SHOW_DOWNLOAD_SIDE = 0x465,
+    UM_SHOW_BROWSER_SIDE = 0x466,
+    UM_CAPTION_CHANGED = 0x46B,
+    UM_NAV_BACK = 0x46D,
+    UM_NAV_FORWARD = 0x46E,
+    UM_NAV_REFRESH = 0x46F,
+    UM_NAV_HOME = 0x470,
+    UM_CAPTION_SEARCH = 0x471,
+    UM_OPEN_URL = 0x472,
+    UM_OPEN_VENDOR_SITE = 0x476,
+    // The counter of running downloads was clicked; no window acts on it.
+    UM_COUNT_CLICKED = 0x4FF,
+};
