@@ -124,6 +124,14 @@ int CQNDownloadDoc::StopDownloads(const std::vector<uint32_t> &ids)
     return m_downloadService.StopDownloadingJobs(ids);
 }
 
+int CQNDownloadDoc::MoveToCategory(const std::vector<uint32_t> &ids, uint32_t nCatID)
+{
+    int moved = 0;
+    for (uint32_t id : ids)
+        moved += m_store.SetCategory(id, nCatID) ? 1 : 0;
+    return moved;
+}
+
 void CQNDownloadDoc::ShowProgressDialog(quint64 fileSize)
 {
     if (m_pDeleteSink)

@@ -68,6 +68,9 @@ public:
     uint32_t AddItem(uint32_t &nURLID, const DOWNLOAD_ITEM &item);
     int QueueDownloads(const std::vector<uint32_t> &ids);
     int StopDownloads(const std::vector<uint32_t> &ids);
+    // Moves the downloads into the category (a drop on the category pane); the
+    // number moved. An unknown category moves none.
+    int MoveToCategory(const std::vector<uint32_t> &ids, uint32_t nCatID);
 
     CSettings &Settings() { return m_settings; }
     CDownloadStore &Store() { return m_store; }

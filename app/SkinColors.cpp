@@ -17,6 +17,7 @@ QColor DefaultSkinColor(int nIndex)
     case SKINCOLOR_BAR_TOP: return QColor(0x8E, 0xC3, 0xEA);
     case SKINCOLOR_BAR_BOTTOM: return QColor(0x4A, 0x8B, 0xC8);
     case SKINCOLOR_TEXT_CELL: return QColor(0xF0, 0xF0, 0xF0);
+    case SKINCOLOR_PREVIEW: return QColor(0xF3, 0xF3, 0xF3);
     default: return QColor(Qt::white);
     }
 }

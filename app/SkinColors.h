@@ -15,6 +15,7 @@ enum : int {
     SKINCOLOR_BAR_TOP = 53,
     SKINCOLOR_BAR_BOTTOM = 54,
     SKINCOLOR_TEXT_CELL = 55,
+    SKINCOLOR_PREVIEW = 77,
 };
 
 QColor SkinColor(int nIndex);

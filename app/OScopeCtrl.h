@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QRect>
+#include <QString>
+#include <QWidget>
+#include <deque>
+
+// A scrolling line chart: one value per call of AppendPoint, 2 pixels per
+// value, the newest on the plot's right edge; the y axis runs from 0 at the
+// bottom edge to the upper limit at the top, and the upper limit grows to a
+// value + 1 whenever a drawn value reaches it (it never shrinks). The normal
+// form draws axis labels; the compact form (the drop window's graph) draws
+// only a title above the plot, and leaves its mouse events to its parent.
+//
+// Host: `new COScopeCtrl(parent)`, SetRange, units and colours, then
+// AppendPoint once a tick; it draws into a back buffer of its own size.
+class COScopeCtrl : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // Only the values the widest plot can show are kept.
+    static constexpr size_t kMaxHistory = 4096;
+
+    explicit COScopeCtrl(QWidget *parent = nullptr);
+
+    void SetCompact(bool bCompact);
+    bool IsCompact() const { return m_bCompact; }
+    void SetRange(double dLower, double dUpper, int nDecimals);
+    void SetXUnits(const QString &text);
+    void SetYUnits(const QString &text);
+    void SetTitle(const QString &text);
+    QString GetTitle() const { return m_strTitle; }
+    void SetBackgroundColour(const QColor &colour);
+    void SetGridColour(const QColor &colour);
+    void SetTextColour(const QColor &colour);
+    void SetPlotColour(const QColor &colour);
+    QColor GetBackgroundColour() const { return m_crBackColor; }
+    QColor GetGridColour() const { return m_crGridColor; }
+    QColor GetPlotColour() const { return m_crPlotColor; }
+
+    // Appends the value and redraws; returns the value appended before it.
+    double AppendPoint(double dNewPoint);
+    void DrawGrid();
+    void DrawPlot();
+
+    double GetUpperLimit() const { return m_dUpperLimit; }
+    double GetLowerLimit() const { return m_dLowerLimit; }
+    int GetDecimals() const { return m_nYDecimals; }
+    const std::deque<double> &History() const { return m_history; }
+    QRect PlotRect() const { return QRect(QPoint(m_nLeft, m_nTop), QPoint(m_nRight, m_nBottom)); }
+    // What the control shows (grid and plot), the size of the control.
+    const QImage &Picture() const { return m_picture; }
+
+    // The y of a value on a plot from `top` to `bottom` with that upper limit.
+    static int PlotY(double dValue, double dUpper, int nTop, int nBottom);
+    // "%.2f" of value + 1, read back: the upper limit after a value reached it.
+    static double RaisedLimit(double dValue);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    void LayOut();
+    void FitPicture();
+
+    QString m_strTitle;
+    bool m_bCompact = false;
+    int m_nShiftPixels = 4;
+    int m_nYDecimals = 3;
+    QString m_strXUnitsString = QStringLiteral("Samples");
+    QString m_strYUnitsString = QStringLiteral("Y units");
+    QColor m_crBackColor = QColor(0, 0, 0);
+    QColor m_crGridColor = QColor(0, 0xFF, 0xFF); // cyan
+    QColor m_crTextColor = QColor(0, 0, 0);
+    QColor m_crPlotColor = QColor(0xFF, 0xFF, 0xFF);
+    double m_dCurrentPosition = 0;
+    double m_dPreviousPosition = 0;
+    int m_nPlotHeight = 0;
+    int m_nPlotWidth = 0;
+    double m_dLowerLimit = -10;
+    double m_dUpperLimit = 10;
+    double m_dRange = 20;
+    int m_nLeft = 0; // the plot edges, right and bottom on the last pixel inside
+    int m_nTop = 10;
+    int m_nRight = 0;
+    int m_nBottom = 0;
+    QImage m_picture;
+    std::deque<double> m_history; // newest first
+};
