@@ -16,7 +16,7 @@ class CQNDownloadDoc;
 // window and then calls Tick, which appends the sum in whole KiB and starts a
 // new one.
 //
-// Host (the download child frame):
+// Host (the download child frame; the document outlives the pane):
 //   auto *pane = new CBandwidthView(doc, dock);   // attaches to the store
 //   dock->setWidget(pane);
 // and once a second (the main window's timer): sum = pane->Tick();

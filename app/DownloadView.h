@@ -16,7 +16,7 @@ class QTreeWidgetItem;
 // node move into that category through the document; the last selection is
 // kept in "DLS" of "MainFrame" (8 bytes: group, then item data).
 //
-// Host (the download child frame):
+// Host (the download child frame; the document outlives the pane):
 //   auto *pane = new CDownloadView(doc, dock);   // builds the tree, restores "DLS"
 //   dock->setWidget(pane);
 //   connect(pane, &CDownloadView::categoryCommandsChanged, ...);  // 32844; 32845, 32847, 32887

@@ -17,7 +17,7 @@ struct PANE_SELECTION;
 // the completion of the shown download reads its file again (UM_PANE_RELOAD),
 // while completions of other downloads leave the preview alone.
 //
-// Host (the download child frame):
+// Host (the download child frame; the document and the list view outlive the pane):
 //   auto *pane = new CMyPreviewView(doc, listView, dock);  // listView: the CQNDownloadView
 //   dock->setWidget(pane);
 // before files are deleted and when the pane is closed: pane->Control()->SetItem(nullptr);
@@ -27,7 +27,8 @@ class CMyPreviewView : public QWidget, public CStoreObserver
     Q_OBJECT
 
 public:
-    // `pSelection` raises the list's selection notices (may be null).
+    // `pSelection` raises the list's selection notices (may be null); the pane
+    // detaches from it when deleted, so it is deleted before the list view.
     CMyPreviewView(CQNDownloadDoc &doc, CQNObservable *pSelection, QWidget *parent = nullptr);
     ~CMyPreviewView() override;
 

@@ -28,7 +28,7 @@ class QToolButton;
 // changes on the user-interface thread. Selection notices come from the list
 // on the user-interface thread and are handled at once.
 //
-// Host (the download child frame):
+// Host (the download child frame; the document and the list view outlive the pane):
 //   auto *pane = new CPropertiesDialog(doc, listView, dock);  // listView: the CQNDownloadView
 //   dock->setWidget(pane);
 // after a category change: pane->FillCategoryCombo(); after a skin change:
@@ -41,7 +41,8 @@ public:
     // Control ids, as the language file's dialog texts name them.
     enum : int { IDC_CATEGORY = 1028, IDC_PRIORITY = 1032 };
 
-    // `pSelection` raises the list's selection notices (may be null).
+    // `pSelection` raises the list's selection notices (may be null); the pane
+    // detaches from it when deleted, so it is deleted before the list view.
     CPropertiesDialog(CQNDownloadDoc &doc, CQNObservable *pSelection, QWidget *parent = nullptr);
     ~CPropertiesDialog() override;
 
