@@ -116,6 +116,8 @@ TEST_F(CategoryPaneTest, FixedNodesThenTheCategoryTreeThenFinished)
 TEST_F(CategoryPaneTest, ASelectionSetsTheListViewAndTheCategoryCommands)
 {
     const uint32_t music = AddCategory(1, QStringLiteral("Music"));
+    const uint32_t song = AddDownload(QStringLiteral("song.mp3"), STATUS_NOT_STARTED, music);
+    AddDownload(QStringLiteral("tool.zip"));
     MakePane();
     QSignalSpy commands(pane.get(), &CDownloadView::categoryCommandsChanged);
     CQNDownloadTree *tree = pane->Tree();
@@ -145,6 +147,20 @@ TEST_F(CategoryPaneTest, ASelectionSetsTheListViewAndTheCategoryCommands)
         EXPECT_EQ(c.categoryGroup, commands.first().at(0).toBool());
         EXPECT_EQ(c.realCategory, commands.first().at(1).toBool());
     }
+
+    // The list then holds what the node stands for.
+    CListService &list = doc->ListService();
+    auto rowsAfterFetch = [&](uint32_t count) {
+        return PumpUntil([&] {
+            list.AdoptFetchedList();
+            return list.GetCount() == count;
+        });
+    };
+    tree->setCurrentItem(pane->FindCategoryNode(music));
+    ASSERT_TRUE(rowsAfterFetch(1));
+    EXPECT_EQ(song, list.GetItemId(0));
+    tree->setCurrentItem(pane->AllDownloadsNode());
+    EXPECT_TRUE(rowsAfterFetch(2));
 }
 
 TEST_F(CategoryPaneTest, CategoryOperationsNeverTouchTheFinishedGroup)
