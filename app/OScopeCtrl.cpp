@@ -158,7 +158,7 @@ void COScopeCtrl::DrawGrid()
     painter.setFont(LabelFont(14));
     painter.setPen(m_crTextColor);
     const QFontMetrics metrics(painter.font());
-    // Anchors as the labels are specified: right edge, top or baseline.
+    // Labels hang by their right edge, at their top or on their baseline.
     auto rightAligned = [&](const QString &text, int x, int baselineY) {
         painter.drawText(x - metrics.horizontalAdvance(text), baselineY, text);
     };
