@@ -27,6 +27,10 @@ class CLanguageFileText : public CLanguageText
 public:
     explicit CLanguageFileText(std::shared_ptr<const CLanguageFile> file) : m_file(std::move(file)) {}
     QString LoadString(unsigned int nID) const override { return m_file->LoadString(nID); }
+    QString LoadDialogText(unsigned int nDialogID, unsigned int nControlID) const override
+    {
+        return m_file->GetDialogText(nDialogID, nControlID);
+    }
 
 private:
     std::shared_ptr<const CLanguageFile> m_file;
@@ -209,7 +213,8 @@ QList<LANGUAGE_TOOLBAR_BUTTON> CLanguageManger::LoadToolbar(unsigned int nID) co
 
 QString CLanguageManger::GetDialogText(unsigned int nDialogID, unsigned int nControlID) const
 {
-    return m_pLanguageFile ? m_pLanguageFile->GetDialogText(nDialogID, nControlID) : QString();
+    return m_pLanguageFile ? m_pLanguageFile->GetDialogText(nDialogID, nControlID)
+                           : CEnglishText::File().GetDialogText(nDialogID, nControlID);
 }
 
 QHash<unsigned int, QString> CLanguageManger::LoadAccelerators(unsigned int nID) const

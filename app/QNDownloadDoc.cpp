@@ -5,6 +5,7 @@
 #include "app/StoreListSource.h"
 #include "engine/video/HTMLPeekerMap.h"
 #include "platform/TraceSink.h"
+#include "util/CategoryFolders.h"
 
 #include <exception>
 
@@ -16,6 +17,7 @@ CQNDownloadDoc::CQNDownloadDoc(const OPTIONS &options)
       m_binding(m_store, m_settings),
       m_factory(m_store, m_settings),
       m_downloadService(m_binding, m_factory),
+      m_alarmService(options.pClock ? *options.pClock : SystemWallClock()),
       m_scheduledDownloads(m_downloadService, m_binding),
       m_scheduler(m_alarmService, m_settings, m_scheduledDownloads),
       m_pageResolver(options.pVideo),
@@ -130,6 +132,24 @@ int CQNDownloadDoc::MoveToCategory(const std::vector<uint32_t> &ids, uint32_t nC
     for (uint32_t id : ids)
         moved += m_store.SetCategory(id, nCatID) ? 1 : 0;
     return moved;
+}
+
+void CQNDownloadDoc::MoveCategoryFolders(const QString &oldBase, const QString &newBase)
+{
+    UpdateCategoryFolders(m_categoryFolders, oldBase, newBase);
+}
+
+uint32_t CQNDownloadDoc::UpdateCategory(const CATEGORY &category)
+{
+    return m_store.UpdateCategory(category.CATEGORYID, category.Name, category.Dir, category.IconID,
+                                  JoinExtensions(category.FileExt));
+}
+
+uint32_t CQNDownloadDoc::DeleteCompleted()
+{
+    const uint32_t rc = m_store.DeleteCompleted();
+    m_listService.SetView(m_listService.GetViewKind(), m_listService.GetViewId(), true);
+    return rc;
 }
 
 void CQNDownloadDoc::ShowProgressDialog(quint64 fileSize)

@@ -42,6 +42,7 @@ public:
         QString strDataFolder;                     // empty: the store's default folder
         CAccountStore *pAccounts = nullptr;        // the application's site accounts
         const CVideoParseService *pVideo = nullptr; // the application's parse service
+        IWallClock *pClock = nullptr;              // null: the system clock (tests set their own)
     };
 
     CQNDownloadDoc();
@@ -71,6 +72,19 @@ public:
     // Moves the downloads into the category (a drop on the category pane); the
     // number moved. An unknown category moves none.
     int MoveToCategory(const std::vector<uint32_t> &ids, uint32_t nCatID);
+
+    // Commands of the options dialog: the running services follow what it
+    // changed in the settings.
+    int RearmScheduler() { return m_scheduler.Rearm(); }
+    int SetMaxDownloads(uint32_t maximum) { return m_downloadService.ModifyMaxDownloadJob(maximum); }
+    // Category folders below the old download folder move below the new one.
+    void MoveCategoryFolders(const QString &oldBase, const QString &newBase);
+    // 1 when written; see CDownloadStore::UpdateCategory.
+    uint32_t UpdateCategory(const CATEGORY &category);
+    uint32_t ResetDefaultCategories() { return m_store.ResetDefaultCategories(); }
+    // Removes every completed download (see CDownloadStore::DeleteCompleted)
+    // and reloads the list's current view, as the store raises no notices.
+    uint32_t DeleteCompleted();
 
     CSettings &Settings() { return m_settings; }
     CDownloadStore &Store() { return m_store; }

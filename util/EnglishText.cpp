@@ -10,6 +10,11 @@ QString CEnglishText::LoadString(unsigned int nID) const
     return File().LoadString(nID);
 }
 
+QString CEnglishText::LoadDialogText(unsigned int nDialogID, unsigned int nControlID) const
+{
+    return File().GetDialogText(nDialogID, nControlID);
+}
+
 const CLanguageFile &CEnglishText::File()
 {
     static const CLanguageFile file = CLanguageFile::Parse(

@@ -11,6 +11,7 @@ class CEnglishText : public CLanguageText
 {
 public:
     QString LoadString(unsigned int nID) const override;
+    QString LoadDialogText(unsigned int nDialogID, unsigned int nControlID) const override;
 
     // The compiled-in English file, parsed once.
     static const CLanguageFile &File();

@@ -21,6 +21,16 @@ QString CLanguageText::Load(unsigned int nID)
     return Source()->LoadString(nID);
 }
 
+QString CLanguageText::LoadDialogText(unsigned int, unsigned int) const
+{
+    return QString();
+}
+
+QString CLanguageText::LoadDialog(unsigned int nDialogID, unsigned int nControlID)
+{
+    return Source()->LoadDialogText(nDialogID, nControlID);
+}
+
 std::shared_ptr<const CLanguageText> CLanguageText::SetSource(std::shared_ptr<const CLanguageText> source)
 {
     if (!source)

@@ -374,6 +374,12 @@ int CDownloadService::ModifyMaxDownloadJob(uint32_t maximum)
     return 1;
 }
 
+uint32_t CDownloadService::GetMaxDownloadJob()
+{
+    CLockGuard hold(m_core->tableLock);
+    return m_core->table.GetMax();
+}
+
 int CDownloadService::HasDownloadingJobs()
 {
     return GetDownloadingJobCount() > 0 ? 1 : 0;

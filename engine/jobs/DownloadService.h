@@ -57,6 +57,7 @@ public:
     int ModifyWaitingJobPriority(uint32_t urlID, uint32_t oldPriority, uint32_t newPriority);
     // 0 is refused. Lowering it stops the downloads started last, with requeue.
     int ModifyMaxDownloadJob(uint32_t maximum);
+    uint32_t GetMaxDownloadJob();
 
     int HasDownloadingJobs();
     uint32_t GetDownloadingJobCount();

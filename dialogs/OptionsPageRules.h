@@ -1,0 +1,39 @@
+#pragma once
+
+#include "util/SystemTime.h"
+
+#include <QString>
+#include <cstdint>
+#include <ctime>
+
+// The small rules of the options pages, apart from their widgets.
+class COptionsPageRules
+{
+public:
+    // StartSetting as the download page keeps it: 1 and 3 as they are, any
+    // other value 2.
+    static uint32_t PageStartSetting(uint32_t stored);
+
+    // A sound's shown name: the part after the last "/"; a path without one
+    // (an empty path too) shows text 288 and `usable` is false.
+    static QString SoundShownName(const QString &path, bool &usable);
+
+    // A number typed into a page: the typed value when within [minimum,
+    // maximum], else the previous value.
+    static uint32_t CheckedNumber(qint64 typed, uint32_t previous, uint32_t minimum, uint32_t maximum);
+
+    // The scheduler's stop duration: hours clamped to 24, minutes to 60, every
+    // other field zero.
+    static SYSTEMTIME Duration(uint32_t hours, uint32_t minutes);
+    // Once time: the date of the date picker with the hour and minute of the
+    // time picker.
+    static SYSTEMTIME OnceTime(const SYSTEMTIME &date, const SYSTEMTIME &time);
+
+    // The clock text of the scheduler page: local time by the strftime format,
+    // at most 128 characters.
+    static QString ClockText(time_t now, const QString &format);
+
+    // Completion page: the download folder and scanner texts compare as the
+    // file system does (with case).
+    static bool TextChanged(const QString &before, const QString &after) { return before != after; }
+};
