@@ -9,7 +9,8 @@
 namespace {
 
 // A reader written from the desktop-entry rules, independent of the writer:
-// the string escapes of a value first, then the Exec quoting and "%%".
+// the string escapes of a value first, then the Exec quoting, then "%%" in
+// every argument, quoted or not (as desktop launchers expand it).
 QString UnescapeValue(const QString &value)
 {
     QString out;
@@ -38,6 +39,10 @@ bool SplitExec(const QString &exec, QStringList &argv)
         if (inQuotes) {
             if (c == QLatin1Char('\\') && i + 1 < exec.size() && QStringLiteral("\"`$\\").contains(exec[i + 1]))
                 current += exec[++i];
+            else if (c == QLatin1Char('%') && i + 1 < exec.size() && exec[i + 1] == QLatin1Char('%'))
+                current += exec[++i];
+            else if (c == QLatin1Char('%'))
+                return false;
             else if (c == QLatin1Char('"'))
                 inQuotes = false;
             else
