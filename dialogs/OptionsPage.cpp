@@ -1,11 +1,11 @@
 #include "dialogs/OptionsPage.h"
 
 #include "app/LanguageManger.h"
+#include "app/QNCaption.h"
 #include "app/QuarnApp.h"
 #include "util/LanguageText.h"
 
 #include <QCheckBox>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -49,24 +49,19 @@ COptionsPage::COptionsPage(unsigned int nTemplateID, unsigned int nTitleID, unsi
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
 
-    // The caption strip: the page's icon and title on a gradient.
-    auto *caption = new QFrame(this);
-    caption->setObjectName(QStringLiteral("caption"));
-    caption->setStyleSheet(QStringLiteral(
-        "#caption { border: 2px solid palette(mid); border-radius: 2px;"
-        " background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 palette(highlight), stop:1 palette(window)); }"
-        " #caption QLabel { color: palette(highlighted-text); font-weight: bold; background: transparent; }"));
-    auto *captionLayout = new QHBoxLayout(caption);
-    captionLayout->setContentsMargins(8, 4, 8, 4);
-    auto *icon = new QLabel(caption);
+    // The caption strip: the page's icon beside its title strip.
+    auto *captionLayout = new QHBoxLayout;
+    auto *icon = new QLabel(this);
     const QIcon picture = LoadIcon(nCaptionIcon);
     if (!picture.isNull())
         icon->setPixmap(picture.pixmap(kCaptionIconSize, kCaptionIconSize));
     icon->setFixedSize(kCaptionIconSize, kCaptionIconSize);
     captionLayout->addWidget(icon);
-    captionLayout->addWidget(new QLabel(m_strTitle, caption), 1);
-    caption->setMinimumHeight(41);
-    outer->addWidget(caption);
+    auto *caption = new CQNCaption(m_strTitle, this);
+    caption->setObjectName(QStringLiteral("caption"));
+    caption->SetBorderWidth(2);
+    captionLayout->addWidget(caption, 1);
+    outer->addLayout(captionLayout);
 
     m_body = new QVBoxLayout;
     m_body->setContentsMargins(6, 6, 6, 6);
