@@ -21,11 +21,6 @@ QString COptionsPageRules::SoundShownName(const QString &path, bool &usable)
     return usable ? path.mid(slash + 1) : CLanguageText::Load(kTextNoSound);
 }
 
-uint32_t COptionsPageRules::CheckedNumber(qint64 typed, uint32_t previous, uint32_t minimum, uint32_t maximum)
-{
-    return typed >= qint64(minimum) && typed <= qint64(maximum) ? uint32_t(typed) : previous;
-}
-
 SYSTEMTIME COptionsPageRules::Duration(uint32_t hours, uint32_t minutes)
 {
     SYSTEMTIME duration{};

@@ -18,10 +18,6 @@ public:
     // (an empty path too) shows text 288 and `usable` is false.
     static QString SoundShownName(const QString &path, bool &usable);
 
-    // A number typed into a page: the typed value when within [minimum,
-    // maximum], else the previous value.
-    static uint32_t CheckedNumber(qint64 typed, uint32_t previous, uint32_t minimum, uint32_t maximum);
-
     // The scheduler's stop duration: hours clamped to 24, minutes to 60, every
     // other field zero.
     static SYSTEMTIME Duration(uint32_t hours, uint32_t minutes);

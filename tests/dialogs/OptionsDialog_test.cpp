@@ -4,6 +4,7 @@
 #include "dialogs/CategoryOptionsDialog.h"
 #include "dialogs/CompletionOptionsDialog.h"
 #include "dialogs/ProxyOptionsDialog.h"
+#include "dialogs/SoundsOptionsDialog.h"
 #include "dialogs/OptionsDialog.h"
 #include "dialogs/PasswordsOptionsDialog.h"
 #include "dialogs/SchedulerOptionsDialog.h"
@@ -25,6 +26,7 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTest>
@@ -344,6 +346,18 @@ TEST_F(OptionsDialogTest, PagesKeepTheirControlRules)
     proxyPage->SetSystemProxySource([] { return QString(); });
     proxyPage->CopySystemProxy(false);
     EXPECT_EQ(messages.last(), CLanguageText::Load(286));
+
+    // Sounds: a chosen file shows its name but does not turn its sound on.
+    auto *sounds = static_cast<CSoundsOptionsDialog *>(dialog->Pages()[8]);
+    auto *failed = Find<QCheckBox>(*dialog, 1195);
+    if (failed->isChecked())
+        failed->click();
+    sounds->SetFileChooser([](QWidget *) { return QStringLiteral("/s/oops.wav"); });
+    sounds->ChooseFile(2);
+    EXPECT_EQ(Find<QLabel>(*dialog, 1199)->text(), QStringLiteral("oops.wav"));
+    EXPECT_FALSE(failed->isChecked());
+    EXPECT_EQ(dialog->Values().sounds.DownloadFailed, QStringLiteral("/s/oops.wav"));
+    EXPECT_EQ(dialog->Values().sounds.DownloadFailedSndEn, 0u);
 
     // Completion: removing the completed downloads asks first.
     auto *completion = static_cast<CCompletionOptionsDialog *>(dialog->Pages()[4]);

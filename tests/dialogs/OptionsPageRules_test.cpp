@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-TEST(OptionsPageRules, SoundNamesAndNumbers)
+TEST(OptionsPageRules, SoundNames)
 {
     bool usable = false;
     EXPECT_EQ(COptionsPageRules::SoundShownName(QStringLiteral("/usr/share/sounds/done.wav"), usable), QStringLiteral("done.wav"));
@@ -15,14 +15,6 @@ TEST(OptionsPageRules, SoundNamesAndNumbers)
     EXPECT_FALSE(usable);
     EXPECT_EQ(COptionsPageRules::SoundShownName(QStringLiteral("done.wav"), usable), CLanguageText::Load(288));
     EXPECT_FALSE(usable);
-
-    const struct
-    {
-        qint64 typed;
-        uint32_t previous, minimum, maximum, result;
-    } numbers[] = {{0, 5, 1, 10, 5}, {10, 5, 1, 10, 10}, {11, 5, 1, 10, 5}, {99, 3, 0, 99, 99}, {100, 3, 0, 99, 3}};
-    for (const auto &n : numbers)
-        EXPECT_EQ(COptionsPageRules::CheckedNumber(n.typed, n.previous, n.minimum, n.maximum), n.result) << n.typed;
 }
 
 TEST(OptionsPageRules, SchedulerTimes)
