@@ -1,0 +1,29 @@
+#include "launcher/MainWindowLink.h"
+
+#include "platform/Folders.h"
+#include "platform/WindowChannel.h"
+#include "util/CopyDataCommand.h"
+
+bool CMainWindowLink::FindMainWindow()
+{
+    m_client.Close();
+    const QString runtime = platform::Folders::RuntimeDir();
+    if (runtime.isEmpty())
+        return false;
+    const QString socket = platform::WindowChannel::SocketPath(runtime, QString::fromLatin1(kQuarnWindowClass));
+    return m_client.Connect(socket, QString::fromLatin1(kQuarnWindowTitle))
+        == platform::WindowChannelClient::ConnectResult::Connected;
+}
+
+bool CMainWindowLink::Send(const std::vector<WINDOW_MESSAGE> &messages)
+{
+    for (const WINDOW_MESSAGE &message : messages) {
+        quint64 result = 0;
+        const bool sent = message.message == platform::WM_COPYDATA
+            ? m_client.SendCopyData(0, 0, message.record, &result)
+            : m_client.SendMessage(message.message, 0, 0, message.record, &result);
+        if (!sent)
+            return false;
+    }
+    return true;
+}

@@ -1,0 +1,314 @@
+// The built QuarnNative run as a browser runs it: framed request on standard
+// input, reply frame on standard output; the main program is a fake script or
+// the real Quarn, its window a test receiver or the real one.
+#include "nativehost/NativeMessage.h"
+#include "platform/Folders.h"
+#include "platform/Registry.h"
+#include "platform/WindowChannel.h"
+#include "platform/WindowChannelClient.h"
+#include "support/FakeMainProgram.h"
+#include "support/FakeMainWindow.h"
+#include "support/ProgramRun.h"
+#include "support/TempHome.h"
+#include "util/CopyDataCommand.h"
+#include "util/RegistryRoutines.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QDir>
+#include <QProcess>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <signal.h>
+
+namespace {
+
+using quarn::test::FakeMainProgram;
+using quarn::test::FakeMainWindow;
+using quarn::test::PROGRAM_RUN;
+using quarn::test::RunProgram;
+
+const QString kHost = QStringLiteral(QUARN_PROGRAM_DIR "/QuarnNative");
+const QString kProductKey = QStringLiteral("Software\\Quarn Software\\QuarnDM");
+
+void EnsureApplication()
+{
+    static int argc = 1;
+    static char name[] = "test_nativehost";
+    static char *argv[] = {name, nullptr};
+    if (!QCoreApplication::instance())
+        new QCoreApplication(argc, argv); // lives as long as the test program
+}
+
+QByteArray Frame(const QByteArray &body)
+{
+    const auto count = quint32(body.size());
+    QByteArray frame;
+    for (int shift = 0; shift < 32; shift += 8)
+        frame.append(char(count >> shift & 0xFF));
+    return frame + body;
+}
+
+QByteArray Reply(const char *word)
+{
+    return NATIVE_MESSAGE::ReplyFrame(QString::fromLatin1(word));
+}
+
+void SetInstallDir(platform::HKEY root, const QString &folder)
+{
+    platform::HKEY key = nullptr;
+    ASSERT_EQ(platform::RegCreateKey(root, kProductKey, &key), platform::ERROR_SUCCESS);
+    RegWriteString(key, QStringLiteral("Install_Dir"), folder);
+    platform::RegCloseKey(key);
+}
+
+QByteArray RecordDigest(const QByteArray &text)
+{
+    const QByteArray record = COPYDATA_COMMAND::Make(COPYCMD_LINK, LINKTYPE_UTF8_PAIR, text, {}).Encode();
+    return QCryptographicHash::hash(record, QCryptographicHash::Sha256).toHex();
+}
+
+class NativeHostProcess : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureApplication();
+        SetInstallDir(platform::HKEY_CURRENT_USER, m_program.InstallDir());
+    }
+
+    quarn::test::TempHome m_home;
+    FakeMainProgram m_program{m_home.Path() + QStringLiteral("/program")};
+};
+
+struct HostCase
+{
+    const char *name;
+    QByteArray input;
+    QByteArray reply;                // empty: no reply at all
+    std::vector<const char *> seen;  // what the window received
+    bool starts;
+};
+
+TEST_F(NativeHostProcess, FramedRequestsGiveTheirRepliesAndRecords)
+{
+    const QByteArray batch3 =
+        R"("type:batchDownload||data:[{\"url\":\"http://h/1.mp4\",\"type\":\"mp4\",\"size\":\"10\",\"name\":\"first%20one\"},)"
+        R"({\"url\":\"http://h/2.zip\",\"type\":\"zip\",\"size\":20,\"name\":\"a%7Cb\"},)"
+        R"({\"url\":\"http://h/3\",\"type\":\"webm\",\"size\":\"0\",\"name\":\"third\"}]||")";
+    const HostCase cases[] = {
+        {"bare ping", Frame("\"ping\""), Reply("pong"), {}, false},
+        {"typed ping", Frame("\"type:ping||\""), Reply("pong"), {}, false},
+        {"one download",
+         Frame("\"type:download||url:http://h/v?id=1||title:My%20clip%7C1||extension:webm||\""),
+         Reply("successful"), {"front", "0/8/http://h/v?id=1||My_clip_1.webm"}, true},
+        {"download without title or extension", Frame("\"type:download||url:http://h/v||\""), Reply("successful"),
+         {"front", "0/8/http://h/v||Unknow_File_Name.mp4"}, true},
+        {"download with extra fields",
+         Frame("\"type:download||tab:7||url:http://h/x.bin||referrer:http://r/||title:x||extension:bin||\""),
+         Reply("successful"), {"front", "0/8/http://h/x.bin||x.bin"}, true},
+        {"batch of three", Frame(batch3), Reply("successful"),
+         {"front", "0/8/http://h/1.mp4||first one.mp4", "0/8/http://h/2.zip||a_b.zip", "0/8/http://h/3||third.webm"},
+         true},
+        {"malformed batch", Frame(R"("type:batchDownload||data:[{\"url\":||")"), Reply("runerror"), {}, false},
+        {"unknown kind", Frame("\"type:upload||url:http://h/v||\""), {}, {}, false},
+        {"no type", Frame("\"url:http://h/v||\""), {}, {}, false},
+        {"zero length", Frame(""), {}, {}, false},
+        {"oversize length", QByteArray("\xFF\xFF\xFF\x7F", 4) + "\"ping\"", {}, {}, false},
+        {"truncated frame", Frame("\"type:download||url:http://h/v||\"").left(20), {}, {}, false},
+        {"no input", QByteArray(), {}, {}, false},
+    };
+    for (const HostCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeMainWindow window;
+        ASSERT_TRUE(window.Listen());
+        const qsizetype startsBefore = m_program.Starts().size();
+        const PROGRAM_RUN run = RunProgram(kHost, {}, c.input);
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.output, c.reply);
+        std::vector<QString> seen;
+        for (const char *line : c.seen)
+            seen.push_back(QString::fromUtf8(line));
+        EXPECT_EQ(window.Summary(), seen);
+        if (c.starts) {
+            ASSERT_TRUE(m_program.WaitForStarts(int(startsBefore) + 1));
+            EXPECT_EQ(m_program.Starts().back(), QString()) << "started without arguments";
+        }
+        EXPECT_EQ(m_program.Starts().size(), startsBefore + (c.starts ? 1 : 0));
+    }
+}
+
+TEST_F(NativeHostProcess, TheInstallFolderComesFromTheUserKeyElseTheMachineKey)
+{
+    const QByteArray request = Frame("\"type:download||url:http://h/v||\"");
+    ASSERT_EQ(platform::RegDeleteTree(platform::HKEY_CURRENT_USER, kProductKey), platform::ERROR_SUCCESS);
+    {
+        const PROGRAM_RUN run = RunProgram(kHost, {}, request);
+        EXPECT_EQ(run.output, Reply("noinstalled")) << "no key anywhere";
+    }
+    SetInstallDir(platform::HKEY_LOCAL_MACHINE, m_program.InstallDir());
+    {
+        FakeMainWindow window;
+        ASSERT_TRUE(window.Listen());
+        const PROGRAM_RUN run = RunProgram(kHost, {}, request);
+        EXPECT_EQ(run.output, Reply("successful")) << "the machine key names the folder";
+        EXPECT_EQ(window.Summary().size(), 2u);
+        EXPECT_EQ(m_program.Starts().size(), 1);
+    }
+    platform::HKEY key = nullptr;
+    ASSERT_EQ(platform::RegCreateKey(platform::HKEY_CURRENT_USER, kProductKey, &key), platform::ERROR_SUCCESS);
+    platform::RegCloseKey(key);
+    {
+        const PROGRAM_RUN run = RunProgram(kHost, {}, request);
+        EXPECT_EQ(run.output, Reply("noinstalled")) << "a user key without the value does not fall back";
+        EXPECT_EQ(m_program.Starts().size(), 1);
+    }
+    SetInstallDir(platform::HKEY_CURRENT_USER, QStringLiteral("123"));
+    {
+        const PROGRAM_RUN run = RunProgram(kHost, {}, request);
+        EXPECT_EQ(run.output, Reply("runerror")) << "the launcher's placeholder is not a folder";
+    }
+    SetInstallDir(platform::HKEY_CURRENT_USER, m_home.Path() + QStringLiteral("/nothing/"));
+    {
+        const PROGRAM_RUN run = RunProgram(kHost, {}, request);
+        EXPECT_EQ(run.output, Reply("runerror")) << "no program file there";
+    }
+}
+
+TEST_F(NativeHostProcess, AWindowThatNeverAppearsIsARunError)
+{
+    const PROGRAM_RUN run = RunProgram(kHost, {}, Frame("\"type:download||url:http://h/v||\""));
+    EXPECT_TRUE(run.finished);
+    EXPECT_EQ(run.output, Reply("runerror"));
+    EXPECT_EQ(m_program.Starts().size(), 1) << "the program was started and left alone";
+}
+
+TEST_F(NativeHostProcess, TheReplyWaitsUntilTheStartedProgramEnds)
+{
+    m_program.SetLingering(true);
+    FakeMainWindow window;
+    ASSERT_TRUE(window.Listen());
+    QProcess host;
+    host.start(kHost, {});
+    ASSERT_TRUE(host.waitForStarted(10000));
+    host.write(Frame("\"type:download||url:http://h/v||\""));
+    ASSERT_TRUE(host.waitForBytesWritten(10000));
+    host.closeWriteChannel();
+    QElapsedTimer clock;
+    clock.start();
+    while (window.Summary().size() < 2 && clock.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_EQ(window.Summary().size(), 2u) << "delivered while the program still runs";
+    EXPECT_FALSE(host.waitForFinished(300));
+    EXPECT_TRUE(host.readAllStandardOutput().isEmpty()) << "no reply before the program ended";
+    m_program.Release();
+    ASSERT_TRUE(host.waitForFinished(20000));
+    EXPECT_EQ(host.readAllStandardOutput(), Reply("successful"));
+}
+
+#ifdef QUARN_HAVE_MAIN_PROGRAM
+
+const QString kQuarn = QStringLiteral(QUARN_PROGRAM_DIR "/Quarn");
+
+std::map<QString, QString> QuarnEnvironment(const quarn::test::TempHome &home)
+{
+    return {{"HOME", home.Path() + "/home"}, {"QT_QPA_PLATFORM", "offscreen"}, {"QUARN_TRACE", "1"}};
+}
+
+bool WindowAnswers()
+{
+    platform::WindowChannelClient client;
+    return client.ConnectWithRetry(
+        platform::WindowChannel::SocketPath(platform::Folders::RuntimeDir(), QString::fromLatin1(kQuarnWindowClass)),
+        QString::fromLatin1(kQuarnWindowTitle), 30000);
+}
+
+const QByteArray kBatch2 =
+    R"("type:batchDownload||data:[{\"url\":\"http://127.0.0.1:9/a.zip\",\"type\":\"zip\",\"size\":\"1\",\"name\":\"a\"},)"
+    R"({\"url\":\"http://127.0.0.1:9/b.zip\",\"type\":\"zip\",\"size\":\"1\",\"name\":\"b%20c\"}]||")";
+
+TEST_F(NativeHostProcess, ARunningQuarnReceivesTheBatch)
+{
+    SetInstallDir(platform::HKEY_CURRENT_USER, QStringLiteral(QUARN_PROGRAM_DIR "/"));
+    QProcess quarn;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const auto &[name, value] : QuarnEnvironment(m_home))
+        environment.insert(name, value);
+    quarn.setProcessEnvironment(environment);
+    quarn.start(kQuarn, {});
+    ASSERT_TRUE(quarn.waitForStarted(10000));
+    ASSERT_TRUE(WindowAnswers());
+
+    const PROGRAM_RUN run = RunProgram(kHost, {}, Frame(kBatch2), QuarnEnvironment(m_home), 60000);
+    EXPECT_EQ(run.output, Reply("successful")) << "the started copy handed over and ended";
+
+    QByteArray trace;
+    const QByteArray first = RecordDigest("http://127.0.0.1:9/a.zip||a.zip");
+    const QByteArray second = RecordDigest("http://127.0.0.1:9/b.zip||b c.zip");
+    QElapsedTimer clock;
+    clock.start();
+    while (!trace.contains(second) && clock.elapsed() < 20000) {
+        quarn.waitForReadyRead(50);
+        trace += quarn.readAllStandardError();
+    }
+    EXPECT_TRUE(trace.contains("ProcessCopyData-0-8-" + first)) << trace.toStdString();
+    EXPECT_TRUE(trace.contains("ProcessCopyData-0-8-" + second));
+    EXPECT_LT(trace.indexOf(first), trace.indexOf(second)) << "in array order";
+    quarn.kill();
+    quarn.waitForFinished(10000);
+}
+
+TEST_F(NativeHostProcess, WithoutARunningQuarnTheHostStartsIt)
+{
+    // The real program behind a wrapper that keeps its trace and process id,
+    // since the host gives it no standard error of its own.
+    const QString folder = m_home.Path() + QStringLiteral("/wrapped");
+    QDir().mkpath(folder);
+    QFile script(folder + QStringLiteral("/Quarn"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\necho $$ > '%1/pid'\nexec '%2' 2>> '%1/trace'\n").arg(folder, kQuarn).toUtf8());
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    SetInstallDir(platform::HKEY_CURRENT_USER, folder + QLatin1Char('/'));
+
+    QProcess host;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const auto &[name, value] : QuarnEnvironment(m_home))
+        environment.insert(name, value);
+    host.setProcessEnvironment(environment);
+    host.start(kHost, {});
+    ASSERT_TRUE(host.waitForStarted(10000));
+    host.write(Frame(kBatch2));
+    ASSERT_TRUE(host.waitForBytesWritten(10000));
+    host.closeWriteChannel();
+
+    const QByteArray second = RecordDigest("http://127.0.0.1:9/b.zip||b c.zip");
+    QByteArray trace;
+    QElapsedTimer clock;
+    clock.start();
+    while (!trace.contains(second) && clock.elapsed() < 30000) {
+        QThread::msleep(50);
+        QFile file(folder + QStringLiteral("/trace"));
+        if (file.open(QIODevice::ReadOnly))
+            trace = file.readAll();
+    }
+    EXPECT_TRUE(trace.contains("ProcessCopyData-0-8-" + RecordDigest("http://127.0.0.1:9/a.zip||a.zip")))
+        << trace.toStdString();
+    EXPECT_TRUE(trace.contains("ProcessCopyData-0-8-" + second));
+    EXPECT_FALSE(host.waitForFinished(200)) << "the host waits for the program it started";
+
+    QFile pidFile(folder + QStringLiteral("/pid"));
+    ASSERT_TRUE(pidFile.open(QIODevice::ReadOnly));
+    const pid_t pid = pid_t(pidFile.readAll().trimmed().toLong());
+    ASSERT_GT(pid, 0);
+    kill(pid, SIGTERM);
+    ASSERT_TRUE(host.waitForFinished(20000));
+    EXPECT_EQ(host.readAllStandardOutput(), Reply("successful"));
+}
+
+#endif
+
+} // namespace
