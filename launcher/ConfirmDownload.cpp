@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 constexpr CONFIRM_TEMPLATE kEnglish = {CONFIRM_LANGUAGE::English, 201, 204, 205, 213, 207, 209, 210, 211, 212,
@@ -22,8 +23,10 @@ constexpr unsigned int kFileNameLabelID = 1002;
 constexpr unsigned int kHostLabelID = 1003;
 constexpr int kWidth = 600;  // the banner's width
 constexpr int kBannerHeight = 60;
-constexpr int kValueIndent = 102; // where values and choices start
-constexpr int kValueWidth = kWidth - kValueIndent - 16;
+constexpr int kValueIndent = 102; // where values and choices start, at the least
+constexpr int kRowIndent = 35;
+constexpr int kSpacing = 8;
+constexpr int kMargin = 10;
 
 QLabel *Named(QLabel *label, unsigned int id)
 {
@@ -81,27 +84,33 @@ void CConfirmDownload::BuildControls()
     root->addWidget(BuildBanner());
 
     auto *body = new QVBoxLayout;
-    body->setContentsMargins(10, 12, 10, 10);
+    body->setContentsMargins(kMargin, 12, kMargin, kMargin);
     body->setSpacing(8);
     root->addLayout(body);
     body->addWidget(Named(new QLabel(DialogText(kQuestionID)), kQuestionID));
 
     auto *rows = new QGridLayout;
-    rows->setContentsMargins(35, 4, 0, 4);
-    rows->setHorizontalSpacing(8);
-    rows->setColumnMinimumWidth(0, kValueIndent - 10 - 35 - 8);
+    rows->setContentsMargins(kRowIndent, 4, 0, 4);
+    rows->setHorizontalSpacing(kSpacing);
+    rows->setColumnMinimumWidth(0, kValueIndent - kRowIndent - kSpacing);
     m_fullURL = Named(new QLabel, m_template.nFullURLID);
     m_fileName = Named(new QLabel, m_template.nFileNameID);
     m_host = Named(new QLabel, m_template.nHostID);
     const std::pair<unsigned int, QLabel *> lines[] = {
         {kURLLabelID, m_fullURL}, {kFileNameLabelID, m_fileName}, {kHostLabelID, m_host}};
     int row = 0;
+    int labelWidth = kValueIndent - kRowIndent - kSpacing;
     for (const auto &[labelID, value] : lines) {
-        rows->addWidget(Named(new QLabel(DialogText(labelID)), labelID), row, 0);
-        value->setFixedWidth(kValueWidth);
+        auto *label = Named(new QLabel(DialogText(labelID)), labelID);
+        labelWidth = std::max(labelWidth, label->sizeHint().width());
+        rows->addWidget(label, row, 0);
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
         rows->addWidget(value, row++, 1);
     }
+    // Longer labels (French) push the values right; the values give way.
+    m_valueWidth = kWidth - kRowIndent - labelWidth - kSpacing - kMargin - kMargin;
+    for (const auto &[labelID, value] : lines)
+        value->setMaximumWidth(m_valueWidth);
     m_managerChoice = new QRadioButton;
     m_managerChoice->setObjectName(QString::number(m_template.nManagerRadioID));
     m_browserChoice = new QRadioButton;
@@ -158,12 +167,15 @@ void CConfirmDownload::OnInitDialog()
     const std::pair<QLabel *, const QString *> values[] = {
         {m_fileName, &m_strFileName}, {m_host, &m_strHost}, {m_fullURL, &m_strFullURL}};
     for (const auto &[label, text] : values) {
-        label->setText(label->fontMetrics().elidedText(*text, Qt::ElideMiddle, kValueWidth));
+        label->setText(label->fontMetrics().elidedText(*text, Qt::ElideMiddle, m_valueWidth));
         label->setToolTip(*text);
     }
     m_managerChoice->setText(m_strManagerCaption);
     m_browserChoice->setText(m_strBrowserCaption);
     m_dontAsk->setChecked(false);
+    // Without the choices the dialog is shorter.
+    layout()->activate();
+    setFixedHeight(sizeHint().height());
 }
 
 void CConfirmDownload::OnOkClicked()

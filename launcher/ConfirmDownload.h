@@ -73,6 +73,7 @@ private:
     CONFIRM_TEMPLATE m_template;
     QFont m_titleFont;
     bool m_bInitialised = false;
+    int m_valueWidth = 0;
     QLabel *m_title = nullptr;
     QLabel *m_fileName = nullptr;
     QLabel *m_host = nullptr;
