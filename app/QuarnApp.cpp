@@ -2,10 +2,13 @@
 
 #include "app/CommandRecordReceiver.h"
 #include "app/LanguageManger.h"
-#include "app/MainFrameStandIn.h"
+#include "app/AppProfile.h"
 #include "app/QNCaptionBar.h"
+#include "app/QNDownloadDoc.h"
+#include "app/QNDownloadMainFrame.h"
 #include "app/SkinColors.h"
 #include "app/SkinManager.h"
+#include "app/WindowPlacement.h"
 #include "engine/video/HTMLPeekerMap.h"
 #include "engine/video/VideoParseService.h"
 #include "platform/Folders.h"
@@ -18,7 +21,9 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QMainWindow>
 #include <QMessageBox>
+#include <QScreen>
 #include <cstdio>
 #include <cstdlib>
 
@@ -98,11 +103,12 @@ bool CQuarnApp::InitInstance(int &argc, char **argv)
     m_pPeekerMap = std::make_shared<CHTMLPeekerMap>();
     CHTMLPeekerMap::SetGlobal(m_pPeekerMap);
     ThreadLib::Init(kThreadBuckets);
-    if (!CreateMainFrames())
-        return false;
-    // [download document and its services, first browser tab: opened here once those windows exist]
+    // The download document's page resolver uses the parse service: it comes first.
     m_videoParseService = std::make_unique<CVideoParseService>();
     m_videoParseService->InitSiteTable();
+    if (!CreateMainFrames())
+        return false;
+    // [first browser tab: opened here once the browser window exists]
     m_nMode = ChooseStartMode(m_nCmdMode, m_nLinkType, m_strURL);
     SwitchMainFrame(m_nMode, false);
     return true;
@@ -159,13 +165,16 @@ void CQuarnApp::ReadStartValues()
 
 bool CQuarnApp::CreateMainFrames()
 {
-    m_pDownloadFrame = new CMainFrameStandIn(1);
-    m_pBrowserFrame = new CMainFrameStandIn(0);
-    // The browser main window is the one other processes find.
+    CQNDownloadMainFrame::OPTIONS options;
+    options.doc.pAccounts = &m_accountStore;
+    options.doc.pVideo = m_videoParseService.get();
+    m_pDownloadFrame = new CQNDownloadMainFrame(std::move(options));
+    // Until the browser window exists, the download window is the one other
+    // processes find and the owner of the receiver.
     CCommandRecordReceiver::HOOKS hooks;
     hooks.switchForRecord = [this](const COPYDATA_COMMAND &record) { SwitchForCommandRecord(record); };
     hooks.bringToFront = [this] { BringToFront(); };
-    m_pReceiver = new CCommandRecordReceiver(std::move(hooks), m_pBrowserFrame);
+    m_pReceiver = new CCommandRecordReceiver(std::move(hooks), m_pDownloadFrame);
     QString why;
     if (!m_pReceiver->Listen(&why)) {
         int argc = 0;
@@ -177,31 +186,131 @@ bool CQuarnApp::CreateMainFrames()
 
 QWidget *CQuarnApp::MainFrame() const
 {
-    return m_nMode == 1 ? static_cast<QWidget *>(m_pDownloadFrame) : m_pBrowserFrame;
+    if (m_nMode == MODE_BROWSER && m_pBrowserFrame)
+        return m_pBrowserFrame;
+    return m_pDownloadFrame;
+}
+
+namespace {
+
+QList<SCREEN_AREA> Screens()
+{
+    QList<SCREEN_AREA> screens;
+    if (QScreen *primary = QGuiApplication::primaryScreen())
+        screens.push_back({primary->geometry(), primary->availableGeometry()});
+    for (QScreen *screen : QGuiApplication::screens()) {
+        if (screen != QGuiApplication::primaryScreen())
+            screens.push_back({screen->geometry(), screen->availableGeometry()});
+    }
+    return screens;
+}
+
+// Wayland lets no client read or set a window's position.
+bool CanPlaceWindows()
+{
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+const QString kPlacementSection = QStringLiteral("MainFrame");
+const QString kPlacementEntry = QStringLiteral("WP");
+
+} // namespace
+
+void CQuarnApp::ShowFirstTime(QWidget *frame)
+{
+    QByteArray bytes;
+    WINDOW_PLACEMENT placement;
+    const bool stored = CAppProfile::ReadBinary(kPlacementSection, kPlacementEntry, bytes)
+        && CWindowPlacement::Decode(bytes, placement);
+    bool startMinimized = m_bMinimized;
+    if (m_pDownloadDoc && m_pDownloadDoc->Settings().GetGeneral().StartMinimized)
+        startMinimized = true;
+    const CWindowPlacement::SHOW_PLAN plan =
+        CWindowPlacement::Plan(stored, placement, startMinimized, CanPlaceWindows(), Screens());
+    if (plan.bGeometry) {
+        if (plan.bPosition)
+            frame->setGeometry(plan.geometry);
+        else
+            frame->resize(plan.geometry.size());
+    }
+    switch (plan.show) {
+    case CWindowPlacement::SHOW::Maximized:
+        frame->showMaximized();
+        break;
+    case CWindowPlacement::SHOW::Normal:
+        frame->showNormal();
+        break;
+    case CWindowPlacement::SHOW::Minimized:
+        // Hidden in the tray when there is one; without one a hidden window
+        // could never be reached again.
+        if (!m_pDownloadFrame || !m_pDownloadFrame->HasTray())
+            frame->showMinimized();
+        break;
+    }
 }
 
 void CQuarnApp::SwitchMainFrame(int mode, bool activate)
 {
-    CMainFrameStandIn *shown = mode == 1 ? m_pDownloadFrame : m_pBrowserFrame;
-    CMainFrameStandIn *hidden = mode == 1 ? m_pBrowserFrame : m_pDownloadFrame;
-    if (!shown || !hidden)
+    if (mode == MODE_BROWSER && !m_pBrowserFrame)
+        mode = MODE_DOWNLOAD;
+    QWidget *shown = mode == MODE_DOWNLOAD ? static_cast<QWidget *>(m_pDownloadFrame) : m_pBrowserFrame;
+    QWidget *hidden = mode == MODE_DOWNLOAD ? m_pBrowserFrame : static_cast<QWidget *>(m_pDownloadFrame);
+    if (!shown)
         return;
     if (m_bFirstShow) {
         m_bFirstShow = false;
-        hidden->hide();
-        if (!m_bMinimized)
-            shown->showMaximized();
+        if (hidden)
+            hidden->hide();
+        if (mode == MODE_DOWNLOAD && !m_pDownloadFrame->ActivateDownloadChild())
+            platform::TraceSink::Write(QStringLiteral("CQuarnApp::SwitchMainFrame-1\r\n"));
         m_nMode = mode;
+        ShowFirstTime(shown);
         m_pReceiver->ProcessCommandLine();
         return;
     }
+    if (shown != MainFrame())
+        SaveMainPlacement();
     if (!shown->isVisible()) {
-        shown->show();
-        hidden->hide();
+        if (hidden && hidden->isVisible()) {
+            // The new window takes the place of the one it replaces.
+            if (hidden->isMaximized()) {
+                shown->setGeometry(hidden->normalGeometry());
+                shown->showMaximized();
+            } else {
+                shown->setGeometry(hidden->geometry());
+                shown->showNormal();
+            }
+            hidden->hide();
+        } else {
+            ShowFirstTime(shown);
+        }
     }
     m_nMode = mode;
     if (activate)
         BringToFront();
+}
+
+void CQuarnApp::SaveMainPlacement()
+{
+    QWidget *frame = MainFrame();
+    if (!frame)
+        return;
+    const QRect normal = frame->isMaximized() || frame->isMinimized() ? frame->normalGeometry() : frame->geometry();
+    if (!normal.isValid())
+        return;
+    const WINDOW_PLACEMENT placement =
+        CWindowPlacement::FromWindow(normal, frame->isMaximized(), frame->isMinimized(), Screens());
+    CAppProfile::WriteBinary(kPlacementSection, kPlacementEntry, CWindowPlacement::Encode(placement));
+}
+
+void CQuarnApp::CloseMainFrame(int which)
+{
+    SaveMainPlacement();
+    if (m_pDownloadFrame)
+        m_pDownloadFrame->SaveLayout();
+    QWidget *frame = which == MAINFRAME_DOWNLOAD ? static_cast<QWidget *>(m_pDownloadFrame) : m_pBrowserFrame;
+    if (frame)
+        frame->close();
 }
 
 void CQuarnApp::SwitchForCommandRecord(const COPYDATA_COMMAND &record)

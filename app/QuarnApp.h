@@ -10,12 +10,13 @@
 class CCommandRecordReceiver;
 class CHTMLPeekerMap;
 class CLanguageManger;
-class CMainFrameStandIn;
+class CQNDownloadMainFrame;
 class CQNDownloadDoc;
 class CQNDownloadView;
 class CSkinManager;
 class CVideoParseService;
 class QApplication;
+class QMainWindow;
 class QWidget;
 
 // The application object of the main program: start-up with the single-instance
@@ -38,8 +39,20 @@ public:
     bool InitInstance(int &argc, char **argv);
     int ExitInstance();
 
-    // Shows the main window of mode (1 download, 0 browser).
+    // The two main windows; which one CloseMainFrame closes.
+    enum : int { MAINFRAME_DOWNLOAD = 0, MAINFRAME_BROWSER = 1 };
+    // The values of m_nMode (the reverse numbering).
+    enum : int { MODE_BROWSER = 0, MODE_DOWNLOAD = 1 };
+
+    // Shows the main window of mode (1 download, 0 browser). Until the browser
+    // window exists, the download window stands for both.
     void SwitchMainFrame(int mode, bool activate);
+    // Writes the shown main window's placement as "WP" in the profile section
+    // "MainFrame".
+    void SaveMainPlacement();
+    // Saves the placement and the download window's layout, then closes the
+    // main window named (MAINFRAME_DOWNLOAD or MAINFRAME_BROWSER).
+    void CloseMainFrame(int which);
     // Switches to the side a received record needs, before it is queued.
     void SwitchForCommandRecord(const COPYDATA_COMMAND &record);
     // Shows, raises and activates the main window; where the desktop refuses
@@ -60,8 +73,8 @@ public:
     std::unique_ptr<CSkinManager> m_pSkinManager; // made once the instance check has passed
     CAccountStore m_accountStore;
     std::shared_ptr<CHTMLPeekerMap> m_pPeekerMap;
-    CMainFrameStandIn *m_pDownloadFrame = nullptr;
-    CMainFrameStandIn *m_pBrowserFrame = nullptr;
+    CQNDownloadMainFrame *m_pDownloadFrame = nullptr;
+    QMainWindow *m_pBrowserFrame = nullptr; // the browser window, once it exists
     bool m_bQuitting = false;
     int m_nMode = 0; // 1 download window, 0 browser window
     std::unique_ptr<CVideoParseService> m_videoParseService;
@@ -78,6 +91,7 @@ private:
     bool CreateMainFrames();
     void ReportStartFailure(int &argc, char **argv, const QString &why);
     QWidget *MainFrame() const;
+    void ShowFirstTime(QWidget *frame);
 
     std::unique_ptr<QApplication> m_application;
     CCommandRecordReceiver *m_pReceiver = nullptr; // owned by the browser main window

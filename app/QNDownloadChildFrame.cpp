@@ -1,0 +1,206 @@
+#include "app/QNDownloadChildFrame.h"
+
+#include "app/AppProfile.h"
+#include "app/ListColumns.h"
+#include "app/QNDownloadDoc.h"
+#include "app/QNDownloadView.h"
+#include "app/UserMessages.h"
+#include "app/WindowRegistry.h"
+#include "util/LanguageText.h"
+
+#include <QAction>
+#include <QDockWidget>
+#include <QLabel>
+
+namespace {
+
+constexpr unsigned int kTitleBandwidth = 129;
+constexpr unsigned int kTitleProperties = 130;
+constexpr unsigned int kTitlePreview = 131;
+constexpr unsigned int kTitleCategories = 134;
+const QString kLayoutEntry = QStringLiteral("DockingPanes");
+
+} // namespace
+
+CQNDownloadChildFrame::CQNDownloadChildFrame(CQNDownloadDoc &doc, PANE_FACTORIES factories, QWidget *parent)
+    : QMainWindow(parent), m_doc(doc), m_factories(std::move(factories)), m_pView(new CQNDownloadView(doc, this))
+{
+    // A widget inside the download window, not a window of its own.
+    setWindowFlags(Qt::Widget);
+    setObjectName(QStringLiteral("DownloadChildFrame"));
+    setCentralWidget(m_pView);
+    setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks);
+    setCorner(Qt::BottomLeftCorner, Qt::LeftDockWidgetArea);
+}
+
+CQNDownloadChildFrame::~CQNDownloadChildFrame() = default;
+
+int CQNDownloadChildFrame::PaneIndex(int nPaneID)
+{
+    return nPaneID >= ID_PANE_BANDWIDTH && nPaneID <= ID_PANE_CATEGORIES ? nPaneID - ID_PANE_BANDWIDTH : -1;
+}
+
+QDockWidget *CQNDownloadChildFrame::Pane(int nPaneID) const
+{
+    const int index = PaneIndex(nPaneID);
+    return index < 0 ? nullptr : m_panes[size_t(index)];
+}
+
+QWidget *CQNDownloadChildFrame::PaneContent(int nPaneID) const
+{
+    const int index = PaneIndex(nPaneID);
+    return index < 0 ? nullptr : m_contents[size_t(index)];
+}
+
+void CQNDownloadChildFrame::Create()
+{
+    // The order in which the panes are made.
+    CreatePane(ID_PANE_PROPERTIES, kTitleProperties, true);
+    CreatePane(ID_PANE_CATEGORIES, kTitleCategories, false);
+    CreatePane(ID_PANE_PREVIEW, kTitlePreview, true);
+    CreatePane(ID_PANE_BANDWIDTH, kTitleBandwidth, true);
+    PlacePanes();
+
+    QByteArray saved;
+    if (!CAppProfile::ReadBinary(QStringLiteral("DefaultLayout"), kLayoutEntry, saved))
+        SaveLayout(QStringLiteral("DefaultLayout"));
+    m_bSizePanesOnShow = !LoadLayout(QStringLiteral("CurrentLayout"));
+    for (int id = ID_PANE_BANDWIDTH; id <= ID_PANE_CATEGORIES; ++id) {
+        m_paneVisible[size_t(PaneIndex(id))] = !Pane(id)->isHidden();
+        if (IsPaneVisible(id))
+            EnsurePaneContent(id);
+    }
+
+    m_pView->Initialize();
+    // Every download until the category pane chooses what the list shows.
+    if (m_doc.ListService().GetViewKind() != LISTMODE_STATUS || m_doc.ListService().GetViewId() < 0)
+        m_doc.ListService().SetView(LISTMODE_STATUS, STATUSVIEW_ALL, true);
+    if (m_doc.Settings().GetGeneral().AutoResume)
+        CWindowRegistry::Post(m_pView->WindowId(), UM_RESUME_STOPPED);
+}
+
+QDockWidget *CQNDownloadChildFrame::CreatePane(int nPaneID, unsigned int nTitleID, bool bClosable)
+{
+    auto *pane = new QDockWidget(CLanguageText::Load(nTitleID).toUpper(), this);
+    pane->setObjectName(QStringLiteral("pane%1").arg(nPaneID));
+    QDockWidget::DockWidgetFeatures features = QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable;
+    if (bClosable)
+        features |= QDockWidget::DockWidgetClosable;
+    pane->setFeatures(features);
+    // An empty pane until its content is made.
+    pane->setWidget(new QWidget(pane));
+    m_panes[size_t(PaneIndex(nPaneID))] = pane;
+    // The toggle action is unchecked only when the pane is closed, not when it
+    // is merely tabbed behind another.
+    connect(pane->toggleViewAction(), &QAction::toggled, this, [this, nPaneID](bool bVisible) {
+        m_paneVisible[size_t(PaneIndex(nPaneID))] = bVisible;
+        emit paneVisibilityChanged(nPaneID, bVisible);
+    });
+    return pane;
+}
+
+void CQNDownloadChildFrame::PlacePanes()
+{
+    QDockWidget *categories = Pane(ID_PANE_CATEGORIES);
+    QDockWidget *preview = Pane(ID_PANE_PREVIEW);
+    QDockWidget *properties = Pane(ID_PANE_PROPERTIES);
+    QDockWidget *bandwidth = Pane(ID_PANE_BANDWIDTH);
+    for (QDockWidget *pane : m_panes)
+        pane->setFloating(false);
+    addDockWidget(Qt::LeftDockWidgetArea, categories);
+    splitDockWidget(categories, preview, Qt::Vertical);
+    addDockWidget(Qt::BottomDockWidgetArea, properties);
+    splitDockWidget(properties, bandwidth, Qt::Horizontal);
+    SizePanes();
+}
+
+void CQNDownloadChildFrame::SizePanes()
+{
+    QDockWidget *categories = Pane(ID_PANE_CATEGORIES);
+    QDockWidget *preview = Pane(ID_PANE_PREVIEW);
+    QDockWidget *properties = Pane(ID_PANE_PROPERTIES);
+    QDockWidget *bandwidth = Pane(ID_PANE_BANDWIDTH);
+    resizeDocks({categories}, {200}, Qt::Horizontal);
+    resizeDocks({categories, preview}, {400, 200}, Qt::Vertical);
+    resizeDocks({properties}, {160}, Qt::Vertical);
+    resizeDocks({properties, bandwidth}, {600, 800}, Qt::Horizontal);
+}
+
+void CQNDownloadChildFrame::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_bSizePanesOnShow)
+        return;
+    m_bSizePanesOnShow = false;
+    // Sizes take once the window has its own; a restored layout brings its own.
+    QMetaObject::invokeMethod(this, &CQNDownloadChildFrame::SizePanes, Qt::QueuedConnection);
+}
+
+void CQNDownloadChildFrame::EnsurePaneContent(int nPaneID)
+{
+    const size_t index = size_t(PaneIndex(nPaneID));
+    if (m_contents[index])
+        return;
+    const PANE_FACTORIES::Maker *maker = nullptr;
+    switch (nPaneID) {
+    case ID_PANE_BANDWIDTH: maker = &m_factories.bandwidth; break;
+    case ID_PANE_PROPERTIES: maker = &m_factories.properties; break;
+    case ID_PANE_PREVIEW: maker = &m_factories.preview; break;
+    default: maker = &m_factories.categories; break;
+    }
+    if (!*maker)
+        return;
+    QWidget *content = (*maker)(m_doc, *m_pView, m_panes[index]);
+    if (!content)
+        return;
+    m_contents[index] = content;
+    m_panes[index]->setWidget(content);
+}
+
+void CQNDownloadChildFrame::TogglePane(int nPaneID)
+{
+    if (nPaneID < ID_PANE_BANDWIDTH || nPaneID > ID_PANE_PREVIEW)
+        return;
+    QDockWidget *pane = Pane(nPaneID);
+    const size_t index = size_t(PaneIndex(nPaneID));
+    if (IsPaneVisible(nPaneID)) {
+        pane->close();
+        m_paneVisible[index] = false;
+    } else {
+        EnsurePaneContent(nPaneID);
+        pane->show();
+        pane->raise();
+        m_paneVisible[index] = true;
+    }
+    emit paneVisibilityChanged(nPaneID, m_paneVisible[index]);
+}
+
+void CQNDownloadChildFrame::ResetLayout()
+{
+    PlacePanes();
+    for (int id = ID_PANE_BANDWIDTH; id <= ID_PANE_CATEGORIES; ++id) {
+        EnsurePaneContent(id);
+        Pane(id)->show();
+        m_paneVisible[size_t(PaneIndex(id))] = true;
+        emit paneVisibilityChanged(id, true);
+    }
+}
+
+bool CQNDownloadChildFrame::IsPaneVisible(int nPaneID) const
+{
+    const int index = PaneIndex(nPaneID);
+    return index >= 0 && m_paneVisible[size_t(index)];
+}
+
+bool CQNDownloadChildFrame::SaveLayout(const QString &name) const
+{
+    return CAppProfile::WriteBinary(name, kLayoutEntry, saveState(kLayoutVersion));
+}
+
+bool CQNDownloadChildFrame::LoadLayout(const QString &name)
+{
+    QByteArray saved;
+    // The blob comes from a file the user can edit: restoreState checks it and
+    // changes nothing when it does not read.
+    return CAppProfile::ReadBinary(name, kLayoutEntry, saved) && restoreState(saved, kLayoutVersion);
+}

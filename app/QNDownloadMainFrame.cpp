@@ -1,0 +1,1059 @@
+#include "app/QNDownloadMainFrame.h"
+
+#include "app/AppProfile.h"
+#include "app/CloseDecision.h"
+#include "app/DesktopOpen.h"
+#include "app/DownloadListModel.h"
+#include "app/LanguageManger.h"
+#include "app/LanguageMenu.h"
+#include "app/LogindSystemPower.h"
+#include "app/MainFrameMessages.h"
+#include "app/MainFramePrompts.h"
+#include "app/MainStatusTexts.h"
+#include "app/PostedMessage.h"
+#include "app/QNDownloadChildFrame.h"
+#include "app/QNDownloadView.h"
+#include "app/QNFlatHeaderCtrl.h"
+#include "app/QuarnApp.h"
+#include "app/UserMessages.h"
+#include "engine/update/UpdateCheck.h"
+#include "engine/video/VideoParseService.h"
+#include "platform/Registry.h"
+#include "platform/TraceSink.h"
+#include "store/Settings.h"
+#include "util/CopyDataCommand.h"
+#include "util/InstallInfo.h"
+#include "util/LanguageText.h"
+#include "util/RegistryRoutines.h"
+#include "util/ThreadLib.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QStatusBar>
+#include <QStyle>
+#include <QSystemTrayIcon>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWindow>
+
+namespace {
+
+constexpr int kCaptionHeight = 32;
+constexpr int kBorder = 3; // the frameless window's resize margin
+constexpr unsigned int kMainMenu = 128;
+constexpr unsigned int kTrayMenu = 131;
+constexpr unsigned int kMainToolbar = 128;
+constexpr unsigned int kTextToolbarCaption = 174;
+constexpr unsigned int kTextNewVersion = 501;
+constexpr unsigned int kTextUpdatePage = 320;
+constexpr unsigned int kTextHelpAddress = 328;
+constexpr unsigned int kIconProgram = 128;
+constexpr unsigned int kTrayFrames[] = {230, 231, 229};
+constexpr int kTrayFrameMs = 100;
+constexpr int kUpdateDelayMs = 8000;
+constexpr int kExitDelayMs = 500;
+const QString kProfileSection = QStringLiteral("QuarnProfile");
+const QString kCommandBarsEntry = QStringLiteral("CommandBars");
+constexpr int kCommandBarsVersion = 1;
+const char *const kUpdateNoticeCaption = "Click here for more information";
+
+// Commands whose toolbar button shows its caption beside the icon.
+bool ShowsCaption(int command)
+{
+    switch (command) {
+    case 195: case 196: case 197: case 32773: case 32774: case 32775: case 32826: case 32833: case 60020:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The commands whose menu text a toolbar button of another id borrows.
+int TextCommandOf(int command)
+{
+    switch (command) {
+    case 195: return 32829;
+    case 196: return 32830;
+    case 197: return 57600;
+    default: return command;
+    }
+}
+
+QString WithoutAccessKey(QString text)
+{
+    text.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+    return text;
+}
+
+Qt::Edges EdgesAt(const QSize &size, const QPoint &pos)
+{
+    Qt::Edges edges;
+    if (pos.x() < kBorder)
+        edges |= Qt::LeftEdge;
+    if (pos.x() >= size.width() - kBorder)
+        edges |= Qt::RightEdge;
+    if (pos.y() < kBorder)
+        edges |= Qt::TopEdge;
+    if (pos.y() >= size.height() - kBorder)
+        edges |= Qt::BottomEdge;
+    return edges;
+}
+
+Qt::CursorShape CursorFor(Qt::Edges edges)
+{
+    if (edges == (Qt::LeftEdge | Qt::TopEdge) || edges == (Qt::RightEdge | Qt::BottomEdge))
+        return Qt::SizeFDiagCursor;
+    if (edges == (Qt::RightEdge | Qt::TopEdge) || edges == (Qt::LeftEdge | Qt::BottomEdge))
+        return Qt::SizeBDiagCursor;
+    if (edges & (Qt::LeftEdge | Qt::RightEdge))
+        return Qt::SizeHorCursor;
+    if (edges & (Qt::TopEdge | Qt::BottomEdge))
+        return Qt::SizeVerCursor;
+    return Qt::ArrowCursor;
+}
+
+// What the update check's worker needs; it owns this.
+struct UPDATE_THREAD_ARGS
+{
+    std::shared_ptr<CUpdateCheck> check;
+    UPDATE_CHECK_SETTINGS settings;
+    QString strInstallID;
+    QString strOS;
+    quint32 nDownloads = 0;
+    uint32_t nWindowId = 0;
+};
+
+quint32 VersionCheckerThreadFunc(void *argument)
+{
+    std::unique_ptr<UPDATE_THREAD_ARGS> args(static_cast<UPDATE_THREAD_ARGS *>(argument));
+    auto reply = std::make_unique<UPDATE_REPLY>();
+    if (!args->check->Check(args->settings, args->strInstallID, args->strOS, args->nDownloads, *reply))
+        return quint32(-1);
+    // The window takes the answer on its own thread; a window that is gone
+    // drops it.
+    auto message = std::make_unique<CPostedMessage>(UM_UPDATE_CHECK_DONE);
+    message->SetPayload(std::move(reply));
+    CWindowRegistry::Post(args->nWindowId, std::move(message));
+    return 1;
+}
+
+} // namespace
+
+CQNDownloadMainFrame::CQNDownloadMainFrame(OPTIONS options, QWidget *parent)
+    : QMainWindow(parent), m_options(std::move(options)), m_strVersion(QString::fromLatin1(CUpdateCheck::kProgramVersion))
+{
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    setObjectName(QStringLiteral("DownloadMainFrame"));
+    setWindowTitle(QString::fromLatin1(kQuarnWindowTitle));
+    setMinimumSize(kMinWidth, kMinHeight);
+    setContentsMargins(kBorder, kBorder, kBorder, kBorder);
+    setMouseTracking(true);
+    if (!m_options.pPower) {
+        m_pOwnPower = std::make_unique<CLogindSystemPower>();
+        m_options.pPower = m_pOwnPower.get();
+    }
+    if (!m_options.pPrompts) {
+        m_pOwnPrompts = std::make_unique<CMainFramePrompts>();
+        m_options.pPrompts = m_pOwnPrompts.get();
+    }
+    const QIcon icon = Language() ? Language()->LoadIcon(kIconProgram) : QIcon();
+    if (!icon.isNull())
+        setWindowIcon(icon);
+
+    InstallHandlers();
+    BuildCaptionStrip();
+    BuildToolBar();
+    BuildStatusBar();
+    BuildTray();
+
+    m_trayAnimation.setInterval(kTrayFrameMs);
+    connect(&m_trayAnimation, &QTimer::timeout, this, [this] {
+        if (!m_pTray || !Language())
+            return;
+        m_nTrayFrame = (m_nTrayFrame + 1) % int(std::size(kTrayFrames));
+        const QIcon frame = Language()->LoadIcon(kTrayFrames[m_nTrayFrame]);
+        if (!frame.isNull())
+            m_pTray->setIcon(frame);
+    });
+    m_statusTimer.setInterval(1000);
+    connect(&m_statusTimer, &QTimer::timeout, this, &CQNDownloadMainFrame::StatusTick);
+    m_countTimer.setInterval(1000);
+    connect(&m_countTimer, &QTimer::timeout, this, &CQNDownloadMainFrame::CountTick);
+    m_updateTimer.setSingleShot(true);
+    m_updateTimer.setInterval(kUpdateDelayMs);
+    connect(&m_updateTimer, &QTimer::timeout, this, [this] {
+        if (m_bAutoCheckUpdate)
+            StartUpdateCheck();
+    });
+}
+
+CQNDownloadMainFrame::~CQNDownloadMainFrame()
+{
+    if (m_pUpdateCheck)
+        m_pUpdateCheck->Cancel(); // the worker owns its share and ends by itself
+    m_statusTimer.stop();
+    m_countTimer.stop();
+    m_updateTimer.stop();
+    if (m_pDoc)
+        m_pDoc->SetDeleteProgressSink(nullptr);
+    // The list and the panes use the document: they go before it.
+    if (m_pChildFrame) {
+        m_pChildFrame->SaveCurrentLayout();
+        delete m_pChildFrame;
+        m_pChildFrame = nullptr;
+    }
+    if (m_pDoc) {
+        m_pDoc->OnCloseDocument();
+        m_pDoc.reset();
+    }
+}
+
+CLanguageManger *CQNDownloadMainFrame::Language() const
+{
+    if (m_options.pLanguage)
+        return m_options.pLanguage;
+    return theApp ? theApp->m_pLanguageManager.get() : nullptr;
+}
+
+CQNDownloadView *CQNDownloadMainFrame::View() const
+{
+    return m_pChildFrame ? m_pChildFrame->View() : nullptr;
+}
+
+bool CQNDownloadMainFrame::ActivateDownloadChild()
+{
+    if (m_pChildFrame)
+        return true;
+    m_pDoc = std::make_unique<CQNDownloadDoc>(m_options.doc);
+    if (!m_pDoc->IsStoreOpen())
+        m_options.pPrompts->ShowError(this, m_pDoc->GetStoreError());
+    const bool started = m_pDoc->OnNewDocument();
+    m_pDoc->SetDeleteProgressSink(this);
+    m_bAutoCheckUpdate = m_pDoc->Settings().GetGeneral().AutoCheckUpdate != 0;
+
+    m_pChildFrame = new CQNDownloadChildFrame(*m_pDoc, m_options.panes, this);
+    setCentralWidget(m_pChildFrame);
+    connect(m_pChildFrame, &CQNDownloadChildFrame::paneVisibilityChanged, this, [this] { UpdatePaneChecks(); });
+    m_pChildFrame->Create();
+    ConnectView();
+    UpdatePaneChecks();
+    ApplyCommandStates(COMMAND_STATES{});
+
+    QByteArray bars;
+    if (CAppProfile::ReadBinary(kProfileSection, kCommandBarsEntry, bars))
+        restoreState(bars, kCommandBarsVersion);
+    if (m_options.bTimers) {
+        m_statusTimer.start();
+        m_countTimer.start();
+        m_updateTimer.start();
+    }
+    StatusTick();
+    return started;
+}
+
+void CQNDownloadMainFrame::ConnectView()
+{
+    CQNDownloadView *view = View();
+    connect(view, &CQNDownloadView::commandStatesChanged, this, &CQNDownloadMainFrame::ApplyCommandStates);
+    connect(view, &CQNDownloadView::openRequested, this, [](const QString &path, bool bFolder) {
+        if (CDesktopOpen::IsWebAddress(path))
+            CDesktopOpen::OpenWebAddress(path);
+        else
+            CDesktopOpen::OpenPath(path, bFolder);
+    });
+}
+
+// ---- Command table ----
+
+QAction *CQNDownloadMainFrame::CommandAction(int nCommand)
+{
+    auto found = m_actions.find(nCommand);
+    if (found != m_actions.end())
+        return found->second;
+    auto *action = new QAction(this);
+    action->setData(nCommand);
+    const QString text = CommandText(nCommand);
+    if (!text.isEmpty())
+        action->setText(text);
+    const COMMAND_ROUTE route = CMainFrameCommands::Route(nCommand);
+    if ((route.target == MAIN_TARGET::TogglePane && nCommand <= CQNDownloadChildFrame::ID_PANE_PREVIEW)
+        || route.target == MAIN_TARGET::DropWindow || route.target == MAIN_TARGET::Language)
+        action->setCheckable(true);
+    connect(action, &QAction::triggered, this, [this, nCommand] { OnCommand(nCommand); });
+    m_actions.emplace(nCommand, action);
+    return action;
+}
+
+QString CQNDownloadMainFrame::CommandText(int nCommand) const
+{
+    CLanguageManger *language = Language();
+    if (!language)
+        return QString();
+    // The texts of the main menu and the tray menu, by command.
+    std::function<QString(const QList<LANGUAGE_MENU_ITEM> &)> find = [&](const QList<LANGUAGE_MENU_ITEM> &items) {
+        for (const LANGUAGE_MENU_ITEM &item : items) {
+            if (item.kind == LANGUAGE_MENU_ITEM::Command && int(item.nCommandID) == nCommand)
+                return item.strText;
+            if (item.kind == LANGUAGE_MENU_ITEM::Popup) {
+                const QString inner = find(item.items);
+                if (!inner.isEmpty())
+                    return inner;
+            }
+        }
+        return QString();
+    };
+    QString text = find(language->LoadMenu(kMainMenu));
+    if (text.isEmpty())
+        text = find(language->LoadMenu(kTrayMenu));
+    return text;
+}
+
+void CQNDownloadMainFrame::SetCommandHandler(MAIN_TARGET target, Handler handler)
+{
+    m_handlers[target] = std::move(handler);
+}
+
+bool CQNDownloadMainFrame::OnCommand(int nCommand)
+{
+    const COMMAND_ROUTE route = CMainFrameCommands::Route(nCommand);
+    auto found = m_handlers.find(route.target);
+    if (route.target == MAIN_TARGET::None || found == m_handlers.end() || !found->second) {
+        TraceUnbuilt(nCommand);
+        return false;
+    }
+    found->second(route.nArg);
+    return true;
+}
+
+void CQNDownloadMainFrame::TraceUnbuilt(int nCommand) const
+{
+    platform::TraceSink::WriteF("CQNDownloadMainFrame::OnCommand-%d\r\n", nCommand);
+}
+
+void CQNDownloadMainFrame::InstallHandlers()
+{
+    SetCommandHandler(MAIN_TARGET::ListView, [this](int command) {
+        if (CQNDownloadView *view = View())
+            view->OnCommand(command);
+    });
+    SetCommandHandler(MAIN_TARGET::Priority, [this](int priority) {
+        if (View() && m_bPriorityEnabled)
+            View()->SetPriority(priority);
+    });
+    SetCommandHandler(MAIN_TARGET::ReloadList, [this](int) {
+        if (m_pDoc) {
+            CListService &list = m_pDoc->ListService();
+            list.SetView(list.GetViewKind(), list.GetViewId(), true);
+        }
+    });
+    SetCommandHandler(MAIN_TARGET::TogglePane, [this](int pane) {
+        if (m_pChildFrame)
+            m_pChildFrame->TogglePane(pane);
+    });
+    SetCommandHandler(MAIN_TARGET::ResetLayout, [this](int) {
+        if (m_pChildFrame)
+            m_pChildFrame->ResetLayout();
+    });
+    SetCommandHandler(MAIN_TARGET::MoveToCategory, [this](int category) {
+        if (CQNDownloadView *view = View()) {
+            std::vector<uint32_t> ids;
+            int first = -1;
+            int last = -1;
+            view->GetSelectedIDs(ids, first, last);
+            view->Operations().MoveToCategory(ids, uint32_t(category));
+        }
+    });
+    SetCommandHandler(MAIN_TARGET::DropWindow, [this](int) { OnToggleDropWindow(); });
+    SetCommandHandler(MAIN_TARGET::Language, [this](int command) { OnLanguage(command); });
+    SetCommandHandler(MAIN_TARGET::OpenAddress,
+                      [](int) { CDesktopOpen::OpenWebAddress(CLanguageText::Load(kTextHelpAddress)); });
+    SetCommandHandler(MAIN_TARGET::Restore, [this](int) { OnRestore(); });
+    SetCommandHandler(MAIN_TARGET::Exit, [this](int) {
+        SetQuitting(true);
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    });
+    SetCommandHandler(MAIN_TARGET::Options, [this](int) {
+        // The options dialog plugs in here once it exists.
+        platform::TraceSink::Write(QStringLiteral("ORVEL_DEBUG: CQNDownloadMainFrame::On_Menu_Tools_Options"));
+        TraceUnbuilt(32826);
+    });
+    SetCommandHandler(MAIN_TARGET::SystemCommand, [this](int command) {
+        switch (command) {
+        case CMainFrameCommands::SC_CLOSE: close(); break;
+        case CMainFrameCommands::SC_MINIMIZE: showMinimized(); break;
+        case CMainFrameCommands::SC_MAXIMIZE: showMaximized(); break;
+        case CMainFrameCommands::SC_RESTORE: showNormal(); break;
+        default: break; // moving and sizing start from a mouse press on the caption or border
+        }
+    });
+}
+
+void CQNDownloadMainFrame::ApplyCommandStates(const COMMAND_STATES &states)
+{
+    m_states = states;
+    const std::pair<int, bool> flags[] = {
+        {195, states.bStart},       {32829, states.bStart},  {196, states.bStop},   {32830, states.bStop},
+        {32896, states.bRedownload}, {32898, states.bRemove}, {32833, states.bDelete}, {32864, states.bStatus},
+        {32889, states.bStatus},    {32877, states.bOpen},   {32834, states.bCopy},
+    };
+    for (const auto &[command, enabled] : flags)
+        CommandAction(command)->setEnabled(enabled);
+    UpdatePriorityFlag();
+}
+
+void CQNDownloadMainFrame::UpdatePriorityFlag()
+{
+    std::vector<int32_t> statuses;
+    if (CQNDownloadView *view = View()) {
+        std::vector<uint32_t> ids;
+        int first = -1;
+        int last = -1;
+        view->GetSelectedIDs(ids, first, last);
+        for (uint32_t id : ids) {
+            DOWNLOAD_ITEM item;
+            // A download that cannot be read counts as one that may not change.
+            statuses.push_back(m_pDoc->Store().GetItem(id, item) != 0 ? item.Status : int32_t(STATUS_DOWNLOADING));
+        }
+    }
+    m_bPriorityEnabled = CMainFrameCommands::IsPriorityEnabled(statuses);
+    for (int command = 32856; command <= 32861; ++command)
+        CommandAction(command)->setEnabled(m_bPriorityEnabled);
+}
+
+void CQNDownloadMainFrame::UpdatePaneChecks()
+{
+    if (!m_pChildFrame)
+        return;
+    for (int pane = CQNDownloadChildFrame::ID_PANE_BANDWIDTH; pane <= CQNDownloadChildFrame::ID_PANE_PREVIEW; ++pane)
+        CommandAction(pane)->setChecked(m_pChildFrame->IsPaneVisible(pane));
+}
+
+// ---- Bars ----
+
+void CQNDownloadMainFrame::BuildCaptionStrip()
+{
+    // A plain strip with the caption's controls until the skinned caption
+    // bar takes its place.
+    auto *top = new QWidget(this);
+    auto *column = new QVBoxLayout(top);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    m_pCaption = new QWidget(top);
+    m_pCaption->setObjectName(QStringLiteral("CaptionStrip"));
+    m_pCaption->setFixedHeight(kCaptionHeight);
+    m_pCaption->installEventFilter(this);
+    auto *row = new QHBoxLayout(m_pCaption);
+    row->setContentsMargins(8, 0, 0, 0);
+    row->setSpacing(0);
+    auto *icon = new QLabel(m_pCaption);
+    icon->setPixmap(windowIcon().pixmap(16, 16));
+    auto *title = new QLabel(windowTitle(), m_pCaption);
+    title->setObjectName(QStringLiteral("CaptionTitle"));
+    row->addWidget(icon);
+    row->addSpacing(6);
+    row->addWidget(title);
+    row->addStretch(1);
+    const std::pair<QStyle::StandardPixmap, int> buttons[] = {
+        {QStyle::SP_TitleBarMinButton, CMainFrameCommands::SC_MINIMIZE},
+        {QStyle::SP_TitleBarMaxButton, CMainFrameCommands::SC_MAXIMIZE},
+        {QStyle::SP_TitleBarCloseButton, CMainFrameCommands::SC_CLOSE},
+    };
+    for (const auto &[picture, command] : buttons) {
+        auto *button = new QToolButton(m_pCaption);
+        button->setObjectName(QStringLiteral("Caption%1").arg(command, 0, 16));
+        button->setIcon(style()->standardIcon(picture));
+        button->setAutoRaise(true);
+        button->setFixedSize(kCaptionHeight + 8, kCaptionHeight);
+        const int sent = command;
+        connect(button, &QToolButton::clicked, this, [this, sent] {
+            if (sent == CMainFrameCommands::SC_MAXIMIZE && isMaximized())
+                OnCommand(CMainFrameCommands::SC_RESTORE);
+            else
+                OnCommand(sent);
+        });
+        row->addWidget(button);
+    }
+    column->addWidget(m_pCaption);
+    setMenuWidget(top);
+    BuildMenuBar();
+}
+
+QMenu *CQNDownloadMainFrame::BuildMenu(const QList<LANGUAGE_MENU_ITEM> &items, QWidget *parent)
+{
+    auto *menu = new QMenu(parent);
+    for (const LANGUAGE_MENU_ITEM &item : items) {
+        switch (item.kind) {
+        case LANGUAGE_MENU_ITEM::Separator:
+            menu->addSeparator();
+            break;
+        case LANGUAGE_MENU_ITEM::Popup: {
+            QMenu *popup = BuildMenu(item.items, menu);
+            popup->setTitle(item.strText);
+            // The language list is made from the language files found.
+            if (!item.items.isEmpty() && item.items.first().nCommandID == 32771) {
+                m_pLanguageMenu = popup;
+                connect(popup, &QMenu::aboutToShow, this, &CQNDownloadMainFrame::RebuildLanguageMenu);
+                RebuildLanguageMenu();
+            }
+            menu->addMenu(popup);
+            break;
+        }
+        case LANGUAGE_MENU_ITEM::Command: {
+            QAction *action = CommandAction(int(item.nCommandID));
+            action->setText(item.strText);
+            menu->addAction(action);
+            break;
+        }
+        }
+    }
+    return menu;
+}
+
+void CQNDownloadMainFrame::BuildMenuBar()
+{
+    CLanguageManger *language = Language();
+    if (!language)
+        return;
+    auto *bar = new QMenuBar(menuWidget());
+    bar->setObjectName(QStringLiteral("MainMenu"));
+    for (const LANGUAGE_MENU_ITEM &item : language->LoadMenu(kMainMenu)) {
+        if (item.kind != LANGUAGE_MENU_ITEM::Popup)
+            continue;
+        QMenu *popup = BuildMenu(item.items, bar);
+        popup->setTitle(item.strText);
+        if (!item.items.isEmpty() && item.items.first().nCommandID == 32771) {
+            m_pLanguageMenu = popup;
+            connect(popup, &QMenu::aboutToShow, this, &CQNDownloadMainFrame::RebuildLanguageMenu);
+        }
+        bar->addMenu(popup);
+    }
+    menuWidget()->layout()->addWidget(bar);
+}
+
+void CQNDownloadMainFrame::RebuildLanguageMenu()
+{
+    CLanguageManger *language = Language();
+    if (!m_pLanguageMenu || !language)
+        return;
+    m_pLanguageMenu->clear();
+    const QList<LANGUAGE_MENU_TEXT> entries = CLanguageMenu::Build(
+        language->GetLanguages(), language->GetLangID(), [language](quint16 id) { return language->GetLanguageName(id); });
+    for (const LANGUAGE_MENU_TEXT &entry : entries) {
+        QAction *action = CommandAction(int(entry.nCommand));
+        action->setText(entry.strText);
+        action->setStatusTip(entry.strPath);
+        action->setChecked(entry.bChecked);
+        m_pLanguageMenu->addAction(action);
+    }
+}
+
+void CQNDownloadMainFrame::BuildToolBar()
+{
+    m_pToolBar = new QToolBar(CLanguageText::Load(kTextToolbarCaption), this);
+    m_pToolBar->setObjectName(QStringLiteral("Toolbar128"));
+    m_pToolBar->setIconSize(QSize(32, 32));
+    addToolBar(Qt::TopToolBarArea, m_pToolBar);
+    CLanguageManger *language = Language();
+    if (!language)
+        return;
+    quint32 textBelow = 1;
+    platform::HKEY key = nullptr;
+    if (platform::RegCreateKey(platform::HKEY_CURRENT_USER, CSettings::KeyPath(), &key) == platform::ERROR_SUCCESS) {
+        RegReadDword(key, QStringLiteral("ShowTextBelowIcons"), textBelow, 1);
+        platform::RegCloseKey(key);
+    }
+    m_pToolBar->setToolButtonStyle(textBelow ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
+    for (const LANGUAGE_TOOLBAR_BUTTON &button : language->LoadToolbar(kMainToolbar)) {
+        const int command = int(button.nCommandID);
+        if (command == 0) {
+            m_pToolBar->addSeparator();
+            continue;
+        }
+        if (button.strPicture.isEmpty())
+            continue; // the search box of the browser's toolbar is not part of this window yet
+        QAction *action = CommandAction(command);
+        action->setIcon(language->LoadPicture(button.strPicture));
+        if (action->text().isEmpty())
+            action->setText(WithoutAccessKey(CommandText(TextCommandOf(command))));
+        m_pToolBar->addAction(action);
+        if (!textBelow && ShowsCaption(command)) {
+            if (auto *tool = qobject_cast<QToolButton *>(m_pToolBar->widgetForAction(action)))
+                tool->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        }
+    }
+}
+
+void CQNDownloadMainFrame::BuildStatusBar()
+{
+    auto *bar = new QStatusBar(this);
+    bar->setObjectName(QStringLiteral("StatusBar"));
+    bar->setSizeGripEnabled(false);
+    for (int i = 0; i < kStatusPaneCount; ++i) {
+        auto *pane = new QLabel(bar);
+        pane->setObjectName(QStringLiteral("StatusPane%1").arg(i));
+        pane->setFixedWidth(kStatusPaneWidths[size_t(i)]);
+        bar->addWidget(pane);
+        m_statusPanes[size_t(i)] = pane;
+    }
+    setStatusBar(bar);
+}
+
+void CQNDownloadMainFrame::BuildTray()
+{
+    // Many desktops have no tray: the program runs without one.
+    if (!m_options.bTray || !QSystemTrayIcon::isSystemTrayAvailable())
+        return;
+    m_pTray = new QSystemTrayIcon(this);
+    const QIcon icon = Language() ? Language()->LoadIcon(kIconProgram) : QIcon();
+    m_pTray->setIcon(icon.isNull() ? windowIcon() : icon);
+    m_pTray->setToolTip(QString::fromLatin1(kQuarnWindowTitle));
+    if (CLanguageManger *language = Language()) {
+        const QList<LANGUAGE_MENU_ITEM> menu = language->LoadMenu(kTrayMenu);
+        if (!menu.isEmpty() && menu.first().kind == LANGUAGE_MENU_ITEM::Popup) {
+            m_pTrayMenu = BuildMenu(menu.first().items, this);
+            m_pTrayMenu->setDefaultAction(CommandAction(32808));
+            m_pTray->setContextMenu(m_pTrayMenu);
+        }
+    }
+    connect(m_pTray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        switch (reason) {
+        case QSystemTrayIcon::Trigger:
+            m_trayClicks.OnLeftRelease();
+            break;
+        case QSystemTrayIcon::DoubleClick:
+            // A double click restores; its clicks must not open the menu.
+            m_trayClicks.OnLeftRelease();
+            m_trayClicks.OnLeftRelease();
+            OnCommand(32808);
+            break;
+        case QSystemTrayIcon::Context:
+            m_trayClicks.OnMenuShown();
+            break;
+        default:
+            break;
+        }
+    });
+    m_pTray->show();
+}
+
+void CQNDownloadMainFrame::ShowMenu(unsigned int nMenuID, const QPoint &at)
+{
+    m_trayClicks.OnMenuShown();
+    CLanguageManger *language = Language();
+    if (!language)
+        return;
+    const QList<LANGUAGE_MENU_ITEM> items = language->LoadMenu(nMenuID);
+    if (items.isEmpty() || items.first().kind != LANGUAGE_MENU_ITEM::Popup)
+        return;
+    QMenu *menu = BuildMenu(items.first().items, this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    if (!menu->actions().isEmpty())
+        menu->setDefaultAction(menu->actions().first());
+    activateWindow();
+    menu->popup(at);
+}
+
+// ---- Timers ----
+
+void CQNDownloadMainFrame::StatusTick()
+{
+    quint64 speed = 0;
+    const bool hasSpeed = m_speedSource && m_speedSource(speed);
+    const QString speedText = CMainStatusTexts::SpeedPane(hasSpeed, speed);
+    m_statusPanes[3]->setText(speedText);
+    const time_t now = time(nullptr);
+    m_statusPanes[0]->setText(CMainStatusTexts::ClockPane(now));
+    if (m_pDoc) {
+        qint64 start = 0;
+        qint64 stop = 0;
+        bool startArmed = false;
+        bool stopArmed = false;
+        m_pDoc->Scheduler().GetScheduleTimes(start, startArmed, stop, stopArmed);
+        m_statusPanes[1]->setText(CMainStatusTexts::SchedulePane(true, start, startArmed, now));
+        m_statusPanes[2]->setText(CMainStatusTexts::SchedulePane(false, stop, stopArmed, now));
+    }
+    if (CQNDownloadView *view = View())
+        CWindowRegistry::Post(view->WindowId(), UM_REFRESH_ACTIVE_ROWS, quint64(view->Model()->rowCount()));
+    if (m_pTray) {
+        if (m_pDoc && m_pDoc->Service().HasDownloadingJobs()) {
+            m_pTray->setToolTip(speedText);
+            if (!m_trayAnimation.isActive())
+                m_trayAnimation.start();
+        } else if (m_trayAnimation.isActive()) {
+            m_trayAnimation.stop();
+            m_pTray->setToolTip(QString::fromLatin1(kQuarnWindowTitle));
+            const QIcon icon = Language() ? Language()->LoadIcon(kIconProgram) : QIcon();
+            m_pTray->setIcon(icon.isNull() ? windowIcon() : icon);
+        }
+    }
+    if (m_trayClicks.OnTick())
+        ShowMenu(kTrayMenu, QCursor::pos());
+}
+
+void CQNDownloadMainFrame::CountTick()
+{
+    const int running = m_pDoc ? int(m_pDoc->Service().GetDownloadingJobCount()) : 0;
+    if (running == m_nCaptionRunningCount)
+        return;
+    m_nCaptionRunningCount = running;
+    CWindowRegistry::Post(WindowId(), UM_CAPTION_CHANGED, 0);
+}
+
+// ---- Update check ----
+
+void CQNDownloadMainFrame::StartUpdateCheck()
+{
+    // Once per run, and only with a document to count the downloads of.
+    if (m_bUpdateCheckStarted || !m_pDoc)
+        return;
+    m_bUpdateCheckStarted = true;
+    m_pUpdateCheck = std::make_shared<CUpdateCheck>();
+    auto args = std::make_unique<UPDATE_THREAD_ARGS>();
+    args->check = m_pUpdateCheck;
+    args->settings = UPDATE_CHECK_SETTINGS::Read();
+    args->strInstallID = GetInstallID();
+    args->strOS = GetOSDescription();
+    args->nDownloads = m_pDoc->Store().GetCount();
+    args->nWindowId = WindowId();
+    const quint32 thread = ThreadLib::CreateThread(&VersionCheckerThreadFunc, args.get());
+    if (thread == 0)
+        return;
+    args.release(); // the thread owns them now
+    ThreadLib::SetThreadName(thread, QStringLiteral("VersionChecker in MainFrame"));
+    std::weak_ptr<CUpdateCheck> check = m_pUpdateCheck;
+    ThreadLib::SetStopRoutine(thread, [check] {
+        if (auto running = check.lock())
+            running->Cancel();
+    });
+    ThreadLib::ResumeThread(thread);
+}
+
+void CQNDownloadMainFrame::OnUpdateCheckDone(const UPDATE_REPLY &reply)
+{
+    // An empty or refused target keeps the one stored before.
+    if (!reply.strNoticeTarget.isEmpty())
+        m_strNoticeTarget = reply.strNoticeTarget;
+    if (CUpdateCheck::IsNewVersion(m_strVersion, reply.strVersion))
+        ShowUpdateNotice(QString::fromLatin1(kUpdateNoticeCaption),
+                         QStringLiteral("%1 %2").arg(CLanguageText::Load(kTextNewVersion), reply.strVersion));
+    // An answer without a site list (a portal page, an error page) leaves the table alone.
+    CVideoParseService *video = m_options.pSiteTable ? m_options.pSiteTable
+                                                     : (theApp ? theApp->m_videoParseService.get() : nullptr);
+    if (reply.bHasSiteList && video)
+        video->ReplaceSiteTable(reply.sites);
+}
+
+void CQNDownloadMainFrame::ShowUpdateNotice(const QString &caption, const QString &text)
+{
+    // The notifier shows it once it exists.
+    platform::TraceSink::Write(QStringLiteral("CQNDownloadMainFrame::ShowUpdateNotice-1\r\n"));
+    emit updateNoticeShown(caption, text);
+}
+
+void CQNDownloadMainFrame::OnNotifierClick(bool bUpdateNotice, const QString &folder, const QString &fileName)
+{
+    if (bUpdateNotice) {
+        CDesktopOpen::OpenWebAddress(m_strNoticeTarget.isEmpty() ? CLanguageText::Load(kTextUpdatePage)
+                                                                  : m_strNoticeTarget);
+        return;
+    }
+    if (!m_pDoc || !m_pDoc->Settings().GetCompletion().NotificationOpenOnClick)
+        return;
+    const QString path = CDesktopOpen::JoinFolderAndName(folder, fileName);
+    if (QFileInfo::exists(path))
+        CDesktopOpen::OpenPath(path, false);
+}
+
+// ---- Drop window, language ----
+
+void CQNDownloadMainFrame::SetDropWindow(QWidget *dropWindow)
+{
+    m_pDropWindow = dropWindow;
+}
+
+bool CQNDownloadMainFrame::IsDropWindowShown() const
+{
+    return theApp ? theApp->m_dwDropWindow != 0 : false;
+}
+
+void CQNDownloadMainFrame::OnToggleDropWindow()
+{
+    quint32 shown = 1;
+    platform::HKEY key = nullptr;
+    if (platform::RegCreateKey(platform::HKEY_CURRENT_USER, CSettings::KeyPath(), &key) != platform::ERROR_SUCCESS)
+        return;
+    RegReadDword(key, QStringLiteral("DropWindow"), shown, 1);
+    if (theApp)
+        shown = theApp->m_dwDropWindow;
+    shown = shown ? 0 : 1;
+    RegWriteDword(key, QStringLiteral("DropWindow"), shown);
+    platform::RegCloseKey(key);
+    if (theApp)
+        theApp->m_dwDropWindow = shown;
+    CommandAction(32842)->setChecked(shown != 0);
+    if (m_pDropWindow)
+        m_pDropWindow->setVisible(shown != 0);
+}
+
+void CQNDownloadMainFrame::OnLanguage(int nCommand)
+{
+    CLanguageManger *language = Language();
+    if (!language)
+        return;
+    LANGUAGE_DLL dll;
+    const quint16 id = CLanguageManger::MenuIdToLangId(unsigned(nCommand));
+    if (id == 0 || !language->LookupLanguage(id, dll) || !language->LoadLanguage(dll.strPath))
+        return;
+    CLanguageManger::ApplyLocale(id);
+    if (QApplication::isRightToLeft() != language->IsRightToLeft())
+        QApplication::setLayoutDirection(language->IsRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+    platform::HKEY key = nullptr;
+    if (platform::RegCreateKey(platform::HKEY_CURRENT_USER, CSettings::KeyPath(), &key) == platform::ERROR_SUCCESS) {
+        RegWriteDword(key, QStringLiteral("CurLanguageID"), id);
+        platform::RegCloseKey(key);
+    }
+    // Every text of the bars again.
+    for (auto &[command, action] : m_actions) {
+        const QString text = CommandText(command);
+        if (!text.isEmpty())
+            action->setText(text);
+    }
+    if (QMenuBar *bar = menuWidget()->findChild<QMenuBar *>()) {
+        bar->deleteLater();
+        m_pLanguageMenu = nullptr;
+        BuildMenuBar();
+    }
+    m_pToolBar->setWindowTitle(CLanguageText::Load(kTextToolbarCaption));
+    StatusTick();
+}
+
+// ---- Closing ----
+
+bool CQNDownloadMainFrame::IsQuitting() const
+{
+    return theApp ? theApp->m_bQuitting : m_bQuittingLocal;
+}
+
+void CQNDownloadMainFrame::SetQuitting(bool bQuitting)
+{
+    if (theApp)
+        theApp->m_bQuitting = bQuitting;
+    m_bQuittingLocal = bQuitting;
+}
+
+void CQNDownloadMainFrame::SaveLayout()
+{
+    if (CQNDownloadView *view = View())
+        view->Header()->SaveColumnLayout();
+    CAppProfile::WriteBinary(kProfileSection, kCommandBarsEntry, saveState(kCommandBarsVersion));
+}
+
+void CQNDownloadMainFrame::Quit()
+{
+    SetQuitting(true);
+    if (theApp)
+        theApp->SaveMainPlacement();
+    SaveLayout();
+    if (m_pChildFrame)
+        m_pChildFrame->SaveCurrentLayout();
+    m_bClosed = true;
+    if (m_pTray)
+        m_pTray->hide();
+    if (theApp)
+        QCoreApplication::quit();
+}
+
+void CQNDownloadMainFrame::closeEvent(QCloseEvent *event)
+{
+    if (m_bClosed) {
+        event->accept();
+        return;
+    }
+    CLOSE_INPUT input;
+    if (m_pDoc) {
+        const GENERAL_OPTIONS general = m_pDoc->Settings().GetGeneral();
+        input.XButtonBehaviour = general.XButtonBehaviour;
+        input.ExitPrompt = general.ExitPrompt;
+        input.bRunningJobs = m_pDoc->Service().HasDownloadingJobs() != 0;
+    }
+    input.bQuitting = IsQuitting();
+    input.bTray = HasTray();
+    const CLOSE_ACTION action =
+        CCloseDecision::Decide(input, [this] { return m_options.pPrompts->AskQuitWithRunningDownloads(this); });
+    switch (action) {
+    case CLOSE_ACTION::Hide:
+        event->ignore();
+        hide();
+        return;
+    case CLOSE_ACTION::Stay:
+        SetQuitting(false);
+        event->ignore();
+        return;
+    case CLOSE_ACTION::Quit:
+        Quit();
+        event->accept();
+        return;
+    }
+}
+
+void CQNDownloadMainFrame::OnExitApp()
+{
+    CLOSE_INPUT input;
+    input.bAlwaysAsk = true;
+    input.bQuitting = true;
+    input.bRunningJobs = m_pDoc && m_pDoc->Service().HasDownloadingJobs() != 0;
+    if (CCloseDecision::Decide(input, [this] { return m_options.pPrompts->AskQuitWithRunningDownloads(this); })
+        != CLOSE_ACTION::Quit)
+        return;
+    Quit();
+    close();
+}
+
+void CQNDownloadMainFrame::OnShutdownComputer()
+{
+    if (isMinimized() || !isVisible())
+        showNormal();
+    raise();
+    activateWindow();
+    if (!m_options.pPrompts->ConfirmPowerOff(this))
+        return;
+    if (!m_options.pPower->PowerOff()) {
+        platform::TraceSink::Write(QStringLiteral("CQNDownloadMainFrame::OnShutdownComputer-1\r\n"));
+        return;
+    }
+    // The system asks every program to end: this one ends as if the user quit.
+    Quit();
+    close();
+}
+
+void CQNDownloadMainFrame::OnRestore()
+{
+    if (!isVisible())
+        isMaximized() ? showMaximized() : showNormal();
+    else if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
+    if (!isActiveWindow())
+        QApplication::alert(this);
+}
+
+void CQNDownloadMainFrame::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || !isMinimized() || !m_pDoc || !HasTray())
+        return;
+    // The desktop minimises without asking; hiding right after is what is left.
+    if (m_pDoc->Settings().GetGeneral().MinimizeHides)
+        QMetaObject::invokeMethod(this, &QWidget::hide, Qt::QueuedConnection);
+}
+
+// ---- Messages ----
+
+void CQNDownloadMainFrame::ShowProgressDialog(quint64 fileSize)
+{
+    CWindowRegistry::Post(WindowId(), UM_SHOW_PROGRESS_DIALOG, fileSize);
+}
+
+void CQNDownloadMainFrame::CloseProgressDialog()
+{
+    CWindowRegistry::Post(WindowId(), UM_CLOSE_PROGRESS_DIALOG);
+}
+
+bool CQNDownloadMainFrame::event(QEvent *event)
+{
+    if (event->type() == CPostedMessage::EventType()) {
+        DispatchMessage(*static_cast<CPostedMessage *>(event));
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+void CQNDownloadMainFrame::DispatchMessage(const CPostedMessage &message)
+{
+    switch (message.Message()) {
+    case UM_EXIT_APP:
+        // A moment for the sender to finish before the question.
+        QTimer::singleShot(kExitDelayMs, this, &CQNDownloadMainFrame::OnExitApp);
+        break;
+    case UM_SHUTDOWN_COMPUTER:
+        OnShutdownComputer();
+        break;
+    case UM_SHOW_OPTIONS:
+        OnCommand(32826);
+        break;
+    case UM_SHOW_HIDE_DROP_WINDOW:
+        OnToggleDropWindow();
+        break;
+    case UM_CAPTION_CHANGED:
+        emit captionChanged(int(message.WParam()));
+        update();
+        break;
+    case UM_UPDATE_CHECK_DONE:
+        if (const UPDATE_REPLY *reply = message.Payload<UPDATE_REPLY>())
+            OnUpdateCheckDone(*reply);
+        break;
+    case UM_SHOW_PROGRESS_DIALOG:
+    case UM_CLOSE_PROGRESS_DIALOG:
+        // The wait dialog plugs in here once it exists.
+        platform::TraceSink::WriteF("CQNDownloadMainFrame::DispatchMessage-%u\r\n", unsigned(message.Message()));
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- Frameless window ----
+
+bool CQNDownloadMainFrame::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_pCaption) {
+        if (event->type() == QEvent::MouseButtonPress) {
+            auto *mouse = static_cast<QMouseEvent *>(event);
+            if (mouse->button() == Qt::LeftButton && windowHandle()) {
+                windowHandle()->startSystemMove();
+                return true;
+            }
+        } else if (event->type() == QEvent::MouseButtonDblClick) {
+            OnCommand(isMaximized() ? CMainFrameCommands::SC_RESTORE : CMainFrameCommands::SC_MAXIMIZE);
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void CQNDownloadMainFrame::paintEvent(QPaintEvent *event)
+{
+    QMainWindow::paintEvent(event);
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::Mid));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+void CQNDownloadMainFrame::mousePressEvent(QMouseEvent *event)
+{
+    const Qt::Edges edges = EdgesAt(size(), event->position().toPoint());
+    if (event->button() == Qt::LeftButton && edges && windowHandle() && !isMaximized()) {
+        windowHandle()->startSystemResize(edges);
+        return;
+    }
+    QMainWindow::mousePressEvent(event);
+}
+
+void CQNDownloadMainFrame::mouseMoveEvent(QMouseEvent *event)
+{
+    setCursor(isMaximized() ? Qt::ArrowCursor : CursorFor(EdgesAt(size(), event->position().toPoint())));
+    QMainWindow::mouseMoveEvent(event);
+}

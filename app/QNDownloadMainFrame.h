@@ -1,0 +1,198 @@
+#pragma once
+
+#include "app/ListOperations.h"
+#include "app/MainFrameCommands.h"
+#include "app/PaneFactories.h"
+#include "app/QNDownloadDoc.h"
+#include "app/TrayClickCounter.h"
+#include "app/WindowRegistry.h"
+#include "util/DeleteProgressSink.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+
+class CLanguageManger;
+class CPostedMessage;
+class CQNDownloadChildFrame;
+class CQNDownloadView;
+class CUpdateCheck;
+class CVideoParseService;
+class IMainFramePrompts;
+class ISystemPower;
+class QLabel;
+class QMenu;
+class QSystemTrayIcon;
+class QToolBar;
+struct UPDATE_REPLY;
+
+// The download side's main window: a frameless window whose top is the
+// caption strip, with the command bars, the status bar and the child frame
+// (list and panes) as its client. It owns the download document and the
+// receiver of records from other processes, runs the status and count
+// timers, the tray icon (when the desktop has a tray), the update check and
+// the exit path. Commands are one table of actions by command id; where each
+// goes is decided by CMainFrameCommands, and a handler per target acts.
+class CQNDownloadMainFrame : public QMainWindow, public IDeleteProgressSink
+{
+    Q_OBJECT
+public:
+    struct OPTIONS
+    {
+        CQNDownloadDoc::OPTIONS doc;
+        PANE_FACTORIES panes = DefaultPaneFactories();
+        CLanguageManger *pLanguage = nullptr; // null: the application's
+        ISystemPower *pPower = nullptr;       // null: logind
+        IMainFramePrompts *pPrompts = nullptr; // null: message boxes
+        bool bTray = true;                    // false: never make a tray icon
+        bool bTimers = true;                  // false: tests tick by hand
+        CVideoParseService *pSiteTable = nullptr; // null: the application's parse service
+    };
+    using Handler = std::function<void(int nArg)>;
+
+    static constexpr int kMinWidth = 640;
+    static constexpr int kMinHeight = 600;
+    static constexpr int kStatusPaneCount = 4;
+    static constexpr std::array<int, kStatusPaneCount> kStatusPaneWidths = {230, 230, 230, 100};
+
+    explicit CQNDownloadMainFrame(OPTIONS options, QWidget *parent = nullptr);
+    ~CQNDownloadMainFrame() override;
+
+    uint32_t WindowId() const { return m_windowId.Get(); }
+
+    // Opens the download document with its child frame and list (once).
+    // False when the document's services did not start.
+    bool ActivateDownloadChild();
+    CQNDownloadDoc *Document() const { return m_pDoc.get(); }
+    CQNDownloadChildFrame *ChildFrame() const { return m_pChildFrame; }
+    CQNDownloadView *View() const;
+
+    // The command table.
+    QAction *CommandAction(int nCommand);
+    // Runs a command; false when no handler took it.
+    bool OnCommand(int nCommand);
+    // Installs the handler of a target (other windows and dialogs plug in here).
+    void SetCommandHandler(MAIN_TARGET target, Handler handler);
+
+    // The enable flags of the list's commands and the priority commands.
+    void ApplyCommandStates(const COMMAND_STATES &states);
+    COMMAND_STATES GetCommandStates() const { return m_states; }
+    bool IsPriorityEnabled() const { return m_bPriorityEnabled; }
+
+    QLabel *StatusPane(int nIndex) const { return m_statusPanes[size_t(nIndex)]; }
+    bool HasTray() const { return m_pTray != nullptr; }
+    QToolBar *ToolBar() const { return m_pToolBar; }
+
+    // The ticks of the timers (1: status, 4: running count, 3: update check).
+    void StatusTick();
+    void CountTick();
+    void StartUpdateCheck();
+    // Where the status tick reads the total speed (the bandwidth pane); false: none.
+    void SetSpeedSource(std::function<bool(quint64 &)> source) { m_speedSource = std::move(source); }
+    int CaptionRunningCount() const { return m_nCaptionRunningCount; }
+
+    // Saves the list's columns and the toolbar state.
+    void SaveLayout();
+    // Shows a menu of the language file as a popup at a screen point.
+    void ShowMenu(unsigned int nMenuID, const QPoint &at);
+    // The language popup, rebuilt from the language files found.
+    QMenu *LanguageMenu() const { return m_pLanguageMenu; }
+    void RebuildLanguageMenu();
+
+    // The update notice: what a click opens (an http(s) address or empty).
+    QString NoticeTarget() const { return m_strNoticeTarget; }
+    // The notice, until the notifier shows it.
+    void ShowUpdateNotice(const QString &caption, const QString &text);
+    // The notifier was clicked: on the update notice, or on a finished file.
+    void OnNotifierClick(bool bUpdateNotice, const QString &folder, const QString &fileName);
+
+    // The floating drop window, once it exists.
+    void SetDropWindow(QWidget *dropWindow);
+    bool IsDropWindowShown() const;
+
+    // IDeleteProgressSink: any thread, posts.
+    void ShowProgressDialog(quint64 fileSize) override;
+    void CloseProgressDialog() override;
+
+    bool IsQuitting() const;
+    void SetQuitting(bool bQuitting);
+
+signals:
+    // The caption's running count or layout changed (wParam of UM_CAPTION_CHANGED).
+    void captionChanged(int nRelayout);
+    // An update notice to show (until the notifier takes it).
+    void updateNoticeShown(const QString &caption, const QString &text);
+
+protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+
+private:
+    void BuildCaptionStrip();
+    void BuildMenuBar();
+    void BuildToolBar();
+    void BuildStatusBar();
+    void BuildTray();
+    void InstallHandlers();
+    QMenu *BuildMenu(const class QList<struct LANGUAGE_MENU_ITEM> &items, QWidget *parent);
+    CLanguageManger *Language() const;
+    QString CommandText(int nCommand) const;
+    void DispatchMessage(const CPostedMessage &message);
+    void ConnectView();
+    void UpdatePriorityFlag();
+    void UpdatePaneChecks();
+    void OnRestore();
+    void OnExitApp();
+    void OnShutdownComputer();
+    void OnUpdateCheckDone(const UPDATE_REPLY &reply);
+    void OnToggleDropWindow();
+    void OnLanguage(int nCommand);
+    void Quit();
+    void TraceUnbuilt(int nCommand) const;
+
+    OPTIONS m_options;
+    CWindowId m_windowId{this};
+    std::unique_ptr<CQNDownloadDoc> m_pDoc;
+    CQNDownloadChildFrame *m_pChildFrame = nullptr;
+    std::unique_ptr<ISystemPower> m_pOwnPower;
+    std::unique_ptr<IMainFramePrompts> m_pOwnPrompts;
+
+    std::map<int, QAction *> m_actions;
+    std::map<MAIN_TARGET, Handler> m_handlers;
+    COMMAND_STATES m_states;
+    bool m_bPriorityEnabled = false;
+
+    QWidget *m_pCaption = nullptr;
+    QToolBar *m_pToolBar = nullptr;
+    QMenu *m_pLanguageMenu = nullptr;
+    std::array<QLabel *, kStatusPaneCount> m_statusPanes{};
+
+    QSystemTrayIcon *m_pTray = nullptr;
+    QMenu *m_pTrayMenu = nullptr;
+    CTrayClickCounter m_trayClicks;
+    QTimer m_trayAnimation;
+    int m_nTrayFrame = 0;
+
+    QTimer m_statusTimer; // timer 1
+    QTimer m_countTimer;  // timer 4
+    QTimer m_updateTimer; // timer 3, once
+    bool m_bAutoCheckUpdate = true;
+    bool m_bUpdateCheckStarted = false;
+    std::shared_ptr<CUpdateCheck> m_pUpdateCheck;
+    QString m_strNoticeTarget;
+    QString m_strVersion;
+    int m_nCaptionRunningCount = 0;
+    std::function<bool(quint64 &)> m_speedSource;
+    QPointer<QWidget> m_pDropWindow;
+    bool m_bQuittingLocal = false;
+    bool m_bClosed = false;
+};

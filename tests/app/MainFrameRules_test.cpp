@@ -1,0 +1,225 @@
+// The download main window's rules without a window: where each command goes,
+// the priority rule, the close decision, the tray clicks, the status texts,
+// the language popup and what a click may open.
+#include "app/CloseDecision.h"
+#include "app/DesktopOpen.h"
+#include "app/LanguageMenu.h"
+#include "app/MainFrameCommands.h"
+#include "app/MainStatusTexts.h"
+#include "app/TrayClickCounter.h"
+#include "store/DownloadItem.h"
+#include "support/TimeZoneGuard.h"
+#include "util/LanguageText.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+TEST(MainFrameCommands, EachCommandGoesToItsTargetWithItsArgument)
+{
+    struct CASE
+    {
+        int command;
+        COMMAND_ROUTE route;
+    };
+    const CASE cases[] = {
+        {195, {MAIN_TARGET::ListView, 195}},
+        {32830, {MAIN_TARGET::ListView, 32830}},
+        {32877, {MAIN_TARGET::ListView, 32877}},
+        {60020, {MAIN_TARGET::ListView, 60020}},
+        {32861, {MAIN_TARGET::Priority, 0}},
+        {32856, {MAIN_TARGET::Priority, 5}},
+        {32858, {MAIN_TARGET::Priority, 3}},
+        {5, {MAIN_TARGET::ReloadList, 0}},
+        {32773, {MAIN_TARGET::TogglePane, 32773}},
+        {32777, {MAIN_TARGET::TogglePane, 32777}},
+        {32805, {MAIN_TARGET::ResetLayout, 0}},
+        {30000, {MAIN_TARGET::MoveToCategory, 0}},
+        {30017, {MAIN_TARGET::MoveToCategory, 17}},
+        {197, {MAIN_TARGET::NewFromClipboard, 0}},
+        {57600, {MAIN_TARGET::NewFromClipboard, 0}},
+        {32835, {MAIN_TARGET::PasteURLs, 0}},
+        {20000, {MAIN_TARGET::DetectedVideo, 0}},
+        {29999, {MAIN_TARGET::DetectedVideo, 9999}},
+        {32889, {MAIN_TARGET::ExportList, 0}},
+        {32888, {MAIN_TARGET::ImportList, 0}},
+        {32837, {MAIN_TARGET::BatchDialog, 0}},
+        {32878, {MAIN_TARGET::LeechDialog, 0}},
+        {32826, {MAIN_TARGET::Options, 0}},
+        {32810, {MAIN_TARGET::CheckUpdate, 0}},
+        {35001, {MAIN_TARGET::CustomiseBars, 0}},
+        {32842, {MAIN_TARGET::DropWindow, 0}},
+        {32905, {MAIN_TARGET::Skin, 1}},
+        {35200, {MAIN_TARGET::Language, 35200}},
+        {35207, {MAIN_TARGET::Language, 35207}},
+        {35231, {MAIN_TARGET::Language, 35231}},
+        {36300, {MAIN_TARGET::SearchPortal, 0}},
+        {36304, {MAIN_TARGET::SearchType, 1}},
+        {36311, {MAIN_TARGET::ClearSearchHistory, 0}},
+        {60003, {MAIN_TARGET::StartLink, 1}},
+        {60005, {MAIN_TARGET::StartLink, 3}},
+        {60017, {MAIN_TARGET::StartLink, 15}},
+        {60018, {MAIN_TARGET::ClearDetectedVideos, 0}},
+        {57670, {MAIN_TARGET::OpenAddress, 0}},
+        {32808, {MAIN_TARGET::Restore, 0}},
+        {60002, {MAIN_TARGET::Exit, 0}},
+        {0xF060, {MAIN_TARGET::SystemCommand, 0xF060}},
+        {0xF120, {MAIN_TARGET::SystemCommand, 0xF120}},
+        // Outside every range.
+        {0, {}},
+        {19999, {}},
+        {31001, {}},
+        {35232, {}},
+        {60019, {}},
+        {32855, {}},
+    };
+    for (const CASE &c : cases)
+        EXPECT_EQ(CMainFrameCommands::Route(c.command), c.route) << c.command;
+}
+
+TEST(MainFrameCommands, PriorityOnlyForFailedStoppedOrNotStartedSelections)
+{
+    EXPECT_FALSE(CMainFrameCommands::IsPriorityEnabled({})) << "nothing selected";
+    EXPECT_TRUE(CMainFrameCommands::IsPriorityEnabled({STATUS_FAILED, STATUS_STOPPED, STATUS_NOT_STARTED}));
+    for (int32_t blocking : {STATUS_COMPLETED, STATUS_QUEUED, STATUS_SCHEDULED, STATUS_CONNECTING, STATUS_DOWNLOADING})
+        EXPECT_FALSE(CMainFrameCommands::IsPriorityEnabled({STATUS_STOPPED, blocking, STATUS_FAILED})) << blocking;
+}
+
+TEST(CloseDecision, TableOfSettingsStateAndAnswer)
+{
+    struct CASE
+    {
+        uint32_t xButton;
+        uint32_t prompt;
+        bool quitting;
+        bool running;
+        bool tray;
+        bool alwaysAsk;
+        bool answerYes;
+        CLOSE_ACTION expected;
+        bool asked;
+    };
+    const CASE cases[] = {
+        // The close button hides the program when a tray brings it back.
+        {1, 1, false, true, true, false, true, CLOSE_ACTION::Hide, false},
+        {1, 0, false, false, false, false, true, CLOSE_ACTION::Quit, false}, // no tray: it closes
+        {1, 1, true, true, true, false, true, CLOSE_ACTION::Quit, true},     // Exit chosen: asks
+        {0, 1, false, true, true, false, false, CLOSE_ACTION::Stay, true},    // No keeps running
+        {0, 1, false, true, true, false, true, CLOSE_ACTION::Quit, true},
+        {0, 1, false, false, true, false, false, CLOSE_ACTION::Quit, false}, // nothing runs: no question
+        {0, 0, false, true, true, false, false, CLOSE_ACTION::Quit, false},  // no prompt set
+        // The exit message asks about running jobs whatever ExitPrompt says.
+        {0, 0, true, true, true, true, false, CLOSE_ACTION::Stay, true},
+        {1, 0, true, true, true, true, true, CLOSE_ACTION::Quit, true},
+        {0, 0, true, false, true, true, false, CLOSE_ACTION::Quit, false},
+    };
+    for (const CASE &c : cases) {
+        CLOSE_INPUT input;
+        input.XButtonBehaviour = c.xButton;
+        input.ExitPrompt = c.prompt;
+        input.bQuitting = c.quitting;
+        input.bRunningJobs = c.running;
+        input.bTray = c.tray;
+        input.bAlwaysAsk = c.alwaysAsk;
+        bool asked = false;
+        const CLOSE_ACTION action = CCloseDecision::Decide(input, [&] {
+            asked = true;
+            return c.answerYes;
+        });
+        EXPECT_EQ(action, c.expected) << &c - cases;
+        EXPECT_EQ(asked, c.asked) << &c - cases;
+    }
+}
+
+TEST(TrayClickCounter, OneClickOpensTheMenuADoubleClickDoesNot)
+{
+    CTrayClickCounter tray;
+    EXPECT_FALSE(tray.OnTick()) << "no click";
+    tray.OnLeftRelease();
+    EXPECT_TRUE(tray.OnTick()) << "one release, then a tick";
+    EXPECT_FALSE(tray.OnTick()) << "once";
+    tray.OnLeftRelease();
+    tray.OnLeftRelease();
+    EXPECT_FALSE(tray.OnTick()) << "a double click";
+    tray.OnLeftRelease();
+    EXPECT_TRUE(tray.OnTick()) << "a later single click still opens it";
+    tray.OnLeftRelease();
+    tray.OnMenuShown();
+    EXPECT_FALSE(tray.OnTick()) << "the menu already opened by right click";
+}
+
+TEST(MainStatusTexts, SpeedAndSchedulePanes)
+{
+    quarn::test::TimeZoneGuard zone("UTC");
+    EXPECT_EQ(CMainStatusTexts::SpeedPane(true, 0), QStringLiteral("Speed [ idle ]"));
+    EXPECT_EQ(CMainStatusTexts::SpeedPane(false, 2048), QStringLiteral("Speed [ idle ]")) << "no bandwidth pane";
+    EXPECT_EQ(CMainStatusTexts::SpeedPane(true, 2048), QStringLiteral("Speed [2.00 KB/sec ]"));
+
+    const time_t now = 1700000000; // 11/14/2023, 22:13:20 UTC
+    EXPECT_EQ(CMainStatusTexts::ClockPane(now), QStringLiteral("Time: [11/14/2023, 22:13:20]"));
+    const qint64 ahead = now + 3600;
+    EXPECT_EQ(CMainStatusTexts::SchedulePane(true, ahead, true, now),
+              QStringLiteral("Scheduled start: [11/14/2023, 23:13:20]"));
+    EXPECT_EQ(CMainStatusTexts::SchedulePane(true, ahead, false, now), CLanguageText::Load(336));
+    EXPECT_EQ(CMainStatusTexts::SchedulePane(true, now - 1, true, now), CLanguageText::Load(337)) << "past, armed";
+    EXPECT_EQ(CMainStatusTexts::SchedulePane(true, now, false, now), CLanguageText::Load(337)) << "now";
+    EXPECT_EQ(CMainStatusTexts::SchedulePane(false, now - 5, false, now), CLanguageText::Load(340));
+    EXPECT_EQ(CMainStatusTexts::SchedulePane(false, ahead, false, now), CLanguageText::Load(339));
+    EXPECT_TRUE(CMainStatusTexts::SchedulePane(false, ahead, true, now).startsWith(CLanguageText::Load(338) + ": ["));
+}
+
+TEST(LanguageMenu, ListsTheKnownLanguagesInCommandOrderAndNamesDamagedFiles)
+{
+    QHash<quint16, LANGUAGE_DLL> languages;
+    languages.insert(1031, {35211, QStringLiteral("/p/Translations/German.lang")});
+    languages.insert(1033, {35207, QStringLiteral("/p/Translations/English.lang")});
+    languages.insert(1036, {35210, QStringLiteral("/p/Translations/French.lang")});
+    languages.insert(1049, {0, QStringLiteral("/p/Translations/Russian.lang")}); // not in the menu table
+    const auto names = [](quint16 id) {
+        return id == 1033 ? QStringLiteral("English") : id == 1031 ? QStringLiteral("Deutsch") : QString();
+    };
+    const QList<LANGUAGE_MENU_TEXT> entries = CLanguageMenu::Build(languages, 1031, names);
+    ASSERT_EQ(entries.size(), 3);
+    EXPECT_EQ(entries[0], (LANGUAGE_MENU_TEXT{35207, 1033, "English", "/p/Translations/English.lang", false}));
+    EXPECT_EQ(entries[1].nCommand, 35210u);
+    // The damaged file is named with its own language id, not the current one.
+    EXPECT_EQ(entries[1].strText, QStringLiteral("(dll 1036 corrupt or missing) French.lang"));
+    EXPECT_EQ(entries[2], (LANGUAGE_MENU_TEXT{35211, 1031, "Deutsch", "/p/Translations/German.lang", true}));
+}
+
+TEST(DesktopOpen, RunnableFilesOpenTheirFolderAndOnlyWebAddressesLeave)
+{
+    QTemporaryDir dir;
+    const auto write = [&](const QString &name, const QByteArray &data, bool executable) {
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(data);
+        file.close();
+        if (executable)
+            file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+        return dir.filePath(name);
+    };
+    const QString picture = write("photo.png", QByteArray("\x89PNG\r\n\x1a\n", 8), false);
+    const QString text = write("notes.txt", "hello", false);
+    EXPECT_EQ(CDesktopOpen::ChooseTarget(picture, false), picture);
+    EXPECT_EQ(CDesktopOpen::ChooseTarget(text, false), text);
+    for (const QString &runnable : {write("run", "\x7f" "ELF", true), write("setup.sh", "#!/bin/sh\n", false),
+                                    write("app.desktop", "[Desktop Entry]\nExec=x\n", false),
+                                    write("tool.py", "print(1)\n", false), write("plain.dat", "x", true)})
+        EXPECT_EQ(CDesktopOpen::ChooseTarget(runnable, false), dir.path()) << runnable.toStdString();
+    EXPECT_EQ(CDesktopOpen::ChooseTarget(dir.path(), true), dir.path()) << "a folder is a folder";
+
+    EXPECT_TRUE(CDesktopOpen::IsWebAddress("https://example.com/new"));
+    EXPECT_TRUE(CDesktopOpen::IsWebAddress("http://example.com"));
+    for (const char *refused : {"file:///etc/passwd", "/home/user/x.desktop", "javascript:alert(1)", "smb://host/share",
+                                "https://", ""})
+        EXPECT_FALSE(CDesktopOpen::IsWebAddress(QString::fromLatin1(refused))) << refused;
+
+    EXPECT_EQ(CDesktopOpen::JoinFolderAndName("/home/u/dl//", "//a.zip"), QStringLiteral("/home/u/dl/a.zip"));
+    EXPECT_EQ(CDesktopOpen::JoinFolderAndName("/home/u/dl", "a.zip"), QStringLiteral("/home/u/dl/a.zip"));
+}
+
+} // namespace

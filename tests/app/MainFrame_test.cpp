@@ -1,0 +1,501 @@
+// The download main window, headless: what it shows, its panes and their
+// layouts in the registry, closing and quitting, the status tick, the drop
+// window and language commands, and the update check's answer.
+#include "support/gui/Screenshots.h"
+
+#include "app/AppProfile.h"
+#include "app/ColumnLayout.h"
+#include "app/QNFlatHeaderCtrl.h"
+#include "store/ListColumns.h"
+#include "app/LanguageManger.h"
+#include "app/MainFrameMessages.h"
+#include "app/MainFramePrompts.h"
+#include "app/PostedMessage.h"
+#include "app/QNDownloadChildFrame.h"
+#include "app/QNDownloadMainFrame.h"
+#include "app/QNDownloadView.h"
+#include "app/SystemPower.h"
+#include "app/UserMessages.h"
+#include "engine/update/UpdateCheck.h"
+#include "engine/video/VideoParseService.h"
+#include "platform/Folders.h"
+#include "platform/Registry.h"
+#include "platform/TraceSink.h"
+#include "store/Settings.h"
+#include "support/NginxServer.h"
+#include "support/TempHome.h"
+#include "support/TestCa.h"
+#include "util/RegistryRoutines.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDockWidget>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QThread>
+#include <QToolBar>
+
+using namespace quarn::test;
+
+namespace {
+
+bool Pump(const std::function<bool()> &done, int limitMs = 20000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > limitMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+class FakePrompts : public IMainFramePrompts
+{
+public:
+    bool AskQuitWithRunningDownloads(QWidget *) override
+    {
+        ++asked;
+        return answerYes;
+    }
+    bool ConfirmPowerOff(QWidget *) override
+    {
+        ++countdowns;
+        return confirmPowerOff;
+    }
+    void ShowError(QWidget *, const QString &text) override { errors << text; }
+
+    int asked = 0;
+    bool answerYes = false;
+    int countdowns = 0;
+    bool confirmPowerOff = false;
+    QStringList errors;
+};
+
+class FakePower : public ISystemPower
+{
+public:
+    bool PowerOff() override
+    {
+        ++calls;
+        return true;
+    }
+    int calls = 0;
+};
+
+// Counts the messages of one number that reach an object.
+class MessageCounter : public QObject
+{
+public:
+    explicit MessageCounter(uint32_t message) : m_message(message) {}
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == CPostedMessage::EventType()
+            && static_cast<CPostedMessage *>(event)->Message() == m_message) {
+            ++count;
+            lastWParam = static_cast<CPostedMessage *>(event)->WParam();
+        }
+        return false;
+    }
+    int count = 0;
+    quint64 lastWParam = 0;
+
+private:
+    uint32_t m_message;
+};
+
+class MainFrameTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_savedProgramDir = platform::Folders::ProgramDir();
+        platform::Folders::SetProgramDir(QStringLiteral(QUARN_PROGRAM_DIR));
+        platform::TraceSink::SetSink([](const QString &) {});
+        language = std::make_unique<CLanguageManger>();
+        ASSERT_TRUE(language->LoadLanguage(CLanguageManger::TranslationsFolder() + QStringLiteral("/English.lang")));
+    }
+    void TearDown() override
+    {
+        frame.reset();
+        language.reset();
+        platform::TraceSink::SetSink({});
+        platform::Folders::SetProgramDir(m_savedProgramDir);
+    }
+
+    void Open()
+    {
+        CQNDownloadMainFrame::OPTIONS options;
+        options.doc.strDataFolder = home.DataHome() + QStringLiteral("/store");
+        options.pLanguage = language.get();
+        options.pPower = &power;
+        options.pPrompts = &prompts;
+        options.bTimers = false;
+        options.pSiteTable = &video;
+        frame = std::make_unique<CQNDownloadMainFrame>(std::move(options));
+        ASSERT_TRUE(frame->ActivateDownloadChild());
+        frame->resize(1100, 720);
+        frame->show();
+        Pump([] { return false; }, 100);
+    }
+
+    // The document's settings as the options dialog would change them.
+    void SetGeneral(const std::function<void(GENERAL_OPTIONS &)> &change)
+    {
+        GENERAL_OPTIONS general = frame->Document()->Settings().GetGeneral();
+        change(general);
+        frame->Document()->Settings().SetGeneral(general);
+    }
+
+    uint32_t Add(const QString &name, int32_t status = STATUS_NOT_STARTED, const QString &url = QString())
+    {
+        DOWNLOAD_ITEM item;
+        item.URL = url.isEmpty() ? QStringLiteral("http://127.0.0.1:9/") + name : url;
+        item.URLorg = item.URL;
+        item.FileName = home.Path() + QStringLiteral("/dl/") + name;
+        item.Status = status;
+        item.SplitDownloadNum = 2;
+        uint32_t id = 0;
+        EXPECT_EQ(CDownloadStore::ADD_OK, frame->Document()->AddItem(id, item));
+        EXPECT_TRUE(Pump([&] { return frame->Document()->ListService().FindItem(id) >= 0; }, 5000));
+        return id;
+    }
+
+    QDockWidget *Pane(int id) const { return frame->ChildFrame()->Pane(id); }
+
+    TempHome home;
+    QString m_savedProgramDir;
+    std::unique_ptr<CLanguageManger> language;
+    FakePrompts prompts;
+    FakePower power;
+    CVideoParseService video;
+    std::unique_ptr<CQNDownloadMainFrame> frame;
+};
+
+TEST_F(MainFrameTest, ComesUpFramelessWithItsStatusPanesAndWithoutATray)
+{
+    Open();
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Quarn Download Manager"));
+    EXPECT_EQ(frame->minimumSize(), QSize(640, 600));
+    EXPECT_TRUE(frame->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_FALSE(frame->HasTray()) << "the offscreen desktop has no tray, and the window still comes up";
+    EXPECT_TRUE(frame->isVisible());
+    const int widths[] = {230, 230, 230, 100};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(frame->StatusPane(i)->width(), widths[i]) << i;
+    EXPECT_EQ(frame->statusBar()->findChildren<QLabel *>().size(), 4);
+    EXPECT_TRUE(frame->StatusPane(0)->text().startsWith(QStringLiteral("Time: ["))) << frame->StatusPane(0)->text().toStdString();
+    EXPECT_EQ(frame->StatusPane(3)->text(), QStringLiteral("Speed [ idle ]"));
+    EXPECT_EQ(frame->ToolBar()->windowTitle(), QStringLiteral("Standard"));
+    EXPECT_FALSE(frame->ToolBar()->actions().isEmpty());
+    EXPECT_FALSE(frame->CommandAction(32829)->isEnabled()) << "nothing selected: start is off";
+    SaveScreenshot(*frame, QStringLiteral("downloadmainframe"), QStringLiteral("empty-store"));
+}
+
+TEST_F(MainFrameTest, WithASampleStore)
+{
+    Open();
+    const struct { const char *name; int32_t status; } kRows[] = {
+        {"ubuntu-24.04-desktop-amd64.iso", STATUS_COMPLETED}, {"holiday-video.mp4", STATUS_STOPPED},
+        {"report-2026.pdf", STATUS_FAILED}, {"source-archive.tar.gz", STATUS_NOT_STARTED},
+        {"podcast-episode-42.mp3", STATUS_QUEUED},
+    };
+    for (const auto &r : kRows) {
+        const uint32_t id = Add(QString::fromLatin1(r.name), r.status == STATUS_QUEUED ? STATUS_NOT_STARTED : r.status);
+        frame->Document()->Store().SetSize(id, 734003200, 0);
+        if (r.status == STATUS_QUEUED)
+            frame->Document()->Store().QueueItem(id);
+    }
+    frame->View()->SelectRows(1, 1, true);
+    frame->StatusTick();
+    Pump([] { return false; }, 200);
+    EXPECT_TRUE(frame->CommandAction(32829)->isEnabled()) << "a stopped download can start";
+    EXPECT_TRUE(frame->IsPriorityEnabled());
+    SaveScreenshot(*frame, QStringLiteral("downloadmainframe"), QStringLiteral("sample-store"));
+}
+
+TEST_F(MainFrameTest, ThePaneCommandsShowAndHideThePanes)
+{
+    Open();
+    for (int id : {32773, 32774, 32775, 32776}) {
+        EXPECT_TRUE(frame->ChildFrame()->IsPaneVisible(id)) << id;
+        EXPECT_EQ(Pane(id)->objectName(), QStringLiteral("pane%1").arg(id));
+    }
+    EXPECT_EQ(Pane(32773)->windowTitle(), QStringLiteral("BANDWIDTH"));
+    EXPECT_TRUE(frame->CommandAction(32773)->isChecked());
+
+    EXPECT_TRUE(frame->OnCommand(32773));
+    EXPECT_FALSE(frame->ChildFrame()->IsPaneVisible(32773));
+    EXPECT_FALSE(frame->CommandAction(32773)->isChecked()) << "the check follows the pane";
+    frame->OnCommand(32773);
+    EXPECT_TRUE(frame->ChildFrame()->IsPaneVisible(32773));
+
+    frame->OnCommand(32776);
+    EXPECT_TRUE(frame->ChildFrame()->IsPaneVisible(32776)) << "the categories cannot be closed";
+    EXPECT_FALSE(Pane(32776)->features() & QDockWidget::DockWidgetClosable);
+
+    Pane(32774)->close(); // the pane's own close button
+    EXPECT_FALSE(frame->CommandAction(32774)->isChecked());
+    frame->OnCommand(32775);
+    EXPECT_FALSE(frame->ChildFrame()->IsPaneVisible(32775));
+    frame->OnCommand(32805);
+    for (int id : {32773, 32774, 32775})
+        EXPECT_TRUE(frame->ChildFrame()->IsPaneVisible(id)) << "reset shows pane " << id;
+}
+
+TEST_F(MainFrameTest, PaneMakersFillThePanesWhenTheyShow)
+{
+    int made = 0;
+    CQNDownloadMainFrame::OPTIONS options;
+    options.doc.strDataFolder = home.DataHome() + QStringLiteral("/store");
+    options.pLanguage = language.get();
+    options.pPrompts = &prompts;
+    options.pPower = &power;
+    options.bTimers = false;
+    options.panes.bandwidth = [&](CQNDownloadDoc &, CQNDownloadView &, QWidget *parent) {
+        ++made;
+        auto *label = new QLabel(QStringLiteral("graph"), parent);
+        label->setObjectName(QStringLiteral("BandwidthContent"));
+        return label;
+    };
+    frame = std::make_unique<CQNDownloadMainFrame>(std::move(options));
+    ASSERT_TRUE(frame->ActivateDownloadChild());
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(Pane(32773)->widget()->objectName(), QStringLiteral("BandwidthContent"));
+    EXPECT_EQ(frame->ChildFrame()->PaneContent(32774), nullptr) << "no maker: an empty pane";
+    frame->OnCommand(32773);
+    frame->OnCommand(32773);
+    EXPECT_EQ(made, 1) << "made once";
+}
+
+TEST_F(MainFrameTest, LayoutsAreKeptInTheRegistry)
+{
+    Open();
+    QByteArray saved;
+    EXPECT_TRUE(CAppProfile::ReadBinary(QStringLiteral("DefaultLayout"), QStringLiteral("DockingPanes"), saved))
+        << "the first start saves the default layout";
+    EXPECT_FALSE(CAppProfile::ReadBinary(QStringLiteral("CurrentLayout"), QStringLiteral("DockingPanes"), saved));
+    frame->OnCommand(32773);
+    frame->OnCommand(32775);
+    frame.reset(); // closing keeps the current layout
+    ASSERT_TRUE(CAppProfile::ReadBinary(QStringLiteral("CurrentLayout"), QStringLiteral("DockingPanes"), saved));
+
+    Open();
+    EXPECT_FALSE(frame->ChildFrame()->IsPaneVisible(32773)) << "restored hidden";
+    EXPECT_FALSE(frame->ChildFrame()->IsPaneVisible(32775));
+    EXPECT_TRUE(frame->ChildFrame()->IsPaneVisible(32774));
+    EXPECT_FALSE(frame->CommandAction(32773)->isChecked());
+    frame.reset();
+
+    // A damaged layout is refused and the built one stays.
+    ASSERT_TRUE(CAppProfile::WriteBinary(QStringLiteral("CurrentLayout"), QStringLiteral("DockingPanes"),
+                                         QByteArray("\x00\x00\x00\xffgarbage", 11)));
+    Open();
+    for (int id : {32773, 32774, 32775, 32776})
+        EXPECT_TRUE(frame->ChildFrame()->IsPaneVisible(id)) << id;
+}
+
+TEST_F(MainFrameTest, ColumnLayoutAndToolbarStateAreSavedAtExit)
+{
+    Open();
+    frame->View()->Header()->ShowColumn(LIST_COLUMN_URL, false);
+    frame->SetQuitting(true);
+    frame->close();
+    COLUMN_LAYOUT layout;
+    ASSERT_TRUE(ParseColumnLayout(ReadColumnLayoutValue(), LIST_COLUMN_COUNT, layout));
+    EXPECT_EQ(layout.shown[LIST_COLUMN_URL], 0);
+    QByteArray bars;
+    EXPECT_TRUE(CAppProfile::ReadBinary(QStringLiteral("QuarnProfile"), QStringLiteral("CommandBars"), bars));
+}
+
+TEST_F(MainFrameTest, ClosingAsksOnlyWhenDownloadsRunAndNoKeepsItRunning)
+{
+    NginxServer nginx;
+    nginx.SetServerText(QStringLiteral("location /slow/ { limit_rate 16k; }"));
+    ASSERT_TRUE(nginx.WriteFile(QStringLiteral("slow/big.bin"), QByteArray(4000000, 'q')));
+    ASSERT_TRUE(nginx.Start()) << nginx.Error().toStdString();
+    Open();
+    SetGeneral([](GENERAL_OPTIONS &g) { g.ExitPrompt = 1; g.XButtonBehaviour = 1; });
+
+    // Nothing runs: it closes without a question (and without a tray the close button closes).
+    frame->close();
+    EXPECT_EQ(prompts.asked, 0);
+    EXPECT_FALSE(frame->isVisible());
+    frame.reset();
+
+    Open();
+    SetGeneral([](GENERAL_OPTIONS &g) { g.ExitPrompt = 1; });
+    const uint32_t id = Add(QStringLiteral("big.bin"), STATUS_NOT_STARTED, nginx.Url(QStringLiteral("/slow/big.bin")));
+    frame->View()->SelectRows(0, 0, true);
+    frame->OnCommand(32829);
+    ASSERT_TRUE(Pump([&] { return frame->Document()->Service().HasDownloadingJobs() != 0; }));
+    prompts.answerYes = false;
+    frame->OnCommand(60002); // Exit
+    Pump([] { return false; }, 100);
+    EXPECT_EQ(prompts.asked, 1);
+    EXPECT_TRUE(frame->isVisible()) << "No keeps it running";
+    EXPECT_FALSE(frame->IsQuitting());
+
+    // The exit message asks even when ExitPrompt is off.
+    SetGeneral([](GENERAL_OPTIONS &g) { g.ExitPrompt = 0; });
+    frame->close();
+    EXPECT_EQ(prompts.asked, 1) << "ExitPrompt off: the close button does not ask";
+    EXPECT_FALSE(frame->isVisible());
+    frame->show();
+    frame->Document()->QueueDownloads({id});
+    Pump([&] { return frame->Document()->Service().HasDownloadingJobs() != 0; });
+    CWindowRegistry::Post(frame->WindowId(), UM_EXIT_APP);
+    ASSERT_TRUE(Pump([&] { return prompts.asked == 2; }, 5000));
+    EXPECT_TRUE(frame->isVisible());
+    prompts.answerYes = true;
+    CWindowRegistry::Post(frame->WindowId(), UM_EXIT_APP);
+    ASSERT_TRUE(Pump([&] { return prompts.asked == 3; }, 5000));
+    EXPECT_FALSE(frame->isVisible()) << "Yes quits";
+    EXPECT_TRUE(frame->IsQuitting());
+}
+
+TEST_F(MainFrameTest, PowerOffOnlyAfterTheCountdownSaysSo)
+{
+    Open();
+    CWindowRegistry::Post(frame->WindowId(), UM_SHUTDOWN_COMPUTER);
+    ASSERT_TRUE(Pump([&] { return prompts.countdowns == 1; }, 5000));
+    EXPECT_EQ(power.calls, 0) << "cancelled";
+    EXPECT_TRUE(frame->isVisible());
+    prompts.confirmPowerOff = true;
+    CWindowRegistry::Post(frame->WindowId(), UM_SHUTDOWN_COMPUTER);
+    ASSERT_TRUE(Pump([&] { return prompts.countdowns == 2; }, 5000));
+    EXPECT_EQ(power.calls, 1);
+    EXPECT_TRUE(frame->IsQuitting()) << "the program ends with the system";
+}
+
+TEST_F(MainFrameTest, TheStatusTickRefreshesTheRunningRowsOfTheList)
+{
+    Open();
+    Add(QStringLiteral("a.bin"));
+    Add(QStringLiteral("b.bin"));
+    MessageCounter refreshes(UM_REFRESH_ACTIVE_ROWS);
+    frame->View()->installEventFilter(&refreshes);
+    frame->StatusTick();
+    ASSERT_TRUE(Pump([&] { return refreshes.count == 1; }, 5000));
+    EXPECT_EQ(refreshes.lastWParam, 2u) << "with the row count";
+    frame->View()->removeEventFilter(&refreshes);
+
+    QSignalSpy caption(frame.get(), &CQNDownloadMainFrame::captionChanged);
+    frame->CountTick();
+    Pump([] { return false; }, 50);
+    EXPECT_EQ(caption.count(), 0) << "the running count did not change";
+}
+
+TEST_F(MainFrameTest, TheDropWindowCommandFlipsTheStoredValue)
+{
+    Open();
+    QWidget drop;
+    drop.show();
+    frame->SetDropWindow(&drop);
+    auto stored = [] {
+        platform::HKEY key = nullptr;
+        platform::RegOpenKey(platform::HKEY_CURRENT_USER, CSettings::KeyPath(), &key);
+        quint32 value = 99;
+        RegReadDword(key, QStringLiteral("DropWindow"), value, 99);
+        platform::RegCloseKey(key);
+        return value;
+    };
+    frame->OnCommand(32842);
+    EXPECT_EQ(stored(), 0u);
+    EXPECT_FALSE(drop.isVisible());
+    EXPECT_FALSE(frame->CommandAction(32842)->isChecked());
+    frame->OnCommand(32842);
+    EXPECT_EQ(stored(), 1u);
+    EXPECT_TRUE(drop.isVisible());
+}
+
+TEST_F(MainFrameTest, TheLanguagePopupListsTheShippedLanguages)
+{
+    Open();
+    ASSERT_NE(frame->LanguageMenu(), nullptr);
+    frame->RebuildLanguageMenu();
+    QStringList names;
+    QString checked;
+    for (QAction *action : frame->LanguageMenu()->actions()) {
+        names << action->text();
+        if (action->isChecked())
+            checked = action->text();
+    }
+    EXPECT_TRUE(names.contains(QStringLiteral("English"))) << names.join(',').toStdString();
+    EXPECT_TRUE(names.contains(QStringLiteral("Deutsch"))) << names.join(',').toStdString();
+    EXPECT_EQ(checked, QStringLiteral("English"));
+
+    frame->OnCommand(35211); // German
+    EXPECT_EQ(language->GetLangID(), 1031);
+    EXPECT_NE(frame->StatusPane(3)->text(), QStringLiteral("Speed [ idle ]")) << "the texts follow the language";
+    frame->OnCommand(35207);
+    EXPECT_EQ(frame->StatusPane(3)->text(), QStringLiteral("Speed [ idle ]"));
+}
+
+TEST_F(MainFrameTest, TheUpdateAnswerReachesTheWindowOnItsOwnThread)
+{
+    Open();
+    const std::vector<SITE_INFO> builtIn = video.GetSiteTable();
+    QSignalSpy notices(frame.get(), &CQNDownloadMainFrame::updateNoticeShown);
+    auto post = [&](const QString &text) {
+        auto message = std::make_unique<CPostedMessage>(UM_UPDATE_CHECK_DONE);
+        message->SetPayload(std::make_unique<UPDATE_REPLY>(CUpdateCheck::ParseReply(text)));
+        CWindowRegistry::Post(frame->WindowId(), std::move(message));
+        Pump([] { return false; }, 50);
+    };
+    // The same version, no list: nothing shows, the table stays.
+    post(QStringLiteral("<qnversion>6.2.2.3300</qnversion>"));
+    EXPECT_EQ(notices.count(), 0);
+    EXPECT_EQ(video.GetSiteTable().size(), builtIn.size());
+    // A target that is not a web address is refused.
+    post(QStringLiteral("<qnversion>6.2.2.3300</qnversion><qnversionttl>file:///etc/passwd</qnversionttl>"));
+    EXPECT_TRUE(frame->NoticeTarget().isEmpty());
+    post(QStringLiteral("<qnversion>7.0</qnversion><qnversionttl>https://example.com/new</qnversionttl>"
+                        "<qnversionsupportedsites><XML_SITE_LIST><SITE_INFO><NAME>A</NAME><DETECTTYPE>1</DETECTTYPE>"
+                        "<DOMAIN>a.example</DOMAIN><PATTERN></PATTERN></SITE_INFO></XML_SITE_LIST>"
+                        "</qnversionsupportedsites>"));
+    ASSERT_EQ(notices.count(), 1);
+    EXPECT_EQ(notices[0][0].toString(), QStringLiteral("Click here for more information"));
+    EXPECT_EQ(notices[0][1].toString(), QStringLiteral("A new version is available: 7.0"));
+    EXPECT_EQ(frame->NoticeTarget(), QStringLiteral("https://example.com/new"));
+    ASSERT_EQ(video.GetSiteTable().size(), 1u);
+    EXPECT_EQ(video.GetSiteTable()[0].DOMAIN, QStringLiteral("a.example"));
+    // A later answer with a refused target keeps the one stored before.
+    post(QStringLiteral("<qnversionttl>smb://x/y</qnversionttl>"));
+    EXPECT_EQ(frame->NoticeTarget(), QStringLiteral("https://example.com/new"));
+    EXPECT_EQ(video.GetSiteTable().size(), 1u);
+}
+
+TEST_F(MainFrameTest, TheCheckRunsOnceOverTlsAgainstTheConfiguredHost)
+{
+    const TestCa &ca = TestCa::Shared();
+    ASSERT_TRUE(ca.IsValid());
+    NginxServer nginx;
+    nginx.SetListenParameters(QStringLiteral("ssl"));
+    nginx.SetServerText(QStringLiteral("ssl_certificate %1;\nssl_certificate_key %2;\n")
+                            .arg(ca.CertFile(TestCa::Good), ca.KeyFile(TestCa::Good)));
+    ASSERT_TRUE(nginx.WriteFile(QStringLiteral("v.php"), "<qnversion>6.3</qnversion>"));
+    ASSERT_TRUE(nginx.Start()) << nginx.Error().toStdString();
+    platform::HKEY key = nullptr;
+    ASSERT_EQ(platform::RegCreateKey(platform::HKEY_CURRENT_USER, CSettings::KeyPath(), &key), platform::ERROR_SUCCESS);
+    RegWriteString(key, QStringLiteral("UpdateHost"), QStringLiteral("localhost:%1").arg(nginx.Port()));
+    RegWriteString(key, QStringLiteral("UpdatePath"), QStringLiteral("/v.php"));
+    platform::RegCloseKey(key);
+    Open();
+    QSignalSpy notices(frame.get(), &CQNDownloadMainFrame::updateNoticeShown);
+    frame->StartUpdateCheck();
+    frame->StartUpdateCheck();
+    ASSERT_TRUE(Pump([&] { return notices.count() >= 1; }, 20000));
+    Pump([] { return false; }, 300);
+    EXPECT_EQ(notices.count(), 1) << "once per run";
+    EXPECT_EQ(notices[0][1].toString(), QStringLiteral("A new version is available: 6.3"));
+}
+
+} // namespace
