@@ -1,9 +1,11 @@
 #pragma once
 
+#include "app/UserMessages.h"
+
 #include <cstdint>
 
 // The user messages of the download main window (WM_USER + n; the numbers
-// only matter inside the process).
+// only matter inside the process); the caption's are in UserMessages.h.
 enum : uint32_t {
     UM_ADD_DROPPED_TEXT = 0x409,
     UM_PROCESS_COPYDATA = 0x40E,
@@ -11,12 +13,6 @@ enum : uint32_t {
     UM_EXIT_APP = 0x412,
     UM_SHOW_PROGRESS_DIALOG = 0x414,
     UM_CLOSE_PROGRESS_DIALOG = 0x415,
-    UM_SHOW_DOWNLOAD_SIDE = 0x465,
-    UM_SHOW_BROWSER_SIDE = 0x466,
-    UM_CAPTION_CHANGED = 0x46B,
-    UM_CAPTION_SEARCH = 0x471,
-    UM_OPEN_URL = 0x472,
-    UM_OPEN_VENDOR_SITE = 0x476,
     UM_SHOW_OPTIONS = 0x477,
     UM_SHOW_HIDE_DROP_WINDOW = 0x478,
     UM_NOTIFIER_CLICK = 0x7E7,
