@@ -2,6 +2,7 @@
 #include "app/CaptionOwner.h"
 #include "app/QNCaptionBar.h"
 #include "app/QNCaptionBarWidget.h"
+#include "app/QNCaptionComboboxSearch.h"
 #include "app/QNCaptionSearchWnd.h"
 #include "app/QNComboboxAdvancedButton.h"
 #include "app/QNComboboxButton.h"
@@ -16,6 +17,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalSpy>
+#include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -377,6 +379,78 @@ TEST_F(CaptionWidgetTest, MaximizedShowsRestoreDown)
     m_caption->grab();
     EXPECT_TRUE(Bar()->GetControl(0, CAPTION_RESTORE)->IsVisible());
     EXPECT_FALSE(Bar()->GetControl(0, CAPTION_MAXIMIZE)->IsVisible());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CaptionWidgetTest, MouseOnTheCaption)
+{
+    auto frame = Frame(CQNCaptionBar::kBrowserList, 1200);
+    const QRect side = Bar()->GetControl(0, CAPTION_DOWNLOAD_SIDE)->GetRect();
+    const QImage before = Shot();
+    // Hovering a side lays the glow under its label.
+    QTest::mouseMove(m_caption, side.center());
+    EXPECT_TRUE(Bar()->GetControl(0, CAPTION_DOWNLOAD_SIDE)->IsHover());
+    const QImage glowing = Shot();
+    quarn::test::SaveScreenshot(glowing, QStringLiteral("caption"), QStringLiteral("browser-hover-download"));
+    int changed = 0;
+    for (int x = side.x(); x < RightOf(side); ++x)
+        for (int y = side.y(); y < BottomOf(side); ++y)
+            changed += before.pixel(x, y) != glowing.pixel(x, y);
+    EXPECT_GT(changed, 50);
+    // A double-click on a control leaves the window as it is; on the free
+    // caption it maximizes and restores.
+    QTest::mouseDClick(m_caption, Qt::LeftButton, {}, side.center());
+    EXPECT_FALSE(frame->isMaximized());
+    const QPoint free(Bar()->GetControl(0, CAPTION_BROWSER_SIDE)->GetRect().x() - 3, 30);
+    QTest::mouseDClick(m_caption, Qt::LeftButton, {}, free);
+    EXPECT_TRUE(frame->isMaximized());
+    QTest::mouseDClick(m_caption, Qt::LeftButton, {}, free);
+    EXPECT_FALSE(frame->isMaximized());
+    // The window buttons act on release.
+    m_caption->grab(); // lays out for the window's state
+    QTest::mouseClick(m_caption, Qt::LeftButton, {}, Bar()->GetControl(0, CAPTION_MAXIMIZE)->GetRect().center());
+    EXPECT_TRUE(frame->isMaximized());
+    m_caption->grab();
+    QTest::mouseClick(m_caption, Qt::LeftButton, {}, Bar()->GetControl(0, CAPTION_RESTORE)->GetRect().center());
+    EXPECT_FALSE(frame->isMaximized());
+    m_caption->grab();
+    QTest::mouseClick(m_caption, Qt::LeftButton, {}, Bar()->GetControl(0, CAPTION_CLOSE)->GetRect().center());
+    EXPECT_FALSE(frame->isVisible());
+    // The navigation buttons of the browser window send their messages.
+    QSignalSpy messages(m_caption, &CQNCaptionBarWidget::captionMessage);
+    Bar()->MouseDown(0, CAPTION_REFRESH, QPoint());
+    ASSERT_EQ(1, messages.count());
+    EXPECT_EQ(UM_NAV_REFRESH, messages.at(0).at(0).toUInt());
+}
+
+TEST_F(CaptionWidgetTest, SearchButtonRunsTheWindowsSearch)
+{
+    auto frame = Frame(CQNCaptionBar::kBrowserList, 1400);
+    QSignalSpy urls(m_caption, &CQNCaptionBarWidget::openUrlRequested);
+    m_caption->GetSearchWindow()->Combo()->setEditText(QStringLiteral("jazz"));
+    QTest::mouseClick(m_caption, Qt::LeftButton, {}, Bar()->GetControl(0, CAPTION_SEARCH)->GetRect().center());
+    ASSERT_EQ(1, urls.count());
+    EXPECT_EQ(QStringLiteral("http://search.quarnsoft.com/search/?r=qndm&q=jazz&t=1"), urls.at(0).at(0).toString());
+    // The menu of the detected videos hands a chosen video to the window.
+    UseVideos({{QStringLiteral("http://v.example/a.mp4"), QStringLiteral("A")}});
+    Bar()->UpdateDetectedVideos();
+    m_caption->grab();
+    QSignalSpy commands(m_caption, &CQNCaptionBarWidget::commandTriggered);
+    Bar()->MouseDown(0, CAPTION_VIDEO_DETECTED, QPoint());
+    ASSERT_NE(nullptr, m_caption->GetOpenPopup());
+    QAction *video = nullptr;
+    for (QAction *action : m_caption->GetOpenPopup()->actions()) {
+        if (action->data().toUInt() == 20000)
+            video = action;
+    }
+    ASSERT_NE(nullptr, video);
+    EXPECT_EQ(QStringLiteral("A"), video->text());
+    video->trigger();
+    ASSERT_EQ(1, commands.count());
+    EXPECT_EQ(20000u, commands.at(0).at(0).toUInt());
 }
 
 } // namespace
