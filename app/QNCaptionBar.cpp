@@ -44,6 +44,29 @@ enum : unsigned int {
     IDS_CAPTION_MINIMIZE = 36444,
 };
 
+// The label text of each control that has one of its own.
+constexpr std::pair<int, unsigned int> kLabelTexts[] = {
+    {CAPTION_CLOSE, IDS_CAPTION_CLOSE},
+    {CAPTION_MAXIMIZE, IDS_CAPTION_MAXIMIZE},
+    {CAPTION_RESTORE, IDS_CAPTION_RESTORE},
+    {CAPTION_MINIMIZE, IDS_CAPTION_MINIMIZE},
+    {CAPTION_BACK, IDS_CAPTION_BACK},
+    {CAPTION_FORWARD, IDS_CAPTION_FORWARD},
+    {CAPTION_REFRESH, IDS_CAPTION_REFRESH},
+    {CAPTION_HOME, IDS_CAPTION_HOME},
+    {CAPTION_BROWSER_SIDE, IDS_CAPTION_BROWSER_SIDE},
+    {CAPTION_DOWNLOAD_SIDE, IDS_CAPTION_DOWNLOAD_SIDE},
+    {CAPTION_VIDEO_DETECTED, IDS_CAPTION_VIDEO_DETECTED},
+    {CAPTION_SOFTWARE, IDS_CAPTION_SOFTWARE},
+    {CAPTION_VIDEO, IDS_CAPTION_VIDEO},
+    {CAPTION_MUSIC, IDS_CAPTION_MUSIC},
+    {CAPTION_LOGO, IDS_CAPTION_LOGO},
+    {CAPTION_SEARCH, IDS_CAPTION_SEARCH},
+};
+// The controls that size themselves to their labels.
+constexpr int kMeasured[] = {CAPTION_BROWSER_SIDE, CAPTION_DOWNLOAD_SIDE, CAPTION_VIDEO_DETECTED, CAPTION_SOFTWARE,
+                             CAPTION_VIDEO,        CAPTION_MUSIC,         CAPTION_SEARCH_TYPE};
+
 constexpr unsigned int kSearchTypeLabels[2] = {298, 299};
 constexpr unsigned int kSearchPlaceholders[2] = {306, 307};
 constexpr int kBrowserMenus = 609; // 609 to 613; the download window's are 614 to 618
@@ -146,21 +169,20 @@ void CQNCaptionBar::CreateControls(ICaptionOwner *owner, int list)
         return;
     auto &controls = m_lists[list];
     const bool browser = list == kBrowserList;
-    auto text = [](unsigned int id) { return CLanguageText::Load(id); };
     auto image = [this](int slot) -> const SKIN_IMAGE & { return SkinImage(slot); };
     auto setImage = [](CQNCaptionControl &c, const SKIN_IMAGE &i) {
         c.SetImage(i.bitmap, i.nWidth, i.nHeight, i.nFrameCount);
     };
-    auto imageButton = [&](int id, unsigned int label, int slot, uint32_t message, bool enabled) {
+    auto imageButton = [&](int id, int slot, uint32_t message, bool enabled) {
         auto button = std::make_unique<CQNImageButton>();
         const SLOT_SIZE size = SlotSize(image(slot));
-        button->Init(owner, text(label), size.frameWidth + 4, size.height + 4, id, -1, true, enabled);
+        button->Init(owner, QString(), size.frameWidth + 4, size.height + 4, id, -1, true, enabled);
         setImage(*button, image(slot));
         button->SetMessage(message);
         return button;
     };
-    auto combobox = [&](auto button, int id, const QString &label, int slot, int menuId) {
-        button->Init(owner, label, 0, 0, id, menuId);
+    auto combobox = [&](auto button, int id, int slot, int menuId) {
+        button->Init(owner, QString(), 0, 0, id, menuId);
         if (slot >= 0)
             setImage(*button, image(slot));
         const SKIN_IMAGE &arrow = image(SKIN_DROPDOWN);
@@ -173,27 +195,24 @@ void CQNCaptionBar::CreateControls(ICaptionOwner *owner, int list)
     icon->SetImage(QImage(), 16, 16, 1);
     icon->SetIcon(SkinIcon());
     controls.push_back(std::move(icon));
-    controls.push_back(imageButton(CAPTION_CLOSE, IDS_CAPTION_CLOSE, SKIN_CLOSE, 0, true));
-    controls.push_back(imageButton(CAPTION_MAXIMIZE, IDS_CAPTION_MAXIMIZE, SKIN_MAX, 0, true));
-    controls.push_back(imageButton(CAPTION_RESTORE, IDS_CAPTION_RESTORE, SKIN_RESTORE, 0, true));
-    controls.push_back(imageButton(CAPTION_MINIMIZE, IDS_CAPTION_MINIMIZE, SKIN_MIN, 0, true));
+    controls.push_back(imageButton(CAPTION_CLOSE, SKIN_CLOSE, 0, true));
+    controls.push_back(imageButton(CAPTION_MAXIMIZE, SKIN_MAX, 0, true));
+    controls.push_back(imageButton(CAPTION_RESTORE, SKIN_RESTORE, 0, true));
+    controls.push_back(imageButton(CAPTION_MINIMIZE, SKIN_MIN, 0, true));
     for (int i = 0; i < 5; ++i) {
         auto menu = std::make_unique<CQNMenuButton>();
         const int menuId = (browser ? kBrowserMenus : kDownloadMenus) + i;
-        menu->Init(owner, MenuLabel(static_cast<unsigned int>(menuId)), 0, 0, CAPTION_MENU_FIRST + i, menuId);
-        menu->Measure();
+        menu->Init(owner, QString(), 0, 0, CAPTION_MENU_FIRST + i, menuId);
         controls.push_back(std::move(menu));
     }
-    controls.push_back(imageButton(CAPTION_BACK, IDS_CAPTION_BACK, SKIN_BACK, UM_NAV_BACK, browser));
-    controls.push_back(imageButton(CAPTION_FORWARD, IDS_CAPTION_FORWARD, SKIN_FORWARD, UM_NAV_FORWARD, browser));
-    controls.push_back(imageButton(CAPTION_REFRESH, IDS_CAPTION_REFRESH, SKIN_REFRESH, UM_NAV_REFRESH, browser));
-    controls.push_back(imageButton(CAPTION_HOME, IDS_CAPTION_HOME, SKIN_HOME, UM_NAV_HOME, browser));
+    controls.push_back(imageButton(CAPTION_BACK, SKIN_BACK, UM_NAV_BACK, browser));
+    controls.push_back(imageButton(CAPTION_FORWARD, SKIN_FORWARD, UM_NAV_FORWARD, browser));
+    controls.push_back(imageButton(CAPTION_REFRESH, SKIN_REFRESH, UM_NAV_REFRESH, browser));
+    controls.push_back(imageButton(CAPTION_HOME, SKIN_HOME, UM_NAV_HOME, browser));
     for (int id : {CAPTION_BROWSER_SIDE, CAPTION_DOWNLOAD_SIDE}) {
         auto side = std::make_unique<CQNSwitchModeButton>();
-        side->Init(owner, text(id == CAPTION_BROWSER_SIDE ? IDS_CAPTION_BROWSER_SIDE : IDS_CAPTION_DOWNLOAD_SIDE), 0, 0,
-                   id, -1);
+        side->Init(owner, QString(), 0, 0, id, -1);
         side->SetPressed(browser == (id == CAPTION_BROWSER_SIDE));
-        side->Measure();
         controls.push_back(std::move(side));
     }
     auto counter = std::make_unique<CQNNumberButton>();
@@ -202,31 +221,25 @@ void CQNCaptionBar::CreateControls(ICaptionOwner *owner, int list)
     setImage(*counter, image(SKIN_DOWNLOADING_COUNT));
     counter->SetMessage(UM_COUNT_CLICKED);
     controls.push_back(std::move(counter));
-    auto videos = combobox(std::make_unique<CQNComboboxAdvancedButton>(), CAPTION_VIDEO_DETECTED,
-                           text(IDS_CAPTION_VIDEO_DETECTED), SKIN_VIDEO_DETECTED, kVideoDetectedMenu);
-    videos->Measure();
-    controls.push_back(std::move(videos));
+    controls.push_back(combobox(std::make_unique<CQNComboboxAdvancedButton>(), CAPTION_VIDEO_DETECTED,
+                                SKIN_VIDEO_DETECTED, kVideoDetectedMenu));
     auto separator = [&](int id) {
         auto line = std::make_unique<CQNSeparatorButton>();
         line->Init(owner, QString(), 2, 24, id, -1);
         return line;
     };
     controls.push_back(separator(CAPTION_SEPARATOR_1));
-    const unsigned int categoryLabels[3] = {IDS_CAPTION_SOFTWARE, IDS_CAPTION_VIDEO, IDS_CAPTION_MUSIC};
     for (int i = 0; i < 3; ++i) {
-        auto category = combobox(std::make_unique<CQNComboboxButton>(), CAPTION_SOFTWARE + i, text(categoryLabels[i]),
-                                 SKIN_SOFTWARE + i, kCategoryMenus + i);
-        category->Measure();
-        controls.push_back(std::move(category));
+        controls.push_back(combobox(std::make_unique<CQNComboboxButton>(), CAPTION_SOFTWARE + i, SKIN_SOFTWARE + i,
+                                    kCategoryMenus + i));
     }
     controls.push_back(separator(CAPTION_SEPARATOR_2));
     auto logo = std::make_unique<CQNImageButton>();
     const SLOT_SIZE logoSize = SlotSize(image(SKIN_LOGO));
-    logo->Init(owner, text(IDS_CAPTION_LOGO), logoSize.frameWidth, logoSize.height, CAPTION_LOGO, -1);
+    logo->Init(owner, QString(), logoSize.frameWidth, logoSize.height, CAPTION_LOGO, -1);
     setImage(*logo, image(SKIN_LOGO));
     logo->SetMessage(UM_OPEN_VENDOR_SITE);
     logo->ShowLabel(true);
-    logo->Measure();
     controls.push_back(std::move(logo));
     auto box = std::make_unique<CQNCaptionSearch>();
     box->Init(owner, QString(), kSearchBoxWidth, 28, CAPTION_SEARCH_BOX, -1);
@@ -234,16 +247,35 @@ void CQNCaptionBar::CreateControls(ICaptionOwner *owner, int list)
     controls.push_back(std::move(box));
     const SLOT_SIZE searchSize = SlotSize(image(SKIN_SEARCH));
     auto search = std::make_unique<CQNImageButton>();
-    search->Init(owner, text(IDS_CAPTION_SEARCH), searchSize.frameWidth, searchSize.height, CAPTION_SEARCH, -1);
+    search->Init(owner, QString(), searchSize.frameWidth, searchSize.height, CAPTION_SEARCH, -1);
     setImage(*search, image(SKIN_SEARCH));
     search->SetMessage(UM_CAPTION_SEARCH);
     controls.push_back(std::move(search));
-    auto type = combobox(std::make_unique<CQNComboboxButton>(), CAPTION_SEARCH_TYPE, GetSearchTypeLabel(), -1,
-                         kSearchTypeMenu);
+    auto type = combobox(std::make_unique<CQNComboboxButton>(), CAPTION_SEARCH_TYPE, -1, kSearchTypeMenu);
     // No picture of its own: as tall as the navigation buttons, framed like the arrow.
     type->SetImage(QImage(), 0, image(SKIN_BACK).nHeight, image(SKIN_DROPDOWN).nFrameCount);
-    type->Measure();
     controls.push_back(std::move(type));
+    ReloadTexts(list);
+}
+
+void CQNCaptionBar::ReloadTexts(int list)
+{
+    if (!ValidList(list) || m_lists[list].size() != kCaptionControlCount)
+        return;
+    auto &controls = m_lists[list];
+    for (const auto &[id, text] : kLabelTexts)
+        controls[id]->SetText(CLanguageText::Load(text));
+    controls[CAPTION_SEARCH_TYPE]->SetText(GetSearchTypeLabel());
+    for (int id = CAPTION_MENU_FIRST; id <= CAPTION_MENU_LAST; ++id) {
+        controls[id]->SetText(MenuLabel(static_cast<unsigned int>(controls[id]->GetMenuId())));
+        controls[id]->Measure();
+    }
+    for (int id : kMeasured)
+        controls[id]->Measure();
+    // The logo grows by its label from the size of its picture.
+    CQNCaptionControl &logo = *controls[CAPTION_LOGO];
+    logo.SetSize(logo.GetFrameWidth(), logo.GetImageHeight());
+    logo.Measure();
 }
 
 void CQNCaptionBar::DestroyControls(int list)

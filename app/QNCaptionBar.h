@@ -43,6 +43,9 @@ public:
     // Builds the 27 controls of a list (once per window), owned by the bar and
     // sending their messages to owner.
     void CreateControls(ICaptionOwner *owner, int list);
+    // Labels from the current language files again, and the sizes that follow
+    // them (after a language switch; lay out afterwards).
+    void ReloadTexts(int list);
     // Deletes the controls of a list (its window is going away).
     void DestroyControls(int list);
     // Places the controls of one list in the caption rectangle (window

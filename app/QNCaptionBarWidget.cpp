@@ -97,6 +97,7 @@ QColor CQNCaptionBarWidget::BorderColor()
 
 void CQNCaptionBarWidget::ReloadMenus()
 {
+    CQNCaptionBar::GetInstance()->ReloadTexts(m_nList);
     m_pMenuBar->clear();
     const int first = m_nList == CQNCaptionBar::kBrowserList ? 609 : 614;
     for (int id = first; id < first + 5; ++id) {

@@ -60,7 +60,8 @@ public:
     // the caption itself draws none.
     void SetTitle(const QString &title);
     QMenuBar *GetMenuBar() const { return m_pMenuBar; }
-    // Builds the menu bar again from the current language files.
+    // Builds the menu bar and the controls' labels again from the current
+    // language files (after a language switch).
     void ReloadMenus();
     // Handles the caption's own commands (see above); false for any other.
     bool HandleCommand(unsigned int commandId);

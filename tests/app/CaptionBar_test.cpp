@@ -9,6 +9,7 @@
 #include "app/QNImageButton.h"
 #include "app/SkinManager.h"
 #include "app/UserMessages.h"
+#include "support/FakeLanguageText.h"
 #include "support/TempHome.h"
 #include "support/gui/Screenshots.h"
 
@@ -232,6 +233,27 @@ TEST_F(CaptionBarTest, CounterShowsOnlyWhileDownloadsRun)
     }
     Bar()->MouseDown(1, CAPTION_COUNTER, QPoint());
     EXPECT_EQ(std::vector<uint32_t>{UM_COUNT_CLICKED}, owner.sent);
+}
+
+TEST_F(CaptionBarTest, LanguageSwitchRelabelsAndResizes)
+{
+    FakeOwner owner;
+    Bar()->CreateControls(&owner, CQNCaptionBar::kDownloadList);
+    CQNCaptionControl *logo = Bar()->GetControl(1, CAPTION_LOGO);
+    const int logoWidth = logo->GetWidth();
+    Bar()->ReloadTexts(1);
+    EXPECT_EQ(logoWidth, logo->GetWidth()); // measuring again does not add up
+    {
+        quarn::test::FakeLanguageText texts;
+        Bar()->ReloadTexts(1);
+        EXPECT_EQ(QStringLiteral("S36452"), Bar()->GetControl(1, CAPTION_SOFTWARE)->GetText());
+        EXPECT_EQ(QStringLiteral("S36455"), logo->GetText());
+        EXPECT_EQ(QStringLiteral("S298"), Bar()->GetControl(1, CAPTION_SEARCH_TYPE)->GetText());
+        EXPECT_NE(logoWidth, logo->GetWidth());
+    }
+    Bar()->ReloadTexts(1);
+    EXPECT_EQ(QStringLiteral("Software"), Bar()->GetControl(1, CAPTION_SOFTWARE)->GetText());
+    EXPECT_EQ(logoWidth, logo->GetWidth());
 }
 
 TEST_F(CaptionBarTest, DestroyInstanceLeavesANewEmptyBar)
