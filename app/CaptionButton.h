@@ -20,7 +20,7 @@ protected:
     // (menu bar) or open dropdown, and asks the owner to show it at a screen
     // point. False, with nothing marked, when the language files lack the menu.
     bool TrackMenu(bool bMenuBar, const QPoint &global);
-    virtual void AddMenuItems(QList<LANGUAGE_MENU_ITEM> &) {}
+    virtual void AddMenuItems(QList<LANGUAGE_MENU_ITEM> &) { }
 
     uint32_t m_nMessage = 0;
 };

@@ -39,7 +39,9 @@ void CQNCaptionControl::OnLButtonDown(const QPoint &)
     Invalidate();
 }
 
-void CQNCaptionControl::Draw(QPainter &, const QRect &) {}
+void CQNCaptionControl::Draw(QPainter &, const QRect &)
+{
+}
 
 void CQNCaptionControl::ResetState()
 {
@@ -96,7 +98,8 @@ int CQNCaptionControl::ImageFrameIndex(int frameCount, bool enabled, bool hover,
     return 0;
 }
 
-void CQNCaptionControl::DrawFrame(QPainter &painter, const QImage &strip, int frameWidth, int frame, const QPoint &at)
+void CQNCaptionControl::DrawFrame(QPainter &painter, const QImage &strip, int frameWidth, int frame,
+                                  const QPoint &at)
 {
     if (strip.isNull() || frameWidth <= 0)
         return;

@@ -37,11 +37,11 @@ public:
     // Hover and pressed cleared, no repaint.
     virtual void ResetState();
     // Sizes the control to its texts.
-    virtual void Measure() {}
+    virtual void Measure() { }
     // Reads the control's skin colours again.
-    virtual void ApplySkinColors() {}
+    virtual void ApplySkinColors() { }
     // Buttons only: the message sent on button-down.
-    virtual void SetMessage(uint32_t) {}
+    virtual void SetMessage(uint32_t) { }
 
     void Init(ICaptionOwner *owner, const QString &label, int width, int height, int commandId, int menuId,
               bool visible = true, bool enabled = true);
@@ -77,7 +77,8 @@ public:
 
 protected:
     // Draws frame `frame` of a strip at a point; a null strip draws nothing.
-    static void DrawFrame(QPainter &painter, const QImage &strip, int frameWidth, int frame, const QPoint &at);
+    static void DrawFrame(QPainter &painter, const QImage &strip, int frameWidth, int frame,
+                          const QPoint &at);
     // The clip test of Draw: an empty clip draws everything.
     bool MissesClip(const QRect &clip) const { return !clip.isEmpty() && !clip.intersects(GetRect()); }
     void Invalidate();

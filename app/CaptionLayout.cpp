@@ -21,14 +21,17 @@ void PlaceRightGroup(const CAPTION_LAYOUT_INPUT &in, int right, int searchWidth,
     auto &r = out.rects;
     r[CAPTION_SEARCH_TYPE] = QRect(QPoint(right - s[CAPTION_SEARCH_TYPE].width() - 8, top + kNavigationRow),
                                    s[CAPTION_SEARCH_TYPE]);
-    r[CAPTION_SEARCH] = QRect(QPoint(r[CAPTION_SEARCH_TYPE].x() - s[CAPTION_SEARCH].width() - 4, top + kNavigationRow),
-                              s[CAPTION_SEARCH]);
+    r[CAPTION_SEARCH] =
+        QRect(QPoint(r[CAPTION_SEARCH_TYPE].x() - s[CAPTION_SEARCH].width() - 4, top + kNavigationRow),
+              s[CAPTION_SEARCH]);
     r[CAPTION_SEARCH_BOX] = QRect(r[CAPTION_SEARCH].x() - searchWidth - 4, top + kSearchRow, searchWidth,
                                   s[CAPTION_SEARCH_BOX].height());
-    r[CAPTION_LOGO] = QRect(QPoint(r[CAPTION_SEARCH_BOX].x() - s[CAPTION_LOGO].width() - 4, top + kNavigationRow),
-                            s[CAPTION_LOGO]);
-    r[CAPTION_SEPARATOR_2] = QRect(
-        QPoint(r[CAPTION_LOGO].x() - s[CAPTION_SEPARATOR_2].width() - 8, top + kNavigationRow), s[CAPTION_SEPARATOR_2]);
+    r[CAPTION_LOGO] =
+        QRect(QPoint(r[CAPTION_SEARCH_BOX].x() - s[CAPTION_LOGO].width() - 4, top + kNavigationRow),
+              s[CAPTION_LOGO]);
+    r[CAPTION_SEPARATOR_2] =
+        QRect(QPoint(r[CAPTION_LOGO].x() - s[CAPTION_SEPARATOR_2].width() - 8, top + kNavigationRow),
+              s[CAPTION_SEPARATOR_2]);
     for (int id = CAPTION_MUSIC; id >= CAPTION_VIDEO_DETECTED; --id)
         r[id] = QRect(QPoint(r[id + 1].x() - s[id].width() - 4, top + kNavigationRow), s[id]);
     out.nSearchWidth = searchWidth;
@@ -49,7 +52,8 @@ CAPTION_LAYOUT LayoutCaption(const CAPTION_LAYOUT_INPUT &in)
     const int xMaximize = xClose - s[CAPTION_MAXIMIZE].width();
     r[CAPTION_MAXIMIZE] = QRect(QPoint(xMaximize, top + kButtonRow), s[CAPTION_MAXIMIZE]);
     r[CAPTION_RESTORE] = QRect(QPoint(xMaximize, top + kButtonRow), s[CAPTION_RESTORE]);
-    r[CAPTION_MINIMIZE] = QRect(QPoint(xMaximize - s[CAPTION_MINIMIZE].width(), top + kButtonRow), s[CAPTION_MINIMIZE]);
+    r[CAPTION_MINIMIZE] =
+        QRect(QPoint(xMaximize - s[CAPTION_MINIMIZE].width(), top + kButtonRow), s[CAPTION_MINIMIZE]);
 
     int x = left + 28;
     for (int id = CAPTION_MENU_FIRST; id <= CAPTION_MENU_LAST; ++id) {
@@ -60,7 +64,8 @@ CAPTION_LAYOUT LayoutCaption(const CAPTION_LAYOUT_INPUT &in)
     r[CAPTION_BACK] = QRect(QPoint(left + 8, top + kNavigationRow), s[CAPTION_BACK]);
     for (int id = CAPTION_FORWARD; id <= CAPTION_HOME; ++id)
         r[id] = QRect(QPoint(RightOf(r[id - 1]) + 4, top + kNavigationRow), s[id]);
-    r[CAPTION_BROWSER_SIDE] = QRect(QPoint(RightOf(r[CAPTION_HOME]) + 8, top + kSwitchRow), s[CAPTION_BROWSER_SIDE]);
+    r[CAPTION_BROWSER_SIDE] =
+        QRect(QPoint(RightOf(r[CAPTION_HOME]) + 8, top + kSwitchRow), s[CAPTION_BROWSER_SIDE]);
     r[CAPTION_DOWNLOAD_SIDE] =
         QRect(QPoint(RightOf(r[CAPTION_BROWSER_SIDE]) + 4, top + kSwitchRow), s[CAPTION_DOWNLOAD_SIDE]);
     const QRect &r15 = r[CAPTION_DOWNLOAD_SIDE];
@@ -68,7 +73,8 @@ CAPTION_LAYOUT LayoutCaption(const CAPTION_LAYOUT_INPUT &in)
                                       r15.y() - s[CAPTION_COUNTER].height() + 12),
                                s[CAPTION_COUNTER]);
 
-    int need = s[CAPTION_SEARCH_TYPE].width() + s[CAPTION_SEARCH].width() + 16 + s[CAPTION_LOGO].width() + kSearchBoxRoom;
+    int need = s[CAPTION_SEARCH_TYPE].width() + s[CAPTION_SEARCH].width() + 16 + s[CAPTION_LOGO].width()
+        + kSearchBoxRoom;
     for (int id = CAPTION_SEPARATOR_2; id >= CAPTION_VIDEO_DETECTED; --id)
         need += s[id].width() + 4;
     const int free = (right - left) - need - RightOf(r15);

@@ -53,9 +53,9 @@ struct CAPTION_LAYOUT_INPUT
 
 struct CAPTION_LAYOUT
 {
-    CAPTION_RECTS rects;   // full control rectangles, window coordinates
-    CAPTION_FLAGS visible; // which controls draw and can be hit
-    int nSearchWidth = 0;  // width the search box got
+    CAPTION_RECTS rects;    // full control rectangles, window coordinates
+    CAPTION_FLAGS visible;  // which controls draw and can be hit
+    int nSearchWidth = 0;   // width the search box got
     bool bAnchored = false; // the right-hand group starts after the mode switch (too narrow a window)
 };
 

@@ -30,5 +30,6 @@ public:
     // Shows a popup menu of these items at a screen point without waiting for
     // it; its chosen command comes back as a command of the window, and the
     // owner tells the caption bar when it closed (MenuClosed).
-    virtual void TrackCaptionMenu(int controlId, const QList<LANGUAGE_MENU_ITEM> &items, const QPoint &global) = 0;
+    virtual void TrackCaptionMenu(int controlId, const QList<LANGUAGE_MENU_ITEM> &items,
+                                  const QPoint &global) = 0;
 };

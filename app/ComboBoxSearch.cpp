@@ -10,7 +10,8 @@
 #include <QLineEdit>
 #include <QUrl>
 
-CComboBoxSearch::CComboBoxSearch(QWidget *parent) : QComboBox(parent)
+CComboBoxSearch::CComboBoxSearch(QWidget *parent)
+    : QComboBox(parent)
 {
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
@@ -23,9 +24,12 @@ CComboBoxSearch::CComboBoxSearch(QWidget *parent) : QComboBox(parent)
 QString CComboBoxSearch::GetPlaceholder(int type)
 {
     switch (type) {
-    case 0: return CLanguageText::Load(306);
-    case 1: return CLanguageText::Load(353);
-    default: return {};
+    case 0:
+        return CLanguageText::Load(306);
+    case 1:
+        return CLanguageText::Load(353);
+    default:
+        return {};
     }
 }
 

@@ -13,7 +13,11 @@ constexpr int kIconSize = 16;
 class CIconLineEdit : public QLineEdit
 {
 public:
-    explicit CIconLineEdit(CComboBoxURLSearch *box) : QLineEdit(box), m_pBox(box) {}
+    explicit CIconLineEdit(CComboBoxURLSearch *box)
+        : QLineEdit(box)
+        , m_pBox(box)
+    {
+    }
 
 protected:
     void paintEvent(QPaintEvent *event) override
@@ -34,8 +38,8 @@ private:
 
 } // namespace
 
-URL_SEARCH_CLICK RouteURLSearchClick(bool keyboard, const QPoint &point, const QRect &iconArea, const QRect &goArea,
-                                     bool customizing)
+URL_SEARCH_CLICK RouteURLSearchClick(bool keyboard, const QPoint &point, const QRect &iconArea,
+                                     const QRect &goArea, bool customizing)
 {
     if (keyboard)
         return URL_SEARCH_CLICK::Pass;
@@ -48,7 +52,8 @@ URL_SEARCH_CLICK RouteURLSearchClick(bool keyboard, const QPoint &point, const Q
     return URL_SEARCH_CLICK::Ignore;
 }
 
-CComboBoxURLSearch::CComboBoxURLSearch(QWidget *parent) : QComboBox(parent)
+CComboBoxURLSearch::CComboBoxURLSearch(QWidget *parent)
+    : QComboBox(parent)
 {
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
@@ -117,13 +122,18 @@ bool CComboBoxURLSearch::eventFilter(QObject *watched, QEvent *event)
     if (watched == lineEdit() && event->type() == QEvent::MouseButtonPress) {
         const QPoint point = static_cast<QMouseEvent *>(event)->position().toPoint();
         switch (RouteURLSearchClick(false, point, m_rcIcon, m_rcGo, m_bCustomizing)) {
-        case URL_SEARCH_CLICK::Activate: emit commandActivated(kCommandID, currentText()); return true;
-        case URL_SEARCH_CLICK::Mouse: lineEdit()->setFocus(Qt::MouseFocusReason); return true;
+        case URL_SEARCH_CLICK::Activate:
+            emit commandActivated(kCommandID, currentText());
+            return true;
+        case URL_SEARCH_CLICK::Mouse:
+            lineEdit()->setFocus(Qt::MouseFocusReason);
+            return true;
         case URL_SEARCH_CLICK::Ignore:
             if (m_bCustomizing)
                 return true;
             break;
-        case URL_SEARCH_CLICK::Pass: break;
+        case URL_SEARCH_CLICK::Pass:
+            break;
         }
     }
     return QComboBox::eventFilter(watched, event);

@@ -14,8 +14,8 @@ enum class URL_SEARCH_CLICK {
 
 // The rule above; while the tool bar is being customised only keyboard
 // activations pass.
-URL_SEARCH_CLICK RouteURLSearchClick(bool keyboard, const QPoint &point, const QRect &iconArea, const QRect &goArea,
-                                     bool customizing);
+URL_SEARCH_CLICK RouteURLSearchClick(bool keyboard, const QPoint &point, const QRect &iconArea,
+                                     const QRect &goArea, bool customizing);
 
 // The address box with a search icon on the download window's tool bar
 // (command 3036): an editable box with a picture at its left and a "go"

@@ -70,7 +70,8 @@ void DrawRefresh(QPainter &p, const QRectF &r)
 
 void DrawHome(QPainter &p, const QRectF &r)
 {
-    const qreal cx = r.center().x(), top = r.top() + r.height() * 0.28, bottom = r.bottom() - r.height() * 0.28;
+    const qreal cx = r.center().x(), top = r.top() + r.height() * 0.28,
+                bottom = r.bottom() - r.height() * 0.28;
     const qreal half = r.width() * 0.24;
     QPainterPath roof;
     roof.moveTo(cx - half - 1, top + half * 0.9);
@@ -89,14 +90,20 @@ void DrawWindowGlyph(QPainter &p, int slot, const QRectF &r)
         p.drawLine(c + QPointF(-s, -s), c + QPointF(s, s));
         p.drawLine(c + QPointF(-s, s), c + QPointF(s, -s));
         break;
-    case SKIN_MIN: p.drawLine(c + QPointF(-s, 0.5), c + QPointF(s, 0.5)); break;
-    case SKIN_MAX: p.drawRect(QRectF(c.x() - s, c.y() - s, 2 * s, 2 * s)); break;
+    case SKIN_MIN:
+        p.drawLine(c + QPointF(-s, 0.5), c + QPointF(s, 0.5));
+        break;
+    case SKIN_MAX:
+        p.drawRect(QRectF(c.x() - s, c.y() - s, 2 * s, 2 * s));
+        break;
     case SKIN_RESTORE:
         p.drawRect(QRectF(c.x() - s, c.y() - s + 2.5, 2 * s - 2.5, 2 * s - 2.5));
-        p.drawPolyline(QList<QPointF>{c + QPointF(-s + 2.5, -s + 2.5), c + QPointF(-s + 2.5, -s),
-                                       c + QPointF(s, -s), c + QPointF(s, s - 2.5), c + QPointF(s - 2.5, s - 2.5)});
+        p.drawPolyline(QList<QPointF> {c + QPointF(-s + 2.5, -s + 2.5), c + QPointF(-s + 2.5, -s),
+                                       c + QPointF(s, -s), c + QPointF(s, s - 2.5),
+                                       c + QPointF(s - 2.5, s - 2.5)});
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -133,7 +140,8 @@ void DrawCategoryGlyph(QPainter &p, int slot, const QRectF &r, const QColor &col
             p.drawPoint(QPointF(g.right() - 3.5, y));
         }
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -223,11 +231,12 @@ void DrawFrame(QPainter &p, int slot, int skinId, const QRectF &r, Look look)
         p.setPen(QPen(Qt::white, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         const QPointF c = circle.center();
         p.drawLine(c + QPointF(0, -6), c + QPointF(0, 4));
-        p.drawPolyline(QList<QPointF>{c + QPointF(-4.5, 0), c + QPointF(0, 4.5), c + QPointF(4.5, 0)});
+        p.drawPolyline(QList<QPointF> {c + QPointF(-4.5, 0), c + QPointF(0, 4.5), c + QPointF(4.5, 0)});
         p.drawLine(c + QPointF(-5, 7), c + QPointF(5, 7));
         break;
     }
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -239,21 +248,28 @@ QSize CDefaultSkinImages::FrameSize(int slot)
     case SKIN_CLOSE:
     case SKIN_MIN:
     case SKIN_MAX:
-    case SKIN_RESTORE: return {28, 20};
+    case SKIN_RESTORE:
+        return {28, 20};
     case SKIN_FORWARD:
     case SKIN_BACK:
     case SKIN_REFRESH:
     case SKIN_HOME:
-    case SKIN_LOGO: return {28, 28};
+    case SKIN_LOGO:
+        return {28, 28};
     case SKIN_VIDEO_DETECTED:
     case SKIN_SOFTWARE:
     case SKIN_VIDEO:
     case SKIN_MUSIC:
-    case SKIN_SEARCH_DROPDOWN: return {20, 20};
-    case SKIN_SEARCH: return {36, 28};
-    case SKIN_DROPDOWN: return {10, 8};
-    case SKIN_DOWNLOADING_COUNT: return {26, 16};
-    default: return {};
+    case SKIN_SEARCH_DROPDOWN:
+        return {20, 20};
+    case SKIN_SEARCH:
+        return {36, 28};
+    case SKIN_DROPDOWN:
+        return {10, 8};
+    case SKIN_DOWNLOADING_COUNT:
+        return {26, 16};
+    default:
+        return {};
     }
 }
 

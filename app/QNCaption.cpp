@@ -32,7 +32,11 @@ double Ramp(double m1, double m2, double hue)
 
 } // namespace
 
-CQNCaption::CQNCaption(const QString &title, QWidget *parent) : QWidget(parent), m_strTitle(title) {}
+CQNCaption::CQNCaption(const QString &title, QWidget *parent)
+    : QWidget(parent)
+    , m_strTitle(title)
+{
+}
 
 void CQNCaption::SetText(const QString &title)
 {
@@ -74,7 +78,8 @@ uint32_t CQNCaption::Lighten(uint32_t colorRef)
         green = Round(Ramp(m1, m2, hh) * 255);
         blue = Round(Ramp(m1, m2, hh - 1.0 / 3) * 255);
     }
-    return static_cast<uint32_t>(red) | (static_cast<uint32_t>(green) << 8) | (static_cast<uint32_t>(blue) << 16);
+    return static_cast<uint32_t>(red) | (static_cast<uint32_t>(green) << 8)
+        | (static_cast<uint32_t>(blue) << 16);
 }
 
 QSize CQNCaption::sizeHint() const
@@ -109,5 +114,6 @@ void CQNCaption::DrawText(QPainter &painter, const QRect &rect) const
         return;
     painter.setFont(CQNCaptionControl::CellFont(m_strFontFace, m_nFontHeight, 700));
     painter.setPen(ColorFromRef(m_crText));
-    painter.drawText(rect.adjusted(10, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_strTitle);
+    painter.drawText(rect.adjusted(10, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     m_strTitle);
 }

@@ -64,8 +64,9 @@ constexpr std::pair<int, unsigned int> kLabelTexts[] = {
     {CAPTION_SEARCH, IDS_CAPTION_SEARCH},
 };
 // The controls that size themselves to their labels.
-constexpr int kMeasured[] = {CAPTION_BROWSER_SIDE, CAPTION_DOWNLOAD_SIDE, CAPTION_VIDEO_DETECTED, CAPTION_SOFTWARE,
-                             CAPTION_VIDEO,        CAPTION_MUSIC,         CAPTION_SEARCH_TYPE};
+constexpr int kMeasured[] = {CAPTION_BROWSER_SIDE, CAPTION_DOWNLOAD_SIDE, CAPTION_VIDEO_DETECTED,
+                             CAPTION_SOFTWARE,     CAPTION_VIDEO,         CAPTION_MUSIC,
+                             CAPTION_SEARCH_TYPE};
 
 constexpr unsigned int kSearchTypeLabels[2] = {298, 299};
 constexpr unsigned int kSearchPlaceholders[2] = {306, 307};
@@ -230,8 +231,8 @@ void CQNCaptionBar::CreateControls(ICaptionOwner *owner, int list)
     };
     controls.push_back(separator(CAPTION_SEPARATOR_1));
     for (int i = 0; i < 3; ++i) {
-        controls.push_back(combobox(std::make_unique<CQNComboboxButton>(), CAPTION_SOFTWARE + i, SKIN_SOFTWARE + i,
-                                    kCategoryMenus + i));
+        controls.push_back(combobox(std::make_unique<CQNComboboxButton>(), CAPTION_SOFTWARE + i,
+                                    SKIN_SOFTWARE + i, kCategoryMenus + i));
     }
     controls.push_back(separator(CAPTION_SEPARATOR_2));
     auto logo = std::make_unique<CQNImageButton>();
@@ -394,7 +395,8 @@ void CQNCaptionBar::SetSearchType(int type)
 
 QString CQNCaptionBar::GetSearchTypeLabel() const
 {
-    return m_nSearchType == 0 || m_nSearchType == 1 ? CLanguageText::Load(kSearchTypeLabels[m_nSearchType]) : QString();
+    return m_nSearchType == 0 || m_nSearchType == 1 ? CLanguageText::Load(kSearchTypeLabels[m_nSearchType])
+                                                    : QString();
 }
 
 QString CQNCaptionBar::GetSearchPlaceholder() const
@@ -447,22 +449,32 @@ QString CQNCaptionBar::VideoMenuText(const VIDEO_PARSE_RESULT &video)
 void CQNCaptionBar::ApplySkinImages()
 {
     static constexpr std::pair<int, int> kMainImages[] = {
-        {CAPTION_CLOSE, SKIN_CLOSE},       {CAPTION_MAXIMIZE, SKIN_MAX},
-        {CAPTION_RESTORE, SKIN_RESTORE},   {CAPTION_MINIMIZE, SKIN_MIN},
-        {CAPTION_BACK, SKIN_BACK},         {CAPTION_FORWARD, SKIN_FORWARD},
-        {CAPTION_REFRESH, SKIN_REFRESH},   {CAPTION_HOME, SKIN_HOME},
-        {CAPTION_COUNTER, SKIN_DOWNLOADING_COUNT}, {CAPTION_VIDEO_DETECTED, SKIN_VIDEO_DETECTED},
-        {CAPTION_SOFTWARE, SKIN_SOFTWARE}, {CAPTION_VIDEO, SKIN_VIDEO},
-        {CAPTION_MUSIC, SKIN_MUSIC},       {CAPTION_LOGO, SKIN_LOGO},
-        {CAPTION_SEARCH_BOX, SKIN_SEARCH_DROPDOWN}, {CAPTION_SEARCH, SKIN_SEARCH},
+        {CAPTION_CLOSE, SKIN_CLOSE},
+        {CAPTION_MAXIMIZE, SKIN_MAX},
+        {CAPTION_RESTORE, SKIN_RESTORE},
+        {CAPTION_MINIMIZE, SKIN_MIN},
+        {CAPTION_BACK, SKIN_BACK},
+        {CAPTION_FORWARD, SKIN_FORWARD},
+        {CAPTION_REFRESH, SKIN_REFRESH},
+        {CAPTION_HOME, SKIN_HOME},
+        {CAPTION_COUNTER, SKIN_DOWNLOADING_COUNT},
+        {CAPTION_VIDEO_DETECTED, SKIN_VIDEO_DETECTED},
+        {CAPTION_SOFTWARE, SKIN_SOFTWARE},
+        {CAPTION_VIDEO, SKIN_VIDEO},
+        {CAPTION_MUSIC, SKIN_MUSIC},
+        {CAPTION_LOGO, SKIN_LOGO},
+        {CAPTION_SEARCH_BOX, SKIN_SEARCH_DROPDOWN},
+        {CAPTION_SEARCH, SKIN_SEARCH},
     };
     for (auto &controls : m_lists) {
         if (controls.size() != kCaptionControlCount)
             continue;
         for (const auto &[id, slot] : kMainImages)
             controls[id]->SetBitmap(SkinImage(slot).bitmap);
-        for (int id : {CAPTION_VIDEO_DETECTED, CAPTION_SOFTWARE, CAPTION_VIDEO, CAPTION_MUSIC, CAPTION_SEARCH_TYPE})
-            static_cast<CQNComboboxButton *>(controls[id].get())->SetDropdownBitmap(SkinImage(SKIN_DROPDOWN).bitmap);
+        for (int id :
+             {CAPTION_VIDEO_DETECTED, CAPTION_SOFTWARE, CAPTION_VIDEO, CAPTION_MUSIC, CAPTION_SEARCH_TYPE})
+            static_cast<CQNComboboxButton *>(controls[id].get())
+                ->SetDropdownBitmap(SkinImage(SKIN_DROPDOWN).bitmap);
         for (auto &control : controls)
             control->ApplySkinColors();
     }

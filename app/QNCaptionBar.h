@@ -90,7 +90,8 @@ public:
     QIcon SkinIcon() const;
     // Where the detected videos come from; by default the application's video
     // parse service.
-    void SetVideoSource(std::function<int(std::vector<VIDEO_PARSE_RESULT> &)> take, std::function<void()> clear);
+    void SetVideoSource(std::function<int(std::vector<VIDEO_PARSE_RESULT> &)> take,
+                        std::function<void()> clear);
 
     // First popup of a language menu; false when the language files lack it.
     static bool LoadSubmenu(unsigned int menuId, QList<LANGUAGE_MENU_ITEM> &items);

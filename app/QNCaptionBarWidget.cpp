@@ -47,7 +47,8 @@ QString Hex(const QColor &color)
 } // namespace
 
 CQNCaptionBarWidget::CQNCaptionBarWidget(int list, QWidget *parent)
-    : QWidget(parent), m_nList(list == CQNCaptionBar::kBrowserList ? list : CQNCaptionBar::kDownloadList)
+    : QWidget(parent)
+    , m_nList(list == CQNCaptionBar::kBrowserList ? list : CQNCaptionBar::kDownloadList)
 {
     setFixedHeight(CQNCaptionBar::kCaptionHeight);
     setMouseTracking(true);
@@ -78,7 +79,8 @@ void CQNCaptionBarWidget::SetSearchWindow(CQNCaptionSearchWnd *popup)
     CQNCaptionBar::GetInstance()->SetSearchWindow(m_nList, popup);
     if (m_pSearch) {
         m_pSearch->setParent(this);
-        connect(m_pSearch, &CQNCaptionSearchWnd::searchRequested, this, &CQNCaptionBarWidget::openUrlRequested);
+        connect(m_pSearch, &CQNCaptionSearchWnd::searchRequested, this,
+                &CQNCaptionBarWidget::openUrlRequested);
     }
     m_bRelayout = true;
     PlaceChildren();
@@ -118,8 +120,12 @@ void CQNCaptionBarWidget::FillMenu(QMenu *menu, const QList<LANGUAGE_MENU_ITEM> 
 {
     for (const LANGUAGE_MENU_ITEM &item : items) {
         switch (item.kind) {
-        case LANGUAGE_MENU_ITEM::Separator: menu->addSeparator(); break;
-        case LANGUAGE_MENU_ITEM::Popup: FillMenu(menu->addMenu(item.strText), item.items); break;
+        case LANGUAGE_MENU_ITEM::Separator:
+            menu->addSeparator();
+            break;
+        case LANGUAGE_MENU_ITEM::Popup:
+            FillMenu(menu->addMenu(item.strText), item.items);
+            break;
         case LANGUAGE_MENU_ITEM::Command: {
             QAction *action = menu->addAction(item.strText);
             const unsigned int id = item.nCommandID;
@@ -155,8 +161,8 @@ bool CQNCaptionBarWidget::IsMaximized() const
 
 void CQNCaptionBarWidget::Relayout()
 {
-    CQNCaptionBar::GetInstance()->Layout(QRect(0, 0, width(), CQNCaptionBar::kCaptionHeight), m_nList, IsMaximized(),
-                                         width());
+    CQNCaptionBar::GetInstance()->Layout(QRect(0, 0, width(), CQNCaptionBar::kCaptionHeight), m_nList,
+                                         IsMaximized(), width());
     m_bRelayout = false;
     PlaceChildren();
 }
@@ -207,7 +213,8 @@ void CQNCaptionBarWidget::paintEvent(QPaintEvent *event)
         painter.drawLine(0, 0, 0, height() - 1);
         painter.drawLine(width() - 1, 0, width() - 1, height() - 1);
     }
-    painter.setPen(bar->SkinColor(m_nList == CQNCaptionBar::kBrowserList ? kBrowserLineColor : kDownloadLineColor));
+    painter.setPen(
+        bar->SkinColor(m_nList == CQNCaptionBar::kBrowserList ? kBrowserLineColor : kDownloadLineColor));
     painter.drawLine(0, height() - 1, width() - 1, height() - 1);
     bar->Draw(m_nList, painter, event->rect());
 }
@@ -315,14 +322,19 @@ void CQNCaptionBarWidget::mouseReleaseEvent(QMouseEvent *event)
         update();
         frame->close();
         break;
-    case CAPTION_MAXIMIZE: frame->showMaximized(); break;
-    case CAPTION_RESTORE: frame->showNormal(); break;
+    case CAPTION_MAXIMIZE:
+        frame->showMaximized();
+        break;
+    case CAPTION_RESTORE:
+        frame->showNormal();
+        break;
     case CAPTION_MINIMIZE:
         bar->ResetStates();
         update();
         frame->showMinimized();
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -330,7 +342,8 @@ void CQNCaptionBarWidget::mouseDoubleClickEvent(QMouseEvent *event)
 {
     // A double-click on a control does nothing; on the free caption it
     // maximizes or restores.
-    if (event->button() != Qt::LeftButton || CQNCaptionBar::GetInstance()->HitTest(m_nList, event->position().toPoint()) != -1)
+    if (event->button() != Qt::LeftButton
+        || CQNCaptionBar::GetInstance()->HitTest(m_nList, event->position().toPoint()) != -1)
         return;
     if (window() == this)
         return;
@@ -432,8 +445,11 @@ bool CQNCaptionBarWidget::HandleCommand(unsigned int commandId)
             m_pSearch->ResetPlaceholder(false);
         }
         return true;
-    case ID_CLEAR_DETECTED_VIDEOS: bar->ClearDetectedVideos(); return true;
-    default: return false;
+    case ID_CLEAR_DETECTED_VIDEOS:
+        bar->ClearDetectedVideos();
+        return true;
+    default:
+        return false;
     }
 }
 

@@ -78,7 +78,8 @@ public:
     QPoint CaptionToGlobal(const QPoint &point) const override;
     int CaptionWindowWidth() const override { return width(); }
     void ShowSystemMenu(const QPoint &global) override;
-    void TrackCaptionMenu(int controlId, const QList<LANGUAGE_MENU_ITEM> &items, const QPoint &global) override;
+    void TrackCaptionMenu(int controlId, const QList<LANGUAGE_MENU_ITEM> &items,
+                          const QPoint &global) override;
 
 signals:
     void captionMessage(unsigned int message);

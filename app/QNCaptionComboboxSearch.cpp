@@ -9,7 +9,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
-CQNCaptionComboboxSearch::CQNCaptionComboboxSearch(QWidget *parent) : QComboBox(parent)
+CQNCaptionComboboxSearch::CQNCaptionComboboxSearch(QWidget *parent)
+    : QComboBox(parent)
 {
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
@@ -35,8 +36,8 @@ void CQNCaptionComboboxSearch::RunSearch()
     const QString text = TrimBlanks(currentText());
     if (!text.isEmpty() && findText(text, Qt::MatchFixedString) < 0)
         addItem(text);
-    const QString address =
-        SearchBaseAddress(SearchPortal()) + CaptionSearchQuery(text, CQNCaptionBar::GetInstance()->GetSearchType());
+    const QString address = SearchBaseAddress(SearchPortal())
+        + CaptionSearchQuery(text, CQNCaptionBar::GetInstance()->GetSearchType());
     // The portal is a setting: anything but a web address is not opened.
     if (!CWebPageCommands::IsOpenableAddress(address)) {
         platform::TraceSink::Write(QStringLiteral("CQNCaptionComboboxSearch::RunSearch-1\r\n"));
@@ -57,11 +58,20 @@ bool CQNCaptionComboboxSearch::eventFilter(QObject *watched, QEvent *event)
     if (!(key->modifiers() & Qt::ControlModifier))
         return QComboBox::eventFilter(watched, event);
     switch (key->key()) {
-    case Qt::Key_A: lineEdit()->selectAll(); break;
-    case Qt::Key_C: lineEdit()->copy(); break;
-    case Qt::Key_V: lineEdit()->paste(); break;
-    case Qt::Key_X: lineEdit()->cut(); break;
-    default: break; // every other Control key (undo included) does nothing here
+    case Qt::Key_A:
+        lineEdit()->selectAll();
+        break;
+    case Qt::Key_C:
+        lineEdit()->copy();
+        break;
+    case Qt::Key_V:
+        lineEdit()->paste();
+        break;
+    case Qt::Key_X:
+        lineEdit()->cut();
+        break;
+    default:
+        break; // every other Control key (undo included) does nothing here
     }
     return true;
 }

@@ -51,7 +51,8 @@ void CQNCaptionSearch::Draw(QPainter &painter, const QRect &clip)
     if (!m_pPopup)
         return;
     const QString text = m_pPopup->GetText();
-    const bool placeholder = text.isEmpty() || text == CLanguageText::Load(306) || text == CLanguageText::Load(307);
+    const bool placeholder =
+        text.isEmpty() || text == CLanguageText::Load(306) || text == CLanguageText::Load(307);
     painter.setFont(m_font);
     painter.setPen(placeholder ? m_crPlaceholder : m_crText);
     painter.drawText(m_rcText, Qt::AlignVCenter | Qt::TextSingleLine, text);

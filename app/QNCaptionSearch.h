@@ -17,7 +17,7 @@ public:
     QRect GetRect() const override { return m_rcInner; }
     // Lays the search window over the box and shows it.
     void OnMouseHover(const QPoint &pt) override;
-    void OnMouseLeave() override {}
+    void OnMouseLeave() override { }
     void Draw(QPainter &painter, const QRect &clip) override;
     void ApplySkinColors() override;
     void SetSearchWindow(CQNCaptionSearchWnd *popup);

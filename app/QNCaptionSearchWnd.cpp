@@ -2,11 +2,14 @@
 
 #include "app/QNCaptionComboboxSearch.h"
 
-CQNCaptionSearchWnd::CQNCaptionSearchWnd(QWidget *parent) : QWidget(parent), m_pCombo(new CQNCaptionComboboxSearch(this))
+CQNCaptionSearchWnd::CQNCaptionSearchWnd(QWidget *parent)
+    : QWidget(parent)
+    , m_pCombo(new CQNCaptionComboboxSearch(this))
 {
     resize(kWidth, kHeight);
     m_pCombo->setGeometry(0, 0, kWidth, kHeight);
-    connect(m_pCombo, &CQNCaptionComboboxSearch::searchRequested, this, &CQNCaptionSearchWnd::searchRequested);
+    connect(m_pCombo, &CQNCaptionComboboxSearch::searchRequested, this,
+            &CQNCaptionSearchWnd::searchRequested);
 }
 
 void CQNCaptionSearchWnd::Show()

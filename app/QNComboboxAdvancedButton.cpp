@@ -14,7 +14,8 @@ void CQNComboboxAdvancedButton::SetPosition(const QPoint &pt)
     CQNComboboxButton::SetPosition(pt);
     const QRect r = m_rect.adjusted(2, 2, -2, -2);
     const int c = r.y() + r.height() / 2;
-    m_rcCount = QRect(RightOf(m_rcImage) + 4, c - m_countSize.height() / 2, m_countSize.width(), m_countSize.height());
+    m_rcCount = QRect(RightOf(m_rcImage) + 4, c - m_countSize.height() / 2, m_countSize.width(),
+                      m_countSize.height());
     m_rcLabel.moveLeft(RightOf(m_rcCount) + 4);
     m_rcArrow.moveLeft(RightOf(m_rcLabel) + 4);
 }
@@ -25,8 +26,8 @@ void CQNComboboxAdvancedButton::Measure()
     const QFontMetrics metrics(m_nCount ? m_fontBold : m_font);
     m_labelSize = QSize(metrics.horizontalAdvance(m_strLabel), metrics.height());
     m_countSize = QSize(metrics.horizontalAdvance(QString::number(m_nCount)), metrics.height());
-    m_nWidth = GetFrameWidth() + m_labelSize.width() + m_countSize.width() + 12 +
-               (m_bHasDropdown ? ArrowFrameWidth() : 0) + 4;
+    m_nWidth = GetFrameWidth() + m_labelSize.width() + m_countSize.width() + 12
+        + (m_bHasDropdown ? ArrowFrameWidth() : 0) + 4;
     m_nHeight = qMax(qMax(m_nImageHeight, m_labelSize.height()), m_countSize.height()) + 4;
 }
 

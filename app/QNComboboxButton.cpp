@@ -35,8 +35,10 @@ void CQNComboboxButton::SetPosition(const QPoint &pt)
     const QRect r = m_rect.adjusted(2, 2, -2, -2);
     const int c = r.y() + r.height() / 2;
     m_rcImage = QRect(r.x(), c - m_nImageHeight / 2, GetFrameWidth(), m_nImageHeight);
-    m_rcLabel = QRect(RightOf(m_rcImage) + 4, c - m_labelSize.height() / 2, m_labelSize.width(), m_labelSize.height());
-    m_rcArrow = QRect(RightOf(m_rcLabel) + 4, c - m_nDropdownHeight / 2 + 2, m_nDropdownWidth, m_nDropdownHeight);
+    m_rcLabel = QRect(RightOf(m_rcImage) + 4, c - m_labelSize.height() / 2, m_labelSize.width(),
+                      m_labelSize.height());
+    m_rcArrow =
+        QRect(RightOf(m_rcLabel) + 4, c - m_nDropdownHeight / 2 + 2, m_nDropdownWidth, m_nDropdownHeight);
 }
 
 void CQNComboboxButton::Measure()

@@ -90,7 +90,8 @@ void CQNSwitchModeButton::OnLButtonDown(const QPoint &)
 {
     // By the control, not by its label: a translated label must still switch.
     if (m_pOwner)
-        m_pOwner->SendCaptionMessage(m_nCommandId == CAPTION_BROWSER_SIDE ? UM_SHOW_BROWSER_SIDE : UM_SHOW_DOWNLOAD_SIDE);
+        m_pOwner->SendCaptionMessage(m_nCommandId == CAPTION_BROWSER_SIDE ? UM_SHOW_BROWSER_SIDE
+                                                                          : UM_SHOW_DOWNLOAD_SIDE);
     Invalidate();
 }
 

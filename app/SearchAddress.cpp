@@ -8,7 +8,8 @@ QString SearchPortal()
 {
     QString portal = kDefaultSearchPortal;
     platform::HKEY key = nullptr;
-    if (platform::RegCreateKey(platform::HKEY_CURRENT_USER, CSettings::KeyPath(), &key) == platform::ERROR_SUCCESS) {
+    if (platform::RegCreateKey(platform::HKEY_CURRENT_USER, CSettings::KeyPath(), &key)
+        == platform::ERROR_SUCCESS) {
         RegReadString(key, kSearchPortalValue, portal, kDefaultSearchPortal);
         platform::RegCloseKey(key);
     }
@@ -44,12 +45,14 @@ QString CaptionSearchQuery(const QString &text, int searchType)
 {
     if (searchType != 0 && searchType != 1)
         return {};
-    return QStringLiteral("&q=") + EncodeSearchText(text) + QStringLiteral("&t=") + QString::number(searchType + 1);
+    return QStringLiteral("&q=") + EncodeSearchText(text) + QStringLiteral("&t=")
+        + QString::number(searchType + 1);
 }
 
 QString WebSearchQuery(const QString &text, int searchType)
 {
     if (searchType != 0 && searchType != 1)
         return {};
-    return QStringLiteral("&t=") + QString::number(searchType + 1) + QStringLiteral("&q=") + EncodeSearchText(text);
+    return QStringLiteral("&t=") + QString::number(searchType + 1) + QStringLiteral("&q=")
+        + EncodeSearchText(text);
 }

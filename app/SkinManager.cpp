@@ -44,7 +44,8 @@ CSkinManager::~CSkinManager() = default;
 void CSkinManager::ReadSkinID()
 {
     platform::HKEY key = nullptr;
-    if (platform::RegCreateKey(platform::HKEY_CURRENT_USER, CSettings::KeyPath(), &key) != platform::ERROR_SUCCESS)
+    if (platform::RegCreateKey(platform::HKEY_CURRENT_USER, CSettings::KeyPath(), &key)
+        != platform::ERROR_SUCCESS)
         return;
     RegReadDword(key, kSkinValue, m_dwSkinID, m_dwSkinID);
     platform::RegCloseKey(key);
@@ -53,7 +54,8 @@ void CSkinManager::ReadSkinID()
 void CSkinManager::WriteSkinID() const
 {
     platform::HKEY key = nullptr;
-    if (platform::RegCreateKey(platform::HKEY_CURRENT_USER, CSettings::KeyPath(), &key) != platform::ERROR_SUCCESS)
+    if (platform::RegCreateKey(platform::HKEY_CURRENT_USER, CSettings::KeyPath(), &key)
+        != platform::ERROR_SUCCESS)
         return;
     RegWriteDword(key, kSkinValue, m_dwSkinID);
     platform::RegCloseKey(key);
@@ -104,8 +106,9 @@ void CSkinManager::LoadColors()
         why = QStringLiteral("too large");
     else if (ParseSkinColors(file.read(kMaxColorFileBytes), m_colors, &why))
         return;
-    platform::TraceSink::Write(QStringLiteral("CSkinManager::LoadColors-1 %1%2: %3, built-in colours used\r\n")
-                                   .arg(m_strStyleFolder, kSkinColorFileName, why));
+    platform::TraceSink::Write(
+        QStringLiteral("CSkinManager::LoadColors-1 %1%2: %3, built-in colours used\r\n")
+            .arg(m_strStyleFolder, kSkinColorFileName, why));
 }
 
 void CSkinManager::LoadImages(const QString &strStyleFolder)
@@ -124,7 +127,8 @@ SKIN_IMAGE CSkinManager::LoadImage(const QString &strStyleFolder, int slot) cons
     // A picture whose width is no whole number of frames would be cut wrongly.
     if (decoded.isNull() || decoded.width() % file.frameCount != 0) {
         platform::TraceSink::Write(
-            QStringLiteral("CSkinManager::LoadImages-1 %1: not a picture of %2 frames, built-in picture used\r\n")
+            QStringLiteral(
+                "CSkinManager::LoadImages-1 %1: not a picture of %2 frames, built-in picture used\r\n")
                 .arg(path)
                 .arg(file.frameCount));
         decoded = CDefaultSkinImages::Draw(slot, GetSkinID());
@@ -161,6 +165,7 @@ QString CSkinManager::ToolkitStyleSheet() const
                           "QToolBar { background: %7; border: none; }"
                           "QDockWidget::title { background: %8; color: %9; padding: 3px; }"
                           "QStatusBar { background: %7; }")
-        .arg(Hex(GetQColor(45)), Hex(GetQColor(40)), Hex(GetQColor(44)), Hex(GetQColor(49)), Hex(GetQColor(40)),
-             Hex(GetQColor(56)), Hex(GetQColor(77)), Hex(GetQColor(50)), Hex(GetQColor(40)));
+        .arg(Hex(GetQColor(45)), Hex(GetQColor(40)), Hex(GetQColor(44)), Hex(GetQColor(49)),
+             Hex(GetQColor(40)), Hex(GetQColor(56)), Hex(GetQColor(77)), Hex(GetQColor(50)),
+             Hex(GetQColor(40)));
 }

@@ -11,8 +11,8 @@
 // One caption picture of the current skin: a strip of equal frames.
 struct SKIN_IMAGE
 {
-    QImage bitmap;     // premultiplied ARGB; null only when even the built-in picture is missing
-    int nWidth = 0;    // all frames together
+    QImage bitmap;  // premultiplied ARGB; null only when even the built-in picture is missing
+    int nWidth = 0; // all frames together
     int nHeight = 0;
     int nFrameCount = 0;
 };
@@ -91,7 +91,7 @@ private:
     void LoadColors();
     SKIN_IMAGE LoadImage(const QString &strStyleFolder, int slot) const;
 
-    SKIN_COLOR_TABLE m_colors{};
+    SKIN_COLOR_TABLE m_colors {};
     QString m_strProgramFolder;
     quint32 m_dwSkinID = 0;
     SKIN_IMAGE m_images[kSkinImageCount];

@@ -75,10 +75,11 @@ TEST(CaptionControlTest, FrameIndexTables)
         int frame;
     } cases[] = {
         {1, true, true, false, 0},   {1, false, false, false, 0},
-        {2, false, false, false, 0}, {2, true, false, false, 0}, {2, true, true, false, 1},
-        {2, false, false, true, 1}, // two frames never look disabled
-        {3, false, false, false, 0}, {3, false, true, true, 0}, {3, true, false, false, 1},
-        {3, true, true, false, 2},   {3, true, false, true, 2},
+        {2, false, false, false, 0}, {2, true, false, false, 0},
+        {2, true, true, false, 1},   {2, false, false, true, 1}, // two frames never look disabled
+        {3, false, false, false, 0}, {3, false, true, true, 0},
+        {3, true, false, false, 1},  {3, true, true, false, 2},
+        {3, true, false, true, 2},
     };
     for (const Case &c : cases)
         EXPECT_EQ(c.frame, CQNCaptionControl::ImageFrameIndex(c.frames, c.enabled, c.hover, c.pressed))
@@ -128,7 +129,8 @@ TEST_F(CaptionBarTest, ButtonDownRules)
     Bar()->MouseDown(1, CAPTION_LOGO, QPoint());
     Bar()->MouseDown(1, CAPTION_BROWSER_SIDE, QPoint());
     Bar()->MouseDown(1, CAPTION_DOWNLOAD_SIDE, QPoint());
-    EXPECT_EQ((std::vector<uint32_t>{UM_OPEN_VENDOR_SITE, UM_SHOW_BROWSER_SIDE, UM_SHOW_DOWNLOAD_SIDE}), owner.sent);
+    EXPECT_EQ((std::vector<uint32_t> {UM_OPEN_VENDOR_SITE, UM_SHOW_BROWSER_SIDE, UM_SHOW_DOWNLOAD_SIDE}),
+              owner.sent);
     // The selected side stays selected through a reset; hover does not.
     Bar()->MouseHover(1, CAPTION_DOWNLOAD_SIDE, QPoint());
     Bar()->ResetStates();
@@ -178,7 +180,8 @@ TEST_F(CaptionBarTest, DetectedVideosAreListedNewestFirstByTitleOrAddress)
     ASSERT_EQ(3u, Bar()->GetDetectedVideos().size());
     for (int list : {0, 1}) {
         Bar()->Layout(QRect(0, 0, 1400, 75), list, false, 1400);
-        auto *videos = static_cast<CQNComboboxAdvancedButton *>(Bar()->GetControl(list, CAPTION_VIDEO_DETECTED));
+        auto *videos =
+            static_cast<CQNComboboxAdvancedButton *>(Bar()->GetControl(list, CAPTION_VIDEO_DETECTED));
         EXPECT_EQ(3, videos->GetCount()); // both windows show the same count
     }
     QImage canvas(1400, 75, QImage::Format_ARGB32_Premultiplied);
@@ -232,7 +235,7 @@ TEST_F(CaptionBarTest, CounterShowsOnlyWhileDownloadsRun)
         EXPECT_EQ(CAPTION_DOWNLOAD_SIDE, Bar()->HitTest(1, QPoint(counter.center().x(), side.y() + 1)));
     }
     Bar()->MouseDown(1, CAPTION_COUNTER, QPoint());
-    EXPECT_EQ(std::vector<uint32_t>{UM_COUNT_CLICKED}, owner.sent);
+    EXPECT_EQ(std::vector<uint32_t> {UM_COUNT_CLICKED}, owner.sent);
 }
 
 TEST_F(CaptionBarTest, LanguageSwitchRelabelsAndResizes)
@@ -433,10 +436,12 @@ TEST_F(CaptionWidgetTest, MouseOnTheCaption)
     EXPECT_FALSE(frame->isMaximized());
     // The window buttons act on release.
     m_caption->grab(); // lays out for the window's state
-    QTest::mouseClick(m_caption, Qt::LeftButton, {}, Bar()->GetControl(0, CAPTION_MAXIMIZE)->GetRect().center());
+    QTest::mouseClick(m_caption, Qt::LeftButton, {},
+                      Bar()->GetControl(0, CAPTION_MAXIMIZE)->GetRect().center());
     EXPECT_TRUE(frame->isMaximized());
     m_caption->grab();
-    QTest::mouseClick(m_caption, Qt::LeftButton, {}, Bar()->GetControl(0, CAPTION_RESTORE)->GetRect().center());
+    QTest::mouseClick(m_caption, Qt::LeftButton, {},
+                      Bar()->GetControl(0, CAPTION_RESTORE)->GetRect().center());
     EXPECT_FALSE(frame->isMaximized());
     m_caption->grab();
     QTest::mouseClick(m_caption, Qt::LeftButton, {}, Bar()->GetControl(0, CAPTION_CLOSE)->GetRect().center());
@@ -453,9 +458,11 @@ TEST_F(CaptionWidgetTest, SearchButtonRunsTheWindowsSearch)
     auto frame = Frame(CQNCaptionBar::kBrowserList, 1400);
     QSignalSpy urls(m_caption, &CQNCaptionBarWidget::openUrlRequested);
     m_caption->GetSearchWindow()->Combo()->setEditText(QStringLiteral("jazz"));
-    QTest::mouseClick(m_caption, Qt::LeftButton, {}, Bar()->GetControl(0, CAPTION_SEARCH)->GetRect().center());
+    QTest::mouseClick(m_caption, Qt::LeftButton, {},
+                      Bar()->GetControl(0, CAPTION_SEARCH)->GetRect().center());
     ASSERT_EQ(1, urls.count());
-    EXPECT_EQ(QStringLiteral("http://search.quarnsoft.com/search/?r=qndm&q=jazz&t=1"), urls.at(0).at(0).toString());
+    EXPECT_EQ(QStringLiteral("http://search.quarnsoft.com/search/?r=qndm&q=jazz&t=1"),
+              urls.at(0).at(0).toString());
     // The menu of the detected videos hands a chosen video to the window.
     UseVideos({{QStringLiteral("http://v.example/a.mp4"), QStringLiteral("A")}});
     Bar()->UpdateDetectedVideos();

@@ -39,8 +39,8 @@ CAPTION_LAYOUT_INPUT Input(int width, bool maximized = false, int running = 0)
 // What the right-hand group needs besides the room after the mode switch.
 int Need(const CAPTION_LAYOUT_INPUT &in)
 {
-    int need = in.sizes[CAPTION_SEARCH_TYPE].width() + in.sizes[CAPTION_SEARCH].width() + 16 +
-               in.sizes[CAPTION_LOGO].width() + 312;
+    int need = in.sizes[CAPTION_SEARCH_TYPE].width() + in.sizes[CAPTION_SEARCH].width() + 16
+        + in.sizes[CAPTION_LOGO].width() + 312;
     for (int id = CAPTION_VIDEO_DETECTED; id <= CAPTION_SEPARATOR_2; ++id)
         need += in.sizes[id].width() + 4;
     return need;
@@ -66,7 +66,8 @@ TEST(CaptionLayoutTest, FixedPlacesAtTheLeftAndTheWindowButtonsAtTheRight)
     EXPECT_EQ(QPoint(8, 36), out.rects[CAPTION_BACK].topLeft());
     EXPECT_EQ(RightOf(out.rects[CAPTION_BACK]) + 4, out.rects[CAPTION_FORWARD].x());
     EXPECT_EQ(QPoint(RightOf(out.rects[CAPTION_HOME]) + 8, 38), out.rects[CAPTION_BROWSER_SIDE].topLeft());
-    EXPECT_EQ(QPoint(RightOf(out.rects[CAPTION_BROWSER_SIDE]) + 4, 38), out.rects[CAPTION_DOWNLOAD_SIDE].topLeft());
+    EXPECT_EQ(QPoint(RightOf(out.rects[CAPTION_BROWSER_SIDE]) + 4, 38),
+              out.rects[CAPTION_DOWNLOAD_SIDE].topLeft());
     // The counter sits on the switch's top-right corner.
     const QRect &r15 = out.rects[CAPTION_DOWNLOAD_SIDE];
     EXPECT_EQ(QRect(RightOf(r15) - 26 - 4, r15.y() - 16 + 12, 26, 16), out.rects[CAPTION_COUNTER]);
@@ -85,7 +86,7 @@ TEST(CaptionLayoutTest, RightGroupAtSeveralWidths)
         int searchWidth;
         bool anchored;
     } cases[] = {
-        {1920, 300, false}, {fits + 1, 300, false}, {fits, 300, false}, {fits - 1, 299, false},
+        {1920, 300, false},       {fits + 1, 300, false},   {fits, 300, false},      {fits - 1, 299, false},
         {fits - 150, 150, false}, {fits - 200, 100, false}, {fits - 201, 100, true}, {400, 100, true},
     };
     for (const Case &c : cases) {
@@ -155,7 +156,8 @@ TEST(CaptionLayoutTest, HitTestTakesTheFirstVisibleControlInIdOrder)
         const QRect &side = out.rects[CAPTION_DOWNLOAD_SIDE];
         EXPECT_EQ(running != 0, out.visible[CAPTION_COUNTER]);
         // Where the counter lies on the switch, the switch wins.
-        EXPECT_EQ(CAPTION_DOWNLOAD_SIDE, HitTestCaption(out.rects, out.visible, QPoint(counter.center().x(), side.y() + 1)));
+        EXPECT_EQ(CAPTION_DOWNLOAD_SIDE,
+                  HitTestCaption(out.rects, out.visible, QPoint(counter.center().x(), side.y() + 1)));
         // Above the switch the counter answers only while it shows.
         EXPECT_EQ(running ? CAPTION_COUNTER : -1,
                   HitTestCaption(out.rects, out.visible, QPoint(counter.center().x(), side.y() - 1)));

@@ -11,12 +11,11 @@ TEST(QNCaptionTest, LightenTable)
     {
         uint32_t in, out;
     } cases[] = {
-        {0xA8A8A8, 0xF4F4F4}, // grey stays grey
-        {0xB3B3B3, 0xFFFFFF}, // lightness 0.7 of the scale: white
-        {0xFFFFFF, 0xFFFFFF},
-        {0x000000, 0x4D4D4D}, // 72 of 240
-        {0x0000FF, 0x9999FF}, // pure red (red in the low byte): hue and saturation kept
-        {0xFF0000, 0xFF9999}, // pure blue
+        {0xA8A8A8, 0xF4F4F4},                       // grey stays grey
+        {0xB3B3B3, 0xFFFFFF},                       // lightness 0.7 of the scale: white
+        {0xFFFFFF, 0xFFFFFF}, {0x000000, 0x4D4D4D}, // 72 of 240
+        {0x0000FF, 0x9999FF},                       // pure red (red in the low byte): hue and saturation kept
+        {0xFF0000, 0xFF9999},                       // pure blue
     };
     for (const Case &c : cases)
         EXPECT_EQ(c.out, CQNCaption::Lighten(c.in)) << std::hex << c.in;

@@ -19,7 +19,8 @@ namespace {
 void SetPortal(const QString &portal)
 {
     platform::HKEY key = nullptr;
-    ASSERT_EQ(platform::ERROR_SUCCESS, platform::RegCreateKey(platform::HKEY_CURRENT_USER, CSettings::KeyPath(), &key));
+    ASSERT_EQ(platform::ERROR_SUCCESS,
+              platform::RegCreateKey(platform::HKEY_CURRENT_USER, CSettings::KeyPath(), &key));
     RegWriteString(key, kSearchPortalValue, portal);
     platform::RegCloseKey(key);
 }
@@ -106,7 +107,8 @@ TEST_F(CaptionSearchBoxTest, EnterSearchesAndKeepsOneHistoryEntryPerText)
     Type(QStringLiteral("rock music"));
     QTest::keyClick(m_combo->lineEdit(), Qt::Key_Return);
     ASSERT_EQ(2, searches.count());
-    EXPECT_EQ(kDefaultSearchPortal + QStringLiteral("/search/?r=qndm&q=Rock+Music&t=1"), searches.at(0).at(0).toString());
+    EXPECT_EQ(kDefaultSearchPortal + QStringLiteral("/search/?r=qndm&q=Rock+Music&t=1"),
+              searches.at(0).at(0).toString());
     EXPECT_EQ(1, m_combo->count());
     EXPECT_EQ(QStringLiteral("Rock Music"), m_combo->itemText(0));
     // Blanks only: a search with an empty text, nothing in the history.

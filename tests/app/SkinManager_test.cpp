@@ -19,7 +19,8 @@ quint32 ReadSkinValue()
 {
     platform::HKEY key = nullptr;
     quint32 value = 12345;
-    if (platform::RegOpenKey(platform::HKEY_CURRENT_USER, CSettings::KeyPath(), &key) == platform::ERROR_SUCCESS) {
+    if (platform::RegOpenKey(platform::HKEY_CURRENT_USER, CSettings::KeyPath(), &key)
+        == platform::ERROR_SUCCESS) {
         RegReadDword(key, QStringLiteral("SkinID"), value, 12345);
         platform::RegCloseKey(key);
     }
@@ -29,7 +30,8 @@ quint32 ReadSkinValue()
 void WriteSkinValue(quint32 value)
 {
     platform::HKEY key = nullptr;
-    ASSERT_EQ(platform::ERROR_SUCCESS, platform::RegCreateKey(platform::HKEY_CURRENT_USER, CSettings::KeyPath(), &key));
+    ASSERT_EQ(platform::ERROR_SUCCESS,
+              platform::RegCreateKey(platform::HKEY_CURRENT_USER, CSettings::KeyPath(), &key));
     RegWriteDword(key, QStringLiteral("SkinID"), value);
     platform::RegCloseKey(key);
 }
@@ -90,7 +92,7 @@ TEST(SkinDataTest, BuiltInColorsAreStoredRedLow)
         int skin, index;
         uint32_t ref;
     } cases[] = {
-        {0, 0, 0x2D2D2D}, {1, 0, 0xBB7818}, {2, 0, 0xE8CEB6},    // #2D2D2D, #1878BB, #B6CEE8
+        {0, 0, 0x2D2D2D},  {1, 0, 0xBB7818},  {2, 0, 0xE8CEB6},  // #2D2D2D, #1878BB, #B6CEE8
         {0, 49, 0xBAECF8}, {1, 49, 0xFCF1DB}, {2, 49, 0xFBF1DB}, // #F8ECBA, #DBF1FC, #DBF1FB
         {0, 76, 0x141414}, {1, 76, 0xC38428}, {2, 76, 0xE0C8B2}, // #141414, #2884C3, #B2C8E0
         {7, 0, 0x2D2D2D},                                        // an unknown skin reads as Black
@@ -102,7 +104,7 @@ TEST(SkinDataTest, BuiltInColorsAreStoredRedLow)
 TEST(SkinDataTest, ColorFileMustNameEveryIndexOnce)
 {
     const QByteArray good = FormatSkinColors(BuiltInSkinColors(1), QStringLiteral("Blue"));
-    SKIN_COLOR_TABLE table{};
+    SKIN_COLOR_TABLE table {};
     QString why;
     ASSERT_TRUE(ParseSkinColors(good, table, &why)) << why.toStdString();
     EXPECT_EQ(BuiltInSkinColors(1), table);
@@ -132,17 +134,19 @@ TEST(SkinDataTest, ColorFileMustNameEveryIndexOnce)
 TEST(SkinDataTest, ShippedSkinsAreComplete)
 {
     for (int skin = 0; skin < kSkinCount; ++skin) {
-        const QString folder = SkinStyleFolder(QStringLiteral(QUARN_SOURCE_DIR), skin).replace("/Styles/", "/styles/");
+        const QString folder =
+            SkinStyleFolder(QStringLiteral(QUARN_SOURCE_DIR), skin).replace("/Styles/", "/styles/");
         QFile colors(folder + kSkinColorFileName);
         ASSERT_TRUE(colors.open(QIODevice::ReadOnly)) << folder.toStdString();
-        SKIN_COLOR_TABLE table{};
+        SKIN_COLOR_TABLE table {};
         QString why;
         EXPECT_TRUE(ParseSkinColors(colors.readAll(), table, &why)) << why.toStdString();
         EXPECT_EQ(BuiltInSkinColors(skin), table);
         for (int slot = 0; slot < kSkinImageCount; ++slot) {
             const QImage image(folder + QLatin1String(SkinImageFile(slot).fileName));
             ASSERT_FALSE(image.isNull()) << SkinImageFile(slot).fileName;
-            EXPECT_EQ(CDefaultSkinImages::FrameSize(slot).width() * SkinImageFile(slot).frameCount, image.width());
+            EXPECT_EQ(CDefaultSkinImages::FrameSize(slot).width() * SkinImageFile(slot).frameCount,
+                      image.width());
             EXPECT_TRUE(image.hasAlphaChannel());
         }
     }
@@ -198,7 +202,8 @@ TEST(SkinManagerTest, SelectSkinReloadsOnlyOnAChange)
         EXPECT_EQ(c.background, skins.GetColor(0));
         EXPECT_EQ(c.notifier, skins.GetNotifierBitmapID());
         EXPECT_EQ(c.normalSet, skins.GetToolbarSets().nNormal);
-        EXPECT_TRUE(skins.GetStyleFolder().endsWith(QStringLiteral("/Styles/") + SkinFolderName(c.skin) + "/"));
+        EXPECT_TRUE(
+            skins.GetStyleFolder().endsWith(QStringLiteral("/Styles/") + SkinFolderName(c.skin) + "/"));
         for (int slot = 0; slot < kSkinImageCount; ++slot) {
             const SKIN_IMAGE &image = skins.GetImage(slot);
             EXPECT_FALSE(image.bitmap.isNull()) << slot;
@@ -208,7 +213,7 @@ TEST(SkinManagerTest, SelectSkinReloadsOnlyOnAChange)
     }
     EXPECT_EQ(4, skins.GetReloadCount());
     EXPECT_EQ(0, trace.Count(QStringLiteral("CSkinManager"))); // whole skins need no stand-ins
-    EXPECT_EQ(0, ReadSkinValue()); // only WriteSkinID writes
+    EXPECT_EQ(0, ReadSkinValue());                             // only WriteSkinID writes
 }
 
 TEST(SkinManagerTest, GetColorChecksItsIndex)

@@ -44,7 +44,8 @@ TEST_F(WebSearchBoxTest, SearchesOpenThePortalWithTheTypeAndText)
     ASSERT_EQ(3, m_opened.size());
     EXPECT_EQ(base + QStringLiteral("&t=1&q=a+b%26c"), m_opened[0]);
     EXPECT_EQ(base + QStringLiteral("&t=2&q=%C3%A9%25%23"), m_opened[1]);
-    EXPECT_EQ(base + QStringLiteral("&t=1&q=%C3%A9%25%23x"), m_opened[2]); // Enter searches with the box's type
+    EXPECT_EQ(base + QStringLiteral("&t=1&q=%C3%A9%25%23x"),
+              m_opened[2]); // Enter searches with the box's type
 }
 
 TEST_F(WebSearchBoxTest, HistoryHoldsEachTextOnceAndNoBlanks)
@@ -70,9 +71,12 @@ TEST(URLSearchBoxTest, ClickRoutingTable)
         bool customizing;
         URL_SEARCH_CLICK route;
     } cases[] = {
-        {true, {5, 5}, false, URL_SEARCH_CLICK::Pass},     {true, {100, 5}, true, URL_SEARCH_CLICK::Pass},
-        {false, {5, 5}, false, URL_SEARCH_CLICK::Mouse},   {false, {185, 10}, false, URL_SEARCH_CLICK::Activate},
-        {false, {100, 10}, false, URL_SEARCH_CLICK::Ignore}, {false, {5, 5}, true, URL_SEARCH_CLICK::Ignore},
+        {true, {5, 5}, false, URL_SEARCH_CLICK::Pass},
+        {true, {100, 5}, true, URL_SEARCH_CLICK::Pass},
+        {false, {5, 5}, false, URL_SEARCH_CLICK::Mouse},
+        {false, {185, 10}, false, URL_SEARCH_CLICK::Activate},
+        {false, {100, 10}, false, URL_SEARCH_CLICK::Ignore},
+        {false, {5, 5}, true, URL_SEARCH_CLICK::Ignore},
         {false, {185, 10}, true, URL_SEARCH_CLICK::Ignore},
     };
     for (const Case &c : cases)
