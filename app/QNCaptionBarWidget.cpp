@@ -127,8 +127,13 @@ void CQNCaptionBarWidget::FillMenu(QMenu *menu, const QList<LANGUAGE_MENU_ITEM> 
             FillMenu(menu->addMenu(item.strText), item.items);
             break;
         case LANGUAGE_MENU_ITEM::Command: {
-            QAction *action = menu->addAction(item.strText);
             const unsigned int id = item.nCommandID;
+            if (QAction *shared = m_actionProvider ? m_actionProvider(id) : nullptr) {
+                shared->setText(item.strText);
+                menu->addAction(shared);
+                break;
+            }
+            QAction *action = menu->addAction(item.strText);
             action->setData(id);
             connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
             // The item of command 0, where a menu has one, is its default.
@@ -429,6 +434,12 @@ void CQNCaptionBarWidget::TrackCaptionMenu(int, const QList<LANGUAGE_MENU_ITEM> 
     });
     m_pPopup = menu;
     menu->popup(global);
+}
+
+void CQNCaptionBarWidget::SetActionProvider(std::function<QAction *(unsigned int)> provider)
+{
+    m_actionProvider = std::move(provider);
+    ReloadMenus();
 }
 
 bool CQNCaptionBarWidget::HandleCommand(unsigned int commandId)

@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 
 class CQNCaptionSearchWnd;
 class QMenuBar;
@@ -15,10 +16,16 @@ class QMenuBar;
 // layout (full width) and connects its signals:
 //
 //   auto *caption = new CQNCaptionBarWidget(CQNCaptionBar::kDownloadList, this);
+//   setMenuWidget(caption);                                         // or the top of a layout
+//   caption->SetActionProvider([this](unsigned id) { return CommandAction(id); }); // optional
 //   connect(caption, &CQNCaptionBarWidget::captionMessage, ...);    // UM_* below
 //   connect(caption, &CQNCaptionBarWidget::commandTriggered, ...);  // menu commands
 //   connect(caption, &CQNCaptionBarWidget::openUrlRequested, ...);  // UM_OPEN_URL
+//   CQNCaptionBar::GetInstance()->SetRunningCount(n);               // once a second (download window)
+//   CQNCaptionBar::GetInstance()->UpdateDetectedVideos();           // on UM_VIDEO_PARSE_DONE (browser
+//   window) theApp->SelectSkin(0 / 1 / 2);                                  // commands 32904 to 32906
 //
+// The window paints its own 1-pixel border below the caption in BorderColor().
 // It lays itself out on every resize and window-state change, draws, hit-tests
 // and forwards the mouse to the controls. What it does itself:
 // - the window buttons close (QWidget::close, so the window's closeEvent
@@ -63,6 +70,13 @@ public:
     // Builds the menu bar and the controls' labels again from the current
     // language files (after a language switch).
     void ReloadMenus();
+    // The window's own action of a command, when it keeps one table of actions
+    // (with their enabled and checked states): the caption's menus then show
+    // those actions, and the window, which handles their triggers, passes the
+    // caption's own commands on to HandleCommand. For a command the provider
+    // gives no action (null), the caption makes one and reports it through
+    // commandTriggered. Rebuilds the menu bar.
+    void SetActionProvider(std::function<QAction *(unsigned int commandId)> provider);
     // Handles the caption's own commands (see above); false for any other.
     bool HandleCommand(unsigned int commandId);
     // The popup menu a dropdown shows, while it shows.
@@ -114,4 +128,5 @@ private:
     CQNCaptionSearchWnd *m_pSearch = nullptr;
     QPointer<QMenu> m_pPopup;
     QPointer<QWidget> m_pWatchedWindow;
+    std::function<QAction *(unsigned int)> m_actionProvider;
 };

@@ -395,6 +395,31 @@ TEST_F(CaptionWidgetTest, MenusAndCommands)
     EXPECT_EQ(UM_OPEN_VENDOR_SITE, messages.at(0).at(0).toUInt());
 }
 
+TEST_F(CaptionWidgetTest, MenusShowTheWindowsOwnActions)
+{
+    auto frame = Frame(CQNCaptionBar::kDownloadList, 1200);
+    QAction options(frame.get());
+    options.setCheckable(true);
+    QSignalSpy commands(m_caption, &CQNCaptionBarWidget::commandTriggered);
+    m_caption->SetActionProvider([&options](unsigned int id) { return id == 32826 ? &options : nullptr; });
+    QAction *shown = nullptr, *own = nullptr;
+    for (QAction *menu : m_caption->GetMenuBar()->actions()) {
+        for (QAction *action : menu->menu()->actions()) {
+            if (action == &options)
+                shown = action;
+            if (action->data().toUInt() == 57600)
+                own = action;
+        }
+    }
+    ASSERT_EQ(&options, shown);
+    EXPECT_EQ(QStringLiteral("&Options..."), options.text());
+    options.trigger(); // the window's to handle
+    EXPECT_EQ(0, commands.count());
+    ASSERT_NE(nullptr, own);
+    own->trigger();
+    EXPECT_EQ(1, commands.count());
+}
+
 TEST_F(CaptionWidgetTest, MaximizedShowsRestoreDown)
 {
     auto frame = Frame(CQNCaptionBar::kBrowserList, 1000);
