@@ -54,7 +54,8 @@ class CQNCaptionBarWidget : public QWidget, public ICaptionOwner
     Q_OBJECT
 public:
     // list: CQNCaptionBar::kBrowserList (0) or kDownloadList (1). Creates the
-    // list's controls, its menu bar and a search window of its own.
+    // list's controls, its menu bar and a search window of its own. One widget
+    // per list at a time: the list's controls go with the widget.
     explicit CQNCaptionBarWidget(int list, QWidget *parent = nullptr);
     ~CQNCaptionBarWidget() override;
 
