@@ -23,7 +23,7 @@ const QString kDefaultExtensions = QStringLiteral(
     "EXE MSI WMV ASF MOV MPG MP4 MPEG QT PLJ RM RMVB AVI FLV ON2 FLH SWF MP3 MID WAV AIF WMA ZIP RAR TGZ TAZ CAB "
     "MIM ARJ ACE BIN GZ GZIP Z LZH TAR ISO HLV");
 // Carried by the switch records; the receiver does not read it.
-const QByteArray kVendorSite = QByteArrayLiteral("https://www.quarn.software/");
+const QByteArray kVendorSite = QByteArrayLiteral("http://www.quarnsoft.com/");
 constexpr qsizetype kMaxExtensionLength = 4;
 
 // Opens the settings key; with create, makes it when missing. Null on failure.

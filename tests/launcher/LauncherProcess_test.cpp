@@ -6,6 +6,12 @@
 #include "support/ProgramRun.h"
 #include "support/TempHome.h"
 
+#include "platform/Folders.h"
+#include "platform/WindowChannelClient.h"
+
+#include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QProcess>
 #include <gtest/gtest.h>
 
 namespace {
@@ -46,7 +52,7 @@ TEST_F(LauncherProcess, RecordsReachTheRunningWindow)
     run = Run({"/IE", "/turnoffpromptie"});
     EXPECT_EQ(run.exitCode, 0);
     const std::vector<QString> expected = {"front", "4/0/https://www.youtube.com/watch?v=q1",
-                                           "7/0/https://www.quarn.software/"};
+                                           "7/0/http://www.quarnsoft.com/"};
     EXPECT_EQ(window.Summary(), expected);
     EXPECT_TRUE(m_program.Starts().isEmpty());
     EXPECT_EQ(ReadValues().count("PromptIE"), 0u) << "the running program saves it, not the launcher";
@@ -68,6 +74,49 @@ TEST_F(LauncherProcess, WithoutAWindowSwitchesWriteTheRegistryAndFilesStartThePr
     EXPECT_EQ(run.exitCode, 1) << "not a listed file type";
     run = Run({});
     EXPECT_EQ(run.exitCode, 1) << "no mode";
+}
+
+// End to end: the real Quarn, offscreen, takes what the launcher hands it.
+TEST_F(LauncherProcess, TheRunningQuarnTakesAVideoPageAndAFile)
+{
+    PutValues({{"Install_Dir", "sz:" QUARN_PROGRAM_DIR "/"}});
+    QProcess quarn;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOME", m_home.Path() + "/home");
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("QUARN_TRACE", "1");
+    quarn.setProcessEnvironment(environment);
+    quarn.start(QStringLiteral(QUARN_PROGRAM_DIR "/Quarn"), {});
+    ASSERT_TRUE(quarn.waitForStarted(10000));
+    platform::WindowChannelClient probe;
+    ASSERT_TRUE(probe.ConnectWithRetry(
+        platform::WindowChannel::SocketPath(platform::Folders::RuntimeDir(), QString::fromLatin1(kQuarnWindowClass)),
+        QString::fromLatin1(kQuarnWindowTitle), 30000));
+    probe.Close();
+    // Quarn's first start writes an empty "ExtensionsEnabled"; the file list is set here.
+    PutValues({{"ExtensionsEnabled", "sz:ISO ZIP"}});
+
+    QByteArray trace;
+    const auto waitFor = [&](const QByteArray &text, int count) {
+        QElapsedTimer clock;
+        clock.start();
+        while (trace.count(text) < count && clock.elapsed() < 20000) {
+            quarn.waitForReadyRead(50);
+            trace += quarn.readAllStandardError();
+        }
+        return trace.count(text) >= count;
+    };
+    EXPECT_EQ(Run({"/MOZ", "/URL:https://www.youtube.com/watch#v=abc"}).exitCode, 0);
+    const QByteArray record = COPYDATA_COMMAND::Make(COPYCMD_NEW_DOWNLOAD, 0, "https://www.youtube.com/watch?v=abc", {})
+                                  .Encode();
+    EXPECT_TRUE(waitFor("ProcessCopyData-4-0-" + QCryptographicHash::hash(record, QCryptographicHash::Sha256).toHex(), 1))
+        << trace.toStdString();
+
+    const int before = int(trace.count("ProcessCopyData-"));
+    EXPECT_EQ(Run({"/MOZ", "/URL:http://127.0.0.1:9/a file.zip"}).exitCode, 0);
+    EXPECT_TRUE(waitFor("ProcessCopyData-", before + 1)) << "the new start handed the file over: " << trace.toStdString();
+    quarn.kill();
+    quarn.waitForFinished(10000);
 }
 
 } // namespace

@@ -85,15 +85,15 @@ TEST_F(Launcher, CommandLinesGiveRecordsStartsAndRegistryValues)
         {"prompt and capture off", {"/IE", "/turnoffpromptie", "/turnoffcatchie"}, {{"PromptIE", "dword:1"}},
          false, 0, {}, {{"PromptIE", "dword:0"}, {"CaptureIE", "dword:0"}}, {}},
         {"switch to the running window", {"/MOZ", "/turnoncatchff"}, {}, true, 0,
-         {"10/0/https://www.quarn.software/"}, {{"CaptureFirefox", ""}}, {}},
+         {"10/0/http://www.quarnsoft.com/"}, {{"CaptureFirefox", ""}}, {}},
         {"IE switches to the running window", {"/IE", "/turnoffcatchie", "/checkdropwindow"}, {}, true, 0,
-         {"11/0/https://www.quarn.software/"}, {{"CaptureIE", ""}}, {}},
+         {"11/0/http://www.quarnsoft.com/"}, {{"CaptureIE", ""}}, {}},
         {"Firefox switches without a window", {"/MOZ", "/turnoffcatchff"}, {}, false, 0, {},
          {{"CaptureFirefox", "dword:0"}}, {}},
         {"Firefox prompt off", {"/MOZ", "/turnoffpromptff", "/turnoncatchff"}, {{"PromptFireFox", "dword:1"}},
-         true, 0, {"8/0/https://www.quarn.software/"}, {{"PromptFireFox", "dword:1"}}, {}},
+         true, 0, {"8/0/http://www.quarnsoft.com/"}, {{"PromptFireFox", "dword:1"}}, {}},
         {"drop window to the running window", {"/MOZ", "/checkdropwindow"}, {}, true, 0,
-         {"2/0/https://www.quarn.software/"}, {{"DropWindow", ""}}, {}},
+         {"2/0/http://www.quarnsoft.com/"}, {{"DropWindow", ""}}, {}},
     };
     for (const LauncherCase &c : cases) {
         SCOPED_TRACE(c.name);

@@ -15,12 +15,14 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <signal.h>
 
 namespace {
@@ -310,5 +312,29 @@ TEST_F(NativeHostProcess, WithoutARunningQuarnTheHostStartsIt)
 }
 
 #endif
+
+} // namespace
+
+namespace {
+
+// The browsers start the host named by absolute path in these manifests.
+TEST(NativeHostManifests, TheBuildWritesOnePerBrowserFamilyNamingThisHost)
+{
+    for (const char *family : {"firefox", "chromium"}) {
+        SCOPED_TRACE(family);
+        const QDir folder(QStringLiteral(QUARN_PROGRAM_DIR "/native-messaging/") + QLatin1String(family));
+        const QStringList manifests = folder.entryList({QStringLiteral("*.json")}, QDir::Files);
+        ASSERT_EQ(manifests.size(), 1);
+        QFile file(folder.filePath(manifests.front()));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const nlohmann::json manifest = nlohmann::json::parse(file.readAll().toStdString(), nullptr, false);
+        ASSERT_TRUE(manifest.is_object());
+        EXPECT_EQ(manifest.value("path", ""), kHost.toStdString());
+        EXPECT_EQ(manifest.value("type", ""), "stdio");
+        EXPECT_EQ(manifest.value("name", "") + ".json", manifests.front().toStdString());
+        EXPECT_TRUE(manifest.contains(std::string(family) == "firefox" ? "allowed_extensions" : "allowed_origins"));
+    }
+    EXPECT_TRUE(QFileInfo(kHost).isExecutable());
+}
 
 } // namespace
