@@ -33,7 +33,15 @@ CQNDownloadChildFrame::CQNDownloadChildFrame(CQNDownloadDoc &doc, PANE_FACTORIES
     setCorner(Qt::BottomLeftCorner, Qt::LeftDockWidgetArea);
 }
 
-CQNDownloadChildFrame::~CQNDownloadChildFrame() = default;
+CQNDownloadChildFrame::~CQNDownloadChildFrame()
+{
+    // The panes observe the list's selection: they go before the list.
+    for (QDockWidget *&pane : m_panes) {
+        delete pane;
+        pane = nullptr;
+    }
+    m_contents.fill(nullptr);
+}
 
 int CQNDownloadChildFrame::PaneIndex(int nPaneID)
 {
@@ -72,8 +80,8 @@ void CQNDownloadChildFrame::Create()
     }
 
     m_pView->Initialize();
-    // Every download until the category pane chooses what the list shows.
-    if (m_doc.ListService().GetViewKind() != LISTMODE_STATUS || m_doc.ListService().GetViewId() < 0)
+    // Every download when no category pane chose what the list shows.
+    if (m_doc.ListService().GetViewId() < 0)
         m_doc.ListService().SetView(LISTMODE_STATUS, STATUSVIEW_ALL, true);
     if (m_doc.Settings().GetGeneral().AutoResume)
         CWindowRegistry::Post(m_pView->WindowId(), UM_RESUME_STOPPED);

@@ -1,6 +1,10 @@
 #include "app/QNDownloadMainFrame.h"
 
 #include "app/AppProfile.h"
+#include "app/BandwidthView.h"
+#include "app/DownloadView.h"
+#include "app/DropWindow.h"
+#include "app/QNToolTip.h"
 #include "app/CloseDecision.h"
 #include "app/DesktopOpen.h"
 #include "app/DownloadListModel.h"
@@ -11,11 +15,14 @@
 #include "app/MainFramePrompts.h"
 #include "app/MainStatusTexts.h"
 #include "app/PostedMessage.h"
+#include "app/QNCaptionBar.h"
+#include "app/QNCaptionBarWidget.h"
 #include "app/QNDownloadChildFrame.h"
 #include "app/QNDownloadView.h"
 #include "app/QNFlatHeaderCtrl.h"
 #include "app/QuarnApp.h"
 #include "app/UserMessages.h"
+#include "dialogs/OptionsDialog.h"
 #include "engine/update/UpdateCheck.h"
 #include "engine/video/VideoParseService.h"
 #include "platform/Registry.h"
@@ -49,7 +56,6 @@
 
 namespace {
 
-constexpr int kCaptionHeight = 32;
 constexpr int kBorder = 3; // the frameless window's resize margin
 constexpr unsigned int kMainMenu = 128;
 constexpr unsigned int kTrayMenu = 131;
@@ -59,6 +65,10 @@ constexpr unsigned int kTextNewVersion = 501;
 constexpr unsigned int kTextUpdatePage = 320;
 constexpr unsigned int kTextHelpAddress = 328;
 constexpr unsigned int kIconProgram = 128;
+constexpr unsigned int kDropWindowFace = 166;
+constexpr int kDropWindowAlpha = 100;
+constexpr unsigned int kDropWindowMenu = 153;
+constexpr unsigned int kCategoryMenu = 168;
 constexpr unsigned int kTrayFrames[] = {230, 231, 229};
 constexpr int kTrayFrameMs = 100;
 constexpr int kUpdateDelayMs = 8000;
@@ -172,7 +182,7 @@ CQNDownloadMainFrame::CQNDownloadMainFrame(OPTIONS options, QWidget *parent)
         setWindowIcon(icon);
 
     InstallHandlers();
-    BuildCaptionStrip();
+    BuildCaption();
     BuildToolBar();
     BuildStatusBar();
     BuildTray();
@@ -247,6 +257,8 @@ bool CQNDownloadMainFrame::ActivateDownloadChild()
     connect(m_pChildFrame, &CQNDownloadChildFrame::paneVisibilityChanged, this, [this] { UpdatePaneChecks(); });
     m_pChildFrame->Create();
     ConnectView();
+    ConnectPanes();
+    CreateDropWindow();
     UpdatePaneChecks();
     ApplyCommandStates(COMMAND_STATES{});
 
@@ -384,10 +396,19 @@ void CQNDownloadMainFrame::InstallHandlers()
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
     });
     SetCommandHandler(MAIN_TARGET::Options, [this](int) {
-        // The options dialog plugs in here once it exists.
         platform::TraceSink::Write(QStringLiteral("ORVEL_DEBUG: CQNDownloadMainFrame::On_Menu_Tools_Options"));
-        TraceUnbuilt(32826);
+        CAccountStore *accounts = m_options.doc.pAccounts ? m_options.doc.pAccounts
+                                                          : (theApp ? &theApp->m_accountStore : nullptr);
+        if (!m_pDoc || !accounts)
+            return;
+        COptionsDialog dialog(*m_pDoc, *accounts, [this] { ApplyDisplayOptions(); }, this);
+        if (dialog.exec() == QDialog::Accepted)
+            ApplyDisplayOptions();
     });
+    // The caption's own commands, from the tray and other menus.
+    SetCommandHandler(MAIN_TARGET::SearchType, [this](int type) { m_pCaption->HandleCommand(36303 + type); });
+    SetCommandHandler(MAIN_TARGET::ClearSearchHistory, [this](int) { m_pCaption->HandleCommand(36311); });
+    SetCommandHandler(MAIN_TARGET::ClearDetectedVideos, [this](int) { m_pCaption->HandleCommand(60018); });
     SetCommandHandler(MAIN_TARGET::SystemCommand, [this](int command) {
         switch (command) {
         case CMainFrameCommands::SC_CLOSE: close(); break;
@@ -441,53 +462,78 @@ void CQNDownloadMainFrame::UpdatePaneChecks()
 
 // ---- Bars ----
 
-void CQNDownloadMainFrame::BuildCaptionStrip()
+void CQNDownloadMainFrame::BuildCaption()
 {
-    // A plain strip with the caption's controls until the skinned caption
-    // bar takes its place.
-    auto *top = new QWidget(this);
-    auto *column = new QVBoxLayout(top);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    m_pCaption = new CQNCaptionBarWidget(CQNCaptionBar::kDownloadList, this);
+    m_pCaption->SetTitle(windowTitle());
+    setMenuWidget(m_pCaption);
+    connect(m_pCaption, &CQNCaptionBarWidget::captionMessage, this,
+            [this](uint32_t message) { OnCaptionMessage(message); });
+    connect(m_pCaption, &CQNCaptionBarWidget::commandTriggered, this, [this](int command) { OnCommand(command); });
+    connect(m_pCaption, &CQNCaptionBarWidget::openUrlRequested, this, [](const QString &address) {
+        // The browser window opens searches once it exists; until then the desktop does.
+        CDesktopOpen::OpenWebAddress(address);
+    });
+    FindLanguageMenu();
+}
 
-    m_pCaption = new QWidget(top);
-    m_pCaption->setObjectName(QStringLiteral("CaptionStrip"));
-    m_pCaption->setFixedHeight(kCaptionHeight);
-    m_pCaption->installEventFilter(this);
-    auto *row = new QHBoxLayout(m_pCaption);
-    row->setContentsMargins(8, 0, 0, 0);
-    row->setSpacing(0);
-    auto *icon = new QLabel(m_pCaption);
-    icon->setPixmap(windowIcon().pixmap(16, 16));
-    auto *title = new QLabel(windowTitle(), m_pCaption);
-    title->setObjectName(QStringLiteral("CaptionTitle"));
-    row->addWidget(icon);
-    row->addSpacing(6);
-    row->addWidget(title);
-    row->addStretch(1);
-    const std::pair<QStyle::StandardPixmap, int> buttons[] = {
-        {QStyle::SP_TitleBarMinButton, CMainFrameCommands::SC_MINIMIZE},
-        {QStyle::SP_TitleBarMaxButton, CMainFrameCommands::SC_MAXIMIZE},
-        {QStyle::SP_TitleBarCloseButton, CMainFrameCommands::SC_CLOSE},
-    };
-    for (const auto &[picture, command] : buttons) {
-        auto *button = new QToolButton(m_pCaption);
-        button->setObjectName(QStringLiteral("Caption%1").arg(command, 0, 16));
-        button->setIcon(style()->standardIcon(picture));
-        button->setAutoRaise(true);
-        button->setFixedSize(kCaptionHeight + 8, kCaptionHeight);
-        const int sent = command;
-        connect(button, &QToolButton::clicked, this, [this, sent] {
-            if (sent == CMainFrameCommands::SC_MAXIMIZE && isMaximized())
-                OnCommand(CMainFrameCommands::SC_RESTORE);
-            else
-                OnCommand(sent);
-        });
-        row->addWidget(button);
+void CQNDownloadMainFrame::FindLanguageMenu()
+{
+    m_pLanguageMenu = nullptr;
+    QMenuBar *bar = m_pCaption->GetMenuBar();
+    if (!bar)
+        return;
+    for (QMenu *menu : bar->findChildren<QMenu *>()) {
+        const bool connected = menu->property("quarnCommandStates").toBool();
+        menu->setProperty("quarnCommandStates", true);
+        const QList<QAction *> actions = menu->actions();
+        // The language list replaces its placeholder; the menu keeps a mark.
+        const bool languages = menu->property("quarnLanguages").toBool()
+            || (!actions.isEmpty() && actions.first()->data().toInt() == 32771);
+        if (languages) {
+            menu->setProperty("quarnLanguages", true);
+            m_pLanguageMenu = menu;
+        }
+        if (connected)
+            continue;
+        // The states of the window's commands are read as each menu opens.
+        connect(menu, &QMenu::aboutToShow, this, [this, menu] { SyncMenuStates(menu); });
+        if (languages)
+            connect(menu, &QMenu::aboutToShow, this, &CQNDownloadMainFrame::RebuildLanguageMenu);
     }
-    column->addWidget(m_pCaption);
-    setMenuWidget(top);
-    BuildMenuBar();
+    RebuildLanguageMenu();
+}
+
+void CQNDownloadMainFrame::SyncMenuStates(QMenu *menu)
+{
+    for (QAction *action : menu->actions()) {
+        bool isNumber = false;
+        const int command = action->data().toInt(&isNumber);
+        auto found = isNumber ? m_actions.find(command) : m_actions.end();
+        if (found == m_actions.end() || found->second == action)
+            continue;
+        action->setEnabled(found->second->isEnabled());
+        if (found->second->isCheckable()) {
+            action->setCheckable(true);
+            action->setChecked(found->second->isChecked());
+        }
+    }
+}
+
+void CQNDownloadMainFrame::OnCaptionMessage(uint32_t message)
+{
+    switch (message) {
+    case UM_SHOW_BROWSER_SIDE:
+        if (theApp)
+            theApp->SwitchMainFrame(CQuarnApp::MODE_BROWSER, false);
+        break;
+    case UM_SHOW_DOWNLOAD_SIDE:
+        break; // this is the download side
+    default:
+        // The browser window's messages (vendor site, navigation) reach it once it exists.
+        platform::TraceSink::WriteF("CQNDownloadMainFrame::OnCaptionMessage-%u\r\n", unsigned(message));
+        break;
+    }
 }
 
 QMenu *CQNDownloadMainFrame::BuildMenu(const QList<LANGUAGE_MENU_ITEM> &items, QWidget *parent)
@@ -521,27 +567,6 @@ QMenu *CQNDownloadMainFrame::BuildMenu(const QList<LANGUAGE_MENU_ITEM> &items, Q
     return menu;
 }
 
-void CQNDownloadMainFrame::BuildMenuBar()
-{
-    CLanguageManger *language = Language();
-    if (!language)
-        return;
-    auto *bar = new QMenuBar(menuWidget());
-    bar->setObjectName(QStringLiteral("MainMenu"));
-    for (const LANGUAGE_MENU_ITEM &item : language->LoadMenu(kMainMenu)) {
-        if (item.kind != LANGUAGE_MENU_ITEM::Popup)
-            continue;
-        QMenu *popup = BuildMenu(item.items, bar);
-        popup->setTitle(item.strText);
-        if (!item.items.isEmpty() && item.items.first().nCommandID == 32771) {
-            m_pLanguageMenu = popup;
-            connect(popup, &QMenu::aboutToShow, this, &CQNDownloadMainFrame::RebuildLanguageMenu);
-        }
-        bar->addMenu(popup);
-    }
-    menuWidget()->layout()->addWidget(bar);
-}
-
 void CQNDownloadMainFrame::RebuildLanguageMenu()
 {
     CLanguageManger *language = Language();
@@ -568,13 +593,6 @@ void CQNDownloadMainFrame::BuildToolBar()
     CLanguageManger *language = Language();
     if (!language)
         return;
-    quint32 textBelow = 1;
-    platform::HKEY key = nullptr;
-    if (platform::RegCreateKey(platform::HKEY_CURRENT_USER, CSettings::KeyPath(), &key) == platform::ERROR_SUCCESS) {
-        RegReadDword(key, QStringLiteral("ShowTextBelowIcons"), textBelow, 1);
-        platform::RegCloseKey(key);
-    }
-    m_pToolBar->setToolButtonStyle(textBelow ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
     for (const LANGUAGE_TOOLBAR_BUTTON &button : language->LoadToolbar(kMainToolbar)) {
         const int command = int(button.nCommandID);
         if (command == 0) {
@@ -588,11 +606,35 @@ void CQNDownloadMainFrame::BuildToolBar()
         if (action->text().isEmpty())
             action->setText(WithoutAccessKey(CommandText(TextCommandOf(command))));
         m_pToolBar->addAction(action);
-        if (!textBelow && ShowsCaption(command)) {
-            if (auto *tool = qobject_cast<QToolButton *>(m_pToolBar->widgetForAction(action)))
-                tool->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        }
     }
+    ApplyToolbarLook();
+}
+
+void CQNDownloadMainFrame::ApplyToolbarLook()
+{
+    quint32 textBelow = 1;
+    platform::HKEY key = nullptr;
+    if (platform::RegCreateKey(platform::HKEY_CURRENT_USER, CSettings::KeyPath(), &key) == platform::ERROR_SUCCESS) {
+        RegReadDword(key, QStringLiteral("ShowTextBelowIcons"), textBelow, 1);
+        platform::RegCloseKey(key);
+    }
+    m_pToolBar->setToolButtonStyle(textBelow ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
+    for (QAction *action : m_pToolBar->actions()) {
+        auto *tool = qobject_cast<QToolButton *>(m_pToolBar->widgetForAction(action));
+        if (tool && !textBelow && ShowsCaption(action->data().toInt()))
+            tool->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    }
+}
+
+void CQNDownloadMainFrame::ApplyDisplayOptions()
+{
+    ApplyToolbarLook();
+    if (m_pChildFrame) {
+        if (auto *bandwidth = qobject_cast<CBandwidthView *>(
+                m_pChildFrame->PaneContent(CQNDownloadChildFrame::ID_PANE_BANDWIDTH)))
+            bandwidth->ApplyColours();
+    }
+    update();
 }
 
 void CQNDownloadMainFrame::BuildStatusBar()
@@ -669,10 +711,18 @@ void CQNDownloadMainFrame::ShowMenu(unsigned int nMenuID, const QPoint &at)
 
 void CQNDownloadMainFrame::StatusTick()
 {
-    quint64 speed = 0;
-    const bool hasSpeed = m_speedSource && m_speedSource(speed);
-    const QString speedText = CMainStatusTexts::SpeedPane(hasSpeed, speed);
+    auto *bandwidth =
+        m_pChildFrame ? qobject_cast<CBandwidthView *>(m_pChildFrame->PaneContent(CQNDownloadChildFrame::ID_PANE_BANDWIDTH))
+                      : nullptr;
+    const quint64 speed = bandwidth ? bandwidth->GetSpeedSum() : 0;
+    const QString speedText = CMainStatusTexts::SpeedPane(bandwidth != nullptr, speed);
     m_statusPanes[3]->setText(speedText);
+    if (m_pDropWindow) {
+        m_pDropWindow->SetGraphVisible(m_pDoc && m_pDoc->Service().HasDownloadingJobs());
+        m_pDropWindow->UpdateSpeed(uint32_t(speed), speedText);
+    }
+    if (bandwidth)
+        bandwidth->Tick(); // this second's point of the graph
     const time_t now = time(nullptr);
     m_statusPanes[0]->setText(CMainStatusTexts::ClockPane(now));
     if (m_pDoc) {
@@ -708,6 +758,7 @@ void CQNDownloadMainFrame::CountTick()
     if (running == m_nCaptionRunningCount)
         return;
     m_nCaptionRunningCount = running;
+    CQNCaptionBar::GetInstance()->SetRunningCount(running);
     CWindowRegistry::Post(WindowId(), UM_CAPTION_CHANGED, 0);
 }
 
@@ -778,14 +829,46 @@ void CQNDownloadMainFrame::OnNotifierClick(bool bUpdateNotice, const QString &fo
 
 // ---- Drop window, language ----
 
-void CQNDownloadMainFrame::SetDropWindow(QWidget *dropWindow)
+void CQNDownloadMainFrame::CreateDropWindow()
 {
-    m_pDropWindow = dropWindow;
+    m_pDropWindow = std::make_unique<CDropWindow>();
+    m_pDropWindow->Create();
+    if (CLanguageManger *language = Language())
+        m_pDropWindow->LoadFace(language->LoadBitmap(kDropWindowFace).toImage(), -1, -1, -1);
+    m_pDropWindow->SetAlpha(kDropWindowAlpha);
+    connect(m_pDropWindow.get(), &CDropWindow::menuRequested, this,
+            [this](const QPoint &at) { ShowMenu(kDropWindowMenu, at); });
+    connect(m_pDropWindow.get(), &CDropWindow::urlsDropped, this, [this](const QStringList &urls) {
+        for (const QString &url : urls) {
+            auto message = std::make_unique<CPostedMessage>(UM_ADD_DROPPED_TEXT);
+            message->SetPayload(std::make_unique<QString>(url));
+            CWindowRegistry::Post(WindowId(), std::move(message));
+        }
+    });
+    quint32 shown = 1;
+    platform::HKEY key = nullptr;
+    if (platform::RegCreateKey(platform::HKEY_CURRENT_USER, CSettings::KeyPath(), &key) == platform::ERROR_SUCCESS) {
+        RegReadDword(key, QStringLiteral("DropWindow"), shown, 1);
+        platform::RegCloseKey(key);
+    }
+    if (theApp)
+        shown = theApp->m_dwDropWindow;
+    CommandAction(32842)->setChecked(shown != 0);
+    m_pDropWindow->setVisible(shown != 0);
 }
 
-bool CQNDownloadMainFrame::IsDropWindowShown() const
+void CQNDownloadMainFrame::ConnectPanes()
 {
-    return theApp ? theApp->m_dwDropWindow != 0 : false;
+    auto *categories =
+        qobject_cast<CDownloadView *>(m_pChildFrame->PaneContent(CQNDownloadChildFrame::ID_PANE_CATEGORIES));
+    if (!categories)
+        return;
+    connect(categories, &CDownloadView::categoryMenuRequested, this, [this](const QPoint &at, bool bRoot) {
+        // The root's menu has no folder to open.
+        if (bRoot)
+            CommandAction(32877)->setEnabled(false);
+        ShowMenu(kCategoryMenu, at);
+    });
 }
 
 void CQNDownloadMainFrame::OnToggleDropWindow()
@@ -830,11 +913,8 @@ void CQNDownloadMainFrame::OnLanguage(int nCommand)
         if (!text.isEmpty())
             action->setText(text);
     }
-    if (QMenuBar *bar = menuWidget()->findChild<QMenuBar *>()) {
-        bar->deleteLater();
-        m_pLanguageMenu = nullptr;
-        BuildMenuBar();
-    }
+    m_pCaption->ReloadMenus();
+    FindLanguageMenu();
     m_pToolBar->setWindowTitle(CLanguageText::Load(kTextToolbarCaption));
     StatusTick();
 }
@@ -1001,6 +1081,10 @@ void CQNDownloadMainFrame::DispatchMessage(const CPostedMessage &message)
         emit captionChanged(int(message.WParam()));
         update();
         break;
+    case UM_ADD_DROPPED_TEXT:
+        // The add routine plugs in here once it exists.
+        platform::TraceSink::Write(QStringLiteral("CQNDownloadMainFrame::OnAddDroppedText-0\r\n"));
+        break;
     case UM_UPDATE_CHECK_DONE:
         if (const UPDATE_REPLY *reply = message.Payload<UPDATE_REPLY>())
             OnUpdateCheckDone(*reply);
@@ -1017,28 +1101,11 @@ void CQNDownloadMainFrame::DispatchMessage(const CPostedMessage &message)
 
 // ---- Frameless window ----
 
-bool CQNDownloadMainFrame::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_pCaption) {
-        if (event->type() == QEvent::MouseButtonPress) {
-            auto *mouse = static_cast<QMouseEvent *>(event);
-            if (mouse->button() == Qt::LeftButton && windowHandle()) {
-                windowHandle()->startSystemMove();
-                return true;
-            }
-        } else if (event->type() == QEvent::MouseButtonDblClick) {
-            OnCommand(isMaximized() ? CMainFrameCommands::SC_RESTORE : CMainFrameCommands::SC_MAXIMIZE);
-            return true;
-        }
-    }
-    return QMainWindow::eventFilter(watched, event);
-}
-
 void CQNDownloadMainFrame::paintEvent(QPaintEvent *event)
 {
     QMainWindow::paintEvent(event);
     QPainter painter(this);
-    painter.setPen(palette().color(QPalette::Mid));
+    painter.setPen(CQNCaptionBarWidget::BorderColor());
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 

@@ -17,7 +17,9 @@
 #include <memory>
 
 class CLanguageManger;
+class CDropWindow;
 class CPostedMessage;
+class CQNCaptionBarWidget;
 class CQNDownloadChildFrame;
 class CQNDownloadView;
 class CUpdateCheck;
@@ -91,12 +93,13 @@ public:
     void StatusTick();
     void CountTick();
     void StartUpdateCheck();
-    // Where the status tick reads the total speed (the bandwidth pane); false: none.
-    void SetSpeedSource(std::function<bool(quint64 &)> source) { m_speedSource = std::move(source); }
     int CaptionRunningCount() const { return m_nCaptionRunningCount; }
 
     // Saves the list's columns and the toolbar state.
     void SaveLayout();
+    // After the options changed: the toolbar's look and the graph's colours.
+    void ApplyDisplayOptions();
+    CQNCaptionBarWidget *Caption() const { return m_pCaption; }
     // Shows a menu of the language file as a popup at a screen point.
     void ShowMenu(unsigned int nMenuID, const QPoint &at);
     // The language popup, rebuilt from the language files found.
@@ -110,9 +113,8 @@ public:
     // The notifier was clicked: on the update notice, or on a finished file.
     void OnNotifierClick(bool bUpdateNotice, const QString &folder, const QString &fileName);
 
-    // The floating drop window, once it exists.
-    void SetDropWindow(QWidget *dropWindow);
-    bool IsDropWindowShown() const;
+    // The floating drop window (made with the document).
+    CDropWindow *DropWindow() const { return m_pDropWindow.get(); }
 
     // IDeleteProgressSink: any thread, posts.
     void ShowProgressDialog(quint64 fileSize) override;
@@ -129,7 +131,6 @@ signals:
 
 protected:
     bool event(QEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
@@ -137,8 +138,11 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
 
 private:
-    void BuildCaptionStrip();
-    void BuildMenuBar();
+    void BuildCaption();
+    void FindLanguageMenu();
+    void SyncMenuStates(QMenu *menu);
+    void OnCaptionMessage(uint32_t message);
+    void ApplyToolbarLook();
     void BuildToolBar();
     void BuildStatusBar();
     void BuildTray();
@@ -155,6 +159,8 @@ private:
     void OnShutdownComputer();
     void OnUpdateCheckDone(const UPDATE_REPLY &reply);
     void OnToggleDropWindow();
+    void CreateDropWindow();
+    void ConnectPanes();
     void OnLanguage(int nCommand);
     void Quit();
     void TraceUnbuilt(int nCommand) const;
@@ -171,7 +177,7 @@ private:
     COMMAND_STATES m_states;
     bool m_bPriorityEnabled = false;
 
-    QWidget *m_pCaption = nullptr;
+    CQNCaptionBarWidget *m_pCaption = nullptr;
     QToolBar *m_pToolBar = nullptr;
     QMenu *m_pLanguageMenu = nullptr;
     std::array<QLabel *, kStatusPaneCount> m_statusPanes{};
@@ -191,8 +197,7 @@ private:
     QString m_strNoticeTarget;
     QString m_strVersion;
     int m_nCaptionRunningCount = 0;
-    std::function<bool(quint64 &)> m_speedSource;
-    QPointer<QWidget> m_pDropWindow;
+    std::unique_ptr<CDropWindow> m_pDropWindow; // no parent: it stays when the window is minimised
     bool m_bQuittingLocal = false;
     bool m_bClosed = false;
 };

@@ -4,6 +4,10 @@
 #include "support/gui/Screenshots.h"
 
 #include "app/AppProfile.h"
+#include "app/DropWindow.h"
+#include "app/QNToolTip.h"
+#include "dialogs/OptionsDialog.h"
+#include "store/AccountStore.h"
 #include "app/ColumnLayout.h"
 #include "app/QNFlatHeaderCtrl.h"
 #include "store/ListColumns.h"
@@ -11,6 +15,7 @@
 #include "app/MainFrameMessages.h"
 #include "app/MainFramePrompts.h"
 #include "app/PostedMessage.h"
+#include "app/QNCaptionBarWidget.h"
 #include "app/QNDownloadChildFrame.h"
 #include "app/QNDownloadMainFrame.h"
 #include "app/QNDownloadView.h"
@@ -38,6 +43,7 @@
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QThread>
+#include <QTimer>
 #include <QToolBar>
 
 using namespace quarn::test;
@@ -191,6 +197,8 @@ TEST_F(MainFrameTest, ComesUpFramelessWithItsStatusPanesAndWithoutATray)
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(frame->StatusPane(i)->width(), widths[i]) << i;
     EXPECT_EQ(frame->statusBar()->findChildren<QLabel *>().size(), 4);
+    EXPECT_NE(frame->Caption(), nullptr);
+    EXPECT_EQ(frame->menuWidget(), static_cast<QWidget *>(frame->Caption())) << "the caption bar is the window's top";
     EXPECT_TRUE(frame->StatusPane(0)->text().startsWith(QStringLiteral("Time: ["))) << frame->StatusPane(0)->text().toStdString();
     EXPECT_EQ(frame->StatusPane(3)->text(), QStringLiteral("Speed [ idle ]"));
     EXPECT_EQ(frame->ToolBar()->windowTitle(), QStringLiteral("Standard"));
@@ -259,6 +267,7 @@ TEST_F(MainFrameTest, PaneMakersFillThePanesWhenTheyShow)
     options.pPrompts = &prompts;
     options.pPower = &power;
     options.bTimers = false;
+    options.panes = PANE_FACTORIES{};
     options.panes.bandwidth = [&](CQNDownloadDoc &, CQNDownloadView &, QWidget *parent) {
         ++made;
         auto *label = new QLabel(QStringLiteral("graph"), parent);
@@ -396,9 +405,10 @@ TEST_F(MainFrameTest, TheStatusTickRefreshesTheRunningRowsOfTheList)
 TEST_F(MainFrameTest, TheDropWindowCommandFlipsTheStoredValue)
 {
     Open();
-    QWidget drop;
-    drop.show();
-    frame->SetDropWindow(&drop);
+    CDropWindow *drop = frame->DropWindow();
+    ASSERT_NE(drop, nullptr);
+    EXPECT_TRUE(drop->isVisible()) << "shown by default";
+    EXPECT_TRUE(frame->CommandAction(32842)->isChecked());
     auto stored = [] {
         platform::HKEY key = nullptr;
         platform::RegOpenKey(platform::HKEY_CURRENT_USER, CSettings::KeyPath(), &key);
@@ -409,11 +419,39 @@ TEST_F(MainFrameTest, TheDropWindowCommandFlipsTheStoredValue)
     };
     frame->OnCommand(32842);
     EXPECT_EQ(stored(), 0u);
-    EXPECT_FALSE(drop.isVisible());
+    EXPECT_FALSE(drop->isVisible());
     EXPECT_FALSE(frame->CommandAction(32842)->isChecked());
     frame->OnCommand(32842);
     EXPECT_EQ(stored(), 1u);
-    EXPECT_TRUE(drop.isVisible());
+    EXPECT_TRUE(drop->isVisible());
+}
+
+TEST_F(MainFrameTest, TheOptionsCommandOpensTheOptionsDialog)
+{
+    CAccountStore accounts;
+    CQNDownloadMainFrame::OPTIONS options;
+    options.doc.strDataFolder = home.DataHome() + QStringLiteral("/store");
+    options.doc.pAccounts = &accounts;
+    options.pLanguage = language.get();
+    options.pPrompts = &prompts;
+    options.pPower = &power;
+    options.bTimers = false;
+    frame = std::make_unique<CQNDownloadMainFrame>(std::move(options));
+    ASSERT_TRUE(frame->ActivateDownloadChild());
+    frame->show();
+    QString seen;
+    QTimer::singleShot(200, [&] {
+        if (auto *dialog = qobject_cast<COptionsDialog *>(QApplication::activeModalWidget())) {
+            seen = dialog->metaObject()->className();
+            dialog->reject();
+        }
+    });
+    QTimer::singleShot(5000, [] {
+        if (QWidget *modal = QApplication::activeModalWidget())
+            modal->close(); // never hang the test
+    });
+    EXPECT_TRUE(frame->OnCommand(32826));
+    EXPECT_EQ(seen, QStringLiteral("COptionsDialog"));
 }
 
 TEST_F(MainFrameTest, TheLanguagePopupListsTheShippedLanguages)
