@@ -467,6 +467,8 @@ void CQNDownloadMainFrame::BuildCaption()
     m_pCaption = new CQNCaptionBarWidget(CQNCaptionBar::kDownloadList, this);
     m_pCaption->SetTitle(windowTitle());
     setMenuWidget(m_pCaption);
+    // The caption's menus show this window's actions, so one table keeps their states.
+    m_pCaption->SetActionProvider([this](unsigned int command) { return CommandAction(int(command)); });
     connect(m_pCaption, &CQNCaptionBarWidget::captionMessage, this,
             [this](uint32_t message) { OnCaptionMessage(message); });
     connect(m_pCaption, &CQNCaptionBarWidget::commandTriggered, this, [this](int command) { OnCommand(command); });
@@ -484,40 +486,15 @@ void CQNDownloadMainFrame::FindLanguageMenu()
     if (!bar)
         return;
     for (QMenu *menu : bar->findChildren<QMenu *>()) {
-        const bool connected = menu->property("quarnCommandStates").toBool();
-        menu->setProperty("quarnCommandStates", true);
         const QList<QAction *> actions = menu->actions();
-        // The language list replaces its placeholder; the menu keeps a mark.
-        const bool languages = menu->property("quarnLanguages").toBool()
-            || (!actions.isEmpty() && actions.first()->data().toInt() == 32771);
-        if (languages) {
-            menu->setProperty("quarnLanguages", true);
-            m_pLanguageMenu = menu;
-        }
-        if (connected)
+        if (actions.isEmpty() || actions.first()->data().toInt() != 32771)
             continue;
-        // The states of the window's commands are read as each menu opens.
-        connect(menu, &QMenu::aboutToShow, this, [this, menu] { SyncMenuStates(menu); });
-        if (languages)
-            connect(menu, &QMenu::aboutToShow, this, &CQNDownloadMainFrame::RebuildLanguageMenu);
+        // The language list replaces its placeholder each time it opens.
+        m_pLanguageMenu = menu;
+        connect(menu, &QMenu::aboutToShow, this, &CQNDownloadMainFrame::RebuildLanguageMenu);
+        break;
     }
     RebuildLanguageMenu();
-}
-
-void CQNDownloadMainFrame::SyncMenuStates(QMenu *menu)
-{
-    for (QAction *action : menu->actions()) {
-        bool isNumber = false;
-        const int command = action->data().toInt(&isNumber);
-        auto found = isNumber ? m_actions.find(command) : m_actions.end();
-        if (found == m_actions.end() || found->second == action)
-            continue;
-        action->setEnabled(found->second->isEnabled());
-        if (found->second->isCheckable()) {
-            action->setCheckable(true);
-            action->setChecked(found->second->isChecked());
-        }
-    }
 }
 
 void CQNDownloadMainFrame::OnCaptionMessage(uint32_t message)

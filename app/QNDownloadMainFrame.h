@@ -140,7 +140,6 @@ protected:
 private:
     void BuildCaption();
     void FindLanguageMenu();
-    void SyncMenuStates(QMenu *menu);
     void OnCaptionMessage(uint32_t message);
     void ApplyToolbarLook();
     void BuildToolBar();
