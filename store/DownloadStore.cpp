@@ -438,51 +438,79 @@ uint32_t CDownloadStore::Update(uint32_t nURLID, F &&change)
 uint32_t CDownloadStore::AddItem(uint32_t &nURLID, const DOWNLOAD_ITEM &item)
 {
     nURLID = 0;
+    if (!BeginWrite())
+        return ADD_FAILED;
+    const uint32_t nResult = AddItemLocked(nURLID, item);
+    EndWrite();
+    if (nResult == ADD_OK)
+        Notify(NOTIFY_URLINSERT, nURLID, item.CatID);
+    return nResult;
+}
+
+void CDownloadStore::AddItems(const std::vector<DOWNLOAD_ITEM> &items, std::vector<uint32_t> &ids,
+                              std::vector<uint32_t> &results)
+{
+    ids.assign(items.size(), 0);
+    results.assign(items.size(), ADD_FAILED);
+    if (items.empty() || items.size() > UINT32_MAX || !BeginWrite())
+        return;
+    // One synced header write for the whole batch instead of one per download;
+    // ids of rows that are not added stay unused, as after any failed add.
+    const uint32_t nFirstID = m_urlDatabase.ReserveIDs(uint32_t(items.size()));
+    if (nFirstID != 0) {
+        for (size_t i = 0; i < items.size(); ++i)
+            results[i] = AddItemLocked(ids[i], items[i], nFirstID + uint32_t(i));
+    }
+    EndWrite();
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (results[i] == ADD_OK)
+            Notify(NOTIFY_URLINSERT, ids[i], items[i].CatID);
+    }
+}
+
+uint32_t CDownloadStore::AddItemLocked(uint32_t &nURLID, const DOWNLOAD_ITEM &item, uint32_t nReservedID)
+{
+    nURLID = 0;
     const QString url = item.URL.trimmed();
     const QString urlOrg = item.URLorg.trimmed();
     // Only addresses that loading accepts are stored, so none is blanked at the
     // next start.
     if (!IsDownloadURL(url) || !IsDownloadURL(urlOrg))
         return ADD_FAILED;
-    if (!BeginWrite())
-        return ADD_FAILED;
-    uint32_t nResult = ADD_FAILED;
-    uint32_t nCatID = item.CatID;
     CTableRow found;
     if (m_urlTable->Find(found, CURLRow::COL_URLORG, CURLRow::TextKey(urlOrg)) && !found.IsEmpty()) {
         nURLID = found.GetField0Dword();
-        nResult = ADD_EXISTS;
-    } else if (IsStoredCategory(item.CatID)) {
-        const uint32_t nID = m_urlDatabase.NextID();
-        if (nID != 0) {
-            auto *p = new DOWNLOAD_ITEM(item);
-            p->URLID = nID;
-            p->URL = url;
-            p->URLorg = urlOrg;
-            p->CreatDate = Now();
-            CURLRow row;
-            row.SetField0Dword(nID);
-            row.SetField1Dword(p->CatID);
-            row.SetField2Text(urlOrg);
-            row.SetField3Dword(static_cast<uint32_t>(p->Status));
-            row.SetRecord(p);
-            if (!m_urlTable->Insert(row)) {
-                delete p;
-            } else if (WriteItem(p, true) != DB_OK) {
-                // Not stored means not listed: the id is not used again.
-                CTableRow removed;
-                m_urlTable->Remove(removed, CURLRow::COL_URLID, Key(nID));
-                delete p;
-            } else {
-                nURLID = nID;
-                nResult = ADD_OK;
-            }
-        }
+        return ADD_EXISTS;
     }
-    EndWrite();
-    if (nResult == ADD_OK)
-        Notify(NOTIFY_URLINSERT, nURLID, nCatID);
-    return nResult;
+    if (!IsStoredCategory(item.CatID))
+        return ADD_FAILED;
+    const uint32_t nID = nReservedID != 0 ? nReservedID : m_urlDatabase.NextID();
+    if (nID == 0)
+        return ADD_FAILED;
+    auto *p = new DOWNLOAD_ITEM(item);
+    p->URLID = nID;
+    p->URL = url;
+    p->URLorg = urlOrg;
+    p->CreatDate = Now();
+    CURLRow row;
+    row.SetField0Dword(nID);
+    row.SetField1Dword(p->CatID);
+    row.SetField2Text(urlOrg);
+    row.SetField3Dword(static_cast<uint32_t>(p->Status));
+    row.SetRecord(p);
+    if (!m_urlTable->Insert(row)) {
+        delete p;
+        return ADD_FAILED;
+    }
+    if (WriteItem(p, true) != DB_OK) {
+        // Not stored means not listed: the id is not used again.
+        CTableRow removed;
+        m_urlTable->Remove(removed, CURLRow::COL_URLID, Key(nID));
+        delete p;
+        return ADD_FAILED;
+    }
+    nURLID = nID;
+    return ADD_OK;
 }
 
 uint32_t CDownloadStore::DeleteItem(uint32_t nURLID)

@@ -78,6 +78,9 @@ public:
     // URL; ADD_FAILED for an address that is not http/https/ftp, an unknown
     // category, a closed store or a failed write (nothing is then listed).
     uint32_t AddItem(uint32_t &nURLID, const DOWNLOAD_ITEM &item);
+    // AddItem for many downloads under one hold of the writer lock, the notices
+    // after it: ids and results (as AddItem's) by position.
+    void AddItems(const std::vector<DOWNLOAD_ITEM> &items, std::vector<uint32_t> &ids, std::vector<uint32_t> &results);
     // 1; 0 when unknown, closed, or the file kept the record (the list in memory
     // no longer holds it, yet it comes back at the next start).
     uint32_t DeleteItem(uint32_t nURLID);
@@ -190,6 +193,9 @@ private:
     void SetRowStatus(DOWNLOAD_ITEM *pItem, int32_t nStatus);
     void SetRowCategory(DOWNLOAD_ITEM *pItem, uint32_t nCatID);
     uint32_t WriteItem(const DOWNLOAD_ITEM *pItem, bool bAdd = false);
+    // AddItem's work with a reserved id (0: take the next one); the caller holds
+    // the writer lock and sends the notice.
+    uint32_t AddItemLocked(uint32_t &nURLID, const DOWNLOAD_ITEM &item, uint32_t nReservedID = 0);
     uint32_t WriteCategory(const CATEGORY *pCategory, bool bAdd = false);
     void CheckWrite(uint32_t nResult, const char *pWhat, uint32_t nID);
     // The ids of the rows whose column holds one of the values (every row for no

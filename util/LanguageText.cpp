@@ -28,7 +28,8 @@ QString CLanguageText::LoadDialogText(unsigned int, unsigned int) const
 
 QString CLanguageText::LoadDialog(unsigned int nDialogID, unsigned int nControlID)
 {
-    return Source()->LoadDialogText(nDialogID, nControlID);
+    const QString text = Source()->LoadDialogText(nDialogID, nControlID);
+    return text.isEmpty() ? CEnglishText::File().GetDialogText(nDialogID, nControlID) : text;
 }
 
 std::shared_ptr<const CLanguageText> CLanguageText::SetSource(std::shared_ptr<const CLanguageText> source)

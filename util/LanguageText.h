@@ -14,12 +14,14 @@ public:
 
     // The text with that id; empty when the source has none.
     virtual QString LoadString(unsigned int nID) const = 0;
-    // The text of a dialog's control (control 0: the caption); empty when none.
+    // The text of a dialog's control (control 0: the caption); empty when the
+    // source has none.
     virtual QString LoadDialogText(unsigned int nDialogID, unsigned int nControlID) const;
 
     // The text from the installed source.
     static QString Load(unsigned int nID);
-    // A dialog control's text from the installed source.
+    // A dialog control's text from the installed source, else the built-in
+    // English one, so a language file that lacks a new control still shows words.
     static QString LoadDialog(unsigned int nDialogID, unsigned int nControlID);
 
     // Installs a source for the whole process; null goes back to the English table.

@@ -197,10 +197,15 @@ uint32_t CRecordDatabase::WriteHeader(uint32_t nHeaderSize)
 
 uint32_t CRecordDatabase::NextID()
 {
-    if (m_nState == STATE_CLOSED || !m_pHeader)
+    return ReserveIDs(1);
+}
+
+uint32_t CRecordDatabase::ReserveIDs(uint32_t nCount)
+{
+    if (m_nState == STATE_CLOSED || !m_pHeader || nCount == 0 || m_pHeader->nNextId > UINT32_MAX - nCount)
         return 0;
     const uint32_t nId = m_pHeader->nNextId;
-    m_pHeader->nNextId = nId + 1;
+    m_pHeader->nNextId = nId + nCount;
     if (WriteHeader(m_nHeaderSize) != DB_OK) {
         m_pHeader->nNextId = nId;
         return 0;

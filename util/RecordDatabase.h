@@ -80,6 +80,9 @@ public:
     // once; 0 when the database is not open or the header cannot be written (the
     // counter then stays where it was).
     uint32_t NextID();
+    // The first of nCount consecutive identifiers, stored with one header write
+    // and one sync; 0 as NextID, or when the counter would wrap.
+    uint32_t ReserveIDs(uint32_t nCount);
 
     // Rewrites the header unless bSkipHeader, then closes and frees everything.
     // 1, or 10 when the header could not be written (the database is closed anyway).

@@ -57,6 +57,12 @@ inline constexpr unsigned int kToolbars[] = {
     634,
 };
 
+// Dialogs ([Dialog <id>]): the texts of their controls.
+inline constexpr unsigned int kDialogs[] = {
+    137, 138, 148, 150, 151, 152, 153, 176, 180, 182, 183, 184,
+    185, 315, 318, 347, 505,
+};
+
 // Accelerator tables ([Accelerators <id>]): a command and its keys per line.
 inline constexpr unsigned int kAccelerators[] = {
     601,

@@ -78,6 +78,8 @@ TEST_P(LanguageFiles, HoldEveryIdTheProgramAsksFor)
         CheckPicture(kSourceFolder, file.GetIconFile(id), "icon", id);
     for (unsigned int id : resource_ids::kBitmaps)
         CheckPicture(kSourceFolder, file.GetBitmapFile(id), "bitmap", id);
+    for (unsigned int id : resource_ids::kDialogs)
+        EXPECT_TRUE(file.HasDialog(id)) << "dialog " << id << " missing";
     for (unsigned int id : resource_ids::kAccelerators)
         EXPECT_FALSE(file.GetAccelerators(id).isEmpty()) << "accelerator table " << id << " missing";
     for (unsigned int id : resource_ids::kToolbars) {
@@ -105,6 +107,11 @@ TEST_P(LanguageFiles, TranslateEveryTextAndOfferTheSameCommands)
         CollectCommands(*english.file.GetMenu(id), expected);
         CollectCommands(*other.file.GetMenu(id), actual);
         EXPECT_EQ(actual, expected) << "menu " << id << " has other commands than in English";
+    }
+    for (unsigned int id : english.file.DialogIDs()) {
+        for (unsigned int control : english.file.DialogControlIDs(id)) {
+            EXPECT_FALSE(other.file.GetDialogText(id, control).isEmpty()) << "dialog " << id << " control " << control;
+        }
     }
     for (unsigned int id : english.file.AcceleratorIDs())
         EXPECT_EQ(other.file.GetAccelerators(id), english.file.GetAccelerators(id)) << "accelerators " << id;

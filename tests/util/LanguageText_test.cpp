@@ -26,4 +26,15 @@ TEST(LanguageText, EnglishTableAnswersUntilASourceIsInstalled)
     EXPECT_EQ(CLanguageText::Load(170), QStringLiteral("Programs"));
 }
 
+TEST(LanguageText, DialogTextsFallBackToEnglishControlByControl)
+{
+    EXPECT_EQ(CLanguageText::LoadDialog(180, 0), QStringLiteral("Batch Download"));
+    quarn::test::FakeLanguageText fake;
+    EXPECT_EQ(CLanguageText::LoadDialog(180, 0), QStringLiteral("D180.0"));
+    // A control the installed language lacks still shows the English words.
+    EXPECT_EQ(CLanguageText::LoadDialog(182, 1144), QStringLiteral("Numbers"));
+    EXPECT_TRUE(CLanguageText::LoadDialog(99999, 1).startsWith(QLatin1Char('D')));
+    EXPECT_TRUE(CLanguageText::LoadDialog(99999, 5000).isEmpty());
+}
+
 } // namespace

@@ -1,0 +1,235 @@
+#include "app/QNDownloadDoc.h"
+#include "dialogs/BatchCounterEdit.h"
+#include "dialogs/MultiURLDialog.h"
+#include "dialogs/NewBatchDialog.h"
+#include "dialogs/TabAdvancedOptions.h"
+#include "dialogs/TabRename.h"
+#include "dialogs/TabURLSettings.h"
+#include "support/NginxServer.h"
+#include "support/TempHome.h"
+#include "support/gui/Screenshots.h"
+#include "util/LanguageText.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAbstractItemModel>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTableView>
+#include <QThread>
+
+using namespace quarn::test;
+
+namespace {
+
+QByteArray Pattern(int size, char seed)
+{
+    QByteArray data(size, '\0');
+    for (int i = 0; i < size; ++i)
+        data[i] = char((i * 131 + seed) & 0xff);
+    return data;
+}
+
+QByteArray Sha256(const QByteArray &data)
+{
+    return QCryptographicHash::hash(data, QCryptographicHash::Sha256);
+}
+
+class NewBatchDialogTest : public ::testing::Test
+{
+protected:
+    CQNDownloadDoc::OPTIONS Options() const
+    {
+        CQNDownloadDoc::OPTIONS options;
+        options.strDataFolder = home.DataHome() + QStringLiteral("/store");
+        return options;
+    }
+    TempHome home;
+};
+
+TEST(BatchCounterEdit, LettersAndSteps)
+{
+    int caret = 3;
+    EXPECT_EQ(CBatchCounterEdit::FilterLetters(QStringLiteral("aB1c"), caret), QStringLiteral("abc"));
+    EXPECT_EQ(caret, 2);
+
+    struct Step
+    {
+        const char *text;
+        bool up;
+        CBatchModel::COUNTING mode;
+        const char *after; // null: nothing moved
+    } const steps[] = {
+        {"zz", true, CBatchModel::COUNT_LETTERS, "baa"}, {"a", false, CBatchModel::COUNT_LETTERS, nullptr},
+        {"b", false, CBatchModel::COUNT_LETTERS, "a"},   {"0", false, CBatchModel::COUNT_NUMBERS, nullptr},
+        {"9", true, CBatchModel::COUNT_NUMBERS, "10"},   {"-3", false, CBatchModel::COUNT_NUMBERS, "-4"},
+    };
+    for (const Step &s : steps) {
+        QString text = QString::fromUtf8(s.text);
+        EXPECT_EQ(CBatchCounterEdit::Step(text, s.up, s.mode), s.after != nullptr) << s.text;
+        if (s.after) {
+            EXPECT_EQ(text, QString::fromUtf8(s.after)) << s.text;
+        }
+    }
+}
+
+TEST_F(NewBatchDialogTest, PagesDriveThePreview)
+{
+    CQNDownloadDoc doc(Options());
+    CNewBatchDialog dialog(doc, nullptr);
+    CTabURLSettings *page = dialog.UrlPage();
+    page->TemplateEdit()->setText(QStringLiteral("https://example.com/pics/img##.jpg"));
+    page->EndEdit()->Edit()->setText(QStringLiteral("3"));
+    emit page->EndEdit()->Changed();
+    ASSERT_EQ(dialog.UrlList()->model()->rowCount(), 3);
+    EXPECT_EQ(dialog.UrlList()->model()->index(2, 0).data().toString(), QStringLiteral("https://example.com/pics/img03.jpg"));
+    EXPECT_EQ(dialog.RenamePage()->RenameTemplate(), QStringLiteral("img##.jpg"));
+
+    // A start past the end takes the end along.
+    page->StartEdit()->Edit()->setText(QStringLiteral("5"));
+    emit page->StartEdit()->Changed();
+    EXPECT_EQ(page->EndEdit()->Text(), QStringLiteral("5"));
+    EXPECT_EQ(dialog.UrlList()->model()->rowCount(), 1);
+    page->StartEdit()->Edit()->setText(QStringLiteral("1"));
+    emit page->StartEdit()->Changed();
+    page->EndEdit()->Edit()->setText(QStringLiteral("12"));
+    emit page->EndEdit()->Changed();
+
+    dialog.RenamePage()->TemplateEdit()->setText(QStringLiteral("photo-###.jpg"));
+    emit dialog.RenamePage()->NamesChanged();
+    dialog.RenamePage()->StartEdit()->Edit()->setText(QStringLiteral("10"));
+    emit dialog.RenamePage()->StartEdit()->Changed();
+    EXPECT_EQ(dialog.RenamePage()->EndEdit()->Text(), QStringLiteral("21"));
+    EXPECT_EQ(dialog.NameList()->model()->index(1, 1).data().toString(), QStringLiteral("photo-011.jpg"));
+
+    dialog.show();
+    SaveScreenshot(dialog, QStringLiteral("batch-dialog"), QStringLiteral("addresses"));
+    dialog.findChild<QTabWidget *>()->setCurrentIndex(1);
+    SaveScreenshot(dialog, QStringLiteral("batch-dialog"), QStringLiteral("rename"));
+    dialog.findChild<QTabWidget *>()->setCurrentIndex(2);
+    SaveScreenshot(dialog, QStringLiteral("batch-dialog"), QStringLiteral("options"));
+}
+
+TEST_F(NewBatchDialogTest, AHundredThousandRowsPreviewWithoutWidgetsPerRow)
+{
+    CQNDownloadDoc doc(Options());
+    CNewBatchDialog dialog(doc, nullptr);
+    dialog.UrlPage()->TemplateEdit()->setText(QStringLiteral("http://h/f#####.bin"));
+    dialog.UrlPage()->StartEdit()->Edit()->setText(QStringLiteral("0"));
+    dialog.UrlPage()->EndEdit()->Edit()->setText(QStringLiteral("99999"));
+    emit dialog.UrlPage()->EndEdit()->Changed();
+    ASSERT_EQ(dialog.UrlList()->model()->rowCount(), 100000);
+    EXPECT_EQ(dialog.UrlList()->model()->index(99999, 0).data().toString(), QStringLiteral("http://h/f99999.bin"));
+    dialog.show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(dialog.findChildren<QCheckBox *>().size() < 5);
+}
+
+TEST_F(NewBatchDialogTest, ABatchOfThreeIsDownloaded)
+{
+    NginxServer nginx;
+    for (int i = 1; i <= 3; ++i)
+        ASSERT_TRUE(nginx.WriteFile(QStringLiteral("batch/part%1.bin").arg(i), Pattern(150000 + i * 1000, char(i))));
+    ASSERT_TRUE(nginx.Start()) << nginx.Error().toStdString();
+
+    CQNDownloadDoc doc(Options());
+    ASSERT_TRUE(doc.OnNewDocument());
+    CNewBatchDialog dialog(doc, nullptr);
+    dialog.UrlPage()->TemplateEdit()->setText(nginx.Url(QStringLiteral("/batch/part#.bin")));
+    dialog.UrlPage()->EndEdit()->Edit()->setText(QStringLiteral("3"));
+    emit dialog.UrlPage()->EndEdit()->Changed();
+    const QString folder = home.Path() + QStringLiteral("/batch");
+    dialog.OptionsPage()->SetFolder(folder);
+    for (QAbstractButton *button : dialog.OptionsPage()->findChildren<QAbstractButton *>()) {
+        if (button->text() == CLanguageText::LoadDialog(184, 2037))
+            button->setChecked(true);
+    }
+    ASSERT_EQ(dialog.OptionsPage()->StartOption(), 1);
+    dialog.accept();
+    ASSERT_EQ(dialog.result(), QDialog::Accepted);
+    ASSERT_EQ(doc.Store().GetCount(), 3u);
+
+    QElapsedTimer clock;
+    clock.start();
+    int completed = 0;
+    while (clock.elapsed() < 30000 && completed < 3) {
+        completed = 0;
+        std::vector<uint32_t> ids;
+        doc.Store().GetAllURLIDs(ids);
+        for (uint32_t id : ids) {
+            DOWNLOAD_ITEM item;
+            if (doc.Store().GetItem(id, item) && item.Status == STATUS_COMPLETED)
+                ++completed;
+        }
+        QThread::msleep(50);
+    }
+    ASSERT_EQ(completed, 3);
+    for (int i = 1; i <= 3; ++i) {
+        QFile file(folder + QStringLiteral("/part%1.bin").arg(i));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << i;
+        EXPECT_EQ(Sha256(file.readAll()), Sha256(Pattern(150000 + i * 1000, char(i)))) << i;
+    }
+    doc.OnCloseDocument();
+}
+
+TEST(MultiURLDialog, SplitsPastedText)
+{
+    struct Case
+    {
+        const char *text;
+        QStringList names;
+    } const cases[] = {
+        {"a/b/c.zip;;d/e/", {"c.zip", "index.html"}},
+        {"http://h/one.bin", {"one.bin"}},
+        {"", {}},
+        {"plain", {"plain"}},
+        {";http://h/x.bin\r\nhttp://h/y.bin\n;", {"x.bin", "y.bin"}},
+    };
+    for (const Case &c : cases) {
+        QStringList names;
+        for (const MULTI_URL_ROW &row : CMultiURLDialog::SplitInput(QString::fromUtf8(c.text)))
+            names << row.strName;
+        EXPECT_EQ(names, c.names) << c.text;
+    }
+    const QString tooLong = QStringLiteral("http://h/") + QString(CMultiURLDialog::kMaxPieceLength, QLatin1Char('x'));
+    EXPECT_EQ(CMultiURLDialog::SplitInput(tooLong + QStringLiteral(";http://h/ok")).size(), 1u);
+}
+
+TEST(MultiURLDialog, OkHandsBackTheCheckedAndSavesTheChoices)
+{
+    TempHome home;
+    CSettings settings;
+    settings.Load();
+    CMultiURLDialog dialog(settings);
+    dialog.SetInputText(QStringLiteral("http://h/a.zip;http://h/b.zip;http://h/c.zip"));
+    ASSERT_EQ(dialog.RowCount(), 3);
+    dialog.SetChecked(1, false);
+    dialog.CustomizeBox()->setChecked(true);
+    dialog.show();
+    SaveScreenshot(dialog, QStringLiteral("multi-url-dialog"), QStringLiteral("three"));
+    dialog.accept();
+    EXPECT_EQ(dialog.ChosenURLs(), (QStringList{"http://h/a.zip", "http://h/c.zip"}));
+    CSettings reread;
+    reread.Load();
+    EXPECT_EQ(reread.GetGeneral().CustomizeEntry, 1u);
+    EXPECT_EQ(reread.GetDownload().StartSetting, uint32_t(dialog.StartOption()));
+
+    // Nothing checked still saves the choices.
+    CMultiURLDialog none(settings);
+    none.SetInputText(QStringLiteral("http://h/a.zip"));
+    none.SetChecked(0, false);
+    none.CustomizeBox()->setChecked(false);
+    none.accept();
+    EXPECT_TRUE(none.ChosenURLs().isEmpty());
+    CSettings again;
+    again.Load();
+    EXPECT_EQ(again.GetGeneral().CustomizeEntry, 0u);
+}
+
+} // namespace
