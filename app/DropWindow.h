@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/QNToolTip.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QList>
@@ -11,7 +13,6 @@
 #include <cstdint>
 
 class COScopeCtrl;
-class CQNToolTip;
 
 // The floating drop window: a small frameless, see-through window that stays
 // on top of the desktop. Links dropped on it become downloads, a left drag
