@@ -251,6 +251,14 @@ QPixmap CLanguageManger::LoadBitmap(unsigned int nID) const
     return QPixmap(QDir(m_strLanguageFolder).filePath(entry));
 }
 
+QString CLanguageManger::GetBitmapPath(unsigned int nID) const
+{
+    const QString entry = m_pLanguageFile ? m_pLanguageFile->GetBitmapFile(nID) : QString();
+    if (entry.isEmpty() || entry.startsWith(kThemePrefix))
+        return QString();
+    return QDir(m_strLanguageFolder).filePath(entry);
+}
+
 QLocale CLanguageManger::LocaleOf(quint16 wLangID)
 {
     switch (wLangID) {

@@ -89,6 +89,9 @@ public:
     // picture cannot be found.
     QIcon LoadIcon(unsigned int nID) const;
     QPixmap LoadBitmap(unsigned int nID) const;
+    // The full path of a bitmap's file, for pictures decoded by their user
+    // (animations); empty when the file names none or a theme icon.
+    QString GetBitmapPath(unsigned int nID) const;
     // A picture entry as the language files write it, for the toolbars too.
     QIcon LoadPicture(const QString &entry) const;
 

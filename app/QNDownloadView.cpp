@@ -8,6 +8,7 @@
 #include "app/QNFlatHeaderCtrl.h"
 #include "app/QuarnApp.h"
 #include "app/UserMessages.h"
+#include "dialogs/DownloadPropertiesDialog.h"
 #include "platform/TraceSink.h"
 #include "util/LanguageText.h"
 
@@ -102,7 +103,22 @@ void CQNDownloadView::PostReselectRows(int32_t nFirst, int32_t nLast)
 
 void CQNDownloadView::PostCloseStatusWindow(uint32_t)
 {
-    // Status windows come with the status dialog; until then none is open.
+    // A status window closes itself when its download leaves the store.
+}
+
+void CQNDownloadView::ShowStatusWindow(uint32_t nURLID, bool bNewDownload)
+{
+    if (nURLID == 0)
+        return;
+    auto found = m_statusWindows.find(nURLID);
+    if (found != m_statusWindows.end() && found->second) {
+        found->second->showNormal();
+        found->second->raise();
+        found->second->activateWindow();
+        return;
+    }
+    const bool bMinimized = bNewDownload && m_doc.Settings().GetDownload().ShowDownloadStatusMinimized != 0;
+    m_statusWindows[nURLID] = CDownloadPropertiesDialog::Open(m_doc, nURLID, WindowId(), bMinimized);
 }
 
 void CQNDownloadView::PostOpenFile(const QString &path)
@@ -164,6 +180,22 @@ void CQNDownloadView::DispatchMessage(const CPostedMessage &message)
     case UM_REDOWNLOAD:
         if (message.WParam() == 0)
             OnRedownload();
+        break;
+    case UM_SHOW_DOWNLOAD_STATUS: {
+        // lParam: a new download's id; 0: the selected downloads.
+        if (message.LParam() != 0) {
+            ShowStatusWindow(static_cast<uint32_t>(message.LParam()), true);
+            break;
+        }
+        std::vector<uint32_t> ids;
+        int first = 0, last = 0;
+        GetSelectedIDs(ids, first, last);
+        for (uint32_t id : ids)
+            ShowStatusWindow(id, false);
+        break;
+    }
+    case UM_DOWNLOAD_STATUS_CLOSED:
+        m_statusWindows.erase(static_cast<uint32_t>(message.WParam()));
         break;
     case UM_OPEN_DOWNLOADED_FILE:
         if (const QString *path = message.Payload<QString>())

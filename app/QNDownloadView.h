@@ -5,7 +5,9 @@
 #include "app/WindowRegistry.h"
 #include "util/QNObservable.h"
 
+#include <QPointer>
 #include <QTableView>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -43,6 +45,10 @@ public:
     bool OnCommand(int nCommand);
     void SetPriority(int nPriority);
     void OpenSelected();
+    // Opens the status window of a download, or brings its open one to the
+    // front; a new download's window may open minimized without the focus
+    // (ShowDownloadStatusMinimized).
+    void ShowStatusWindow(uint32_t nURLID, bool bNewDownload);
     void CopySelectedURLs();
     void MoveDraggedToCategory(const QByteArray &dragData, uint32_t nCatID);
     static QString DragMimeType();
@@ -88,4 +94,5 @@ private:
     CDownloadItemDelegate *m_delegate;
     std::unique_ptr<CListOperations> m_ops;
     COMMAND_STATES m_states;
+    std::map<uint32_t, QPointer<QWidget>> m_statusWindows; // by download id, until UM_DOWNLOAD_STATUS_CLOSED
 };

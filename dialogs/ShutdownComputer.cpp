@@ -1,0 +1,71 @@
+#include "dialogs/ShutdownComputer.h"
+
+#include "app/SystemPower.h"
+#include "dialogs/DialogText.h"
+#include "util/CheckedFormat.h"
+
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr unsigned int kMessage = 1201;
+constexpr unsigned int kOk = 1;
+constexpr unsigned int kCancel = 2;
+
+} // namespace
+
+CShutdownComputer::CShutdownComputer(ISystemPower *pPower, QWidget *parent, int nTickMs)
+    : QDialog(parent), m_pPower(pPower)
+{
+    setWindowTitle(DialogText(kDialogID, 0));
+    auto *outer = new QVBoxLayout(this);
+    auto *row = new QHBoxLayout;
+    auto *icon = new QLabel(this);
+    icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(32, 32));
+    row->addWidget(icon, 0, Qt::AlignTop);
+    auto *message = new QLabel(DialogText(kDialogID, kMessage), this);
+    message->setWordWrap(true);
+    message->setMinimumWidth(280);
+    row->addWidget(message, 1);
+    outer->addLayout(row);
+    auto *buttons = new QDialogButtonBox(this);
+    m_ok = buttons->addButton(DialogText(kDialogID, kOk), QDialogButtonBox::AcceptRole);
+    buttons->addButton(DialogText(kDialogID, kCancel), QDialogButtonBox::RejectRole);
+    m_ok->setDefault(true);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    outer->addWidget(buttons);
+    if (nTickMs > 0) {
+        // Counting starts with the window, as the user sees it appear.
+        m_timer = new QTimer(this);
+        connect(m_timer, &QTimer::timeout, this, &CShutdownComputer::OnTimer);
+        m_timer->start(nTickMs);
+    }
+}
+
+void CShutdownComputer::OnTimer()
+{
+    if (m_nSeconds == 0) {
+        accept();
+        return;
+    }
+    --m_nSeconds;
+    // The caption is the program's own; checked all the same.
+    m_ok->setText(FormatChecked(QStringLiteral("Ok (%d)"), {m_nSeconds}).value_or(QStringLiteral("Ok")));
+}
+
+void CShutdownComputer::done(int result)
+{
+    if (m_timer)
+        m_timer->stop();
+    if (result == QDialog::Accepted && m_pPower && !m_bPowerOffAccepted)
+        m_bPowerOffAccepted = m_pPower->PowerOff();
+    QDialog::done(result);
+}
