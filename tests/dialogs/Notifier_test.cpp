@@ -90,7 +90,10 @@ protected:
     {
         CQNDownloadDoc::OPTIONS options;
         options.strDataFolder = home.DataHome() + QStringLiteral("/store");
-        doc = std::make_unique<CQNDownloadDoc>(options); // the service is never started
+        doc = std::make_unique<CQNDownloadDoc>(options);
+        // Started and closed as the program does; nothing is handed to the
+        // service, so no download runs.
+        ASSERT_TRUE(doc->OnNewDocument());
         SOUNDS_OPTIONS sounds = doc->Settings().GetSounds();
         sounds.DownloadCompletedSndEn = sounds.DownloadStartedSndEn = 1;
         sounds.DownloadComplete = QStringLiteral("/snd/complete.wav");
@@ -114,7 +117,11 @@ protected:
         notifier->SetTextRect(10, 30, size.width() - 10, size.height() - 10);
         notifier->StartObserving();
     }
-    void TearDown() override { notifier.reset(); }
+    void TearDown() override
+    {
+        notifier.reset();
+        doc->OnCloseDocument();
+    }
 
     uint32_t Add(const QString &name, int32_t status = STATUS_NOT_STARTED)
     {
