@@ -1,6 +1,7 @@
 #include "dialogs/AboutDialog.h"
 
-#include "dialogs/DialogText.h"
+#include "app/LanguagePictures.h"
+#include "dialogs/DialogPictures.h"
 
 #include <QDialogButtonBox>
 #include <QFont>
@@ -20,7 +21,7 @@ constexpr unsigned int kOk = 1;
 
 CAboutDialog::CAboutDialog(QWidget *parent) : QDialog(parent)
 {
-    setWindowTitle(DialogText(kDialogID, 0));
+    setWindowTitle(LanguageDialogText(kDialogID, 0));
     auto *outer = new QVBoxLayout(this);
     auto *row = new QHBoxLayout;
     auto *icon = new QLabel(this);
@@ -39,7 +40,7 @@ CAboutDialog::CAboutDialog(QWidget *parent) : QDialog(parent)
     row->addLayout(texts, 1);
     outer->addLayout(row);
     auto *buttons = new QDialogButtonBox(this);
-    QPushButton *ok = buttons->addButton(DialogText(kDialogID, kOk), QDialogButtonBox::AcceptRole);
+    QPushButton *ok = buttons->addButton(LanguageDialogText(kDialogID, kOk), QDialogButtonBox::AcceptRole);
     ok->setDefault(true);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     outer->addWidget(buttons);

@@ -1,6 +1,7 @@
 #include "dialogs/AnimatedProgressDlg.h"
 
-#include "dialogs/DialogText.h"
+#include "app/LanguagePictures.h"
+#include "dialogs/DialogPictures.h"
 #include "dialogs/PictureEx.h"
 
 #include <QHBoxLayout>
@@ -15,13 +16,13 @@ constexpr unsigned int kMessage = 1241;
 
 CAnimatedProgressDlg::CAnimatedProgressDlg(QWidget *parent) : QDialog(parent)
 {
-    setWindowTitle(DialogText(kDialogID, 0));
+    setWindowTitle(LanguageDialogText(kDialogID, 0));
     setWindowIcon(LanguageIcon(kProgramIcon));
     setModal(true);
     auto *row = new QHBoxLayout(this);
     m_picture = new CPictureEx(this);
     row->addWidget(m_picture, 0, Qt::AlignVCenter);
-    auto *message = new QLabel(DialogText(kDialogID, kMessage), this);
+    auto *message = new QLabel(LanguageDialogText(kDialogID, kMessage), this);
     message->setWordWrap(true);
     message->setMinimumWidth(220);
     row->addWidget(message, 1);

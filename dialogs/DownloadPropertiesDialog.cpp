@@ -5,7 +5,8 @@
 #include "app/QNDownloadDoc.h"
 #include "app/SkinColors.h"
 #include "app/UserMessages.h"
-#include "dialogs/DialogText.h"
+#include "app/LanguagePictures.h"
+#include "dialogs/DialogPictures.h"
 #include "dialogs/OpenDownloadedFile.h"
 #include "util/LanguageText.h"
 
@@ -105,7 +106,7 @@ void CDownloadPropertiesDialog::BuildLayout()
     m_icon = new QLabel(this);
     m_icon->setFixedSize(32, 32);
     top->addWidget(m_icon, 0, Qt::AlignTop);
-    m_heading = new QLabel(DialogText(kDialogID, kHeadingFile), this);
+    m_heading = new QLabel(LanguageDialogText(kDialogID, kHeadingFile), this);
     QFont heading(CLanguageText::Load(kHeadingFace));
     heading.setPointSize(10);
     heading.setWeight(QFont::DemiBold);
@@ -119,7 +120,7 @@ void CDownloadPropertiesDialog::BuildLayout()
     auto *grid = new QGridLayout;
     int row = 0;
     auto addRow = [&](unsigned int nLabel, QLabel *&value) {
-        grid->addWidget(new QLabel(DialogText(kDialogID, nLabel), this), row, 0, Qt::AlignLeft | Qt::AlignTop);
+        grid->addWidget(new QLabel(LanguageDialogText(kDialogID, nLabel), this), row, 0, Qt::AlignLeft | Qt::AlignTop);
         value = ValueLabel(this);
         grid->addWidget(value, row++, 1);
     };
@@ -131,7 +132,7 @@ void CDownloadPropertiesDialog::BuildLayout()
     m_name->setWordWrap(true);
     outer->addLayout(grid);
 
-    auto *progressHeading = new QLabel(DialogText(kDialogID, kHeadingProgress), this);
+    auto *progressHeading = new QLabel(LanguageDialogText(kDialogID, kHeadingProgress), this);
     progressHeading->setFont(heading);
     palette = progressHeading->palette();
     palette.setColor(QPalette::WindowText, HeadingColor(kSkinColorHeadingProgress, palette));
@@ -151,14 +152,14 @@ void CDownloadPropertiesDialog::BuildLayout()
     m_bar->setMinimumHeight(18);
     outer->addWidget(m_bar);
 
-    m_closeCheck = new QCheckBox(DialogText(kDialogID, kCloseCheck), this);
+    m_closeCheck = new QCheckBox(LanguageDialogText(kDialogID, kCloseCheck), this);
     outer->addWidget(m_closeCheck);
 
     auto *buttons = new QHBoxLayout;
-    m_open = new QPushButton(DialogText(kDialogID, kOpenButton), this);
-    m_resume = new QPushButton(DialogText(kDialogID, kResumeButton), this);
-    m_stop = new QPushButton(DialogText(kDialogID, kStopButton), this);
-    auto *close = new QPushButton(DialogText(kDialogID, kCloseButton), this);
+    m_open = new QPushButton(LanguageDialogText(kDialogID, kOpenButton), this);
+    m_resume = new QPushButton(LanguageDialogText(kDialogID, kResumeButton), this);
+    m_stop = new QPushButton(LanguageDialogText(kDialogID, kStopButton), this);
+    auto *close = new QPushButton(LanguageDialogText(kDialogID, kCloseButton), this);
     for (QPushButton *button : {m_open, m_resume, m_stop}) {
         button->setEnabled(false);
         button->setAutoDefault(false);
@@ -172,7 +173,7 @@ void CDownloadPropertiesDialog::BuildLayout()
     connect(m_resume, &QPushButton::clicked, this, &CDownloadPropertiesDialog::OnResume);
     connect(m_stop, &QPushButton::clicked, this, &CDownloadPropertiesDialog::OnStop);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    setWindowTitle(DialogText(kDialogID, 0));
+    setWindowTitle(LanguageDialogText(kDialogID, 0));
 }
 
 bool CDownloadPropertiesDialog::CloseOnCompletion() const

@@ -1,6 +1,7 @@
 #include "dialogs/PictureEx.h"
 
-#include "dialogs/DialogText.h"
+#include "app/LanguagePictures.h"
+#include "dialogs/DialogPictures.h"
 
 #include <QBuffer>
 #include <QImageReader>

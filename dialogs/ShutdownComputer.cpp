@@ -1,7 +1,8 @@
 #include "dialogs/ShutdownComputer.h"
 
 #include "app/SystemPower.h"
-#include "dialogs/DialogText.h"
+#include "app/LanguagePictures.h"
+#include "dialogs/DialogPictures.h"
 #include "util/CheckedFormat.h"
 
 #include <QDialogButtonBox>
@@ -24,20 +25,20 @@ constexpr unsigned int kCancel = 2;
 CShutdownComputer::CShutdownComputer(ISystemPower *pPower, QWidget *parent, int nTickMs)
     : QDialog(parent), m_pPower(pPower)
 {
-    setWindowTitle(DialogText(kDialogID, 0));
+    setWindowTitle(LanguageDialogText(kDialogID, 0));
     auto *outer = new QVBoxLayout(this);
     auto *row = new QHBoxLayout;
     auto *icon = new QLabel(this);
     icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(32, 32));
     row->addWidget(icon, 0, Qt::AlignTop);
-    auto *message = new QLabel(DialogText(kDialogID, kMessage), this);
+    auto *message = new QLabel(LanguageDialogText(kDialogID, kMessage), this);
     message->setWordWrap(true);
     message->setMinimumWidth(280);
     row->addWidget(message, 1);
     outer->addLayout(row);
     auto *buttons = new QDialogButtonBox(this);
-    m_ok = buttons->addButton(DialogText(kDialogID, kOk), QDialogButtonBox::AcceptRole);
-    buttons->addButton(DialogText(kDialogID, kCancel), QDialogButtonBox::RejectRole);
+    m_ok = buttons->addButton(LanguageDialogText(kDialogID, kOk), QDialogButtonBox::AcceptRole);
+    buttons->addButton(LanguageDialogText(kDialogID, kCancel), QDialogButtonBox::RejectRole);
     m_ok->setDefault(true);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
