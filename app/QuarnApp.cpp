@@ -159,7 +159,9 @@ void CQuarnApp::ReadStartValues()
     if (platform::RegCreateKey(platform::HKEY_CURRENT_USER, CSettings::KeyPath(), &key) != platform::ERROR_SUCCESS)
         return;
     RegReadDword(key, QStringLiteral("DropWindow"), m_dwDropWindow, 1);
-    RegReadString(key, QStringLiteral("ExtensionsEnabled"), m_strExtensionsEnabled, QString());
+    // The same value is the URL catcher's file-type list: a missing one gets
+    // that list's default, or an empty one written here would catch nothing.
+    RegReadString(key, QStringLiteral("ExtensionsEnabled"), m_strExtensionsEnabled, CSettings::DefaultExtensions());
     platform::RegCloseKey(key);
 }
 

@@ -43,10 +43,6 @@ QString DefaultUserAgent()
     return QStringLiteral("Quarn Download Manager 5.0 (%1)").arg(QLatin1String(kVendorHost));
 }
 
-QString DefaultExtensions()
-{
-    return QString::fromLatin1(kDefaultExtensions);
-}
 
 // The language files write the folder as "~/<name>" so that it follows the user.
 QString DefaultDownloadFolder()
@@ -113,8 +109,8 @@ const SettingsValue kValues[] = {
     DWORD_VALUE("CaptureIE", GROUP_URLCATCHER, urlCatcher.CaptureIE, 1),
     DWORD_VALUE("CaptureFirefox", GROUP_URLCATCHER, urlCatcher.CaptureFirefox, 1),
     DWORD_VALUE("Bring_to_front", GROUP_URLCATCHER, urlCatcher.Bring_to_front, 1),
-    STRING_VALUE("Extensions", GROUP_URLCATCHER, urlCatcher.Extensions, DefaultExtensions),
-    STRING_VALUE("ExtensionsEnabled", GROUP_URLCATCHER, urlCatcher.ExtensionsEnabled, DefaultExtensions),
+    STRING_VALUE("Extensions", GROUP_URLCATCHER, urlCatcher.Extensions, CSettings::DefaultExtensions),
+    STRING_VALUE("ExtensionsEnabled", GROUP_URLCATCHER, urlCatcher.ExtensionsEnabled, CSettings::DefaultExtensions),
     STRING_VALUE("IgnoreSites", GROUP_URLCATCHER, urlCatcher.IgnoreSites, nullptr),
     DWORD_VALUE("PromptIE", GROUP_URLCATCHER, urlCatcher.PromptIE, 1),
     DWORD_VALUE("PromptFireFox", GROUP_URLCATCHER, urlCatcher.PromptFireFox, 1),
@@ -320,6 +316,11 @@ bool SCHEDULER_OPTIONS::operator==(const SCHEDULER_OPTIONS &other) const
 }
 
 CSettings::CSettings() = default;
+
+QString CSettings::DefaultExtensions()
+{
+    return QString::fromLatin1(kDefaultExtensions);
+}
 
 QString CSettings::KeyPath()
 {

@@ -212,6 +212,8 @@ public:
 
     // "Software\Quarn Software\QuarnDM" below HKEY_CURRENT_USER.
     static QString KeyPath();
+    // The file types caught by default ("ExtensionsEnabled").
+    static QString DefaultExtensions();
 
     // The folder the default sounds live in: HKLM "Install_Dir" without trailing
     // separators, else the program folder.

@@ -137,6 +137,10 @@ TEST_F(QuarnProgram, ASecondStartHandsItsAddressToTheFirstAndEnds)
     EXPECT_EQ(platform::RegQueryValue(product, "LanguageID", &type, &language), platform::ERROR_SUCCESS)
         << "the first instance's language manager read its language";
     platform::RegCloseKey(product);
+    CSettings settings;
+    settings.Load();
+    EXPECT_EQ(settings.GetURLCatcher().ExtensionsEnabled, CSettings::DefaultExtensions())
+        << "a first start leaves the caught file types at their default";
     Stop(*first);
 }
 
