@@ -6,10 +6,14 @@
 void CColumnStateTable::InsertColumnState(int nIndex, bool bVisible, int nWidth)
 {
     nIndex = std::clamp(nIndex, 0, GetColumnStateCount());
-    m_states.insert(m_states.begin() + nIndex, COLUMN_STATE{bVisible, nWidth, -1});
+    m_states.insert(m_states.begin() + nIndex, COLUMN_STATE{bVisible, nWidth, -1, -1});
     for (int &column : m_order) {
         if (column >= nIndex)
             ++column;
+    }
+    for (COLUMN_STATE &state : m_states) {
+        if (state.nSavedAfter >= nIndex)
+            ++state.nSavedAfter;
     }
     m_order.insert(m_order.begin() + std::min<int>(nIndex, static_cast<int>(m_order.size())), nIndex);
 }
@@ -54,6 +58,13 @@ bool CColumnStateTable::ShowColumn(int nColumn, bool bShow, int nCurrentWidth)
     if (!bShow) {
         // Remember where it stood, then walk it to the far left.
         state.nSavedPosition = position;
+        state.nSavedAfter = -1;
+        for (int before = position - 1; before >= 0; --before) {
+            if (IsColumnVisible(m_order[static_cast<size_t>(before)])) {
+                state.nSavedAfter = m_order[static_cast<size_t>(before)];
+                break;
+            }
+        }
         for (; position > 0; --position)
             std::swap(m_order[static_cast<size_t>(position)], m_order[static_cast<size_t>(position - 1)]);
         if (state.bVisible)
@@ -61,14 +72,25 @@ bool CColumnStateTable::ShowColumn(int nColumn, bool bShow, int nCurrentWidth)
         state.bVisible = false;
         return true;
     }
-    // Walk it right until the first shown column that stood after it.
-    while (position + 1 < static_cast<int>(m_order.size())) {
-        const int next = m_order[static_cast<size_t>(position + 1)];
-        if (next > state.nSavedPosition && IsColumnVisible(next))
-            break;
-        std::swap(m_order[static_cast<size_t>(position)], m_order[static_cast<size_t>(position + 1)]);
-        ++position;
+    if (state.bVisible)
+        return true;
+    // Back right after the shown column it stood after. When that one is
+    // hidden now, after the shown column of the nearest lower number, so a
+    // reordered list does not pull it to the far left.
+    m_order.erase(m_order.begin() + position);
+    int anchor = IsColumnVisible(state.nSavedAfter) ? state.nSavedAfter : -1;
+    for (int column = nColumn - 1; anchor < 0 && column >= 0; --column) {
+        if (IsColumnVisible(column))
+            anchor = column;
     }
+    int insertAt = 0;
+    if (anchor >= 0) {
+        insertAt = PositionOf(anchor) + 1;
+    } else {
+        while (insertAt < static_cast<int>(m_order.size()) && !IsColumnVisible(m_order[static_cast<size_t>(insertAt)]))
+            ++insertAt; // first among the shown ones
+    }
+    m_order.insert(m_order.begin() + insertAt, nColumn);
     state.bVisible = true;
     return true;
 }

@@ -15,6 +15,7 @@ public:
         bool bVisible = true;
         int nWidth = 0;
         int nSavedPosition = -1;
+        int nSavedAfter = -1; // the shown column it stood right after when hidden; -1: none
     };
 
     // Inserts {visible, width, -1} at the index (appends at the count); the

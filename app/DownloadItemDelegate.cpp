@@ -110,7 +110,8 @@ void CDownloadItemDelegate::PaintProgress(QPainter *painter, const QRect &rect, 
     const int percent = ProgressPercent(row.TotalBytesReceived, row.Size);
     if (row.Status != STATUS_DOWNLOADING || percent == 100)
         return;
-    DrawProgressCell(*painter, Qt::black, Qt::white, cell, percent, BarColor(), BarColor());
+    // The part of the label over the fill takes the colour that reads on it.
+    DrawProgressCell(*painter, Qt::black, ReadableTextColor(BarColor()), cell, percent, BarColor(), BarColor());
 }
 
 void CDownloadItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const

@@ -7,6 +7,12 @@
 
 class QPainter;
 
+// Black or white, whichever reads better on the colour (the larger contrast
+// ratio of the two), for a label drawn over a bar's fill.
+QColor ReadableTextColor(const QColor &background);
+// The contrast ratio of two colours (1 to 21), from their relative luminance.
+double ContrastRatio(const QColor &a, const QColor &b);
+
 // Fills the rectangle with skin colour 55 and draws the text over it (when
 // not empty) in the text colour with the alignment flags.
 void DrawTextCell(QPainter &painter, const QColor &textColor, const QColor &backColor, const QString &text,

@@ -117,6 +117,33 @@ TEST(ColumnStateTable, HideThenShowRestoresWidthAndPlace)
     }
 }
 
+TEST(ColumnStateTable, AColumnShownAgainInAReorderedListReturnsBesideItsNeighbour)
+{
+    // The address column moved to the front, then Speed hidden and shown:
+    // it returns after Received, not next to the moved address column.
+    CColumnStateTable table = DefaultTable();
+    ASSERT_TRUE(table.SetOrder({0, 1, 12, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+    ASSERT_TRUE(table.ShowColumn(6, false, 70));
+    ASSERT_TRUE(table.ShowColumn(6, true, 0));
+    EXPECT_EQ(table.GetOrder(), (std::vector<int>{0, 1, 12, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+
+    // After a restart the layout is applied to a fresh table: the same place.
+    ASSERT_TRUE(table.ShowColumn(6, false, 70));
+    const QString saved = FormatColumnLayout(LayoutFromTable(table));
+    CColumnStateTable restored = DefaultTable();
+    COLUMN_LAYOUT layout;
+    ASSERT_TRUE(ParseColumnLayout(saved, LIST_COLUMN_COUNT, layout));
+    ApplyLayoutToTable(layout, restored);
+    ASSERT_TRUE(restored.ShowColumn(6, true, 0));
+    EXPECT_EQ(restored.GetOrder(), (std::vector<int>{0, 1, 12, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+
+    // Its neighbour hidden too: after the shown column of the nearest lower number.
+    ASSERT_TRUE(restored.ShowColumn(6, false, 70));
+    ASSERT_TRUE(restored.ShowColumn(5, false, 80));
+    ASSERT_TRUE(restored.ShowColumn(6, true, 0));
+    EXPECT_EQ(restored.PositionOf(6), restored.PositionOf(4) + 1);
+}
+
 TEST(ColumnStateTable, HidingEveryColumnLeavesTheFirstWithAWidth)
 {
     CColumnStateTable table = DefaultTable();

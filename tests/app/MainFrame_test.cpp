@@ -324,6 +324,43 @@ TEST_F(MainFrameTest, ColumnLayoutAndToolbarStateAreSavedAtExit)
     EXPECT_TRUE(CAppProfile::ReadBinary(QStringLiteral("QuarnProfile"), QStringLiteral("CommandBars"), bars));
 }
 
+TEST_F(MainFrameTest, TheColumnLayoutComesBackAfterARestart)
+{
+    Open();
+    Add(QStringLiteral("a.bin"));
+    CQNFlatHeaderCtrl *header = frame->View()->Header();
+    ASSERT_TRUE(header->ShowColumn(LIST_COLUMN_SPEED, false));
+    header->moveSection(header->visualIndex(LIST_COLUMN_SIZE), header->visualIndex(LIST_COLUMN_ICON) + 1); // a drag
+    header->moveSection(header->visualIndex(LIST_COLUMN_URL), header->visualIndex(LIST_COLUMN_FILE_NAME) + 1);
+    header->resizeSection(LIST_COLUMN_FILE_NAME, 300);
+    auto visibleOrder = [](CQNFlatHeaderCtrl *h) {
+        std::vector<int> order;
+        for (int position = 0; position < h->count(); ++position) {
+            const int column = h->logicalIndex(position);
+            if (!h->isSectionHidden(column))
+                order.push_back(column);
+        }
+        return order;
+    };
+    const std::vector<int> before = visibleOrder(header);
+    ASSERT_EQ(before.front(), int(LIST_COLUMN_ICON));
+    ASSERT_EQ(before[1], int(LIST_COLUMN_SIZE));
+    frame->SetQuitting(true);
+    frame->close();
+    frame.reset();
+
+    Open();
+    Pump([] { return false; }, 300); // the list arrives and the model is reset
+    header = frame->View()->Header();
+    EXPECT_EQ(visibleOrder(header), before);
+    EXPECT_TRUE(header->isSectionHidden(LIST_COLUMN_SPEED));
+    EXPECT_EQ(header->sectionSize(LIST_COLUMN_FILE_NAME), 300);
+    // Shown again, Speed comes back after Received, not to the far left.
+    ASSERT_TRUE(header->ShowColumn(LIST_COLUMN_SPEED, true));
+    EXPECT_EQ(header->visualIndex(LIST_COLUMN_SPEED), header->visualIndex(LIST_COLUMN_RECEIVED) + 1);
+    EXPECT_EQ(header->logicalIndex(0), int(LIST_COLUMN_ICON));
+}
+
 TEST_F(MainFrameTest, ClosingAsksOnlyWhenDownloadsRunAndNoKeepsItRunning)
 {
     NginxServer nginx;

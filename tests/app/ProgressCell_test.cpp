@@ -130,4 +130,16 @@ TEST(ProgressCell, TextCellAndTheControlsModes)
     EXPECT_EQ(7, bar.GetMode());
 }
 
+TEST(ProgressCell, TheLabelOverTheFillTakesTheColourThatReads)
+{
+    EXPECT_NEAR(ContrastRatio(Qt::black, Qt::white), 21.0, 0.01);
+    EXPECT_NEAR(ContrastRatio(Qt::white, Qt::white), 1.0, 0.01);
+    // The list's bar colour is light: white on it was hard to read.
+    const QColor listBar(105, 167, 214);
+    EXPECT_EQ(ReadableTextColor(listBar), QColor(Qt::black));
+    EXPECT_GE(ContrastRatio(ReadableTextColor(listBar), listBar), 4.5);
+    EXPECT_EQ(ReadableTextColor(QColor(0x1F, 0x3A, 0x68)), QColor(Qt::white)) << "a dark fill keeps white";
+    EXPECT_EQ(ReadableTextColor(QColor(0xE0, 0xE0, 0xE0)), QColor(Qt::black));
+}
+
 } // namespace
