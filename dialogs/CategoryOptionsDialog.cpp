@@ -1,5 +1,6 @@
 #include "dialogs/CategoryOptionsDialog.h"
 
+#include "app/QNComboBox.h"
 #include "util/LanguageText.h"
 
 #include <QComboBox>
@@ -28,8 +29,7 @@ CCategoryOptionsDialog::CCategoryOptionsDialog(CCategoryWorkingCopy &values, QWi
 {
     auto *grid = new QGridLayout;
     grid->addWidget(MakeLabel(kCategoryLabel), 0, 0);
-    m_categories = Add(kCategory, new QComboBox(this));
-    m_categories->setIconSize(QSize(16, 16));
+    m_categories = Add(kCategory, new CQNComboBox(kCategory, this));
     grid->addWidget(m_categories, 0, 1, 1, 2);
     grid->setColumnStretch(1, 1);
     Body()->addLayout(grid);
@@ -70,7 +70,8 @@ void CCategoryOptionsDialog::ShowValues()
     m_categories->clear();
     for (const CATEGORY &category : m_values.Categories()) {
         const int icon = category.IconID >= 0 && category.IconID < 5 ? category.IconID : 0;
-        m_categories->addItem(LoadIcon(kIcons[icon]), category.Name, category.CATEGORYID);
+        m_categories->addItem(category.Name, category.CATEGORYID);
+        static_cast<CQNComboBox *>(m_categories)->SetItemIcon(m_categories->count() - 1, LoadIcon(kIcons[icon]));
     }
     m_categories->setCurrentIndex(m_values.ShownIndex());
     ShowCategory();

@@ -1,5 +1,6 @@
 #include "dialogs/DownloadOptionDialog.h"
 
+#include "app/QNComboBox.h"
 #include "util/LanguageText.h"
 
 #include <QButtonGroup>
@@ -58,10 +59,13 @@ CDownloadOptionDialog::CDownloadOptionDialog(DOWNLOAD_OPTIONS &values, QWidget *
     connect(m_startGroup, &QButtonGroup::idClicked, this, [this](int) { MarkChanged(); });
 
     auto *form = new QFormLayout;
-    m_priority = Add(2036, new QComboBox(this));
+    auto *priority = Add(2036, new CQNComboBox(2036, this));
     for (int i = 0; i < 5; ++i)
-        m_priority->addItem(LoadIcon(kFirstPriorityIcon + i), CLanguageText::Load(kTextPriority) + QStringLiteral(" %1").arg(i + 1));
-    m_priority->addItem(LoadIcon(kFirstPriorityIcon + 5), CLanguageText::Load(kTextNotSet));
+        priority->addItem(CLanguageText::Load(kTextPriority) + QStringLiteral(" %1").arg(i + 1));
+    priority->addItem(CLanguageText::Load(kTextNotSet));
+    for (int i = 0; i < 6; ++i)
+        priority->SetItemIcon(i, LoadIcon(kFirstPriorityIcon + i));
+    m_priority = priority;
     form->addRow(MakeLabel(2041), m_priority);
     m_quality = Add(1268, new QComboBox(this));
     m_quality->addItem(CLanguageText::Load(kTextBestQuality));
