@@ -53,17 +53,37 @@ quint64 CCommandRecordReceiver::OnWindowMessage(quint32 message, const QByteArra
     const QByteArray copy = block.left(qsizetype(COPYDATA_COMMAND::kSize));
     if (m_hooks.switchForRecord)
         m_hooks.switchForRecord(COPYDATA_COMMAND::Decode(copy));
-    auto *buffer = new CByteBuffer;
-    if (!buffer->Assign(copy.constData(), quint32(copy.size())) || !m_queue.Push(buffer)) {
-        delete buffer;
-        return 0;
-    }
-    QMetaObject::invokeMethod(this, &CCommandRecordReceiver::ProcessCopyData, Qt::QueuedConnection);
+    QueueRecord(copy);
     return 0;
+}
+
+bool CCommandRecordReceiver::QueueRecord(const QByteArray &record)
+{
+    auto *buffer = new CByteBuffer;
+    if (!buffer->Assign(record.constData(), quint32(record.size())) || !m_queue.Push(buffer)) {
+        delete buffer;
+        return false;
+    }
+    // One posted call per record, so records run in arrival order, one each.
+    QMetaObject::invokeMethod(this, &CCommandRecordReceiver::ProcessCopyData, Qt::QueuedConnection);
+    return true;
+}
+
+void CCommandRecordReceiver::SetExecuteHooks(std::function<void(const COPYDATA_COMMAND &)> execute,
+                                             std::function<std::vector<COPYDATA_COMMAND>()> commandLine)
+{
+    m_hooks.executeRecord = std::move(execute);
+    m_hooks.commandLineRecords = std::move(commandLine);
 }
 
 void CCommandRecordReceiver::ProcessCopyData()
 {
+    // A record whose dialog runs a nested event loop keeps the next records
+    // queued until it is done; each then gets its own posted call again.
+    if (m_bExecuting) {
+        ++m_nDeferred;
+        return;
+    }
     CByteBuffer *buffer = m_queue.TryPop();
     if (!buffer)
         return;
@@ -74,11 +94,20 @@ void CCommandRecordReceiver::ProcessCopyData()
     const QByteArray digest = QCryptographicHash::hash(record.Encode(), QCryptographicHash::Sha256).toHex();
     platform::TraceSink::WriteF("CQNBrowserMainFrame::ProcessCopyData-%u-%u-%s\r\n",
                                 unsigned(record.dwCommand), unsigned(record.dwKind), digest.constData());
+    if (m_hooks.executeRecord) {
+        m_bExecuting = true;
+        m_hooks.executeRecord(record);
+        m_bExecuting = false;
+    }
+    for (; m_nDeferred > 0; --m_nDeferred)
+        QMetaObject::invokeMethod(this, &CCommandRecordReceiver::ProcessCopyData, Qt::QueuedConnection);
 }
 
 void CCommandRecordReceiver::ProcessCommandLine()
 {
-    // The record of the program's own command line is built and executed by the
-    // browser and download windows, which do not exist yet.
     platform::TraceSink::Write(QStringLiteral("CQNBrowserMainFrame::ProcessCommandLine-0\r\n"));
+    if (!m_hooks.commandLineRecords)
+        return;
+    for (const COPYDATA_COMMAND &record : m_hooks.commandLineRecords())
+        QueueRecord(record.Encode());
 }

@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <functional>
+#include <vector>
 
 // The hidden receiver of the messages other processes send the main program
 // (a second start, the native-messaging host, the launcher): it listens on the
@@ -13,8 +14,8 @@
 // exit, also while that window is hidden. A record is checked against the side
 // it needs (CQuarnApp::SwitchForCommandRecord) as it arrives, copied into the
 // queue, and executed one per posted UM_PROCESS_COPYDATA, first in first out.
-// The command table that executes records belongs to the main windows; until
-// they exist each record is only traced (command, kind, digest of its bytes).
+// Each record is traced (command, kind, digest of its bytes) and handed to the
+// download side's processor.
 class CCommandRecordReceiver : public QObject
 {
     Q_OBJECT
@@ -25,6 +26,10 @@ public:
     {
         std::function<void(const COPYDATA_COMMAND &)> switchForRecord;
         std::function<void()> bringToFront;
+        // Carries out one record on the UI thread.
+        std::function<void(const COPYDATA_COMMAND &)> executeRecord;
+        // The records of the program's own command line.
+        std::function<std::vector<COPYDATA_COMMAND>()> commandLineRecords;
     };
 
     explicit CCommandRecordReceiver(HOOKS hooks, QObject *parent = nullptr);
@@ -43,8 +48,16 @@ public:
     // The start-up hand-over of the program's own command line.
     void ProcessCommandLine();
 
+    // Hooks set after the windows and the document exist.
+    void SetExecuteHooks(std::function<void(const COPYDATA_COMMAND &)> execute,
+                         std::function<std::vector<COPYDATA_COMMAND>()> commandLine);
+
 private:
+    bool QueueRecord(const QByteArray &record);
+
     HOOKS m_hooks;
     platform::WindowChannelServer m_server;
     CBlockingQueue m_queue;
+    bool m_bExecuting = false;
+    int m_nDeferred = 0;
 };

@@ -31,6 +31,7 @@ CQNDownloadDoc::CQNDownloadDoc(const OPTIONS &options)
     m_store.SetSettings(&m_settings);
 
     m_factory.SetAccountStore(m_pAccounts);
+    m_factory.SetAuthPrompt(options.pPrompt);
     m_factory.SetPageResolver(&m_pageResolver);
     m_factory.SetCategorySource(&m_categoryFolders);
 

@@ -42,6 +42,7 @@ public:
         QString strDataFolder;                     // empty: the store's default folder
         CAccountStore *pAccounts = nullptr;        // the application's site accounts
         const CVideoParseService *pVideo = nullptr; // the application's parse service
+        IAuthPrompt *pPrompt = nullptr;             // the login prompt; it outlives the jobs
         IWallClock *pClock = nullptr;              // null: the system clock (tests set their own)
     };
 
@@ -92,6 +93,10 @@ public:
     CDownloadScheduler &Scheduler() { return m_scheduler; }
     CClockAlarmService &AlarmService() { return m_alarmService; }
     CListService &ListService() { return m_listService; }
+    IPageResolver &PageResolver() { return m_pageResolver; }
+    // The login prompt the jobs ask when a server wants a login; set before
+    // the first download starts, cleared before the prompt goes.
+    void SetAuthPrompt(IAuthPrompt *pPrompt) { m_factory.SetAuthPrompt(pPrompt); }
 
     // The category tree and folders over the store and settings, as the
     // downloading job's category rule and the folder helpers read them.

@@ -1,7 +1,9 @@
 #include "app/QuarnApp.h"
 
 #include "app/CommandRecordReceiver.h"
+#include "app/DownloadAdding.h"
 #include "app/LanguageManger.h"
+#include "app/LoginPromptBridge.h"
 #include "app/AppProfile.h"
 #include "app/QNCaptionBar.h"
 #include "app/QNDownloadDoc.h"
@@ -111,6 +113,7 @@ bool CQuarnApp::InitInstance(int &argc, char **argv)
     // [first browser tab: opened here once the browser window exists]
     m_nMode = ChooseStartMode(m_nCmdMode, m_nLinkType, m_strURL);
     SwitchMainFrame(m_nMode, false);
+    DownloadAdding(); // the adding commands work from the first show on
     return true;
 }
 
@@ -167,15 +170,25 @@ void CQuarnApp::ReadStartValues()
 
 bool CQuarnApp::CreateMainFrames()
 {
+    // The login prompt outlives the window and its document's jobs.
+    m_loginPrompt = std::make_unique<CLoginPromptBridge>();
+    m_loginPrompt->SetAccounts(&m_accountStore, [this] { SaveAccounts(m_accountStore); });
     CQNDownloadMainFrame::OPTIONS options;
     options.doc.pAccounts = &m_accountStore;
     options.doc.pVideo = m_videoParseService.get();
+    options.doc.pPrompt = m_loginPrompt.get();
     m_pDownloadFrame = new CQNDownloadMainFrame(std::move(options));
+    m_loginPrompt->SetParentWindow(m_pDownloadFrame);
     // Until the browser window exists, the download window is the one other
     // processes find and the owner of the receiver.
     CCommandRecordReceiver::HOOKS hooks;
     hooks.switchForRecord = [this](const COPYDATA_COMMAND &record) { SwitchForCommandRecord(record); };
     hooks.bringToFront = [this] { BringToFront(); };
+    hooks.executeRecord = [this](const COPYDATA_COMMAND &record) {
+        if (CDownloadAdding *adding = DownloadAdding())
+            adding->Processor().Execute(record);
+    };
+    hooks.commandLineRecords = [this] { return CCommandRecordProcessor::CommandLineRecords(*this); };
     m_pReceiver = new CCommandRecordReceiver(std::move(hooks), m_pDownloadFrame);
     QString why;
     if (!m_pReceiver->Listen(&why)) {
@@ -184,6 +197,21 @@ bool CQuarnApp::CreateMainFrames()
         return false;
     }
     return true;
+}
+
+CDownloadAdding *CQuarnApp::DownloadAdding()
+{
+    if (!m_pDownloadFrame || !m_pDownloadFrame->Document())
+        return nullptr;
+    if (auto *adding = m_pDownloadFrame->findChild<CDownloadAdding *>(QString(), Qt::FindDirectChildrenOnly))
+        return adding;
+    auto *adding = new CDownloadAdding(m_pDownloadFrame, *m_pDownloadFrame->Document());
+    CQNDownloadMainFrame *frame = m_pDownloadFrame;
+    frame->SetCommandHandler(MAIN_TARGET::NewFromClipboard,
+                             [adding](int) { adding->OnCommand(CDownloadAdding::ID_FILE_NEW); });
+    frame->SetCommandHandler(MAIN_TARGET::PasteURLs, [adding](int) { adding->OnCommand(CDownloadAdding::ID_PASTE_URLS); });
+    adding->SetCommandForwarder([frame](uint32_t command) { frame->OnCommand(int(command)); });
+    return adding;
 }
 
 QWidget *CQuarnApp::MainFrame() const
@@ -347,12 +375,15 @@ void CQuarnApp::ReportStartFailure(int &argc, char **argv, const QString &why)
 int CQuarnApp::ExitInstance()
 {
     // The windows go first: the receiver with the browser window, so no record
-    // arrives while the services shut down.
+    // arrives while the services shut down. Open login prompts end first.
+    if (m_loginPrompt)
+        m_loginPrompt->Close();
     delete m_pBrowserFrame;
     m_pBrowserFrame = nullptr;
     m_pReceiver = nullptr;
-    delete m_pDownloadFrame;
+    delete m_pDownloadFrame; // closes the document: its jobs end
     m_pDownloadFrame = nullptr;
+    m_loginPrompt.reset(); // no job asks it any more
     if (m_pPeekerMap) {
         CHTMLPeekerMap::SetGlobal(nullptr);
         m_pPeekerMap.reset(); // aborts every running page fetch

@@ -9,7 +9,9 @@
 
 class CCommandRecordReceiver;
 class CHTMLPeekerMap;
+class CDownloadAdding;
 class CLanguageManger;
+class CLoginPromptBridge;
 class CQNDownloadMainFrame;
 class CQNDownloadDoc;
 class CQNDownloadView;
@@ -89,11 +91,14 @@ private:
     void ReadStartValues();
     void LoadSkin();
     bool CreateMainFrames();
+    // The download window's adding of downloads, made once its document exists.
+    CDownloadAdding *DownloadAdding();
     void ReportStartFailure(int &argc, char **argv, const QString &why);
     QWidget *MainFrame() const;
     void ShowFirstTime(QWidget *frame);
 
     std::unique_ptr<QApplication> m_application;
+    std::unique_ptr<CLoginPromptBridge> m_loginPrompt; // outlives the document's jobs
     CCommandRecordReceiver *m_pReceiver = nullptr; // owned by the browser main window
     bool m_bAccountsLoaded = false;
 };

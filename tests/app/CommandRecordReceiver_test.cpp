@@ -95,3 +95,33 @@ TEST(CommandRecordReceiver, BringToFrontAnswersOne)
     EXPECT_EQ(f.broughtToFront, 1);
     EXPECT_TRUE(f.seen.empty());
 }
+
+TEST(CommandRecordReceiver, ARecordArrivingWhileADialogIsOpenRunsAfterIt)
+{
+    ReceiverFixture f;
+    std::vector<uint32_t> order;
+    bool dialogOpen = false;
+    f.receiver->SetExecuteHooks(
+        [&](const COPYDATA_COMMAND &record) {
+            order.push_back(record.dwCommand);
+            if (record.dwCommand != COPYCMD_NEW_DOWNLOAD)
+                return;
+            // A scripted modal dialog: its loop runs while a second record arrives.
+            dialogOpen = true;
+            f.SendBlock(COPYDATA_COMMAND::Make(COPYCMD_SHOW_OPTIONS, 0, {}, {}).Encode());
+            for (int i = 0; i < 5; ++i)
+                QCoreApplication::processEvents();
+            EXPECT_EQ(order.size(), 1u) << "the second record waits for the dialog";
+            dialogOpen = false;
+        },
+        [] {
+            return std::vector<COPYDATA_COMMAND>{COPYDATA_COMMAND::Make(COPYCMD_NEW_DOWNLOAD, 0, {}, {}),
+                                                 COPYDATA_COMMAND::Make(COPYCMD_RELOAD_SETTINGS, 0, {}, {})};
+        });
+    f.receiver->ProcessCommandLine();
+    EXPECT_TRUE(order.empty()) << "queued, not run at once";
+    for (int i = 0; i < 10 && order.size() < 3; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(order, std::vector<uint32_t>({COPYCMD_NEW_DOWNLOAD, COPYCMD_RELOAD_SETTINGS, COPYCMD_SHOW_OPTIONS}));
+    EXPECT_FALSE(dialogOpen);
+}

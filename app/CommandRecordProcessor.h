@@ -1,0 +1,51 @@
+#pragma once
+
+#include "util/CopyDataCommand.h"
+
+#include <QString>
+#include <vector>
+
+class CDownloadAdder;
+class CQuarnCommandLine;
+class CSettings;
+class IAddDownloadHost;
+
+// Carries out the command records of other processes and of the program's own
+// command line on the download side: adds downloads, opens dialogs, flips the
+// URL-catcher values, reloads the settings. One record per call, on the UI
+// thread; a record whose modal dialog is open lets later records wait in the
+// receiver's queue, which a nested event loop runs one by one.
+class CCommandRecordProcessor
+{
+public:
+    // The commands the download window posts to itself.
+    static constexpr uint32_t ID_TOOLS_OPTIONS = 32826;
+    static constexpr uint32_t ID_SHOW_HIDE_DROP_WINDOW = 32842;
+    static constexpr uint32_t ID_FILE_NEW = 57600;
+    // A UTF-8 text of these kinds is read only to this many bytes.
+    static constexpr int kUtf8ReadBytes = 4096;
+
+    CCommandRecordProcessor(CSettings &settings, CDownloadAdder &adder, IAddDownloadHost &host);
+
+    // Carries out one record; records outside the command tables are dropped.
+    void Execute(const COPYDATA_COMMAND &record);
+
+    // The URL and file name of a "URL||name" text: split at the last "|", the
+    // URL loses the character before it. Without a bar (false) the name is
+    // empty and the URL is the whole text.
+    static bool SplitUtf8Pair(const QString &text, QString &url, QString &name);
+    // The first 4,096 bytes of a text field as UTF-8; a character cut at the
+    // end is dropped.
+    static QString Utf8Prefix(const QByteArray &field);
+    // The records the program's own command line asks for (at most one).
+    static std::vector<COPYDATA_COMMAND> CommandLineRecords(const CQuarnCommandLine &line);
+
+private:
+    void ExecuteLink(const COPYDATA_COMMAND &record);
+    void ExecuteVideo(const COPYDATA_COMMAND &record);
+    void SetCatcherValue(uint32_t command);
+
+    CSettings &m_settings;
+    CDownloadAdder &m_adder;
+    IAddDownloadHost &m_host;
+};

@@ -1,0 +1,148 @@
+#include "app/DownloadAdding.h"
+
+#include "app/DroppedText.h"
+#include "app/QNDownloadDoc.h"
+#include "app/QNDownloadView.h"
+#include "app/QuarnApp.h"
+#include "app/WindowRegistry.h"
+#include "dialogs/NewDownloadDialog.h"
+#include "platform/TraceSink.h"
+#include "util/CopyDataCommand.h"
+#include "util/LanguageText.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMessageBox>
+#include <QMetaObject>
+#include <QWidget>
+
+CDownloadAdding::CDownloadAdding(QWidget *frame, CQNDownloadDoc &doc)
+    : QObject(frame)
+    , m_pFrame(frame)
+    , m_doc(doc)
+    , m_adder(doc, *this)
+    , m_processor(doc.Settings(), m_adder, *this)
+{
+    if (m_pFrame) {
+        m_pFrame->setAcceptDrops(true);
+        m_pFrame->installEventFilter(this);
+    }
+}
+
+CDownloadAdding::~CDownloadAdding() = default;
+
+bool CDownloadAdding::OnCommand(uint32_t commandId)
+{
+    switch (commandId) {
+    case ID_FILE_NEW:
+    case ID_NEW_DOWNLOAD:
+        m_adder.NewDownloadFromText(QGuiApplication::clipboard()->text(QClipboard::Clipboard));
+        return true;
+    case ID_PASTE_URLS:
+        m_adder.AddPastedText(QGuiApplication::clipboard()->text(QClipboard::Clipboard));
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CDownloadAdding::AddDroppedText(const QString &text)
+{
+    if (m_pFrame && m_pFrame->isVisible()) {
+        m_pFrame->showNormal();
+        m_pFrame->raise();
+        m_pFrame->activateWindow();
+    }
+    m_adder.AddPastedText(text);
+}
+
+bool CDownloadAdding::RunNewDownloadDialog(NEW_DOWNLOAD_VALUES &values)
+{
+    if (m_runDialog)
+        return m_runDialog(values);
+    return CNewDownloadDialog::Run(values, m_doc.Settings(), m_doc.CategoryFolders(), &m_doc.PageResolver(),
+                                   m_pFrame);
+}
+
+void CDownloadAdding::ShowMessage(uint32_t textId, bool information)
+{
+    QMessageBox box(information ? QMessageBox::Information : QMessageBox::NoIcon,
+                    QString::fromLatin1(kQuarnWindowTitle), CLanguageText::Load(textId), QMessageBox::Ok,
+                    m_pFrame);
+    box.exec();
+}
+
+void CDownloadAdding::PostToView(uint32_t message, quint64 wParam, qint64 lParam)
+{
+    if (theApp && theApp->m_pDownloadView)
+        CWindowRegistry::Post(theApp->m_pDownloadView->WindowId(), message, wParam, lParam);
+}
+
+bool CDownloadAdding::ChooseURLs(QStringList &urls, bool &showDialogEach, uint32_t &startChoice)
+{
+    // Until the multi-URL dialog exists every URL found is taken silently with
+    // the settings' start choice.
+    (void)urls;
+    showDialogEach = false;
+    startChoice = m_doc.Settings().GetDownload().StartSetting;
+    return true;
+}
+
+void CDownloadAdding::PostCommand(uint32_t commandId)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, commandId] {
+            if (OnCommand(commandId))
+                return;
+            if (m_forward)
+                m_forward(commandId);
+            else
+                platform::TraceSink::WriteF("CQNDownloadMainFrame::OnCommand-%u\r\n", unsigned(commandId));
+        },
+        Qt::QueuedConnection);
+}
+
+void CDownloadAdding::ShowLeechDialog(const QString &pageURL, uint32_t filter, const QString &cookie)
+{
+    (void)pageURL;
+    (void)cookie;
+    // The site-leech dialog belongs to the link grabber; until it exists the
+    // request is only traced (without the page or its cookie).
+    platform::TraceSink::WriteF("CQNDownloadMainFrame::ShowLeechDialog-%u\r\n", unsigned(filter));
+}
+
+void CDownloadAdding::SwitchToDownloadSide()
+{
+    if (theApp && theApp->m_nMode != 1)
+        theApp->SwitchMainFrame(1, false);
+}
+
+bool CDownloadAdding::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_pFrame)
+        return QObject::eventFilter(watched, event);
+    if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
+        auto *drag = static_cast<QDropEvent *>(event);
+        if (DroppedText(drag->mimeData()).isEmpty())
+            drag->ignore();
+        else
+            drag->acceptProposedAction();
+        return true;
+    }
+    if (event->type() == QEvent::Drop) {
+        auto *drop = static_cast<QDropEvent *>(event);
+        const QString text = DroppedText(drop->mimeData());
+        if (text.isEmpty()) {
+            drop->ignore();
+            return true;
+        }
+        drop->acceptProposedAction();
+        // Added after the drop returns, so the source is not held by a dialog.
+        QMetaObject::invokeMethod(this, [this, text] { AddDroppedText(text); }, Qt::QueuedConnection);
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "app/AddDownloadHost.h"
+#include "app/CommandRecordProcessor.h"
+#include "app/DownloadAdder.h"
+
+#include <QObject>
+#include <functional>
+#include <memory>
+
+class CQNDownloadDoc;
+class QWidget;
+
+// The adding of downloads as the download main window holds it: the add
+// routine, the command records' processor, the drop target and the window's
+// side of the dialogs, over the document. The window owns one and forwards its
+// commands, records and drops to it.
+class CDownloadAdding : public QObject, public IAddDownloadHost
+{
+    Q_OBJECT
+public:
+    // Commands of the download window handled here.
+    static constexpr uint32_t ID_FILE_NEW = 57600;
+    static constexpr uint32_t ID_NEW_DOWNLOAD = 197;
+    static constexpr uint32_t ID_PASTE_URLS = 32835;
+
+    // frame: the download main window (parent of the dialogs, drop target).
+    CDownloadAdding(QWidget *frame, CQNDownloadDoc &doc);
+    ~CDownloadAdding() override;
+
+    CDownloadAdder &Adder() { return m_adder; }
+    CCommandRecordProcessor &Processor() { return m_processor; }
+
+    // A command of the window: true when it was one of the adding commands.
+    bool OnCommand(uint32_t commandId);
+    // UM_ADD_DROPPED_TEXT: shows the window, then adds the text.
+    void AddDroppedText(const QString &text);
+    // Where commands this class does not handle go (options, drop window).
+    void SetCommandForwarder(std::function<void(uint32_t)> forward) { m_forward = std::move(forward); }
+    // Tests replace the dialog runner.
+    void SetDialogRunner(std::function<bool(NEW_DOWNLOAD_VALUES &)> run) { m_runDialog = std::move(run); }
+
+    // IAddDownloadHost
+    bool RunNewDownloadDialog(NEW_DOWNLOAD_VALUES &values) override;
+    void ShowMessage(uint32_t textId, bool information) override;
+    void PostToView(uint32_t message, quint64 wParam, qint64 lParam) override;
+    bool ChooseURLs(QStringList &urls, bool &showDialogEach, uint32_t &startChoice) override;
+    void PostCommand(uint32_t commandId) override;
+    void ShowLeechDialog(const QString &pageURL, uint32_t filter, const QString &cookie) override;
+    void SwitchToDownloadSide() override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QWidget *m_pFrame;
+    CQNDownloadDoc &m_doc;
+    CDownloadAdder m_adder;
+    CCommandRecordProcessor m_processor;
+    std::function<void(uint32_t)> m_forward;
+    std::function<bool(NEW_DOWNLOAD_VALUES &)> m_runDialog;
+};

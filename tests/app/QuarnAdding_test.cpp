@@ -1,0 +1,167 @@
+// End-to-end: downloads handed to the running Quarn by a second start complete,
+// checked by SHA-256 against the file nginx serves.
+#include "app/QNDownloadDoc.h"
+#include "platform/Folders.h"
+#include "platform/WindowChannel.h"
+#include "platform/WindowChannelClient.h"
+#include "store/Settings.h"
+#include "support/NginxServer.h"
+#include "support/TempHome.h"
+#include "util/CopyDataCommand.h"
+#include "util/LanguageText.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QThread>
+#include <gtest/gtest.h>
+
+using namespace quarn::test;
+
+namespace {
+
+const QString kProgram = QStringLiteral(QUARN_PROGRAM_DIR "/Quarn");
+
+QByteArray Sha256(const QByteArray &data)
+{
+    return QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex();
+}
+
+QByteArray FileSha256(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(&file);
+    return hash.result().toHex();
+}
+
+class QuarnAdding : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        static int argc = 1;
+        static char name[] = "test_app";
+        static char *argv[] = {name, nullptr};
+        if (!QCoreApplication::instance())
+            new QCoreApplication(argc, argv);
+        CSettings settings;
+        settings.SetDefaults();
+        settings.Load();
+        COMPLETION_OPTIONS completion = settings.GetCompletion();
+        completion.DownloadDir = Downloads();
+        settings.SetCompletion(completion);
+        DOWNLOAD_OPTIONS download = settings.GetDownload();
+        download.OnStartDL = 1;    // silent
+        download.StartSetting = 1; // start now
+        settings.SetDownload(download);
+        settings.Save();
+        QDir().mkpath(Downloads());
+    }
+    void TearDown() override
+    {
+        for (auto &process : m_processes) {
+            process->kill();
+            process->waitForFinished(10000);
+        }
+    }
+
+    QString Downloads() const { return m_home.Path() + QStringLiteral("/dl"); }
+
+    QProcess &Start(const QStringList &arguments)
+    {
+        auto process = std::make_unique<QProcess>();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("HOME", m_home.Path() + "/home");
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        process->setProcessEnvironment(environment);
+        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process->start(kProgram, arguments);
+        EXPECT_TRUE(process->waitForStarted(10000));
+        m_processes.push_back(std::move(process));
+        return *m_processes.back();
+    }
+
+    bool WindowAnswers()
+    {
+        platform::WindowChannelClient client;
+        return client.ConnectWithRetry(
+            platform::WindowChannel::SocketPath(platform::Folders::RuntimeDir(), kQuarnWindowClass),
+            kQuarnWindowTitle, 20000);
+    }
+
+    int RunToEnd(const QStringList &arguments)
+    {
+        QProcess &process = Start(arguments);
+        if (!process.waitForFinished(30000))
+            return -1;
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    }
+
+    // Waits until the file exists with the digest; bounded.
+    static bool WaitForFile(const QString &path, const QByteArray &digest, int timeoutMs = 60000)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < timeoutMs) {
+            if (QFile::exists(path) && FileSha256(path) == digest)
+                return true;
+            QThread::msleep(100);
+        }
+        return false;
+    }
+
+    void StopFirst()
+    {
+        m_processes.front()->kill();
+        m_processes.front()->waitForFinished(10000);
+    }
+
+    TempHome m_home;
+    std::vector<std::unique_ptr<QProcess>> m_processes;
+};
+
+TEST_F(QuarnAdding, ASecondStartHandsItsAddressAndTheDownloadCompletes)
+{
+    NginxServer nginx;
+    QByteArray data(3 * 1024 * 1024 + 17, '\0');
+    for (char &c : data)
+        c = char(QRandomGenerator::global()->generate());
+    ASSERT_TRUE(nginx.WriteFile(QStringLiteral("files/big file.bin"), data));
+    ASSERT_TRUE(nginx.Start()) << nginx.Error().toStdString();
+
+    Start({});
+    ASSERT_TRUE(WindowAnswers());
+    const QString url = nginx.Url(QStringLiteral("/files/big file.bin"));
+    EXPECT_EQ(RunToEnd({QStringLiteral("/URL:") + url}), 0);
+    const QString target = Downloads() + QStringLiteral("/big_file.bin");
+    EXPECT_TRUE(WaitForFile(target, Sha256(data))) << target.toStdString();
+
+    // A video record with a UTF-8 title, as the launcher sends one.
+    ASSERT_TRUE(nginx.WriteFile(QStringLiteral("v/clip"), data.left(100000)));
+    EXPECT_EQ(RunToEnd({QStringLiteral("/videodownload"), QStringLiteral("/URL:") + nginx.Url("/v/clip"),
+                        QStringLiteral("/TITLE-UTF8:%C3%9Cber.mp4")}),
+              0);
+    // A video goes to the video category's folder below the download folder.
+    EXPECT_TRUE(WaitForFile(Downloads() + QStringLiteral("/") + CLanguageText::Load(493).mid(1) + QStringLiteral("/Über.mp4"),
+                            Sha256(data.left(100000))));
+    StopFirst();
+
+    // The list holds both, completed.
+    CQNDownloadDoc doc;
+    ASSERT_TRUE(doc.IsStoreOpen());
+    ASSERT_EQ(doc.Store().GetCount(), 2u);
+    DOWNLOAD_ITEM item;
+    ASSERT_TRUE(doc.Store().GetItem(1, item));
+    EXPECT_EQ(item.Status, STATUS_COMPLETED);
+    EXPECT_EQ(item.URLorg, nginx.Url(QStringLiteral("/files/big%20file.bin")));
+    EXPECT_EQ(item.FileName, target);
+}
+
+} // namespace
