@@ -21,8 +21,7 @@ public:
     virtual void PostToView(uint32_t message, quint64 wParam, qint64 lParam) = 0;
     // The multi-URL choice over the URLs found: true on OK with the chosen URLs
     // in order, whether the new-download dialog is shown for each, and the
-    // start choice for the silent adds. Until the multi-URL dialog exists every
-    // URL is taken with the settings' start choice.
+    // start choice for the silent adds; false when the user cancelled.
     virtual bool ChooseURLs(QStringList &urls, bool &showDialogEach, uint32_t &startChoice) = 0;
     // Posts a command of the download window to itself (options, drop window,
     // new download).

@@ -5,6 +5,7 @@
 #include "app/QNDownloadView.h"
 #include "app/QuarnApp.h"
 #include "app/WindowRegistry.h"
+#include "dialogs/MultiURLDialog.h"
 #include "dialogs/NewDownloadDialog.h"
 #include "platform/TraceSink.h"
 #include "util/CopyDataCommand.h"
@@ -82,11 +83,15 @@ void CDownloadAdding::PostToView(uint32_t message, quint64 wParam, qint64 lParam
 
 bool CDownloadAdding::ChooseURLs(QStringList &urls, bool &showDialogEach, uint32_t &startChoice)
 {
-    // Until the multi-URL dialog exists every URL found is taken silently with
-    // the settings' start choice.
-    (void)urls;
-    showDialogEach = false;
-    startChoice = m_doc.Settings().GetDownload().StartSetting;
+    if (m_chooseURLs)
+        return m_chooseURLs(urls, showDialogEach, startChoice);
+    CMultiURLDialog dialog(m_doc.Settings(), m_pFrame);
+    dialog.SetInputURLs(urls);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    urls = dialog.ChosenURLs();
+    showDialogEach = dialog.CustomizeEntry();
+    startChoice = uint32_t(dialog.StartOption());
     return true;
 }
 

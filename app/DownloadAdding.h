@@ -37,8 +37,10 @@ public:
     void AddDroppedText(const QString &text);
     // Where commands this class does not handle go (options, drop window).
     void SetCommandForwarder(std::function<void(uint32_t)> forward) { m_forward = std::move(forward); }
-    // Tests replace the dialog runner.
+    // Tests replace the dialog runner and the multi-URL choice.
     void SetDialogRunner(std::function<bool(NEW_DOWNLOAD_VALUES &)> run) { m_runDialog = std::move(run); }
+    using URL_CHOOSER = std::function<bool(QStringList &urls, bool &showDialogEach, uint32_t &startChoice)>;
+    void SetURLChooser(URL_CHOOSER choose) { m_chooseURLs = std::move(choose); }
 
     // IAddDownloadHost
     bool RunNewDownloadDialog(NEW_DOWNLOAD_VALUES &values) override;
@@ -54,6 +56,7 @@ protected:
 
 private:
     QWidget *m_pFrame;
+    URL_CHOOSER m_chooseURLs;
     CQNDownloadDoc &m_doc;
     CDownloadAdder m_adder;
     CCommandRecordProcessor m_processor;

@@ -28,6 +28,18 @@ QString Text(unsigned int control)
     return CLanguageText::LoadDialog(kDialog, control);
 }
 
+// The name is the text after the last '/', "index.html" when that is empty.
+MULTI_URL_ROW RowFor(QStringView piece)
+{
+    MULTI_URL_ROW row;
+    row.strURL = piece.toString();
+    const qsizetype slash = piece.lastIndexOf(QLatin1Char('/'));
+    row.strName = slash < 0 ? row.strURL : piece.mid(slash + 1).toString();
+    if (row.strName.isEmpty())
+        row.strName = QStringLiteral("index.html");
+    return row;
+}
+
 } // namespace
 
 // The rows of the dialog: name, address and check box, kept in one vector so
@@ -141,15 +153,8 @@ std::vector<MULTI_URL_ROW> CMultiURLDialog::SplitInput(const QString &text)
     std::vector<MULTI_URL_ROW> rows;
     static const QRegularExpression separators(QStringLiteral("[;\\r\\n]"));
     for (const QStringView piece : QStringView(text).split(separators, Qt::SkipEmptyParts)) {
-        if (piece.size() > kMaxPieceLength)
-            continue;
-        MULTI_URL_ROW row;
-        row.strURL = piece.toString();
-        const qsizetype slash = piece.lastIndexOf(QLatin1Char('/'));
-        row.strName = slash < 0 ? row.strURL : piece.mid(slash + 1).toString();
-        if (row.strName.isEmpty())
-            row.strName = QStringLiteral("index.html");
-        rows.push_back(std::move(row));
+        if (piece.size() <= kMaxPieceLength)
+            rows.push_back(RowFor(piece));
     }
     return rows;
 }
@@ -157,6 +162,15 @@ std::vector<MULTI_URL_ROW> CMultiURLDialog::SplitInput(const QString &text)
 void CMultiURLDialog::SetInputText(const QString &text)
 {
     m_model->SetRows(SplitInput(text));
+}
+
+void CMultiURLDialog::SetInputURLs(const QStringList &urls)
+{
+    std::vector<MULTI_URL_ROW> rows;
+    rows.reserve(size_t(urls.size()));
+    for (const QString &url : urls)
+        rows.push_back(RowFor(url));
+    m_model->SetRows(std::move(rows));
 }
 
 void CMultiURLDialog::SetChecked(int row, bool checked)

@@ -39,8 +39,9 @@ public:
     // last '/' (the whole piece without one), "index.html" when that is empty.
     static std::vector<MULTI_URL_ROW> SplitInput(const QString &text);
 
-    // Set before the dialog runs.
+    // Set before the dialog runs: a text to split, or addresses already split.
     void SetInputText(const QString &text);
+    void SetInputURLs(const QStringList &urls);
     void SetChecked(int row, bool checked);
     int RowCount() const;
 

@@ -87,6 +87,13 @@ struct AddingTest : ::testing::Test
         frame.resize(400, 300);
         frame.show();
         adding = new CDownloadAdding(&frame, *doc);
+        // Every address found is taken, as OK on the multi-URL dialog with all checked.
+        adding->SetURLChooser([this](QStringList &urls, bool &showDialogEach, uint32_t &startChoice) {
+            chooserSaw << urls;
+            showDialogEach = false;
+            startChoice = 1;
+            return true;
+        });
     }
     ~AddingTest() override
     {
@@ -137,6 +144,7 @@ struct AddingTest : ::testing::Test
     std::unique_ptr<CQNDownloadDoc> doc;
     QWidget frame;
     CDownloadAdding *adding = nullptr;
+    QStringList chooserSaw;
 };
 
 TEST_F(AddingTest, ADownloadTypedIntoTheDialogIsCheckedAddedAndCompletes)
@@ -215,6 +223,7 @@ TEST_F(AddingTest, PastedDroppedAndListedAddressesBecomeDownloads)
     for (int i = 0; i < 6; ++i)
         EXPECT_TRUE(Completed(url(i), files[size_t(i)].second)) << i;
     EXPECT_EQ(doc->Store().GetCount(), 6u);
+    EXPECT_TRUE(chooserSaw.contains(url(0)) && chooserSaw.contains(url(1))) << "the paste went through the choice";
 }
 
 struct LoginTest : AddingTest

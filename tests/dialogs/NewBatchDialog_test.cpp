@@ -220,6 +220,13 @@ TEST(MultiURLDialog, OkHandsBackTheCheckedAndSavesTheChoices)
     EXPECT_EQ(reread.GetGeneral().CustomizeEntry, 1u);
     EXPECT_EQ(reread.GetDownload().StartSetting, uint32_t(dialog.StartOption()));
 
+    // Addresses already split keep a ';' inside them.
+    CMultiURLDialog split(settings);
+    split.SetInputURLs({QStringLiteral("http://h/a;b.zip"), QStringLiteral("http://h/dir/")});
+    ASSERT_EQ(split.RowCount(), 2);
+    split.accept();
+    EXPECT_EQ(split.ChosenURLs(), (QStringList{"http://h/a;b.zip", "http://h/dir/"}));
+
     // Nothing checked still saves the choices.
     CMultiURLDialog none(settings);
     none.SetInputText(QStringLiteral("http://h/a.zip"));
