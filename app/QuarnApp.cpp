@@ -11,6 +11,7 @@
 #include "app/SkinColors.h"
 #include "app/SkinManager.h"
 #include "app/WindowPlacement.h"
+#include "dialogs/NewBatchDialog.h"
 #include "engine/video/HTMLPeekerMap.h"
 #include "engine/video/VideoParseService.h"
 #include "platform/Folders.h"
@@ -210,6 +211,10 @@ CDownloadAdding *CQuarnApp::DownloadAdding()
     frame->SetCommandHandler(MAIN_TARGET::NewFromClipboard,
                              [adding](int) { adding->OnCommand(CDownloadAdding::ID_FILE_NEW); });
     frame->SetCommandHandler(MAIN_TARGET::PasteURLs, [adding](int) { adding->OnCommand(CDownloadAdding::ID_PASTE_URLS); });
+    frame->SetCommandHandler(MAIN_TARGET::BatchDialog, [this, frame](int) {
+        CNewBatchDialog dialog(*frame->Document(), m_pDownloadView);
+        dialog.exec();
+    });
     adding->SetCommandForwarder([frame](uint32_t command) { frame->OnCommand(int(command)); });
     return adding;
 }
