@@ -2,6 +2,7 @@
 // 100,000 addresses takes until it shows, and how long adding them all takes
 // (one batch add to the store, offscreen, in a temporary home).
 // Usage: bench_batch_dialog [count (100000)]
+#include "bench/BenchHome.h"
 #include "app/QNDownloadDoc.h"
 #include "dialogs/BatchCounterEdit.h"
 #include "dialogs/NewBatchDialog.h"
@@ -17,33 +18,13 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace {
-
-bool PointHomeAt(const QString &folder)
-{
-    const struct { const char *name; const char *sub; } kFolders[] = {
-        {"XDG_DATA_HOME", "/data"}, {"XDG_CACHE_HOME", "/cache"},
-        {"XDG_CONFIG_HOME", "/config"}, {"XDG_RUNTIME_DIR", "/runtime"},
-    };
-    for (const auto &entry : kFolders) {
-        const QString path = folder + QString::fromLatin1(entry.sub);
-        if (!QDir().mkpath(path) || !QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
-            return false;
-        qputenv(entry.name, QFile::encodeName(path));
-    }
-    qputenv("QUARN_MACHINE_REGISTRY", QFile::encodeName(folder + "/machine/machine.reg"));
-    return true;
-}
-
-} // namespace
-
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     const int count = argc > 1 ? std::atoi(argv[1]) : 100000;
     QApplication app(argc, argv);
     QTemporaryDir home;
-    if (!home.isValid() || !PointHomeAt(home.path())) {
+    if (!home.isValid() || !quarn::bench::PointHomeAt(home.path())) {
         std::fprintf(stderr, "no temporary home\n");
         return 1;
     }

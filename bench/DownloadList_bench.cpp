@@ -2,6 +2,7 @@
 // take until the rows show, how many rows a scroll draws, and what a second of
 // progress from running downloads costs the user-interface thread. Runs
 // offscreen in a temporary home. Usage: bench_download_list [count (100000)] [running (20)]
+#include "bench/BenchHome.h"
 #include "app/DownloadItemDelegate.h"
 #include "app/DownloadListModel.h"
 #include "app/ListColumns.h"
@@ -39,22 +40,6 @@ public:
     mutable long rows = 0;
 };
 
-bool PointHomeAt(const QString &folder)
-{
-    const struct { const char *name; const char *sub; } kFolders[] = {
-        {"XDG_DATA_HOME", "/data"}, {"XDG_CACHE_HOME", "/cache"},
-        {"XDG_CONFIG_HOME", "/config"}, {"XDG_RUNTIME_DIR", "/runtime"},
-    };
-    for (const auto &entry : kFolders) {
-        const QString path = folder + QString::fromLatin1(entry.sub);
-        if (!QDir().mkpath(path) || !QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
-            return false;
-        qputenv(entry.name, QFile::encodeName(path));
-    }
-    qputenv("QUARN_MACHINE_REGISTRY", QFile::encodeName(folder + "/machine/machine.reg"));
-    return true;
-}
-
 bool Pump(const std::function<bool()> &done, int limitMs)
 {
     QElapsedTimer clock;
@@ -80,7 +65,7 @@ int main(int argc, char **argv)
     const uint32_t count = argc > 1 ? static_cast<uint32_t>(std::strtoul(argv[1], nullptr, 10)) : 100000;
     const uint32_t running = argc > 2 ? static_cast<uint32_t>(std::strtoul(argv[2], nullptr, 10)) : 20;
     QTemporaryDir home;
-    if (!home.isValid() || !PointHomeAt(home.path()))
+    if (!home.isValid() || !quarn::bench::PointHomeAt(home.path()))
         return 1;
     QApplication app(argc, argv);
 

@@ -4,6 +4,7 @@
 // Usage: bench_engine_download <url> <output file> [connections (8)] [time limit s (600)]
 // Exit 0 when the download completed under the output name; 1 otherwise, with
 // the reason on standard error.
+#include "bench/BenchHome.h"
 #include "engine/jobs/DownloadService.h"
 #include "engine/jobs/DownloadStoreBinding.h"
 #include "engine/jobs/DownloadingJobFactory.h"
@@ -57,24 +58,6 @@ private:
     int32_t m_status = -1;
 };
 
-// Every per-user folder and the machine hive go to the temporary folder, so
-// the run never reads or writes the real home.
-bool PointHomeAt(const QString &folder)
-{
-    const struct { const char *name; const char *sub; } kFolders[] = {
-        {"XDG_DATA_HOME", "/data"}, {"XDG_CACHE_HOME", "/cache"},
-        {"XDG_CONFIG_HOME", "/config"}, {"XDG_RUNTIME_DIR", "/runtime"},
-    };
-    for (const auto &entry : kFolders) {
-        const QString path = folder + QString::fromLatin1(entry.sub);
-        if (!QDir().mkpath(path) || !QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
-            return false;
-        setenv(entry.name, QFile::encodeName(path).constData(), 1);
-    }
-    setenv("QUARN_MACHINE_REGISTRY", QFile::encodeName(folder + "/machine/machine.reg").constData(), 1);
-    return true;
-}
-
 int Fail(const char *what, const QString &detail = QString())
 {
     std::fprintf(stderr, "bench_engine_download: %s%s%s\n", what, detail.isEmpty() ? "" : ": ",
@@ -103,7 +86,7 @@ int main(int argc, char **argv)
         return Fail("the output file exists already", output);
 
     QTemporaryDir home;
-    if (!home.isValid() || !PointHomeAt(home.path()))
+    if (!home.isValid() || !quarn::bench::PointHomeAt(home.path()))
         return Fail("cannot prepare a temporary home folder");
 
     CSettings settings;

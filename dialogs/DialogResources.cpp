@@ -1,6 +1,7 @@
 #include "dialogs/DialogResources.h"
 
 #include "app/LanguageManger.h"
+#include "app/LanguagePictures.h"
 #include "app/QuarnApp.h"
 #include "util/EnglishText.h"
 
@@ -36,8 +37,7 @@ void AddItems(QMenu *menu, const QList<LANGUAGE_MENU_ITEM> &items)
 
 QIcon Icon(unsigned int nID)
 {
-    const CLanguageManger *manager = Manager();
-    return manager ? manager->LoadIcon(nID) : QIcon();
+    return LanguageIcon(nID);
 }
 
 QList<LANGUAGE_MENU_ITEM> Menu(unsigned int nID)
