@@ -213,6 +213,7 @@ CDownloadAdding *CQuarnApp::DownloadAdding()
     frame->SetCommandHandler(MAIN_TARGET::PasteURLs, [adding](int) { adding->OnCommand(CDownloadAdding::ID_PASTE_URLS); });
     frame->SetCommandHandler(MAIN_TARGET::BatchDialog, [this, frame](int) {
         CNewBatchDialog dialog(*frame->Document(), m_pDownloadView);
+        dialog.SetAccounts(&m_accountStore, [this] { SaveAccounts(m_accountStore); });
         dialog.exec();
     });
     adding->SetCommandForwarder([frame](uint32_t command) { frame->OnCommand(int(command)); });

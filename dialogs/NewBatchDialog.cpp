@@ -134,6 +134,11 @@ CNewBatchDialog::CNewBatchDialog(CQNDownloadDoc &doc, CQNDownloadView *view, QWi
 
 CNewBatchDialog::~CNewBatchDialog() = default;
 
+void CNewBatchDialog::SetAccounts(CAccountStore *accounts, std::function<void()> save)
+{
+    m_optionsPage->SetAccounts(accounts, std::move(save));
+}
+
 void CNewBatchDialog::FillURLList()
 {
     bool renameChanged = false;

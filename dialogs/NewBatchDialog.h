@@ -3,7 +3,9 @@
 #include "dialogs/BatchModel.h"
 
 #include <QDialog>
+#include <functional>
 
+class CAccountStore;
 class CBatchPreviewModel;
 class CQNDownloadDoc;
 class CQNDownloadView;
@@ -25,6 +27,9 @@ class CNewBatchDialog : public QDialog
 public:
     CNewBatchDialog(CQNDownloadDoc &doc, CQNDownloadView *view, QWidget *parent = nullptr);
     ~CNewBatchDialog() override;
+
+    // The site accounts the options page's account button offers.
+    void SetAccounts(CAccountStore *accounts, std::function<void()> save);
 
     // Rebuilds both preview lists from the address page.
     void FillURLList();

@@ -1,5 +1,7 @@
 #include "dialogs/PasswordsOptionsDialog.h"
 
+#include "dialogs/AccountDialog.h"
+
 #include "util/LanguageText.h"
 
 #include <QDialog>
@@ -120,30 +122,9 @@ void CPasswordsOptionsDialog::OnDelete()
 
 bool CPasswordsOptionsDialog::EditAccount(QWidget *parent, bool bEdit, ACCOUNT &account)
 {
-    Q_UNUSED(bEdit);
-    QDialog dialog(parent);
-    dialog.setWindowTitle(CLanguageText::Load(kTextAccountsCaption));
-    auto *form = new QFormLayout(&dialog);
-    auto *site = new QLineEdit(account.strSite, &dialog);
-    auto *user = new QLineEdit(account.strUserName, &dialog);
-    auto *password = new QLineEdit(account.strPassword, &dialog);
-    password->setEchoMode(QLineEdit::Password);
-    form->addRow(CLanguageText::Load(kTextSite), site);
-    form->addRow(CLanguageText::Load(kTextUser), user);
-    form->addRow(CLanguageText::Load(kTextPassword), password);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    form->addRow(buttons);
-    const auto filled = [=] {
-        buttons->button(QDialogButtonBox::Ok)->setEnabled(!site->text().trimmed().isEmpty()
-                                                          && !user->text().isEmpty() && !password->text().isEmpty());
-    };
-    for (QLineEdit *edit : {site, user, password})
-        QObject::connect(edit, &QLineEdit::textChanged, &dialog, filled);
-    filled();
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    CAccountDialog dialog(bEdit, account.strSite, account.strUserName, account.strPassword, parent);
     if (dialog.exec() != QDialog::Accepted)
         return false;
-    account = {site->text().trimmed(), user->text(), password->text()};
+    account = {dialog.Site(), dialog.UserName(), dialog.Password()};
     return true;
 }

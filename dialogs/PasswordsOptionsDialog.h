@@ -29,7 +29,7 @@ public:
     void OnEdit();
     void OnDelete();
 
-    // The built-in editor: site, user name and a masked password, all needed.
+    // The site-account editor (site, user name and a masked password).
     static bool EditAccount(QWidget *parent, bool bEdit, ACCOUNT &account);
 
 private:

@@ -1,5 +1,6 @@
 #include "dialogs/TabAdvancedOptions.h"
 
+#include "dialogs/ChooseAccountDialog.h"
 #include "dialogs/DialogResources.h"
 #include "store/Settings.h"
 #include "util/LanguageText.h"
@@ -62,7 +63,6 @@ CTabAdvancedOptions::CTabAdvancedOptions(const CSettings &settings, QWidget *par
 
     m_password->setEchoMode(QLineEdit::Password);
     m_password->setPlaceholderText(Text(1002));
-    // Choosing a saved account comes with the site-account dialogs.
     m_account->setVisible(false);
     m_connections->setRange(1, 10);
     m_connections->setValue(int(std::clamp<uint32_t>(settings.GetConnection().ConcurrentConnections, 1, 10)));
@@ -82,6 +82,26 @@ CTabAdvancedOptions::CTabAdvancedOptions(const CSettings &settings, QWidget *par
 
     connect(m_login, &QCheckBox::toggled, this, &CTabAdvancedOptions::OnLoginCheck);
     connect(browse, &QPushButton::clicked, this, &CTabAdvancedOptions::OnBrowse);
+    connect(m_account, &QPushButton::clicked, this, &CTabAdvancedOptions::OnChooseAccount);
+}
+
+void CTabAdvancedOptions::SetAccounts(CAccountStore *accounts, std::function<void()> save)
+{
+    m_pAccounts = accounts;
+    m_saveAccounts = std::move(save);
+    m_account->setVisible(accounts != nullptr);
+}
+
+void CTabAdvancedOptions::OnChooseAccount()
+{
+    if (!m_pAccounts)
+        return;
+    CChooseAccountDialog chooser(*m_pAccounts, m_saveAccounts, this);
+    if (chooser.exec() != QDialog::Accepted)
+        return;
+    m_userName->setText(chooser.ChosenUserName());
+    m_password->setText(chooser.ChosenPassword());
+    m_login->setChecked(true);
 }
 
 QString CTabAdvancedOptions::Caption() const

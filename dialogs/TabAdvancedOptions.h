@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
 
+class CAccountStore;
 class CSettings;
 class QButtonGroup;
 class QCheckBox;
@@ -19,6 +21,10 @@ class CTabAdvancedOptions : public QWidget
 
 public:
     explicit CTabAdvancedOptions(const CSettings &settings, QWidget *parent = nullptr);
+
+    // The site accounts the account button chooses from, and how they are saved
+    // when the chooser changes them; without them the button stays hidden.
+    void SetAccounts(CAccountStore *accounts, std::function<void()> save);
 
     QString Caption() const;
     QString Folder() const;
@@ -38,6 +44,7 @@ public:
 private:
     void OnLoginCheck();
     void OnBrowse();
+    void OnChooseAccount();
 
     QLineEdit *m_folder;
     QCheckBox *m_login;
@@ -48,4 +55,6 @@ private:
     QCheckBox *m_notice;
     QComboBox *m_priority;
     QSpinBox *m_connections;
+    CAccountStore *m_pAccounts = nullptr;
+    std::function<void()> m_saveAccounts;
 };
