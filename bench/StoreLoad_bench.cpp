@@ -19,6 +19,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <malloc.h>
+#include <sys/resource.h>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -39,6 +41,14 @@ long ResidentKiB()
         if (line.rfind("VmRSS:", 0) == 0)
             return std::strtol(line.c_str() + 6, nullptr, 10);
     return 0;
+}
+
+double CpuSeconds(bool bSystem = false)
+{
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    const timeval &t = bSystem ? usage.ru_stime : usage.ru_utime;
+    return double(t.tv_sec) + double(t.tv_usec) / 1e6;
 }
 
 double SecondsSince(Clock::time_point start)
@@ -124,13 +134,7 @@ bool WriteStore(const QString &folder, uint32_t nCount, uint32_t nOld, int64_t n
     db.EndLoad();
     for (uint32_t n = 1; n <= nCount; ++n) {
         DOWNLOAD_ITEM item = MakeItem(n, now, n % 5 == 1 && n / 5 < nOld);
-        CURLRow row;
-        row.SetField0Dword(item.URLID);
-        row.SetField1Dword(item.CatID);
-        row.SetField2Text(item.URLorg);
-        row.SetField3Dword(static_cast<uint32_t>(item.Status));
-        row.SetRecord(&item);
-        CDownloadRecordCodec::ItemToBag(row, bag);
+        CDownloadRecordCodec::ItemToBag(item, bag);
         if (db.Add(n, bag) != DB_OK)
             return false;
     }
@@ -153,6 +157,8 @@ struct Opened
     CSettings settings;
     CDownloadStore store;
     double seconds = 0;
+    double cpuSeconds = 0;    // the load's own processor time: the machine may be shared
+    double systemSeconds = 0; // of it in the kernel (reading the file, new memory)
 };
 
 bool OpenStore(Opened &o, const QString &folder, uint32_t nDaysToKeep, int64_t now)
@@ -165,9 +171,13 @@ bool OpenStore(Opened &o, const QString &folder, uint32_t nDaysToKeep, int64_t n
     o.store.SetDataFolder(folder);
     o.store.SetClock([now] { return now; });
     o.store.Init();
+    const double userStart = CpuSeconds();
+    const double systemStart = CpuSeconds(true);
     const auto start = Clock::now();
     const bool bOK = o.store.Open() != 0;
     o.seconds = SecondsSince(start);
+    o.systemSeconds = CpuSeconds(true) - systemStart;
+    o.cpuSeconds = CpuSeconds() - userStart + o.systemSeconds;
     return bOK;
 }
 
@@ -236,10 +246,12 @@ int main(int argc, char **argv)
 
     // Load and memory first, in a process that has done nothing else.
     const long before = ResidentKiB();
+    const size_t heapBefore = mallinfo2().uordblks;
     auto opened = std::make_unique<Opened>();
     if (!OpenStore(*opened, plain.path(), kDaysToKeep, now))
         return 1;
     const long after = ResidentKiB();
+    const size_t heapAfter = mallinfo2().uordblks;
     CDownloadStore &store = opened->store;
     const uint32_t nLoaded = store.GetCount();
     if (nLoaded != nCount) {
@@ -247,7 +259,11 @@ int main(int argc, char **argv)
         return 1;
     }
     Report("load (s)", opened->seconds, "s", 1.0 * scale);
+    std::printf("%-52s %10.3f s (%.3f s in the kernel)\n", "load, processor time (s)", opened->cpuSeconds,
+                opened->systemSeconds);
     Report("resident memory per download (bytes)", (after - before) * 1024.0 / nLoaded, "B", 1024);
+    std::printf("%-52s %10.1f B\n", "heap in use per download (bytes)",
+                double(heapAfter - heapBefore) / nLoaded);
 
     std::vector<uint32_t> ids;
     const double byStatus = BestOf(3, [&] { store.GetURLIDsByStatus(STATUS_STOPPED, ids); });

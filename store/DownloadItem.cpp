@@ -1,14 +1,35 @@
 #include "store/DownloadItem.h"
 
 #include "util/LanguageText.h"
+#include "util/LocalTimeConverter.h"
 
 #include <ctime>
 
+namespace {
+
+// Whether the text starts with the lower-case ASCII prefix, letters in either
+// case: what lower-casing the text first gives (no other character lowers to an
+// ASCII letter of these prefixes), without a copy of the text.
+bool StartsWithLowerAscii(const QString &text, const char *prefix)
+{
+    qsizetype i = 0;
+    for (; prefix[i] != 0; ++i) {
+        if (i >= text.size())
+            return false;
+        const char16_t c = text.at(i).unicode();
+        const char16_t lower = c >= 'A' && c <= 'Z' ? char16_t(c | 0x20) : c;
+        if (lower != char16_t(prefix[i]))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool IsDownloadURL(const QString &text)
 {
-    const QString lower = text.toLower();
-    return lower.startsWith(QLatin1String("http://")) || lower.startsWith(QLatin1String("https://"))
-        || lower.startsWith(QLatin1String("ftp://"));
+    return StartsWithLowerAscii(text, "http://") || StartsWithLowerAscii(text, "https://")
+        || StartsWithLowerAscii(text, "ftp://");
 }
 
 QString GetStatusText(int32_t nStatus, uint32_t nStopReason)
@@ -36,7 +57,7 @@ bool TimeToStoredTime(int64_t nTime, SYSTEMTIME &out)
     return true;
 }
 
-int StoredTimeToTime(const SYSTEMTIME &in, int64_t &out)
+int StoredTimeToTime(const SYSTEMTIME &in, int64_t &out, CLocalTimeConverter *pConverter)
 {
     out = 0;
     if (in.wYear < 1900)
@@ -44,6 +65,8 @@ int StoredTimeToTime(const SYSTEMTIME &in, int64_t &out)
     if (in.wMonth < 1 || in.wMonth > 12 || in.wDay < 1 || in.wDay > 31 || in.wHour > 23
         || in.wMinute > 59 || in.wSecond > 59 || in.wYear > 3000)
         return 0;
+    if (pConverter != nullptr)
+        return pConverter->ToTime(in.wYear - 1900, in.wMonth - 1, in.wDay, in.wHour, in.wMinute, in.wSecond, out);
     struct tm local = TmFromSystemTime(in);
     const time_t t = mktime(&local);
     if (t < 0)

@@ -6,6 +6,8 @@
 #include <QString>
 #include <cstdint>
 
+class CLocalTimeConverter;
+
 // Status values of a download.
 enum : int32_t {
     STATUS_FAILED = 0,
@@ -69,5 +71,7 @@ bool TimeToStoredTime(int64_t nTime, SYSTEMTIME &out);
 // 1 and the time (0 for a year before 1900); 0 for a field out of range or a
 // time that cannot be represented (before 1970 or after the year 3000). The
 // local time is converted with the system deciding on daylight saving, so a
-// time in the repeated autumn hour may come back one hour off.
-int StoredTimeToTime(const SYSTEMTIME &in, int64_t &out);
+// time in the repeated autumn hour may come back one hour off. A loader of many
+// records passes a converter, which gives the same times without reading the
+// zone again for each.
+int StoredTimeToTime(const SYSTEMTIME &in, int64_t &out, CLocalTimeConverter *pConverter = nullptr);

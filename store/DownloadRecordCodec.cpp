@@ -3,8 +3,11 @@
 #include "store/StoredPasswordCipher.h"
 #include "store/StoredPasswordKey.h"
 #include "util/LittleEndian.h"
+#include "util/LocalTimeConverter.h"
 #include "util/SystemTime.h"
 
+#include <QByteArray>
+#include <array>
 #include <cstring>
 
 namespace {
@@ -16,55 +19,6 @@ QString TextUpToZero(const uint8_t *p, uint32_t nLength)
     const void *zero = std::memchr(p, 0, nLength);
     const uint32_t n = zero ? static_cast<uint32_t>(static_cast<const uint8_t *>(zero) - p) : nLength;
     return QString::fromUtf8(reinterpret_cast<const char *>(p), static_cast<qsizetype>(n));
-}
-
-bool GetU32(const CPropertyBag &bag, const char *key, uint32_t &out)
-{
-    uint32_t n = 0;
-    const uint8_t *p = bag.Get(n, QLatin1String(key));
-    if (p == nullptr || n != 4)
-        return false;
-    out = le::ReadU32(p);
-    return true;
-}
-
-bool GetS64(const CPropertyBag &bag, const char *key, int64_t &out)
-{
-    uint32_t n = 0;
-    const uint8_t *p = bag.Get(n, QLatin1String(key));
-    if (p == nullptr)
-        return false;
-    if (n == 4)
-        out = static_cast<int64_t>(le::ReadU32(p)); // records of earlier versions
-    else if (n == 8)
-        out = static_cast<int64_t>(le::ReadU64(p));
-    else
-        return false;
-    return true;
-}
-
-bool GetText(const CPropertyBag &bag, const char *key, QString &out)
-{
-    CByteBuffer value;
-    if (!bag.GetBuffer(value, QLatin1String(key)))
-        return false;
-    out = TextUpToZero(value.GetData(), value.GetSize());
-    return true;
-}
-
-// 1 read (or absent), 0 damaged.
-int GetTime(const CPropertyBag &bag, const char *key, int64_t &out)
-{
-    uint32_t n = 0;
-    const uint8_t *p = bag.Get(n, QLatin1String(key));
-    if (p == nullptr || n != sizeof(SYSTEMTIME))
-        return 1;
-    SYSTEMTIME st;
-    quint16 *fields[8] = {&st.wYear, &st.wMonth, &st.wDayOfWeek, &st.wDay,
-                          &st.wHour, &st.wMinute, &st.wSecond, &st.wMilliseconds};
-    for (int i = 0; i < 8; ++i)
-        *fields[i] = static_cast<quint16>(p[2 * i] | (p[2 * i + 1] << 8));
-    return StoredTimeToTime(st, out);
 }
 
 void SetTime(CPropertyBag &bag, const char *key, int64_t nTime)
@@ -86,18 +40,167 @@ void SetQword(CPropertyBag &bag, const char *key, int64_t value)
     bag.SetQword(QLatin1String(key), static_cast<uint64_t>(value));
 }
 
+bool EqualsIgnoringAsciiCase(const uint8_t *pStored, const char *pName, uint32_t n)
+{
+    for (uint32_t i = 0; i < n; ++i) {
+        const auto fold = [](uint8_t c) { return c >= 'A' && c <= 'Z' ? uint8_t(c | 0x20) : c; };
+        if (fold(pStored[i]) != fold(static_cast<uint8_t>(pName[i])))
+            return false;
+    }
+    return true;
+}
+
+// The stored value of every key a download record has, found in one pass over
+// the record's entries; each key takes its first entry, as a lookup does.
+class DownloadFields
+{
+public:
+    // In the order ItemToBag writes them, which is where a reader looks first.
+    enum Field {
+        URLID, CATID, URLORG, STATUS, URL, PRIORITY, FILENAME, TEMPFILENAME, SIZE, COMMENT, COOKIE,
+        SPLITDOWNLOADNUM, USERNAME, PASSWD, CREATDATE, STARTDATE, COMPLETEDATE, BLOCKINFO, TOTALBYTESRECEIVED,
+        ELAPSED, CANBERESUMED, ISSTREAMING, SERVERSUPPORTRESUME, EXPECTEDRECORDINGMINUTES, LIVESTOPONCONNECTLOST,
+        FIELD_COUNT
+    };
+
+    static const char *Name(Field f)
+    {
+        static const char *const kNames[FIELD_COUNT] = {
+            "URLID", "CatID", "URLorg", "Status", "URL", "Priority", "FileName", "TempFileName", "Size",
+            "Comment", "Cookie", "SplitDownloadNum", "UserName", "Passwd", "CreatDate", "StartDate",
+            "CompleteDate", "BlockInfo", "TotalBytesReceived", "Elapsed", "CanbeResumed", "IsStreaming",
+            "ServerSupportResume", "ExpectedRecordingMinutes", "LiveStopOnConnectLost"};
+        return kNames[f];
+    }
+
+    // False when a key holds a character outside ASCII: such a record is read
+    // through the bag's own lookups, which compare those keys in full.
+    bool Find(const CPropertyBag &bag)
+    {
+        static const auto kLengths = [] {
+            std::array<uint32_t, FIELD_COUNT> lengths{};
+            for (int f = 0; f < FIELD_COUNT; ++f)
+                lengths[f] = static_cast<uint32_t>(std::strlen(Name(Field(f))));
+            return lengths;
+        }();
+        bool bAscii = true;
+        int next = 0; // the field after the one found last
+        bag.VisitEntries([&](const uint8_t *pKey, uint32_t nKey, const uint8_t *pValue, uint32_t nValue) {
+            const auto *pZero = static_cast<const uint8_t *>(std::memchr(pKey, 0, nKey));
+            const uint32_t nText = pZero ? static_cast<uint32_t>(pZero - pKey) : nKey;
+            // The key as this codec writes it, where it writes it: the usual case.
+            int found = -1;
+            if (next < FIELD_COUNT && m_values[next] == nullptr && kLengths[next] == nText
+                && std::memcmp(pKey, Name(Field(next)), nText) == 0)
+                found = next;
+            for (uint32_t i = 0; found < 0 && i < nText; ++i) {
+                if (pKey[i] >= 0x80)
+                    bAscii = false;
+            }
+            const auto matches = [&](int f) {
+                return m_values[f] == nullptr && kLengths[f] == nText && EqualsIgnoringAsciiCase(pKey, Name(Field(f)), nText);
+            };
+            for (int f = 0; bAscii && found < 0 && f < FIELD_COUNT; ++f) {
+                if (matches(f))
+                    found = f;
+            }
+            if (bAscii && found >= 0) {
+                m_values[found] = pValue;
+                m_lengths[found] = nValue;
+                next = found + 1;
+            }
+        });
+        return bAscii;
+    }
+
+    const uint8_t *Value(Field f, uint32_t &nLength) const
+    {
+        nLength = m_lengths[f];
+        return m_values[f];
+    }
+
+private:
+    std::array<const uint8_t *, FIELD_COUNT> m_values{};
+    std::array<uint32_t, FIELD_COUNT> m_lengths{};
+};
+
+// A stored value: found in one pass, or looked up in the bag.
+struct StoredValue
+{
+    const uint8_t *p = nullptr;
+    uint32_t n = 0;
+};
+
+bool U32From(StoredValue v, uint32_t &out)
+{
+    if (v.p == nullptr || v.n != 4)
+        return false;
+    out = le::ReadU32(v.p);
+    return true;
+}
+
+bool S64From(StoredValue v, int64_t &out)
+{
+    if (v.p == nullptr)
+        return false;
+    if (v.n == 4)
+        out = static_cast<int64_t>(le::ReadU32(v.p)); // records of earlier versions
+    else if (v.n == 8)
+        out = static_cast<int64_t>(le::ReadU64(v.p));
+    else
+        return false;
+    return true;
+}
+
+// False for an absent or empty value, as the bag's GetBuffer.
+bool TextFrom(StoredValue v, QString &out)
+{
+    if (v.p == nullptr || v.n == 0)
+        return false;
+    out = TextUpToZero(v.p, v.n);
+    return true;
+}
+
+// 1 read (or absent), 0 damaged.
+int TimeFrom(StoredValue v, int64_t &out, CLocalTimeConverter *pConverter)
+{
+    if (v.p == nullptr || v.n != sizeof(SYSTEMTIME))
+        return 1;
+    SYSTEMTIME st;
+    quint16 *fields[8] = {&st.wYear, &st.wMonth, &st.wDayOfWeek, &st.wDay,
+                          &st.wHour, &st.wMinute, &st.wSecond, &st.wMilliseconds};
+    for (int i = 0; i < 8; ++i)
+        *fields[i] = static_cast<quint16>(v.p[2 * i] | (v.p[2 * i + 1] << 8));
+    return StoredTimeToTime(st, out, pConverter);
+}
+
+StoredValue Lookup(const CPropertyBag &bag, const char *key)
+{
+    StoredValue v;
+    v.p = bag.Get(v.n, QLatin1String(key));
+    return v;
+}
+
+bool GetU32(const CPropertyBag &bag, const char *key, uint32_t &out)
+{
+    return U32From(Lookup(bag, key), out);
+}
+
+bool GetText(const CPropertyBag &bag, const char *key, QString &out)
+{
+    return TextFrom(Lookup(bag, key), out);
+}
+
 } // namespace
 
-void CDownloadRecordCodec::ItemToBag(const CURLRow &row, CPropertyBag &bag)
+void CDownloadRecordCodec::ItemToBag(const DOWNLOAD_ITEM &item, CPropertyBag &bag)
 {
+    const DOWNLOAD_ITEM *p = &item;
     bag.RemoveAll();
-    bag.SetDword(QStringLiteral("URLID"), row.GetField0Dword());
-    bag.SetDword(QStringLiteral("CatID"), row.GetFieldDword(CURLRow::COL_CATID));
-    bag.SetString(QStringLiteral("URLorg"), row.GetField2Text());
-    bag.SetDword(QStringLiteral("Status"), row.GetField3Dword());
-    const DOWNLOAD_ITEM *p = row.GetRecord();
-    if (p == nullptr)
-        return;
+    bag.SetDword(QStringLiteral("URLID"), p->URLID);
+    bag.SetDword(QStringLiteral("CatID"), p->CatID);
+    bag.SetString(QStringLiteral("URLorg"), p->URLorg);
+    bag.SetDword(QStringLiteral("Status"), static_cast<uint32_t>(p->Status));
     bag.SetString(QStringLiteral("URL"), p->URL);
     bag.SetDword(QStringLiteral("Priority"), static_cast<uint32_t>(p->Priority));
     bag.SetString(QStringLiteral("FileName"), p->FileName);
@@ -125,64 +228,98 @@ void CDownloadRecordCodec::ItemToBag(const CURLRow &row, CPropertyBag &bag)
     bag.SetDword(QStringLiteral("LiveStopOnConnectLost"), p->LiveStopOnConnectLost);
 }
 
-DOWNLOAD_ITEM *CDownloadRecordCodec::ItemFromBag(const CPropertyBag &bag, CURLRow &row,
-                                                 const CStoredPasswordCipher *pCipher)
+CDownloadRecordCodec::LOADER::LOADER(std::shared_ptr<const CStoredPasswordCipher> cipher)
+    : pCipher(std::move(cipher)), pTimes(std::make_unique<CLocalTimeConverter>())
 {
+}
+
+CDownloadRecordCodec::LOADER::~LOADER() = default;
+
+namespace {
+
+QString PasswordFrom(const uint8_t *p, uint32_t n, const CStoredPasswordCipher *pCipher)
+{
+    const QByteArray stored(reinterpret_cast<const char *>(p), static_cast<qsizetype>(n));
+    QByteArray plain;
+    if (n % 8 == 0)
+        plain = pCipher != nullptr ? pCipher->Decrypt(stored) : DecryptStoredPassword(stored);
+    // Anything that does not decipher is the plain text of earlier versions.
+    const QByteArray &bytes = plain.isEmpty() ? stored : plain;
+    return TextUpToZero(reinterpret_cast<const uint8_t *>(bytes.constData()), static_cast<uint32_t>(bytes.size()));
+}
+
+} // namespace
+
+DOWNLOAD_ITEM *CDownloadRecordCodec::ItemFromBag(const CPropertyBag &bag, CURLRow &row, LOADER *pLoader)
+{
+    CLocalTimeConverter *pConverter = pLoader != nullptr ? pLoader->pTimes.get() : nullptr;
+    using F = DownloadFields;
+    DownloadFields found;
+    const bool bFound = found.Find(bag);
+    const auto value = [&](F::Field f) {
+        StoredValue v;
+        if (bFound)
+            v.p = found.Value(f, v.n);
+        else
+            v = Lookup(bag, DownloadFields::Name(f));
+        return v;
+    };
+
     auto *p = new DOWNLOAD_ITEM;
     uint32_t v = 0;
-    if (GetU32(bag, "URLID", v))
+    if (U32From(value(F::URLID), v))
         p->URLID = v;
-    if (GetU32(bag, "CatID", v))
+    if (U32From(value(F::CATID), v))
         p->CatID = v;
-    if (GetU32(bag, "Status", v))
+    if (U32From(value(F::STATUS), v))
         p->Status = static_cast<int32_t>(v);
     QString text;
-    if (GetText(bag, "URLorg", text) && IsDownloadURL(text.trimmed()))
+    if (TextFrom(value(F::URLORG), text) && IsDownloadURL(text.trimmed()))
         p->URLorg = text.trimmed();
-    if (GetText(bag, "URL", text) && IsDownloadURL(text.trimmed())) {
+    if (TextFrom(value(F::URL), text) && IsDownloadURL(text.trimmed())) {
         p->URL = text.trimmed();
         if (p->URLorg.isEmpty() || p->URLorg == p->URL)
             p->URLorg = p->URL; // one shared text when both are the same, as most are
     }
-    if (GetU32(bag, "Priority", v))
+    if (U32From(value(F::PRIORITY), v))
         p->Priority = static_cast<int32_t>(v);
-    GetU32(bag, "SplitDownloadNum", p->SplitDownloadNum);
-    GetU32(bag, "Elapsed", p->Elapsed);
-    GetU32(bag, "CanbeResumed", p->CanbeResumed);
-    GetU32(bag, "IsStreaming", p->IsStreaming);
-    GetU32(bag, "ServerSupportResume", p->ServerSupportResume);
-    GetU32(bag, "ExpectedRecordingMinutes", p->ExpectedRecordingMinutes);
-    GetU32(bag, "LiveStopOnConnectLost", p->LiveStopOnConnectLost);
-    GetText(bag, "FileName", p->FileName);
-    GetText(bag, "TempFileName", p->TempFileName);
-    GetText(bag, "Comment", p->Comment);
-    GetText(bag, "Cookie", p->Cookie);
-    GetText(bag, "UserName", p->UserName);
-    uint32_t n = 0;
-    if (const uint8_t *pw = bag.Get(n, QStringLiteral("Passwd")); pw != nullptr) {
-        const QByteArray stored(reinterpret_cast<const char *>(pw), static_cast<qsizetype>(n));
-        QByteArray plain;
-        if (n % 8 == 0)
-            plain = pCipher != nullptr ? pCipher->Decrypt(stored) : DecryptStoredPassword(stored);
-        // Anything that does not decipher is the plain text of earlier versions.
-        const QByteArray &bytes = plain.isEmpty() ? stored : plain;
-        p->Passwd = TextUpToZero(reinterpret_cast<const uint8_t *>(bytes.constData()),
-                                 static_cast<uint32_t>(bytes.size()));
+    U32From(value(F::SPLITDOWNLOADNUM), p->SplitDownloadNum);
+    U32From(value(F::ELAPSED), p->Elapsed);
+    U32From(value(F::CANBERESUMED), p->CanbeResumed);
+    U32From(value(F::ISSTREAMING), p->IsStreaming);
+    U32From(value(F::SERVERSUPPORTRESUME), p->ServerSupportResume);
+    U32From(value(F::EXPECTEDRECORDINGMINUTES), p->ExpectedRecordingMinutes);
+    U32From(value(F::LIVESTOPONCONNECTLOST), p->LiveStopOnConnectLost);
+    TextFrom(value(F::FILENAME), p->FileName);
+    TextFrom(value(F::TEMPFILENAME), p->TempFileName);
+    TextFrom(value(F::COMMENT), p->Comment);
+    TextFrom(value(F::COOKIE), p->Cookie);
+    TextFrom(value(F::USERNAME), p->UserName);
+    if (const StoredValue pw = value(F::PASSWD); pw.p != nullptr) {
+        if (pLoader == nullptr) {
+            p->Passwd = PasswordFrom(pw.p, pw.n, nullptr);
+        } else {
+            // The same stored bytes always decipher to the same text.
+            const QByteArray stored = QByteArray::fromRawData(reinterpret_cast<const char *>(pw.p),
+                                                              static_cast<qsizetype>(pw.n));
+            auto it = pLoader->passwords.constFind(stored);
+            if (it == pLoader->passwords.constEnd())
+                it = pLoader->passwords.insert(QByteArray(stored.constData(), stored.size()),
+                                               PasswordFrom(pw.p, pw.n, pLoader->pCipher.get()));
+            p->Passwd = it.value();
+        }
     }
-    GetS64(bag, "Size", p->Size);
-    GetS64(bag, "TotalBytesReceived", p->TotalBytesReceived);
-    if (!GetTime(bag, "CreatDate", p->CreatDate) || !GetTime(bag, "StartDate", p->StartDate)
-        || !GetTime(bag, "CompleteDate", p->CompleteDate)) {
+    S64From(value(F::SIZE), p->Size);
+    S64From(value(F::TOTALBYTESRECEIVED), p->TotalBytesReceived);
+    if (!TimeFrom(value(F::CREATDATE), p->CreatDate, pConverter)
+        || !TimeFrom(value(F::STARTDATE), p->StartDate, pConverter)
+        || !TimeFrom(value(F::COMPLETEDATE), p->CompleteDate, pConverter)) {
         delete p;
         return nullptr;
     }
-    bag.GetBuffer(p->BlockInfo, QStringLiteral("BlockInfo"));
-    row = CURLRow();
-    row.SetField0Dword(p->URLID);
-    row.SetField1Dword(p->CatID);
-    row.SetField2Text(p->URLorg);
-    row.SetField3Dword(static_cast<uint32_t>(p->Status));
-    row.SetRecord(p);
+    if (const StoredValue blocks = value(F::BLOCKINFO); blocks.p != nullptr && blocks.n != 0)
+        p->BlockInfo.Assign(blocks.p, blocks.n);
+    row = CURLRow(p);
     return p;
 }
 

@@ -5,8 +5,13 @@
 #include "store/URLRow.h"
 #include "util/PropertyBag.h"
 
+#include <QByteArray>
+#include <QHash>
+#include <QString>
 #include <cstdint>
+#include <memory>
 
+class CLocalTimeConverter;
 class CStoredPasswordCipher;
 
 // The stored form of a download and of a category: one property bag per record
@@ -16,13 +21,27 @@ class CStoredPasswordCipher;
 class CDownloadRecordCodec
 {
 public:
-    // The stored record of a download (row: URLID, CatID, URLorg, Status).
-    static void ItemToBag(const CURLRow &row, CPropertyBag &bag);
+    // The stored record of a download.
+    static void ItemToBag(const DOWNLOAD_ITEM &item, CPropertyBag &bag);
+    // What a loader of many records takes once and keeps from record to record:
+    // the password cipher (its key set up once), the time converter (the zone
+    // read once) and the passwords already deciphered (most records share the
+    // empty one). One loader belongs to one thread.
+    struct LOADER
+    {
+        explicit LOADER(std::shared_ptr<const CStoredPasswordCipher> cipher);
+        ~LOADER();
+        LOADER(const LOADER &) = delete;
+        LOADER &operator=(const LOADER &) = delete;
+
+        std::shared_ptr<const CStoredPasswordCipher> pCipher;
+        std::unique_ptr<CLocalTimeConverter> pTimes;
+        QHash<QByteArray, QString> passwords; // stored bytes -> plain text
+    };
+
     // A new record and its row from a stored record; null when a date is damaged.
-    // A loader of many records passes the password cipher it took once; without
-    // it the current key is read for the record.
-    static DOWNLOAD_ITEM *ItemFromBag(const CPropertyBag &bag, CURLRow &row,
-                                      const CStoredPasswordCipher *pCipher = nullptr);
+    // Without a loader the current key and zone are read for the record.
+    static DOWNLOAD_ITEM *ItemFromBag(const CPropertyBag &bag, CURLRow &row, LOADER *pLoader = nullptr);
     static void CategoryToBag(const CATEGORY &category, CPropertyBag &bag);
     static void CategoryFromBag(const CPropertyBag &bag, CATEGORY &category);
     // The record's identifier, 0 when it has none (for messages about it).

@@ -205,12 +205,13 @@ uint32_t CDownloadStore::LoadURLs(uint32_t bRecreate)
     // Purged records are deleted only after the scan: deleting while it runs
     // would free blocks the scan has still to pass.
     std::vector<uint32_t> purge;
-    const std::shared_ptr<const CStoredPasswordCipher> cipher = GetStoredPasswordCipher();
+    m_urlTable->Reserve(m_urlDatabase.GetFileBlockCount());
+    CDownloadRecordCodec::LOADER loader(GetStoredPasswordCipher());
     CPropertyBag bag;
     uint32_t r;
     while ((r = m_urlDatabase.LoadNext(bag)) == DB_OK) {
         CURLRow row;
-        DOWNLOAD_ITEM *p = CDownloadRecordCodec::ItemFromBag(bag, row, cipher.get());
+        DOWNLOAD_ITEM *p = CDownloadRecordCodec::ItemFromBag(bag, row, &loader);
         if (p == nullptr) {
             platform::TraceSink::WriteF("download store: record %u has a damaged date and is skipped\n",
                                         CDownloadRecordCodec::StoredURLID(bag));
@@ -227,7 +228,7 @@ uint32_t CDownloadStore::LoadURLs(uint32_t bRecreate)
             p->Status = p->IsStreaming ? STATUS_FAILED : STATUS_STOPPED;
             row.SetField3Dword(static_cast<uint32_t>(p->Status));
         }
-        if (!m_urlTable->Insert(row)) {
+        if (!m_urlTable->Insert(std::move(row))) {
             platform::TraceSink::WriteF("download store: record %u cannot be listed and is skipped\n", p->URLID);
             ++m_nSkipped;
             delete p;
@@ -335,10 +336,7 @@ void CDownloadStore::Notify(uint32_t nKind, uint32_t nURLID, uint32_t nCatID, in
 DOWNLOAD_ITEM *CDownloadStore::FindItem(uint32_t nURLID)
 {
     DOWNLOAD_ITEM *p = nullptr;
-    m_urlTable->VisitMatches(CURLRow::COL_URLID, Key(nURLID), [&p](const CTableRow &row) {
-        p = CURLRow::RecordOf(row);
-        return false; // the first is the only one
-    });
+    m_urlTable->VisitFirst(CURLRow::COL_URLID, Key(nURLID), [&p](const CTableRow &row) { p = CURLRow::RecordOf(row); });
     return p;
 }
 
@@ -375,14 +373,8 @@ void CDownloadStore::CheckWrite(uint32_t nResult, const char *pWhat, uint32_t nI
 
 uint32_t CDownloadStore::WriteItem(const DOWNLOAD_ITEM *pItem, bool bAdd)
 {
-    CURLRow row;
-    row.SetField0Dword(pItem->URLID);
-    row.SetField1Dword(pItem->CatID);
-    row.SetField2Text(pItem->URLorg);
-    row.SetField3Dword(static_cast<uint32_t>(pItem->Status));
-    row.SetRecord(const_cast<DOWNLOAD_ITEM *>(pItem));
     CPropertyBag bag;
-    CDownloadRecordCodec::ItemToBag(row, bag);
+    CDownloadRecordCodec::ItemToBag(*pItem, bag);
     const uint32_t r = bAdd ? m_urlDatabase.Add(pItem->URLID, bag) : m_urlDatabase.Update(pItem->URLID, bag);
     CheckWrite(r, "download", pItem->URLID);
     return r;
@@ -477,9 +469,15 @@ uint32_t CDownloadStore::AddItemLocked(uint32_t &nURLID, const DOWNLOAD_ITEM &it
     // next start.
     if (!IsDownloadURL(url) || !IsDownloadURL(urlOrg))
         return ADD_FAILED;
-    CTableRow found;
-    if (m_urlTable->Find(found, CURLRow::COL_URLORG, CURLRow::TextKey(urlOrg)) && !found.IsEmpty()) {
-        nURLID = found.GetField0Dword();
+    uint32_t nKnownID = 0;
+    m_urlTable->VisitMatches(CURLRow::COL_URLORG, CURLRow::TextKey(urlOrg), [&](const CTableRow &row) {
+        const DOWNLOAD_ITEM *pKnown = CURLRow::RecordOf(row);
+        if (pKnown != nullptr && pKnown->URLorg == urlOrg)
+            nKnownID = pKnown->URLID;
+        return nKnownID == 0;
+    });
+    if (nKnownID != 0) {
+        nURLID = nKnownID;
         return ADD_EXISTS;
     }
     if (!IsStoredCategory(item.CatID))
@@ -492,13 +490,7 @@ uint32_t CDownloadStore::AddItemLocked(uint32_t &nURLID, const DOWNLOAD_ITEM &it
     p->URL = url;
     p->URLorg = urlOrg;
     p->CreatDate = Now();
-    CURLRow row;
-    row.SetField0Dword(nID);
-    row.SetField1Dword(p->CatID);
-    row.SetField2Text(urlOrg);
-    row.SetField3Dword(static_cast<uint32_t>(p->Status));
-    row.SetRecord(p);
-    if (!m_urlTable->Insert(row)) {
+    if (!m_urlTable->Insert(CURLRow(p))) {
         delete p;
         return ADD_FAILED;
     }

@@ -1,11 +1,21 @@
 #include "store/URLRow.h"
 
+#include <QHash>
 #include <cstring>
+
+CURLRow::CURLRow(DOWNLOAD_ITEM *pItem) : CTableRow(COLUMNS)
+{
+    SetField0Dword(pItem->URLID);
+    SetField1Dword(pItem->CatID);
+    SetURLorg(pItem->URLorg);
+    SetField3Dword(static_cast<uint32_t>(pItem->Status));
+    SetRecord(pItem);
+}
 
 CByteBuffer CURLRow::TextKey(const QString &text)
 {
-    const QByteArray utf8 = text.toUtf8();
-    return CByteBuffer(utf8.constData(), static_cast<quint32>(utf8.size() + 1));
+    const quint64 hash = qHash(QStringView(text), 0);
+    return CByteBuffer(&hash, sizeof hash);
 }
 
 DOWNLOAD_ITEM *CURLRow::RecordOf(const CTableRow &row)

@@ -3,8 +3,12 @@
 #include "store/DownloadItem.h"
 #include "util/TableRow.h"
 
-// A row of the download table: {URLID, CatID, URLorg (UTF-8 and zero), Status,
-// record pointer}. Its id, category, URLorg and status always equal its record's.
+// A row of the download table: {URLID, CatID, URLorg's key, Status, record
+// pointer}. Its id, category, URLorg and status always equal its record's.
+//
+// The URLorg column holds a 64-bit hash of the text, not the text: the record
+// has the text already, and a long list would keep every address twice. Rows
+// found by the key are told apart by their record's URLorg.
 class CURLRow : public CTableRow
 {
 public:
@@ -12,9 +16,12 @@ public:
 
     CURLRow() : CTableRow(COLUMNS) {}
     explicit CURLRow(const CTableRow &row) : CTableRow(row) {}
+    // The row of a record, its fields taken from it.
+    explicit CURLRow(DOWNLOAD_ITEM *pItem);
 
     static CByteBuffer Key(uint32_t value) { return CByteBuffer(&value, sizeof value); }
     static CByteBuffer TextKey(const QString &text);
+    void SetURLorg(const QString &text) { SetField(COL_URLORG, TextKey(text)); }
     static CByteBuffer PointerKey(const void *p) { return CByteBuffer(&p, sizeof p); }
 
     void SetRecord(DOWNLOAD_ITEM *pItem) { SetField(COL_RECORD, PointerKey(pItem)); }

@@ -23,19 +23,18 @@ CByteBuffer::CByteBuffer(const void *bytes, quint32 size)
 
 CByteBuffer::CByteBuffer(const CByteBuffer &other)
 {
-    Assign(other.m_pData, other.m_nSize);
+    Assign(other.GetData(), other.m_nSize);
 }
 
 CByteBuffer::CByteBuffer(CByteBuffer &&other) noexcept
-    : m_nSize(std::exchange(other.m_nSize, 0))
-    , m_pData(std::exchange(other.m_pData, nullptr))
 {
+    TakeFrom(other);
 }
 
 CByteBuffer &CByteBuffer::operator=(const CByteBuffer &other)
 {
     if (this != &other)
-        Assign(other.m_pData, other.m_nSize);
+        Assign(other.GetData(), other.m_nSize);
     return *this;
 }
 
@@ -43,25 +42,39 @@ CByteBuffer &CByteBuffer::operator=(CByteBuffer &&other) noexcept
 {
     if (this != &other) {
         Free();
-        m_nSize = std::exchange(other.m_nSize, 0);
-        m_pData = std::exchange(other.m_pData, nullptr);
+        TakeFrom(other);
     }
     return *this;
+}
+
+void CByteBuffer::TakeFrom(CByteBuffer &other) noexcept
+{
+    m_nSize = std::exchange(other.m_nSize, 0);
+    if (IsInline())
+        std::memcpy(m_inline, other.m_inline, kInlineSize);
+    else
+        m_pData = other.m_pData;
+    other.m_pData = nullptr;
 }
 
 bool CByteBuffer::operator==(const CByteBuffer &other) const
 {
     if (m_nSize != other.m_nSize)
         return false;
-    return m_nSize == 0 || std::memcmp(m_pData, other.m_pData, m_nSize) == 0;
+    return m_nSize == 0 || std::memcmp(GetData(), other.GetData(), m_nSize) == 0;
 }
 
 bool CByteBuffer::Resize(quint32 size)
 {
     if (size == m_nSize)
         return true;
+    if (size <= kInlineSize) {
+        Free();
+        m_nSize = size;
+        return true; // Free left the inline bytes zero
+    }
     quint8 *data = AllocateZeroed(size);
-    if (size && !data) {
+    if (!data) {
         Free();
         return false;
     }
@@ -78,17 +91,26 @@ bool CByteBuffer::Assign(const void *bytes, quint32 size)
     if (size == m_nSize) {
         // memmove: the source may be this very array.
         if (size)
-            std::memmove(m_pData, bytes, size);
+            std::memmove(GetData(), bytes, size);
+        return true;
+    }
+    if (size <= kInlineSize) {
+        // Copy out before the old array goes: the source may lie in it.
+        quint8 small[kInlineSize] = {};
+        if (size)
+            std::memcpy(small, bytes, size);
+        Free();
+        std::memcpy(m_inline, small, kInlineSize);
+        m_nSize = size;
         return true;
     }
     // Allocate and copy before the old array goes: the source may lie in it.
     quint8 *data = AllocateZeroed(size);
-    if (size && !data) {
+    if (!data) {
         Free();
         return false;
     }
-    if (size)
-        std::memcpy(data, bytes, size);
+    std::memcpy(data, bytes, size);
     Adopt(data, size);
     return true;
 }
@@ -115,22 +137,29 @@ void CByteBuffer::Concat(CByteBuffer &out, const CByteBuffer &other) const
         return;
     }
     if (m_nSize)
-        std::memcpy(data, m_pData, m_nSize);
+        std::memcpy(data, GetData(), m_nSize);
     if (other.m_nSize)
-        std::memcpy(data + m_nSize, other.m_pData, other.m_nSize);
+        std::memcpy(data + m_nSize, other.GetData(), other.m_nSize);
     out.Adopt(data, quint32(total));
 }
 
 void CByteBuffer::Free()
 {
-    delete[] m_pData;
-    m_pData = nullptr;
+    if (!IsInline())
+        delete[] m_pData;
+    std::memset(m_inline, 0, kInlineSize);
     m_nSize = 0;
 }
 
 void CByteBuffer::Adopt(quint8 *data, quint32 size)
 {
-    delete[] m_pData;
-    m_pData = data;
-    m_nSize = data ? size : 0;
+    Free();
+    if (size <= kInlineSize) {
+        if (size)
+            std::memcpy(m_inline, data, size);
+        delete[] data;
+    } else {
+        m_pData = data;
+    }
+    m_nSize = size;
 }

@@ -5,18 +5,6 @@
 #include <memory>
 #include <new>
 
-class CIndexedTable::ReadGuard
-{
-public:
-    explicit ReadGuard(CIndexedTable &table) : m_table(table) { m_table.EnterRead(); }
-    ~ReadGuard() { m_table.LeaveRead(); }
-    ReadGuard(const ReadGuard &) = delete;
-    ReadGuard &operator=(const ReadGuard &) = delete;
-
-private:
-    CIndexedTable &m_table;
-};
-
 class CIndexedTable::WriteGuard
 {
 public:
@@ -39,18 +27,42 @@ bool IsAborted(const std::atomic<uint32_t> *pAbort)
 } // namespace
 
 // A stored row with its place in the row list (links[0]) and in each column's
-// group (links[1 + column]), and its insertion serial.
+// group (links[1 + column]), and its insertion serial. The links lie in the
+// same block, just past the entry: one allocation and one cache line fewer per
+// row, which the walks over many rows feel.
 struct CIndexedTable::Entry
 {
-    Entry(const CTableRow &source, uint32_t nColumns, uint64_t nSerialIn)
-        : row(source), nSerial(nSerialIn), links(new (std::nothrow) Links[nColumns + 1])
+    // Null when the block cannot be had.
+    static Entry *Create(CTableRow &&source, uint32_t nColumns, uint64_t nSerial)
     {
+        static_assert(sizeof(Entry) % alignof(Links) == 0, "the links follow the entry");
+        void *pBlock = ::operator new(sizeof(Entry) + (nColumns + 1) * sizeof(Links), std::nothrow);
+        if (pBlock == nullptr)
+            return nullptr;
+        auto *pLinks = reinterpret_cast<Links *>(static_cast<char *>(pBlock) + sizeof(Entry));
+        for (uint32_t i = 0; i <= nColumns; ++i)
+            new (pLinks + i) Links();
+        return new (pBlock) Entry(std::move(source), nSerial, pLinks);
+    }
+    static void Destroy(Entry *pEntry)
+    {
+        if (pEntry == nullptr)
+            return;
+        pEntry->~Entry();
+        ::operator delete(pEntry);
     }
 
     CTableRow row;
     uint64_t nSerial;
-    std::unique_ptr<Links[]> links;
+    Links *links;
+
+private:
+    Entry(CTableRow &&source, uint64_t nSerialIn, Links *pLinks)
+        : row(std::move(source)), nSerial(nSerialIn), links(pLinks)
+    {
+    }
 };
+
 
 CIndexedTable::CIndexedTable(uint32_t nColumns, uint32_t nBuckets)
     : m_nColumns(nColumns), m_index(nColumns)
@@ -63,7 +75,7 @@ CIndexedTable::~CIndexedTable()
 {
     for (Entry *p = m_rows.pHead; p;) {
         Entry *pNext = p->links[0].pNext;
-        delete p;
+        Entry::Destroy(p);
         p = pNext;
     }
 }
@@ -86,6 +98,20 @@ void CIndexedTable::EnterWrite()
 void CIndexedTable::LeaveWrite()
 {
     m_writerLock.Unlock();
+}
+
+void CIndexedTable::Reserve(uint32_t nRows)
+{
+    WriteGuard lock(*this);
+    for (ColumnIndex &index : m_index) {
+        if (index.capacity() < qsizetype(nRows))
+            index.reserve(nRows);
+    }
+}
+
+const CTableRow &CIndexedTable::RowOf(const Entry *pEntry)
+{
+    return pEntry->row;
 }
 
 uint64_t CIndexedTable::HashValue(const CByteBuffer &value)
@@ -149,8 +175,8 @@ void CIndexedTable::UnindexRow(Entry *pEntry, uint32_t nColumn)
     const auto it = index.find(HashValue(*pEntry->row.FieldAt(nColumn)));
     if (it == index.end())
         return;
-    Unlink(it->second, pEntry, nColumn + 1);
-    if (it->second.pHead == nullptr)
+    Unlink(it.value(), pEntry, nColumn + 1);
+    if (it.value().pHead == nullptr)
         index.erase(it); // no empty groups pile up as values come and go
 }
 
@@ -159,11 +185,11 @@ CIndexedTable::Entry *CIndexedTable::FindRow(uint32_t nColumn, const CByteBuffer
     if (nColumn >= m_nColumns)
         return nullptr;
     const ColumnIndex &index = m_index[nColumn];
-    const auto it = index.find(HashValue(value));
-    if (it == index.end())
+    const auto it = index.constFind(HashValue(value));
+    if (it == index.constEnd())
         return nullptr;
     // A group holds one hash: different values only when their hashes collide.
-    for (Entry *p = it->second.pHead; p; p = p->links[nColumn + 1].pNext) {
+    for (Entry *p = it.value().pHead; p; p = p->links[nColumn + 1].pNext) {
         if (Matches(p->row, nColumn, value))
             return p;
     }
@@ -175,17 +201,23 @@ void CIndexedTable::RemoveRow(Entry *pEntry)
     for (uint32_t c = 0; c < m_nColumns; ++c)
         UnindexRow(pEntry, c);
     Unlink(m_rows, pEntry, 0);
-    delete pEntry;
+    Entry::Destroy(pEntry);
     --m_nRows;
 }
 
 bool CIndexedTable::Insert(const CTableRow &row)
 {
+    return Insert(CTableRow(row));
+}
+
+bool CIndexedTable::Insert(CTableRow &&row)
+{
     if (row.GetFieldCount() != m_nColumns || m_nColumns == 0)
         return false;
     WriteGuard lock(*this);
-    std::unique_ptr<Entry> pEntry(new (std::nothrow) Entry(row, m_nColumns, m_nNextSerial));
-    if (!pEntry || !pEntry->links || pEntry->row.GetFieldCount() != m_nColumns)
+    std::unique_ptr<Entry, void (*)(Entry *)> pEntry(Entry::Create(std::move(row), m_nColumns, m_nNextSerial),
+                                                    &Entry::Destroy);
+    if (!pEntry || pEntry->row.GetFieldCount() != m_nColumns)
         return false;
     uint32_t nIndexed = 0;
     while (nIndexed < m_nColumns && IndexRow(pEntry.get(), nIndexed))
@@ -257,7 +289,7 @@ uint32_t CIndexedTable::Clear(std::vector<CTableRow> &out)
     for (Entry *p = m_rows.pHead; p;) {
         Entry *pNext = p->links[0].pNext;
         out.push_back(std::move(p->row));
-        delete p;
+        Entry::Destroy(p);
         p = pNext;
     }
     m_rows = {};

@@ -4,11 +4,11 @@
 #include "util/SemaphoreLock.h"
 #include "util/TableRow.h"
 
+#include <QHash>
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 // An in-memory table of byte-string rows with an index on every column, so a row
@@ -38,9 +38,15 @@ public:
     CIndexedTable &operator=(const CIndexedTable &) = delete;
 
     // Writers.
+    // Makes room in every index for that many rows, so that loading a long list
+    // does not grow the indexes step by step. Never shrinks.
+    void Reserve(uint32_t nRows);
     // Stores a copy of the row (which must have one field per column) and indexes
     // every column; false, with the row nowhere in the table, when that fails.
     bool Insert(const CTableRow &row);
+    // The same, taking the row's fields instead of copying them (the row is
+    // left empty when it is taken, untouched when refused for its shape).
+    bool Insert(CTableRow &&row);
     // Sets one field of the first row whose key column matches and moves the row to
     // the tail of the new value's group; out = copy of the changed row, empty when
     // none.
@@ -72,6 +78,18 @@ public:
     bool VisitMatches(uint32_t nColumn, const CByteBuffer &value, const RowVisitor &visit);
     // Every row in insertion order.
     bool VisitAll(const RowVisitor &visit);
+    // The match Find would copy, seen in place: for lookups by a unique key, with
+    // no list of matches made. False when there is none.
+    template <typename Visit>
+    bool VisitFirst(uint32_t nColumn, const CByteBuffer &value, Visit &&visit)
+    {
+        ReadGuard lock(*this);
+        const Entry *pEntry = FindRow(nColumn, value);
+        if (pEntry == nullptr)
+            return false;
+        visit(RowOf(pEntry));
+        return true;
+    }
 
 private:
     struct Entry;
@@ -85,9 +103,12 @@ private:
         Entry *pHead = nullptr;
         Entry *pTail = nullptr;
     };
-    using ColumnIndex = std::unordered_map<uint64_t, Group>; // by the value's hash
+    // By the value's hash. QHash keeps its entries in open-addressed spans: a
+    // third of the memory of a node per entry, which a long list feels.
+    using ColumnIndex = QHash<quint64, Group>;
 
     static uint64_t HashValue(const CByteBuffer &value);
+    static const CTableRow &RowOf(const Entry *pEntry);
     bool IndexRow(Entry *pEntry, uint32_t nColumn);
     void UnindexRow(Entry *pEntry, uint32_t nColumn);
     Entry *FindRow(uint32_t nColumn, const CByteBuffer &value) const;
@@ -98,7 +119,17 @@ private:
     void LeaveRead();
     void EnterWrite();
     void LeaveWrite();
-    class ReadGuard;
+    class ReadGuard
+    {
+    public:
+        explicit ReadGuard(CIndexedTable &table) : m_table(table) { m_table.EnterRead(); }
+        ~ReadGuard() { m_table.LeaveRead(); }
+        ReadGuard(const ReadGuard &) = delete;
+        ReadGuard &operator=(const ReadGuard &) = delete;
+
+    private:
+        CIndexedTable &m_table;
+    };
     class WriteGuard;
 
     uint32_t m_nColumns;

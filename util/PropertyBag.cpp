@@ -85,10 +85,9 @@ CPropertyBag &CPropertyBag::operator=(const CPropertyBag &other)
         return *this;
     }
     uint32_t nOffset = 0;
-    for (auto *pNode = other.m_entries.GetHeadNode(); pNode; pNode = pNode->pNext) {
-        const auto *pEntry = static_cast<const PROPERTY_ENTRY *>(pNode->pItem);
-        std::memcpy(pBlob + nOffset, pEntry->pStart, pEntry->nSize);
-        nOffset += pEntry->nSize;
+    for (const PROPERTY_ENTRY &entry : other.m_entries) {
+        std::memcpy(pBlob + nOffset, entry.pStart, entry.nSize);
+        nOffset += entry.nSize;
     }
     if (!Parse(pBlob, nOffset)) {
         delete[] pBlob;
@@ -145,10 +144,9 @@ bool CPropertyBag::KeyMatches(const PROPERTY_ENTRY &entry, const QString &key) c
 
 PROPERTY_ENTRY *CPropertyBag::FindEntry(const QString &key) const
 {
-    for (auto *pNode = m_entries.GetHeadNode(); pNode; pNode = pNode->pNext) {
-        auto *pEntry = static_cast<PROPERTY_ENTRY *>(pNode->pItem);
-        if (KeyMatches(*pEntry, key))
-            return pEntry;
+    for (const PROPERTY_ENTRY &entry : m_entries) {
+        if (KeyMatches(entry, key))
+            return const_cast<PROPERTY_ENTRY *>(&entry);
     }
     return nullptr;
 }
@@ -201,15 +199,17 @@ bool CPropertyBag::Add(const QString &key, const uint8_t *pBytes, uint32_t nLeng
         return false;
 
     std::unique_ptr<uint8_t[]> pBlock(new (std::nothrow) uint8_t[nSize]);
-    std::unique_ptr<PROPERTY_ENTRY> pEntry(new (std::nothrow) PROPERTY_ENTRY);
-    if (!pBlock || !pEntry)
+    if (!pBlock)
         return false;
-    WriteEntry(*pEntry, pBlock.get(), keyBytes, pBytes, nLength);
-    pEntry->bBorrowed = 0;
-    if (!m_entries.AddTail(pEntry.get()))
+    PROPERTY_ENTRY entry;
+    WriteEntry(entry, pBlock.get(), keyBytes, pBytes, nLength);
+    entry.bBorrowed = 0;
+    try {
+        m_entries.push_back(entry);
+    } catch (const std::bad_alloc &) {
         return false;
+    }
     pBlock.release();
-    pEntry.release();
     m_nTotalLength += nSize;
     return true;
 }
@@ -310,8 +310,8 @@ bool CPropertyBag::IsPacked() const
 {
     if (!m_pBlob || m_nPackedLength != m_nTotalLength)
         return false;
-    for (auto *pNode = m_entries.GetHeadNode(); pNode; pNode = pNode->pNext) {
-        if (!static_cast<const PROPERTY_ENTRY *>(pNode->pItem)->bBorrowed)
+    for (const PROPERTY_ENTRY &entry : m_entries) {
+        if (!entry.bBorrowed)
             return false;
     }
     return true;
@@ -325,15 +325,14 @@ void CPropertyBag::Compact()
     if (!pBlob)
         return; // stays unpacked; GetData and Save report the failure
     uint32_t nOffset = 0;
-    for (auto *pNode = m_entries.GetHeadNode(); pNode; pNode = pNode->pNext) {
-        auto *pEntry = static_cast<PROPERTY_ENTRY *>(pNode->pItem);
+    for (PROPERTY_ENTRY &entry : m_entries) {
         uint8_t *pTarget = pBlob + nOffset;
-        std::memcpy(pTarget, pEntry->pStart, pEntry->nSize);
-        if (!pEntry->bBorrowed)
-            delete[] pEntry->pStart;
-        PointEntry(*pEntry, pTarget);
-        pEntry->bBorrowed = 1;
-        nOffset += pEntry->nSize;
+        std::memcpy(pTarget, entry.pStart, entry.nSize);
+        if (!entry.bBorrowed)
+            delete[] entry.pStart;
+        PointEntry(entry, pTarget);
+        entry.bBorrowed = 1;
+        nOffset += entry.nSize;
     }
     delete[] m_pBlob;
     m_pBlob = pBlob;
@@ -393,37 +392,38 @@ bool CPropertyBag::Parse(uint8_t *pBlob, uint32_t nLength)
 
     // Every length word comes from a file: each test subtracts from what remains
     // before it is used, so no sum can wrap around and no entry can run past the end.
-    std::vector<PROPERTY_ENTRY *> found;
-    bool bOk = true;
+    // The first pass only checks and counts, so that the bag is changed only for
+    // a good blob and its entry list keeps its room from record to record.
+    uint32_t nEntries = 0;
     uint32_t nOffset = 0;
     while (nOffset < nLength) {
         const uint32_t nRemaining = nLength - nOffset;
         const uint8_t *p = pBlob + nOffset;
-        if (nRemaining < 4) { bOk = false; break; }
+        if (nRemaining < 4)
+            return false;
         const uint32_t nKey = le::ReadU32(p);
-        if (nRemaining - 4 < nKey) { bOk = false; break; }
-        if (nRemaining - 4 - nKey < 4) { bOk = false; break; }
+        if (nRemaining - 4 < nKey || nRemaining - 4 - nKey < 4)
+            return false;
         const uint32_t nValue = le::ReadU32(p + 4 + nKey);
-        if (nRemaining - 8 - nKey < nValue) { bOk = false; break; }
-        auto *pEntry = new (std::nothrow) PROPERTY_ENTRY;
-        if (!pEntry) { bOk = false; break; }
-        PointEntry(*pEntry, pBlob + nOffset);
-        pEntry->bBorrowed = 1;
-        found.push_back(pEntry);
-        nOffset += pEntry->nSize;
+        if (nRemaining - 8 - nKey < nValue)
+            return false;
+        nOffset += 8 + nKey + nValue;
+        ++nEntries;
     }
-
-    CPointerList entries;
-    for (size_t i = 0; bOk && i < found.size(); ++i)
-        bOk = entries.AddTail(found[i]) != 0;
-    if (!bOk) {
-        for (PROPERTY_ENTRY *pEntry : found)
-            delete pEntry;
+    try {
+        m_entries.reserve(nEntries); // clearing the list keeps its room
+    } catch (const std::bad_alloc &) {
         return false;
     }
 
     RemoveAll();
-    m_entries = entries;
+    for (nOffset = 0; nOffset < nLength;) {
+        PROPERTY_ENTRY entry;
+        PointEntry(entry, pBlob + nOffset);
+        entry.bBorrowed = 1;
+        m_entries.push_back(entry); // reserved above: cannot throw
+        nOffset += entry.nSize;
+    }
     m_pBlob = pBlob;
     m_nTotalLength = m_nPackedLength = nLength;
     return true;
@@ -431,12 +431,11 @@ bool CPropertyBag::Parse(uint8_t *pBlob, uint32_t nLength)
 
 void CPropertyBag::FreeEntries()
 {
-    while (!m_entries.IsEmpty()) {
-        auto *pEntry = static_cast<PROPERTY_ENTRY *>(m_entries.RemoveHead());
-        if (pEntry && !pEntry->bBorrowed)
-            delete[] pEntry->pStart;
-        delete pEntry;
+    for (const PROPERTY_ENTRY &entry : m_entries) {
+        if (!entry.bBorrowed)
+            delete[] entry.pStart;
     }
+    m_entries.clear();
 }
 
 void CPropertyBag::RemoveAll()

@@ -1,10 +1,11 @@
 #pragma once
 
 #include "util/ByteBuffer.h"
-#include "util/PointerList.h"
+#include "util/LittleEndian.h"
 
 #include <QString>
 #include <cstdint>
+#include <vector>
 
 // One key/value entry of a property bag. The entry's bytes are, back to back:
 // K (u32 LE), K key bytes (UTF-8 and one zero byte), V (u32 LE), V value bytes.
@@ -80,7 +81,17 @@ public:
 
     void RemoveAll();
 
-    uint32_t GetCount() const { return m_entries.GetCount(); }
+    uint32_t GetCount() const { return uint32_t(m_entries.size()); }
+
+    // Calls visit(pKey, nKey, pValue, nValue) for every entry in list order, with
+    // the stored key bytes (K of them, the zero byte included): for a reader that
+    // takes many keys in one pass instead of one search per key.
+    template <typename Visit>
+    void VisitEntries(Visit &&visit) const
+    {
+        for (const PROPERTY_ENTRY &entry : m_entries)
+            visit(entry.pKey, le::ReadU32(entry.pKeyLength), entry.pValue, le::ReadU32(entry.pValueLength));
+    }
 
     uint32_t m_bCaseSensitive = 0;
 
@@ -93,5 +104,5 @@ private:
     uint32_t m_nTotalLength = 0;
     uint32_t m_nPackedLength = 0;
     uint8_t *m_pBlob = nullptr;
-    CPointerList m_entries; // PROPERTY_ENTRY*, owned by the bag
+    std::vector<PROPERTY_ENTRY> m_entries; // in list order; a borrowed entry's bytes lie in m_pBlob
 };

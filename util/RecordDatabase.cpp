@@ -28,6 +28,8 @@ CRecordDatabase::~CRecordDatabase()
 bool CRecordDatabase::ReadAt(uint32_t nOffset, uint8_t *pBuffer, uint32_t nCount, uint32_t &nRead)
 {
     nRead = 0;
+    if (m_nState == STATE_LOADING && m_pFile && ReadFromWindow(nOffset, pBuffer, nCount, nRead))
+        return true;
     if (!m_pFile || !m_pFile->Seek(nOffset, FILE_BEGIN))
         return false;
     while (nRead < nCount) {
@@ -39,8 +41,45 @@ bool CRecordDatabase::ReadAt(uint32_t nOffset, uint8_t *pBuffer, uint32_t nCount
     return true;
 }
 
+// The scan reads the file front to back, a header and a few hundred bytes per
+// block: it reads a window of many blocks at a time instead of two small reads
+// per block. False when the range cannot be served from a window (then the
+// caller reads the file itself).
+bool CRecordDatabase::ReadFromWindow(uint32_t nOffset, uint8_t *pBuffer, uint32_t nCount, uint32_t &nRead)
+{
+    const uint64_t end = uint64_t(nOffset) + nCount;
+    if (nOffset < m_nWindowStart || end > uint64_t(m_nWindowStart) + m_nWindowFilled) {
+        if (nCount > kWindowSize / 2)
+            return false;
+        m_nWindowFilled = 0;
+        if (m_window.size() != kWindowSize) {
+            try {
+                m_window.resize(kWindowSize);
+            } catch (const std::bad_alloc &) {
+                m_window.clear();
+                return false;
+            }
+        }
+        m_nWindowStart = nOffset;
+        if (!m_pFile->Seek(nOffset, FILE_BEGIN))
+            return false;
+        while (m_nWindowFilled < kWindowSize) {
+            const uint32_t n = m_pFile->Read(m_window.data() + m_nWindowFilled, kWindowSize - m_nWindowFilled);
+            if (n == 0)
+                break;
+            m_nWindowFilled += n;
+        }
+    }
+    const uint64_t available = uint64_t(m_nWindowStart) + m_nWindowFilled - nOffset;
+    nRead = uint32_t(std::min<uint64_t>(nCount, available));
+    if (nRead)
+        std::memcpy(pBuffer, m_window.data() + (nOffset - m_nWindowStart), nRead);
+    return true;
+}
+
 bool CRecordDatabase::WriteAt(uint32_t nOffset, const uint8_t *pBuffer, uint32_t nCount)
 {
+    m_nWindowFilled = 0; // what the window holds may be overwritten now
     if (!m_pFile || !m_pFile->Seek(nOffset, FILE_BEGIN))
         return false;
     uint32_t nWritten = 0;
@@ -179,8 +218,18 @@ void CRecordDatabase::FreeState()
     m_strPath.clear();
     m_claimed.clear();
     m_duplicates.clear();
+    ReleaseScanBuffers();
     m_bScanDone = false;
     m_nState = STATE_CLOSED;
+}
+
+void CRecordDatabase::ReleaseScanBuffers()
+{
+    std::vector<uint8_t>().swap(m_window);
+    m_nWindowFilled = 0;
+    std::vector<uint8_t>().swap(m_record);
+    std::vector<uint32_t>().swap(m_chain);
+    std::unordered_set<uint32_t>().swap(m_claimed);
 }
 
 uint32_t CRecordDatabase::WriteHeader(uint32_t nHeaderSize)
@@ -232,6 +281,7 @@ uint32_t CRecordDatabase::BeginLoad(const QString &strKeyField)
     m_bScanDone = false;
     m_claimed.clear();
     m_duplicates.clear();
+    m_nWindowFilled = 0;
     m_nSkipped = 0;
     m_nDuplicates = 0;
     m_nState = STATE_LOADING;
@@ -249,13 +299,23 @@ void CRecordDatabase::ReportSkipped(uint32_t nOffset, const char *pReason)
 // must stay on the block grid inside the file, visit each block once, pass only
 // through in-use further blocks that no other record claims, and every block's data
 // must be present in full. chain receives the record's block offsets.
-bool CRecordDatabase::ReadChain(CByteBuffer &out, uint32_t nFirstOffset, const BlockHeader &first,
+bool CRecordDatabase::ReadChain(std::vector<uint8_t> &data, uint32_t nFirstOffset, const BlockHeader &first,
                                 std::vector<uint32_t> &chain)
 {
     const uint32_t nMaxData = m_nBlockSize - kBlockHeaderSize;
     const uint32_t nMaxBlocks = m_nFileSize / m_nBlockSize + 1;
+    // Most records have one block: a set of visited blocks is made only for a
+    // long chain, where a search of the chain would cost too much.
+    constexpr size_t kShortChain = 32;
     std::unordered_set<uint32_t> visited;
-    std::vector<uint8_t> data;
+    const auto isVisited = [&](uint32_t nBlock) {
+        if (chain.size() <= kShortChain)
+            return std::find(chain.begin(), chain.end(), nBlock) != chain.end();
+        if (visited.empty())
+            visited.insert(chain.begin(), chain.end());
+        return visited.count(nBlock) != 0;
+    };
+    data.clear();
     chain.clear();
 
     uint32_t nOffset = nFirstOffset;
@@ -266,7 +326,8 @@ bool CRecordDatabase::ReadChain(CByteBuffer &out, uint32_t nFirstOffset, const B
             return false;
         }
         chain.push_back(nOffset);
-        visited.insert(nOffset);
+        if (!visited.empty())
+            visited.insert(nOffset);
 
         const uint32_t nLength = std::min(header.nDataLength, nMaxData);
         const size_t nOld = data.size();
@@ -288,7 +349,7 @@ bool CRecordDatabase::ReadChain(CByteBuffer &out, uint32_t nFirstOffset, const B
             ReportSkipped(nFirstOffset, "next block offset outside the block grid or the file");
             return false;
         }
-        if (visited.count(nNext)) {
+        if (isVisited(nNext)) {
             ReportSkipped(nFirstOffset, "chain loops");
             return false;
         }
@@ -302,7 +363,7 @@ bool CRecordDatabase::ReadChain(CByteBuffer &out, uint32_t nFirstOffset, const B
         }
         nOffset = nNext;
     }
-    return out.Assign(data.data(), uint32_t(data.size())) || data.empty();
+    return true;
 }
 
 uint32_t CRecordDatabase::LoadNext(CPropertyBag &bag)
@@ -335,13 +396,12 @@ uint32_t CRecordDatabase::LoadNext(CPropertyBag &bag)
         if (header.nFirst == 0)
             continue; // a further block of a record, read with its first block
 
-        CByteBuffer bytes;
-        std::vector<uint32_t> chain;
-        if (!ReadChain(bytes, nOffset, header, chain))
+        std::vector<uint32_t> &chain = m_chain;
+        if (!ReadChain(m_record, nOffset, header, chain))
             continue;
         // Load keeps the old content on failure: never index a record under the
         // previous record's identifier.
-        if (!bag.Load(bytes)) {
+        if (!bag.Load(m_record.data(), uint32_t(m_record.size()))) {
             bag.RemoveAll();
             ReportSkipped(nOffset, "record does not parse");
             continue;
@@ -359,7 +419,7 @@ uint32_t CRecordDatabase::LoadNext(CPropertyBag &bag)
             // The first copy stays; the later one is freed at the end of loading,
             // once every block has been scanned.
             m_duplicates.push_back(nOffset);
-            m_claimed.insert(chain.begin(), chain.end());
+            m_claimed.insert(chain.begin() + 1, chain.end());
             platform::TraceSink::WriteF("CRecordDatabase: %s: record %u at offset %u repeats the one at %u\r\n",
                                         qUtf8Printable(m_strPath), nId, nOffset, nExisting);
             bag.RemoveAll();
@@ -370,7 +430,9 @@ uint32_t CRecordDatabase::LoadNext(CPropertyBag &bag)
             ReportSkipped(nOffset, "out of memory");
             continue;
         }
-        m_claimed.insert(chain.begin(), chain.end());
+        // Only further blocks are claimed: a chain never continues into a first
+        // block (that is refused by its header).
+        m_claimed.insert(chain.begin() + 1, chain.end());
         return DB_OK;
     }
 }
@@ -406,6 +468,7 @@ uint32_t CRecordDatabase::EndLoad()
     }
     m_duplicates.clear();
     m_claimed.clear();
+    ReleaseScanBuffers();
     m_nState = STATE_LOADED;
     return nResult;
 }
@@ -511,7 +574,7 @@ bool CRecordDatabase::FindFirstBlock(uint32_t nId, uint32_t &nOffset)
     const auto it = m_pIndex->find(nId);
     if (it == m_pIndex->end())
         return false;
-    nOffset = it->second;
+    nOffset = it.value();
     return true;
 }
 
@@ -547,7 +610,7 @@ uint32_t CRecordDatabase::DeleteRecord(uint32_t nId, uint32_t nFreeMode)
     const auto it = m_pIndex->find(nId);
     if (it == m_pIndex->end())
         return DB_ID_NOT_FOUND;
-    const uint32_t nFirst = it->second;
+    const uint32_t nFirst = it.value();
     m_pIndex->erase(it);
     return FreeChain(nFirst, nFreeMode);
 }

@@ -6,10 +6,10 @@
 #include "util/PropertyBag.h"
 #include "util/RawFile.h"
 
+#include <QHash>
 #include <QString>
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -94,6 +94,11 @@ public:
     uint32_t GetSkippedCount() const { return m_nSkipped; }
     uint32_t GetDuplicateCount() const { return m_nDuplicates; }
     uint32_t GetRecordCount() const;
+    // While loading: the number of blocks in the file, the most records it can hold.
+    uint32_t GetFileBlockCount() const
+    {
+        return m_nBlockSize == 0 || m_nFileSize <= m_nHeaderSize ? 0 : (m_nFileSize - m_nHeaderSize) / m_nBlockSize + 1;
+    }
 
 private:
     struct BlockHeader
@@ -108,13 +113,16 @@ private:
     uint32_t AddRecord(uint32_t nId, CPropertyBag &bag);
     uint32_t DeleteRecord(uint32_t nId, uint32_t nFreeMode);
     uint32_t WriteChain(const CByteBuffer &bytes, uint32_t &nFirstOffset);
-    bool ReadChain(CByteBuffer &out, uint32_t nFirstOffset, const BlockHeader &first,
+    // data = the record's bytes, chain = its block offsets.
+    bool ReadChain(std::vector<uint8_t> &data, uint32_t nFirstOffset, const BlockHeader &first,
                    std::vector<uint32_t> &chain);
     uint32_t FreeChain(uint32_t nFirstOffset, uint32_t nFreeMode);
 
     bool ReadBlockHeader(uint32_t nOffset, BlockHeader &header, uint32_t *pBytesRead = nullptr);
     bool ReadAt(uint32_t nOffset, uint8_t *pBuffer, uint32_t nCount, uint32_t &nRead);
     bool WriteAt(uint32_t nOffset, const uint8_t *pBuffer, uint32_t nCount);
+    bool ReadFromWindow(uint32_t nOffset, uint8_t *pBuffer, uint32_t nCount, uint32_t &nRead);
+    void ReleaseScanBuffers();
     bool IsBlockOffset(uint32_t nOffset, uint32_t nLimit) const;
     uint32_t AllocateBlock(); // 0 when the file would pass 4 GiB
     bool FindFirstBlock(uint32_t nId, uint32_t &nOffset);
@@ -135,8 +143,9 @@ private:
     uint32_t m_nState = STATE_CLOSED;
     // Identifier -> offset of the record's first block. A plain hash map: the
     // index is only ever read by identifier, and a long list must not pay for a
-    // table row with an index per column.
-    using Index = std::unordered_map<uint32_t, uint32_t>;
+    // table row with an index per column. QHash keeps its entries in
+    // open-addressed spans, a fraction of the memory of a node per entry.
+    using Index = QHash<quint32, quint32>;
     std::unique_ptr<Index> m_pIndex;
     CBlockOffsetList *m_pFreeBlocks = nullptr;
     DB_HEADER *m_pHeader = nullptr;
@@ -147,6 +156,12 @@ private:
     bool m_bScanDone = false;
     std::unordered_set<uint32_t> m_claimed;  // while loading: blocks of indexed records
     std::vector<uint32_t> m_duplicates;      // while loading: later copies of an id
+    static constexpr uint32_t kWindowSize = 256 * 1024;
+    std::vector<uint8_t> m_window;           // while loading: the file from m_nWindowStart on
+    uint32_t m_nWindowStart = 0;
+    uint32_t m_nWindowFilled = 0;            // bytes of the window read from the file
+    std::vector<uint8_t> m_record;           // while loading: the record being read
+    std::vector<uint32_t> m_chain;           // while loading: its blocks
     uint32_t m_nSkipped = 0;
     uint32_t m_nDuplicates = 0;
 };

@@ -6,6 +6,7 @@
 #include <climits>
 #include <memory>
 #include <new>
+#include <utility>
 
 CTableRow::CTableRow()
     : CTableRow(2)
@@ -38,6 +39,21 @@ CTableRow &CTableRow::operator=(const CTableRow &other)
     m_nFields = other.m_nFields;
     for (uint32_t i = 0; i < m_nFields; ++i)
         m_pFields[i] = other.m_pFields[i];
+    return *this;
+}
+
+CTableRow::CTableRow(CTableRow &&other) noexcept
+    : m_nFields(std::exchange(other.m_nFields, 0)), m_pFields(std::exchange(other.m_pFields, nullptr))
+{
+}
+
+CTableRow &CTableRow::operator=(CTableRow &&other) noexcept
+{
+    if (this != &other) {
+        FreeFields();
+        m_nFields = std::exchange(other.m_nFields, 0);
+        m_pFields = std::exchange(other.m_pFields, nullptr);
+    }
     return *this;
 }
 

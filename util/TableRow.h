@@ -15,6 +15,9 @@ public:
     explicit CTableRow(uint32_t nFields); // no fields when the allocation fails
     CTableRow(const CTableRow &other);
     CTableRow &operator=(const CTableRow &other);
+    // Moves take the fields; the source is left with none.
+    CTableRow(CTableRow &&other) noexcept;
+    CTableRow &operator=(CTableRow &&other) noexcept;
     virtual ~CTableRow();
 
     uint32_t GetFieldCount() const { return m_nFields; }

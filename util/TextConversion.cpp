@@ -7,23 +7,25 @@ namespace {
 
 constexpr char16_t kReplacement = 0xfffd;
 
-void AppendCodePoint(QByteArray &out, char32_t cp)
+// Writes the code point's UTF-8 bytes at p; the position after them.
+char *PutCodePoint(char *p, char32_t cp)
 {
     if (cp < 0x80) {
-        out += char(cp);
+        *p++ = char(cp);
     } else if (cp < 0x800) {
-        out += char(0xc0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3f));
+        *p++ = char(0xc0 | (cp >> 6));
+        *p++ = char(0x80 | (cp & 0x3f));
     } else if (cp < 0x10000) {
-        out += char(0xe0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3f));
-        out += char(0x80 | (cp & 0x3f));
+        *p++ = char(0xe0 | (cp >> 12));
+        *p++ = char(0x80 | ((cp >> 6) & 0x3f));
+        *p++ = char(0x80 | (cp & 0x3f));
     } else {
-        out += char(0xf0 | (cp >> 18));
-        out += char(0x80 | ((cp >> 12) & 0x3f));
-        out += char(0x80 | ((cp >> 6) & 0x3f));
-        out += char(0x80 | (cp & 0x3f));
+        *p++ = char(0xf0 | (cp >> 18));
+        *p++ = char(0x80 | ((cp >> 12) & 0x3f));
+        *p++ = char(0x80 | ((cp >> 6) & 0x3f));
+        *p++ = char(0x80 | (cp & 0x3f));
     }
+    return p;
 }
 
 qsizetype UpToZero(const QString &text)
@@ -58,17 +60,23 @@ int Decode(const char *bytes, int count, QString &out)
 
 QByteArray EncodeUtf8(const QChar *text, qsizetype length)
 {
-    QByteArray out;
-    out.reserve(length * 3);
+    // Written straight into the array (three bytes at most per unit): stores
+    // encode every text of every record this way.
+    QByteArray out(length * 3, Qt::Uninitialized);
+    char *const pStart = out.data();
+    char *p = pStart;
     for (qsizetype i = 0; i < length; ++i) {
         const char16_t unit = text[i].unicode();
-        if (QChar::isHighSurrogate(unit) && i + 1 < length && text[i + 1].isLowSurrogate()) {
-            AppendCodePoint(out, QChar::surrogateToUcs4(unit, text[i + 1].unicode()));
+        if (unit < 0x80) {
+            *p++ = char(unit);
+        } else if (QChar::isHighSurrogate(unit) && i + 1 < length && text[i + 1].isLowSurrogate()) {
+            p = PutCodePoint(p, QChar::surrogateToUcs4(unit, text[i + 1].unicode()));
             ++i;
         } else {
-            AppendCodePoint(out, QChar::isSurrogate(unit) ? kReplacement : unit);
+            p = PutCodePoint(p, QChar::isSurrogate(unit) ? kReplacement : unit);
         }
     }
+    out.truncate(p - pStart);
     return out;
 }
 

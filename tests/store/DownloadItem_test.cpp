@@ -227,14 +227,8 @@ TEST_F(DownloadRecordTest, SerialisedLayoutIsFixed)
     item.BlockInfo.Assign("\x01\x02", 2);
     item.TotalBytesReceived = 3;
     item.Elapsed = 4;
-    CURLRow row;
-    row.SetField0Dword(item.URLID);
-    row.SetField1Dword(item.CatID);
-    row.SetField2Text(item.URLorg);
-    row.SetField3Dword(static_cast<uint32_t>(item.Status));
-    row.SetRecord(&item);
     CPropertyBag bag;
-    CDownloadRecordCodec::ItemToBag(row, bag);
+    CDownloadRecordCodec::ItemToBag(item, bag);
     CByteBuffer saved;
     ASSERT_TRUE(bag.Save(saved));
 
@@ -329,7 +323,7 @@ TEST_F(DownloadRecordTest, ReadingRules)
         if (p == nullptr)
             continue;
         EXPECT_EQ(c.wantOrg, p->URLorg);
-        EXPECT_EQ(c.wantOrg, row.GetField2Text());
+        EXPECT_TRUE(*row.FieldAt(CURLRow::COL_URLORG) == CURLRow::TextKey(c.wantOrg));
         EXPECT_EQ(c.wantURL, p->URL);
         EXPECT_EQ(c.wantSize, p->Size);
         EXPECT_EQ(c.wantDate, p->StartDate);
@@ -350,7 +344,7 @@ TEST_F(DownloadRecordTest, LegacyPasswordIsEncipheredAtTheNextWrite)
     DOWNLOAD_ITEM *p = CDownloadRecordCodec::ItemFromBag(bag, row);
     ASSERT_NE(nullptr, p);
     CPropertyBag written;
-    CDownloadRecordCodec::ItemToBag(row, written);
+    CDownloadRecordCodec::ItemToBag(*p, written);
     const uint32_t n = written.GetLength(QStringLiteral("Passwd"));
     EXPECT_GT(n, 0u);
     EXPECT_EQ(0u, n % 8);

@@ -50,14 +50,8 @@ DOWNLOAD_ITEM FullItem(uint32_t n, int32_t nStatus)
 
 CPropertyBag StoredBag(const DOWNLOAD_ITEM &item)
 {
-    CURLRow row;
-    row.SetField0Dword(item.URLID);
-    row.SetField1Dword(item.CatID);
-    row.SetField2Text(item.URLorg);
-    row.SetField3Dword(static_cast<uint32_t>(item.Status));
-    row.SetRecord(const_cast<DOWNLOAD_ITEM *>(&item));
     CPropertyBag bag;
-    CDownloadRecordCodec::ItemToBag(row, bag);
+    CDownloadRecordCodec::ItemToBag(item, bag);
     return bag;
 }
 
