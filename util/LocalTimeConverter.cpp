@@ -1,5 +1,6 @@
 #include "util/LocalTimeConverter.h"
 
+#include <algorithm>
 #include <ctime>
 
 namespace {
@@ -61,22 +62,34 @@ int CLocalTimeConverter::ToTime(int nYear, int nMonth, int nDay, int nHour, int 
         DaysFromCivil(1900 + int64_t(nYear), int64_t(nMonth) + 1, nDay) * kDay + nHour * 3600 + nMinute * 60 + nSecond;
     const int64_t day = local >= 0 ? local / kDay : (local - kDay + 1) / kDay;
     const int32_t offset = OffsetOfDay(day);
-    int64_t t;
-    if (offset != kChanges) {
-        t = local - offset;
-    } else {
-        struct tm tm {};
-        tm.tm_year = nYear;
-        tm.tm_mon = nMonth;
-        tm.tm_mday = nDay;
-        tm.tm_hour = nHour;
-        tm.tm_min = nMinute;
-        tm.tm_sec = nSecond;
-        tm.tm_isdst = -1;
-        t = static_cast<int64_t>(mktime(&tm));
-    }
+    int64_t t = local - offset;
+    if (offset == kChanges && !ResolveChangeDay(local, day, t))
+        return 0;
     if (t < 0)
-        return 0; // also mktime's failure value
+        return 0;
     out = t;
     return 1;
+}
+
+// The local time on a day its offset changes: with the offset before or the one
+// after the change, whichever the time has; the earlier when it has both.
+bool CLocalTimeConverter::ResolveChangeDay(int64_t nLocal, int64_t nLocalDay, int64_t &out)
+{
+    int32_t before = 0;
+    int32_t after = 0;
+    if (!OffsetAt(nLocalDay * kDay - kDay, before) || !OffsetAt(nLocalDay * kDay + 2 * kDay, after))
+        return false;
+    const auto holds = [nLocal](int32_t offset) {
+        int32_t actual = 0;
+        return OffsetAt(nLocal - offset, actual) && actual == offset;
+    };
+    const bool bBefore = holds(before);
+    const bool bAfter = holds(after);
+    if (bBefore && bAfter)
+        out = std::min(nLocal - before, nLocal - after);
+    else if (bAfter)
+        out = nLocal - after;
+    else
+        out = nLocal - before; // also the skipped hour
+    return true;
 }

@@ -2,9 +2,13 @@
 #include "store/DownloadStore.h"
 #include "util/RecordDatabase.h"
 
+#include "ItemText.h"
 #include "StoreFixture.h"
+#include "support/TimeZoneGuard.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 #include <csignal>
 #include <map>
 #include <sys/resource.h>
@@ -194,6 +198,36 @@ TEST_F(StoreFilesTest, AFileWrittenByTheCodecLoadsWithEveryFieldEqual)
     }
     CloseStore();
     EXPECT_EQ(written, ReadRecords(Folder()));
+}
+
+// A download file made by the store of an earlier version (data/legacy-store,
+// see tools/make_legacy_store.cpp: every field, earlier versions' forms, odd keys,
+// times around daylight-saving changes, a damaged date) loads as that store
+// loaded it, field for field and in the same order.
+TEST_F(StoreFilesTest, AFileOfAnEarlierVersionLoadsAsItDidThen)
+{
+    CloseStore();
+    const QString data = QStringLiteral(QUARN_SOURCE_DIR "/tests/store/data/legacy-store");
+    QFile::remove(URLFile());
+    ASSERT_TRUE(QFile::copy(data + QStringLiteral("/QNURLs.qdb"), URLFile()));
+    QFile::setPermissions(URLFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QFile expectedFile(data + QStringLiteral("/expected.txt"));
+    ASSERT_TRUE(expectedFile.open(QIODevice::ReadOnly));
+    const QStringList expected = QString::fromUtf8(expectedFile.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    COMPLETION_OPTIONS completion = settings.GetCompletion();
+    completion.DaysToKeep = 1000000; // the file was loaded without a purge
+    settings.SetCompletion(completion);
+
+    const TimeZoneGuard zone(kLegacyStoreZone);
+    ASSERT_EQ(1u, OpenStore());
+    QStringList loaded{QStringLiteral("skipped %1").arg(store->GetSkippedCount())};
+    std::vector<uint32_t> ids;
+    store->GetAllURLIDs(ids);
+    for (uint32_t id : ids)
+        loaded.append(ItemText(Get(id)));
+    ASSERT_EQ(expected.size(), loaded.size());
+    for (qsizetype i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(expected[i].toStdString(), loaded[i].toStdString());
 }
 
 TEST_F(StoreFilesTest, FailedWritesAreReportedAndNotAnnounced)
