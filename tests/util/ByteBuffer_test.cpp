@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -87,4 +88,39 @@ TEST(ByteBuffer, CopyAssignmentCompareAndConcat)
     EXPECT_EQ(a.GetSize(), 0u);
     moved.Free();
     EXPECT_EQ(moved.GetData(), nullptr);
+}
+
+// Up to eight bytes live inside the buffer, more on the heap: every operation
+// crossing that line in either direction keeps the bytes, also from a source
+// inside the buffer itself.
+TEST(ByteBuffer, SmallAndLargeBuffersBehaveAlike)
+{
+    const std::string text = "0123456789abcdefghij";
+    for (quint32 from : {0u, 1u, 4u, 8u, 9u, 20u}) {
+        for (quint32 to : {0u, 1u, 8u, 9u, 16u}) {
+            SCOPED_TRACE(std::to_string(from) + " -> " + std::to_string(to));
+            CByteBuffer b(text.data(), from);
+            ASSERT_EQ(Text(b), text.substr(0, from));
+            const quint32 n = std::min(from, to);
+            EXPECT_TRUE(b.Assign(b.GetData(), n)); // a prefix of itself
+            EXPECT_EQ(Text(b), text.substr(0, n));
+            EXPECT_TRUE(b.Assign(text.data() + 1, to));
+            EXPECT_EQ(Text(b), text.substr(1, to));
+
+            CByteBuffer copy(b);
+            CByteBuffer moved(std::move(b));
+            EXPECT_EQ(b.GetSize(), 0u);
+            EXPECT_EQ(b.GetData(), nullptr);
+            EXPECT_TRUE(moved == copy);
+            CByteBuffer target(text.data(), from);
+            target = std::move(moved);
+            EXPECT_EQ(Text(target), text.substr(1, to));
+            EXPECT_TRUE(target.Resize(from));
+            EXPECT_EQ(Text(target), from == to ? text.substr(1, to) : std::string(from, '\0'));
+
+            CByteBuffer joined;
+            CByteBuffer(text.data(), from).Concat(joined, CByteBuffer(text.data(), to));
+            EXPECT_EQ(Text(joined), text.substr(0, from) + text.substr(0, to));
+        }
+    }
 }
