@@ -33,12 +33,8 @@ CByteBuffer Key(uint32_t value) { return CURLRow::Key(value); }
 
 // ---------------------------------------------------------------- lifecycle
 
-CDownloadStore::CDownloadStore()
-{
-    // Built taken; usable at once, so that Close before Init cannot hang.
-    m_readerGuard.Unlock();
-    m_writerLock.Unlock();
-}
+// The locks are built open (see the header), so that Close before Init cannot hang.
+CDownloadStore::CDownloadStore() = default;
 
 CDownloadStore::~CDownloadStore()
 {
@@ -52,14 +48,14 @@ void CDownloadStore::Init()
 
 QString CDownloadStore::GetDataFolder() const
 {
-    if (!m_strDataFolder.isEmpty())
-        return m_strDataFolder;
+    if (!m_dataFolder.isEmpty())
+        return m_dataFolder;
     return platform::Folders::DataHome() + QStringLiteral("/Quarn Software/QuarnDM");
 }
 
 QString CDownloadStore::GetLastError() const
 {
-    return m_strLastError;
+    return m_lastError;
 }
 
 int64_t CDownloadStore::Now() const
@@ -71,19 +67,19 @@ bool CDownloadStore::LockFolder()
 {
     const QString folder = GetDataFolder();
     if (!platform::Folders::CreatePath(folder, 0700)) {
-        m_strLastError = QStringLiteral("cannot create the data folder %1").arg(folder);
+        m_lastError = QStringLiteral("cannot create the data folder %1").arg(folder);
         return false;
     }
     const QByteArray path = QFile::encodeName(folder + QStringLiteral("/QNStore.lock"));
     const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) {
-        m_strLastError = QStringLiteral("cannot open the store lock in %1: %2")
+        m_lastError = QStringLiteral("cannot open the store lock in %1: %2")
                              .arg(folder, QString::fromLocal8Bit(strerror(errno)));
         return false;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         ::close(fd);
-        m_strLastError = QStringLiteral("the download list in %1 is in use by another program").arg(folder);
+        m_lastError = QStringLiteral("the download list in %1 is in use by another program").arg(folder);
         return false;
     }
     m_lockFd = fd;
@@ -103,8 +99,8 @@ bool CDownloadStore::SetAside(const QString &name)
     for (int n = 1; FileExists(target); ++n)
         target = path + QLatin1Char('.') + stamp + QStringLiteral("-%1").arg(n);
     if (!RenameFile(path, target)) {
-        m_strLastError = QStringLiteral("cannot set aside the damaged file %1").arg(path);
-        platform::TraceSink::Write(m_strLastError);
+        m_lastError = QStringLiteral("cannot set aside the damaged file %1").arg(path);
+        platform::TraceSink::Write(m_lastError);
         return false;
     }
     platform::TraceSink::Write(QStringLiteral("download store: %1 set aside as %2").arg(path, target));
@@ -129,14 +125,14 @@ uint32_t CDownloadStore::OpenDatabase(CRecordDatabase &db, const QString &name, 
         }
     }
     if (!bDamaged) {
-        m_strLastError = QStringLiteral("cannot open %1 (%2)").arg(path).arg(r);
+        m_lastError = QStringLiteral("cannot open %1 (%2)").arg(path).arg(r);
         return 0;
     }
     if (!SetAside(name))
         return 0;
     r = db.Open(bCreated, folder, name, QLatin1String(kSignature), 3, 0, nFirstID, kHeaderSize, kBlockSize);
     if (r != DB_OK) {
-        m_strLastError = QStringLiteral("cannot create %1 (%2)").arg(path).arg(r);
+        m_lastError = QStringLiteral("cannot create %1 (%2)").arg(path).arg(r);
         return 0;
     }
     return 1;
@@ -150,9 +146,9 @@ uint32_t CDownloadStore::Open(uint32_t bRecreate)
         m_writerLock.Unlock();
         return 1;
     }
-    m_strLastError.clear();
-    m_nSkipped = 0;
-    m_nPurged = 0;
+    m_lastError.clear();
+    m_skippedCount = 0;
+    m_purgedCount = 0;
     m_categoryFileCreated = 0;
     uint32_t bOK = LockFolder() ? 1 : 0;
     if (bOK) {
@@ -174,7 +170,7 @@ uint32_t CDownloadStore::Open(uint32_t bRecreate)
             SetRowCategory(p, 0);
     }
     if (!bOK) {
-        platform::TraceSink::Write(QStringLiteral("download store: open failed: %1").arg(m_strLastError));
+        platform::TraceSink::Write(QStringLiteral("download store: open failed: %1").arg(m_lastError));
         FreeTables();
         m_urlDatabase.Close(1);
         m_categoryDatabase.Close(1);
@@ -191,7 +187,7 @@ uint32_t CDownloadStore::Open(uint32_t bRecreate)
 
 uint32_t CDownloadStore::LoadURLs(uint32_t bRecreate)
 {
-    const uint32_t nDaysToKeep = m_pSettings ? m_pSettings->GetCompletion().DaysToKeep : 0;
+    const uint32_t nDaysToKeep = m_settings ? m_settings->GetCompletion().DaysToKeep : 0;
     const int64_t now = Now();
     if (bRecreate && !SetAside(QLatin1String(kURLFile)))
         return 0;
@@ -199,7 +195,7 @@ uint32_t CDownloadStore::LoadURLs(uint32_t bRecreate)
     if (!OpenDatabase(m_urlDatabase, QLatin1String(kURLFile), 1, bCreated))
         return 0;
     if (m_urlDatabase.BeginLoad(QStringLiteral("URLID")) != DB_OK) {
-        m_strLastError = QStringLiteral("cannot load the download list");
+        m_lastError = QStringLiteral("cannot load the download list");
         return 0;
     }
     // Purged records are deleted only after the scan: deleting while it runs
@@ -215,10 +211,10 @@ uint32_t CDownloadStore::LoadURLs(uint32_t bRecreate)
         if (p == nullptr) {
             platform::TraceSink::WriteF("download store: record %u has a damaged date and is skipped\n",
                                         CDownloadRecordCodec::StoredURLID(bag));
-            ++m_nSkipped;
+            ++m_skippedCount;
             continue;
         }
-        if (m_pSettings != nullptr && p->Status == STATUS_COMPLETED && p->CompleteDate <= now
+        if (m_settings != nullptr && p->Status == STATUS_COMPLETED && p->CompleteDate <= now
             && (now - p->CompleteDate) / 86400 > static_cast<int64_t>(nDaysToKeep)) {
             purge.push_back(p->URLID);
             delete p;
@@ -230,19 +226,19 @@ uint32_t CDownloadStore::LoadURLs(uint32_t bRecreate)
         }
         if (!m_urlTable->Insert(std::move(row))) {
             platform::TraceSink::WriteF("download store: record %u cannot be listed and is skipped\n", p->URLID);
-            ++m_nSkipped;
+            ++m_skippedCount;
             delete p;
         }
     }
-    m_nSkipped += m_urlDatabase.GetSkippedCount();
+    m_skippedCount += m_urlDatabase.GetSkippedCount();
     m_urlDatabase.EndLoad();
     if (r != DB_END_OF_FILE) {
-        m_strLastError = QStringLiteral("cannot read %1").arg(m_urlDatabase.GetPath());
+        m_lastError = QStringLiteral("cannot read %1").arg(m_urlDatabase.GetPath());
         return 0;
     }
     for (uint32_t id : purge)
         if (m_urlDatabase.Delete(id) == DB_OK)
-            ++m_nPurged;
+            ++m_purgedCount;
     return 1;
 }
 
@@ -367,7 +363,7 @@ void CDownloadStore::CheckWrite(uint32_t nResult, const char *pWhat, uint32_t nI
 {
     if (nResult == DB_OK)
         return;
-    m_nLastWriteResult = nResult;
+    m_lastWriteResult = nResult;
     platform::TraceSink::WriteF("download store: writing %s %u failed (%u)\n", pWhat, nID, nResult);
 }
 

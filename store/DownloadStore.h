@@ -44,9 +44,9 @@ public:
 
     // Settings read at Open (DaysToKeep, DownloadDir); not owned. Without them no
     // download is purged and the built-in folders start at the root.
-    void SetSettings(const CSettings *pSettings) { m_pSettings = pSettings; }
+    void SetSettings(const CSettings *pSettings) { m_settings = pSettings; }
     // The data folder; default $XDG_DATA_HOME/Quarn Software/QuarnDM.
-    void SetDataFolder(const QString &folder) { m_strDataFolder = folder; }
+    void SetDataFolder(const QString &folder) { m_dataFolder = folder; }
     QString GetDataFolder() const;
     // The clock (seconds since 1970 UTC); tests inject one.
     void SetClock(std::function<int64_t()> clock) { m_clock = std::move(clock); }
@@ -59,10 +59,10 @@ public:
     QString GetLastError() const;
     bool IsCategoryFileCreated() const { return m_categoryFileCreated != 0; }
     // Records skipped while loading (damaged, unreadable) and purged.
-    uint32_t GetSkippedCount() const { return m_nSkipped; }
-    uint32_t GetPurgedCount() const { return m_nPurged; }
+    uint32_t GetSkippedCount() const { return m_skippedCount; }
+    uint32_t GetPurgedCount() const { return m_purgedCount; }
     // DB_OK, or the result of the last record write that failed (also traced).
-    uint32_t GetLastWriteResult() const { return m_nLastWriteResult.load(); }
+    uint32_t GetLastWriteResult() const { return m_lastWriteResult.load(); }
 
     // Queries.
     // The number of downloads; 0 when closed.
@@ -222,18 +222,18 @@ private:
     CIndexedTable *m_categoryTable = nullptr;
     CRecordDatabase m_urlDatabase;
     CRecordDatabase m_categoryDatabase;
-    quint32 m_readerCount = 0;
-    CSemaphoreLock m_readerGuard;
-    CSemaphoreLock m_writerLock;
+    uint32_t m_readerCount = 0;
+    CSemaphoreLock m_readerGuard{CSemaphoreLock::kOpen};
+    CSemaphoreLock m_writerLock{CSemaphoreLock::kOpen};
     uint32_t m_categoryFileCreated = 0;
     std::atomic<int> m_closing{1};
 
-    const CSettings *m_pSettings = nullptr;
-    QString m_strDataFolder;
+    const CSettings *m_settings = nullptr;
+    QString m_dataFolder;
     std::function<int64_t()> m_clock;
     int m_lockFd = -1;
-    QString m_strLastError;
-    uint32_t m_nSkipped = 0;
-    uint32_t m_nPurged = 0;
-    std::atomic<uint32_t> m_nLastWriteResult{DB_OK};
+    QString m_lastError;
+    uint32_t m_skippedCount = 0;
+    uint32_t m_purgedCount = 0;
+    std::atomic<uint32_t> m_lastWriteResult{DB_OK};
 };

@@ -30,7 +30,7 @@ uint32_t CDownloadStore::LoadCategories(uint32_t bRecreate)
     if (!OpenDatabase(m_categoryDatabase, QLatin1String(kCategoryFile), 6, bCreated))
         return 0;
     if (m_categoryDatabase.BeginLoad(QStringLiteral("CATEGORYID")) != DB_OK) {
-        m_strLastError = QStringLiteral("cannot load the categories");
+        m_lastError = QStringLiteral("cannot load the categories");
         return 0;
     }
     m_categoryFileCreated = bCreated;
@@ -51,14 +51,14 @@ uint32_t CDownloadStore::LoadCategories(uint32_t bRecreate)
             row.SetField1Dword(p->ParentID);
             row.SetRecord(p);
             if (p->CATEGORYID < 2 || !m_categoryTable->Insert(row)) {
-                ++m_nSkipped;
+                ++m_skippedCount;
                 delete p;
             }
         }
-        m_nSkipped += m_categoryDatabase.GetSkippedCount();
+        m_skippedCount += m_categoryDatabase.GetSkippedCount();
         m_categoryDatabase.EndLoad();
         if (r != DB_END_OF_FILE) {
-            m_strLastError = QStringLiteral("cannot read %1").arg(m_categoryDatabase.GetPath());
+            m_lastError = QStringLiteral("cannot read %1").arg(m_categoryDatabase.GetPath());
             return 0;
         }
     }
@@ -212,7 +212,7 @@ CATEGORY CDownloadStore::BuiltInCategory(uint32_t nID) const
 {
     CATEGORY c;
     const uint32_t n = nID - 2;
-    QString downloadDir = m_pSettings ? m_pSettings->GetCompletion().DownloadDir : QString();
+    QString downloadDir = m_settings ? m_settings->GetCompletion().DownloadDir : QString();
     if (downloadDir.endsWith(QLatin1Char('/')))
         downloadDir.chop(1);
     c.CATEGORYID = nID;
