@@ -10,6 +10,7 @@
 #include "app/WindowRegistry.h"
 #include "support/NginxServer.h"
 #include "support/TempHome.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -40,22 +41,14 @@ bool Pump(const std::function<bool()> &done, int limitMs = 20000)
     return true;
 }
 
-QByteArray Pattern(int size)
-{
-    QByteArray data(size, '\0');
-    for (int i = 0; i < size; ++i)
-        data[i] = static_cast<char>((i * 131 + 7) & 0xFF);
-    return data;
-}
-
 class DownloadViewTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         nginx.SetServerText(QStringLiteral("location /slow/ { limit_rate 32k; }"));
-        ASSERT_TRUE(nginx.WriteFile(QStringLiteral("a.bin"), Pattern(300000)));
-        ASSERT_TRUE(nginx.WriteFile(QStringLiteral("slow/big.bin"), Pattern(4000000)));
+        ASSERT_TRUE(nginx.WriteFile(QStringLiteral("a.bin"), PatternBytes(300000, 131, 0, 7)));
+        ASSERT_TRUE(nginx.WriteFile(QStringLiteral("slow/big.bin"), PatternBytes(4000000, 131, 0, 7)));
         ASSERT_TRUE(nginx.Start()) << nginx.Error().toStdString();
         CQNDownloadDoc::OPTIONS options;
         options.strDataFolder = home.DataHome() + QStringLiteral("/store");
@@ -225,7 +218,7 @@ TEST_F(DownloadViewTest, StartDownloadsAFileThroughTheEngine)
     ASSERT_TRUE(doc->Store().GetItem(id, item));
     QFile file(item.FileName);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QCryptographicHash::hash(Pattern(300000), QCryptographicHash::Sha256),
+    EXPECT_EQ(QCryptographicHash::hash(PatternBytes(300000, 131, 0, 7), QCryptographicHash::Sha256),
               QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256));
     // The row follows: completed, and selecting it enables open and re-download.
     ASSERT_TRUE(Pump([&] {
@@ -327,7 +320,7 @@ TEST_F(DownloadViewTest, RedownloadAndPriority)
     // The old file goes, the download runs again and completes under the same name.
     ASSERT_TRUE(Pump([&] {
         QFile file(first.FileName);
-        return StatusOf(id) == STATUS_COMPLETED && file.open(QIODevice::ReadOnly) && file.readAll() == Pattern(300000);
+        return StatusOf(id) == STATUS_COMPLETED && file.open(QIODevice::ReadOnly) && file.readAll() == PatternBytes(300000, 131, 0, 7);
     }));
     DOWNLOAD_ITEM again;
     ASSERT_TRUE(doc->Store().GetItem(id, again));

@@ -70,7 +70,7 @@ TEST_F(DownloadingJobCategory, ADownloadLandsInTheFolderOfItsCategory)
         const QString expected = (c.inCategory ? m_videoFolder : m_downloads.path()) + QLatin1Char('/') + name;
         EXPECT_EQ(expected, item.FileName);
         EXPECT_EQ(c.inCategory ? m_clipsID : 0u, item.CatID);
-        EXPECT_EQ(m_data, ReadWholeFile(expected));
+        EXPECT_EQ(m_data, FileContent(expected, "<missing>"));
     }
 }
 

@@ -89,7 +89,7 @@ TEST_F(DownloadingJobCrash, AKilledDownloadResumesFromItsLastSavedState)
         const uint32_t block = uint32_t(offset / kBlock);
         return saved.GetBlockState(block) == BLOCK_DONE || (offset % kBlock) / kCell < saved.GetBlockDoneCells(block);
     };
-    const QByteArray onDisk = ReadWholeFile(stopped.TempFileName);
+    const QByteArray onDisk = FileContent(stopped.TempFileName, "<missing>");
     for (uint64_t offset = 0; offset < uint64_t(source.size()); offset += kCell) {
         if (cellDone(offset)) {
             ASSERT_TRUE(onDisk.mid(qsizetype(offset), qsizetype(kCell)) == source.mid(qsizetype(offset), qsizetype(kCell)))
@@ -104,7 +104,7 @@ TEST_F(DownloadingJobCrash, AKilledDownloadResumesFromItsLastSavedState)
     RunJob(id, TaskFor(id));
     const DOWNLOAD_ITEM done = Item(id);
     ASSERT_EQ(STATUS_COMPLETED, done.Status);
-    EXPECT_EQ(Sha256(ReadWholeFile(done.FileName)), Sha256(source));
+    EXPECT_EQ(Sha256(FileContent(done.FileName, "<missing>")), Sha256(source));
     EXPECT_EQ(uint64_t(source.size()), uint64_t(done.TotalBytesReceived));
     for (const FaultyHttpServer::Request &request : server.Requests()) {
         if (request.first != 0) {

@@ -171,7 +171,7 @@ protected:
         const int32_t status = WaitForEnd(id);
         if (status == STATUS_COMPLETED) {
             const DOWNLOAD_ITEM item = Item(id);
-            EXPECT_EQ(Sha256(ReadWholeFile(item.FileName)), Sha256(source)) << name.toStdString();
+            EXPECT_EQ(Sha256(FileContent(item.FileName, "<missing>")), Sha256(source)) << name.toStdString();
             EXPECT_FALSE(QFileInfo::exists(item.FileName + QStringLiteral(".qn#"))) << name.toStdString();
             EXPECT_EQ(uint64_t(item.TotalBytesReceived), uint64_t(source.size())) << name.toStdString();
         }
@@ -185,7 +185,7 @@ protected:
         Queue(id);
         ASSERT_EQ(WaitForEnd(id), STATUS_COMPLETED);
         const DOWNLOAD_ITEM done = Item(id);
-        EXPECT_EQ(Sha256(ReadWholeFile(done.FileName)), Sha256(source));
+        EXPECT_EQ(Sha256(FileContent(done.FileName, "<missing>")), Sha256(source));
         EXPECT_EQ(uint64_t(done.TotalBytesReceived), uint64_t(source.size())) << "the count went on from the stop";
         EXPECT_GE(done.Elapsed, stopped.Elapsed) << "elapsed time went on from the stop";
     }
@@ -465,7 +465,7 @@ TEST_F(DownloadEndToEnd, ConnectionCountRaisedAndLoweredWhileRunning)
         << service->GetJobConnectionCount(id);
     server.SetOptions({});
     ASSERT_EQ(WaitForEnd(id), STATUS_COMPLETED);
-    EXPECT_EQ(Sha256(ReadWholeFile(Item(id).FileName)), Sha256(source));
+    EXPECT_EQ(Sha256(FileContent(Item(id).FileName, "<missing>")), Sha256(source));
 }
 
 TEST_F(DownloadEndToEnd, EmptyFileCompletesAndMissingFileFails)
@@ -510,7 +510,7 @@ TEST_F(DownloadEndToEnd, FailedRenameFailsTheDownloadAndKeepsTheTemporaryFile)
 
     EXPECT_EQ(WaitForEnd(id), STATUS_FAILED);
     EXPECT_FALSE(QFileInfo(targetFolder).isDir());
-    EXPECT_EQ(Sha256(ReadWholeFile(tempName)), Sha256(source)) << "the data is kept in the temporary file";
+    EXPECT_EQ(Sha256(FileContent(tempName, "<missing>")), Sha256(source)) << "the data is kept in the temporary file";
     EXPECT_EQ(Item(id).TempFileName, tempName);
 }
 

@@ -32,7 +32,7 @@ TEST_F(DownloadingJobFtp, StopAndResumeOverFtpRestartAtTheMissingCell)
     WaitEnd(second);
     item = Item(id);
     EXPECT_EQ(STATUS_COMPLETED, item.Status);
-    EXPECT_EQ(data, ReadWholeFile(item.FileName));
+    EXPECT_EQ(data, FileContent(item.FileName, "<missing>"));
     EXPECT_TRUE(server.Log().contains(QStringLiteral("REST %1").arg(stoppedAt)))
         << "the second run restarts at the first missing cell";
 }

@@ -157,7 +157,7 @@ TEST_F(DownloadingJobHostile, ATemporaryFileHoldsOnlyWhatArrived)
     RunBounded(partial, TaskFor(partial));
     const DOWNLOAD_ITEM item = Item(partial);
     EXPECT_EQ(STATUS_FAILED, item.Status);
-    const QByteArray written = ReadWholeFile(item.TempFileName);
+    const QByteArray written = FileContent(item.TempFileName, "<missing>");
     EXPECT_EQ(5 * 4096, written.size()) << "as long as the cells that arrived";
     EXPECT_TRUE(written == data.left(5 * 4096)) << "the cells that arrived";
 }
@@ -183,7 +183,7 @@ TEST_F(DownloadingJobHostile, RangesAnsweredWithTheWholeFileMeanNoRanges)
         RunBounded(id, TaskFor(id));
         const DOWNLOAD_ITEM item = Item(id);
         ASSERT_EQ(STATUS_COMPLETED, item.Status);
-        EXPECT_EQ(Sha256(ReadWholeFile(item.FileName)), Sha256(data));
+        EXPECT_EQ(Sha256(FileContent(item.FileName, "<missing>")), Sha256(data));
         EXPECT_EQ(1u, item.SplitDownloadNum) << "one connection from now on";
         EXPECT_EQ(0u, item.ServerSupportResume);
         const std::vector<FaultyHttpServer::Request> log = server.Requests();
@@ -208,7 +208,7 @@ TEST_F(DownloadingJobHostile, AServerWithoutRangesStartsOverFromTheFirstByteWith
     const uint32_t once = AddDownload(server.Url() + QStringLiteral("?once"), QStringLiteral("once.bin"), 4);
     RunBounded(once, TaskFor(once));
     EXPECT_EQ(STATUS_COMPLETED, Item(once).Status);
-    EXPECT_EQ(Sha256(ReadWholeFile(Item(once).FileName)), Sha256(data));
+    EXPECT_EQ(Sha256(FileContent(Item(once).FileName, "<missing>")), Sha256(data));
     EXPECT_LE(server.RequestCount(), 3) << "the probe, one ranged reopen that learns, one from the start";
 
     // Every answer breaks off at the same place: no answer brings a new cell
@@ -222,7 +222,7 @@ TEST_F(DownloadingJobHostile, AServerWithoutRangesStartsOverFromTheFirstByteWith
     const DOWNLOAD_ITEM item = Item(always);
     EXPECT_EQ(STATUS_FAILED, item.Status);
     EXPECT_LE(server.RequestCount(), int(2 + 2 + 1)) << "the probe, the ranged reopen, the retry limit of 2";
-    const QByteArray written = ReadWholeFile(item.TempFileName);
+    const QByteArray written = FileContent(item.TempFileName, "<missing>");
     EXPECT_EQ(3 * 65536, written.size());
     EXPECT_TRUE(written == data.left(3 * 65536)) << "the three blocks of the first answer, nothing misplaced";
 }

@@ -13,7 +13,7 @@ namespace {
 
 int CountRequests(const NginxServer &server)
 {
-    return int(ReadWholeFile(server.Dir() + QStringLiteral("/access.log")).count('\n'));
+    return int(FileContent(server.Dir() + QStringLiteral("/access.log"), "<missing>").count('\n'));
 }
 
 } // namespace
@@ -61,7 +61,7 @@ TEST_F(DownloadingJobNginx, ThroughTheServiceWithOneAndFourConnections)
         const DOWNLOAD_ITEM item = Item(id);
         EXPECT_EQ(DownloadPath(QStringLiteral("data-%1.bin").arg(connections)), item.FileName);
         EXPECT_EQ(QCryptographicHash::hash(data, QCryptographicHash::Sha256),
-                  QCryptographicHash::hash(ReadWholeFile(item.FileName), QCryptographicHash::Sha256));
+                  QCryptographicHash::hash(FileContent(item.FileName, "<missing>"), QCryptographicHash::Sha256));
         EXPECT_EQ(int64_t(data.size()), item.TotalBytesReceived);
         EXPECT_TRUE(item.TempFileName.isEmpty());
         EXPECT_FALSE(QFileInfo::exists(item.FileName + QStringLiteral(".qn#")));
@@ -104,6 +104,6 @@ TEST_F(DownloadingJobNginx, ATakenTargetNameGetsTheNextFreeName)
     const DOWNLOAD_ITEM item = Item(id);
     ASSERT_EQ(STATUS_COMPLETED, item.Status);
     EXPECT_EQ(DownloadPath(QStringLiteral("taken (1).bin")), item.FileName);
-    EXPECT_EQ(data, ReadWholeFile(item.FileName));
-    EXPECT_EQ(QByteArray("someone else's"), ReadWholeFile(target));
+    EXPECT_EQ(data, FileContent(item.FileName, "<missing>"));
+    EXPECT_EQ(QByteArray("someone else's"), FileContent(target, "<missing>"));
 }

@@ -22,7 +22,7 @@ TEST_F(DownloadingJobPages, APageWithoutAVideoIsDownloadedAsItStands)
     const DOWNLOAD_ITEM item = Item(id);
     EXPECT_EQ(STATUS_COMPLETED, item.Status);
     EXPECT_EQ(DownloadPath(QStringLiteral("index.html")), item.FileName);
-    EXPECT_EQ(page, ReadWholeFile(item.FileName));
+    EXPECT_EQ(page, FileContent(item.FileName, "<missing>"));
 }
 
 TEST_F(DownloadingJobPages, AStopEndsAPageFetchThatHangs)

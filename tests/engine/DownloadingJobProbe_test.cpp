@@ -80,7 +80,7 @@ TEST_F(DownloadingJobProbe, RedirectToAnotherHostDropsLoginAndCookieAndKeepsTheN
     EXPECT_EQ(m_downloads.path(), QFileInfo(item.FileName).absolutePath()) << item.FileName.toStdString();
     EXPECT_TRUE(QFileInfo(item.FileName).fileName().endsWith(QLatin1String("escape_me.bin")))
         << item.FileName.toStdString();
-    EXPECT_EQ(data, ReadWholeFile(item.FileName));
+    EXPECT_EQ(data, FileContent(item.FileName, "<missing>"));
     EXPECT_EQ(1, target.ConnectionCount()) << "one connection reads the whole file";
 }
 
@@ -201,7 +201,7 @@ TEST_F(DownloadingJobProbe, BodiesWithoutALengthUpFront)
         const DOWNLOAD_ITEM item = Item(id);
         EXPECT_EQ(STATUS_COMPLETED, item.Status) << c.path;
         EXPECT_TRUE(QFileInfo::exists(item.FileName)) << c.path;
-        EXPECT_EQ(c.expected, ReadWholeFile(item.FileName)) << c.path;
+        EXPECT_EQ(c.expected, FileContent(item.FileName, "<missing>")) << c.path;
         EXPECT_FALSE(QFileInfo::exists(item.FileName + QStringLiteral(".qn#"))) << c.path;
     }
 }
@@ -221,7 +221,7 @@ TEST_F(DownloadingJobProbe, AServerThatIgnoresRangesIsReadAgainFromTheFirstByte)
     auto job = RunJob(id, TaskFor(id));
     const DOWNLOAD_ITEM item = Item(id);
     EXPECT_EQ(STATUS_COMPLETED, item.Status);
-    EXPECT_EQ(data, ReadWholeFile(item.FileName)) << "nothing placed at a wrong offset";
+    EXPECT_EQ(data, FileContent(item.FileName, "<missing>")) << "nothing placed at a wrong offset";
     // The probe, the reopen at the lost cell that learns the range is not
     // honoured, and one request from the first byte.
     EXPECT_EQ(3, server.ConnectionCount());
@@ -244,5 +244,5 @@ TEST_F(DownloadingJobProbe, WithoutATargetTheURLNameGoesToTheDownloadFolder)
     const DOWNLOAD_ITEM item = Item(id);
     EXPECT_EQ(STATUS_COMPLETED, item.Status);
     EXPECT_EQ(DownloadPath(QStringLiteral("a_b.zip")), item.FileName);
-    EXPECT_EQ(data, ReadWholeFile(item.FileName));
+    EXPECT_EQ(data, FileContent(item.FileName, "<missing>"));
 }

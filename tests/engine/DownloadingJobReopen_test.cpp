@@ -76,7 +76,7 @@ TEST_F(DownloadingJobReopen, ADropInsideACellReopensAtThatCell)
     RunJob(id, TaskFor(id));
     const DOWNLOAD_ITEM item = Item(id);
     EXPECT_EQ(STATUS_COMPLETED, item.Status);
-    EXPECT_EQ(data, ReadWholeFile(item.FileName));
+    EXPECT_EQ(data, FileContent(item.FileName, "<missing>"));
     ASSERT_EQ(2, server.ConnectionCount());
     EXPECT_TRUE(server.Received(1).contains("Range: bytes=28672-")) << server.Received(1).toStdString();
 }
@@ -104,7 +104,7 @@ TEST_F(DownloadingJobReopen, StopAndResumeFetchOnlyTheMissingCells)
     WaitEnd(second);
     item = Item(id);
     EXPECT_EQ(STATUS_COMPLETED, item.Status);
-    EXPECT_EQ(data, ReadWholeFile(item.FileName));
+    EXPECT_EQ(data, FileContent(item.FileName, "<missing>"));
     EXPECT_EQ(int64_t(data.size()), item.TotalBytesReceived) << "the counter continues";
     EXPECT_FALSE(second.job->WantsRequeue());
     // The second run's probe, then one reopen at the first missing block.
@@ -128,7 +128,7 @@ TEST_F(DownloadingJobReopen, AFailedMoveKeepsTheTemporaryFileAndFails)
     WaitEnd(r);
     const DOWNLOAD_ITEM item = Item(id);
     EXPECT_EQ(STATUS_FAILED, item.Status);
-    EXPECT_EQ(data, ReadWholeFile(temp)) << "the data stays in the temporary file";
+    EXPECT_EQ(data, FileContent(temp, "<missing>")) << "the data stays in the temporary file";
 }
 
 TEST_F(DownloadingJobReopen, AWriteThatFailsFailsTheDownload)
@@ -179,7 +179,7 @@ TEST_F(DownloadingJobReopen, AMoveToAnotherFileSystemCopies)
     const DOWNLOAD_ITEM item = Item(id);
     EXPECT_EQ(STATUS_COMPLETED, item.Status);
     EXPECT_EQ(target, item.FileName);
-    EXPECT_EQ(data, ReadWholeFile(target));
+    EXPECT_EQ(data, FileContent(target, "<missing>"));
     EXPECT_FALSE(QFileInfo::exists(temp));
 }
 
@@ -209,7 +209,7 @@ TEST_F(DownloadingJobReopen, AResumedFileThatChangedSizeStartsOver)
     RunJob(id, TaskFor(id));
     const DOWNLOAD_ITEM item = Item(id);
     EXPECT_EQ(STATUS_COMPLETED, item.Status);
-    EXPECT_EQ(after, ReadWholeFile(item.FileName));
+    EXPECT_EQ(after, FileContent(item.FileName, "<missing>"));
     EXPECT_EQ(int64_t(after.size()), item.TotalBytesReceived);
     EXPECT_FALSE(QFileInfo::exists(oldTemp));
 }

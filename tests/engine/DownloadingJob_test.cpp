@@ -199,7 +199,7 @@ TEST_F(DownloadingJobStatistics, SpeedOverThreeSecondsAndTimeLeft)
     EXPECT_NE(0u, left);
     EXPECT_EQ((100000u - 9000u) * 4 / 9000u, p.nSecondsLeft) << "the estimate of the last tick with speed stays";
     EXPECT_EQ(9000u, p.nReceived);
-    EXPECT_EQ(QByteArray(9000, 'x'), ReadWholeFile(DownloadPath(QStringLiteral("f.bin.qn#"))).left(9000));
+    EXPECT_EQ(QByteArray(9000, 'x'), FileContent(DownloadPath(QStringLiteral("f.bin.qn#")), "<missing>").left(9000));
 }
 
 TEST_F(DownloadingJobStatistics, RecordingLimitStopsAStreamOfUnknownLength)

@@ -4,6 +4,7 @@
 #include "support/OpenAttempt.h"
 #include "support/ScriptedServer.h"
 #include "support/VsftpdServer.h"
+#include "support/TestFiles.h"
 
 #include <QRegularExpression>
 #include <chrono>
@@ -14,14 +15,6 @@
 using namespace quarn::test;
 
 namespace {
-
-QByteArray Pattern(int size)
-{
-    QByteArray data(size, '\0');
-    for (int i = 0; i < size; ++i)
-        data[i] = char((i * 31 + i / 97) & 0xff);
-    return data;
-}
 
 // A request for passive or active data connections, without a login.
 OPEN_REQUEST Passive(bool passive = true)
@@ -66,7 +59,7 @@ protected:
     }
 
     VsftpdServer m_server;
-    QByteArray m_data = Pattern(150000);
+    QByteArray m_data = PatternBytes(150000, 31, 97);
 };
 
 TEST_F(FTPServerTest, AnonymousPassiveAndActive)
@@ -155,7 +148,7 @@ TEST(FTPServer, CloseFromAnotherThreadEndsARead)
     using namespace std::chrono;
     VsftpdServer server;
     server.SetExtraConfiguration("anon_max_rate=20000");
-    const QByteArray data = Pattern(200000);
+    const QByteArray data = PatternBytes(200000, 31, 97);
     ASSERT_TRUE(server.WriteFile("slow.bin", data));
     ASSERT_TRUE(server.Start()) << server.Error().toStdString();
     CFTP client;

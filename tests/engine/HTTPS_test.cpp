@@ -7,6 +7,7 @@
 #include "support/ScriptedServer.h"
 #include "support/TestCa.h"
 #include "support/TinyProxy.h"
+#include "support/TestFiles.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -16,14 +17,6 @@
 using namespace quarn::test;
 
 namespace {
-
-QByteArray Pattern(int size)
-{
-    QByteArray data(size, '\0');
-    for (int i = 0; i < size; ++i)
-        data[i] = char((i * 13 + i / 509) & 0xff);
-    return data;
-}
 
 // A request for the bytes from start on.
 OPEN_REQUEST From(uint64_t start)
@@ -35,15 +28,7 @@ OPEN_REQUEST From(uint64_t start)
 
 QByteArray ReadAll(CHTTPS &client, uint32_t piece = 4096)
 {
-    QByteArray all;
-    QByteArray buffer(piece, '\0');
-    for (;;) {
-        const uint32_t got = client.Read(buffer.data(), piece, 30);
-        if (got == 0)
-            break;
-        all.append(buffer.constData(), got);
-    }
-    return all;
+    return ReadToEnd([&client](char *buffer, qint64 size) { return client.Read(buffer, uint32_t(size), 30); }, piece);
 }
 
 class HTTPSTest : public ::testing::Test
@@ -69,7 +54,7 @@ protected:
         return server.Url(path).replace("127.0.0.1", "localhost");
     }
 
-    QByteArray m_data = Pattern(200000);
+    QByteArray m_data = PatternBytes(200000, 13, 509);
 };
 
 TEST_F(HTTPSTest, DownloadsAndResumesAtAnOffset)

@@ -1,5 +1,6 @@
 #include "engine/jobs/JobFileWriter.h"
 #include "tests/support/TempHome.h"
+#include "support/TestFiles.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -7,14 +8,7 @@
 #include <thread>
 #include <vector>
 
-namespace {
-QByteArray ReadAll(const QString &path)
-{
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-    return file.readAll();
-}
-} // namespace
+using quarn::test::FileContent;
 
 // Several connection threads write cells out of order; each lands at its offset.
 TEST(JobFileWriter, PositionedWritesFromManyThreadsLandAtTheirOffsets)
@@ -38,7 +32,7 @@ TEST(JobFileWriter, PositionedWritesFromManyThreadsLandAtTheirOffsets)
     for (auto &thread : threads)
         thread.join();
     writer.Close();
-    const QByteArray bytes = ReadAll(path);
+    const QByteArray bytes = FileContent(path, "<missing>");
     ASSERT_EQ(bytes.size(), kCells * int(kCell));
     for (int c = 0; c < kCells; ++c)
         EXPECT_EQ(bytes.at(c * kCell), char('A' + c % 26)) << c;
@@ -60,11 +54,11 @@ TEST(JobFileWriter, ResumedFileKeepsItsBytesAndWritesAtOffsets)
     ASSERT_EQ(writer.Open(path, FILE_MODE_APPEND, true), 1);
     EXPECT_EQ(writer.Write(2, "XY", 2), 2u);
     writer.Close();
-    EXPECT_EQ(ReadAll(path), QByteArray("aaXYaaaa"));
+    EXPECT_EQ(FileContent(path, "<missing>"), QByteArray("aaXYaaaa"));
 
     // Not positioned: writes append, whatever offset they name.
     ASSERT_EQ(writer.Open(path, FILE_MODE_APPEND, false), 1);
     EXPECT_EQ(writer.Write(0, "Z", 1), 1u);
     writer.Close();
-    EXPECT_EQ(ReadAll(path), QByteArray("aaXYaaaaZ"));
+    EXPECT_EQ(FileContent(path, "<missing>"), QByteArray("aaXYaaaaZ"));
 }

@@ -5,6 +5,7 @@
 #include "store/DownloadStore.h"
 #include "store/Settings.h"
 #include "support/TempHome.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -38,12 +39,6 @@ inline QByteArray RandomBytes(qsizetype size, uint32_t seed)
 inline std::string Sha256(const QByteArray &data)
 {
     return QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex().toStdString();
-}
-
-inline QByteArray ReadWholeFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
 // Waits (bounded) until `done` holds.

@@ -7,6 +7,7 @@
 #include "support/ScriptedServer.h"
 #include "support/TestCa.h"
 #include "support/TinyProxy.h"
+#include "support/TestFiles.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -18,14 +19,6 @@ using platform::InetSession;
 using namespace quarn::test;
 
 namespace {
-
-QByteArray Pattern(int size)
-{
-    QByteArray data(size, '\0');
-    for (int i = 0; i < size; ++i)
-        data[i] = char((i * 7 + i / 251) & 0xff);
-    return data;
-}
 
 // Leaves the proxy variables of the machine out of the tests, and puts back
 // what was there afterwards.
@@ -72,22 +65,14 @@ protected:
     }
     static QString Localhost(const QString &url) { return QString(url).replace("127.0.0.1", "localhost"); }
 
-    QByteArray ReadAll(InetRequest &request, qint64 piece = 4096)
+    static QByteArray ReadAll(InetRequest &request, qint64 piece = 4096)
     {
-        QByteArray all;
-        QByteArray buffer(piece, '\0');
-        for (;;) {
-            const qint64 got = request.Read(buffer.data(), piece);
-            if (got <= 0)
-                break;
-            all.append(buffer.constData(), got);
-        }
-        return all;
+        return ReadToEnd([&request](char *buffer, qint64 size) { return request.Read(buffer, size); }, piece);
     }
 
     ProxyEnvironment m_env;
     InetSession m_session{QStringLiteral("Quarn Download Manager")};
-    QByteArray m_data = Pattern(300000);
+    QByteArray m_data = PatternBytes(300000, 7, 251);
 };
 
 TEST_F(InetRequestTest, DownloadsOverVerifiedTls)

@@ -3,6 +3,7 @@
 #include "platform/RegistryHive.h"
 #include "platform/RegistryText.h"
 #include "support/TempHome.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,20 +27,10 @@ using namespace platform;
 
 namespace {
 
+using quarn::test::FileContent;
+using quarn::test::PutFile;
+
 const QString kKey = QStringLiteral("Software\\Quarn Software\\QuarnDM");
-
-QByteArray ReadFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
 
 quint32 Mode(const QString &path)
 {
@@ -93,7 +84,7 @@ TEST(Registry, HivesLiveWhereTheEnvironmentSays)
     ASSERT_EQ(SetDword(key.handle, "Value", 7), ERROR_SUCCESS);
     EXPECT_EQ(Mode(home.ConfigHome() + "/Quarn Software"), 0700u);
     EXPECT_EQ(Mode(home.ConfigHome() + "/Quarn Software/user.reg"), 0600u);
-    const QByteArray text = ReadFile(home.ConfigHome() + "/Quarn Software/user.reg");
+    const QByteArray text = FileContent(home.ConfigHome() + "/Quarn Software/user.reg");
     EXPECT_TRUE(text.startsWith("Windows Registry Editor Version 5.00\n"));
     EXPECT_TRUE(text.contains("[HKEY_CURRENT_USER\\Software\\Quarn Software\\QuarnDM]\n\"Value\"=dword:00000007\n"))
         << text.constData();
@@ -101,7 +92,7 @@ TEST(Registry, HivesLiveWhereTheEnvironmentSays)
     Key machine;
     ASSERT_EQ(RegCreateKey(HKEY_LOCAL_MACHINE, kKey, &machine.handle), ERROR_SUCCESS);
     ASSERT_EQ(RegSetValue(machine.handle, "Install_Dir", REG_SZ, "/\0o\0p\0t\0", 8), ERROR_SUCCESS);
-    EXPECT_TRUE(ReadFile(home.MachineHive()).contains("[HKEY_LOCAL_MACHINE\\Software\\Quarn Software\\QuarnDM]"));
+    EXPECT_TRUE(FileContent(home.MachineHive()).contains("[HKEY_LOCAL_MACHINE\\Software\\Quarn Software\\QuarnDM]"));
 }
 
 TEST(Registry, KeysAndValuesByHandle)
@@ -176,9 +167,9 @@ TEST(Registry, ReadersSeeAnotherWritersChange)
 
     // Another process replaces the hive (same size, same second) as writers do.
     const QString hive = RegHiveFile(key.handle);
-    QByteArray text = ReadFile(hive);
+    QByteArray text = FileContent(hive);
     text.replace("dword:00000001", "dword:00000002");
-    WriteFile(hive + ".new", text);
+    PutFile(hive + ".new", text);
     ASSERT_EQ(rename((hive + ".new").toUtf8().constData(), hive.toUtf8().constData()), 0);
 
     QByteArray data;
@@ -277,7 +268,7 @@ TEST(Registry, AnUnparsableHiveIsSetAsideNotOverwritten)
     const QString folder = home.ConfigHome() + "/Quarn Software";
     ASSERT_TRUE(QDir().mkpath(folder));
     const QByteArray broken = "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\A]\n\"a\"=dword:zz\n";
-    WriteFile(folder + "/user.reg", broken);
+    PutFile(folder + "/user.reg", broken);
 
     Key key;
     ASSERT_EQ(RegCreateKey(HKEY_CURRENT_USER, kKey, &key.handle), ERROR_SUCCESS);
@@ -288,8 +279,8 @@ TEST(Registry, AnUnparsableHiveIsSetAsideNotOverwritten)
     ASSERT_EQ(aside.size(), 1);
     EXPECT_TRUE(QRegularExpression("^user\\.reg\\.broken-\\d{14}$").match(aside.first()).hasMatch())
         << aside.first().toStdString();
-    EXPECT_EQ(ReadFile(folder + "/" + aside.first()), broken) << "kept byte for byte";
-    EXPECT_TRUE(ReadFile(folder + "/user.reg").contains("\"Fresh\"=dword:00000001"));
+    EXPECT_EQ(FileContent(folder + "/" + aside.first()), broken) << "kept byte for byte";
+    EXPECT_TRUE(FileContent(folder + "/user.reg").contains("\"Fresh\"=dword:00000001"));
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].type, EventLog::Warning);
     EXPECT_TRUE(events[0].strings.join(' ').contains(aside.first()));
@@ -302,7 +293,7 @@ TEST(Registry, AWriterGivesUpOnALockHeldTooLong)
     ASSERT_EQ(RegCreateKey(HKEY_CURRENT_USER, kKey, &key.handle), ERROR_SUCCESS);
     ASSERT_EQ(SetDword(key.handle, "Kept", 1), ERROR_SUCCESS);
     const QString hive = RegHiveFile(key.handle);
-    const QByteArray before = ReadFile(hive);
+    const QByteArray before = FileContent(hive);
 
     // Another process (here: another open file description) sits on the lock.
     const int holder = open((hive + ".lock").toUtf8().constData(), O_RDWR | O_CLOEXEC);
@@ -310,7 +301,7 @@ TEST(Registry, AWriterGivesUpOnALockHeldTooLong)
     ASSERT_EQ(flock(holder, LOCK_EX), 0);
     RegistryHive::SetLockWaitMs(200);
     EXPECT_EQ(SetDword(key.handle, "Kept", 2), ERROR_LOCK_VIOLATION);
-    EXPECT_EQ(ReadFile(hive), before);
+    EXPECT_EQ(FileContent(hive), before);
     QByteArray data;
     EXPECT_EQ(RegQueryValue(key.handle, "Kept", nullptr, &data), ERROR_SUCCESS) << "readers need no lock";
 
@@ -374,12 +365,12 @@ TEST(Registry, AHiveBeyondItsBoundsOrNotAFileIsSetAside)
         mode_t kind;        // of what was set aside
     } cases[] = {
         {"a key path of 20,000 components",
-         [](const QString &hive) { WriteFile(hive, DeepKeyHive(20000, 1)); }, "line 2", S_IFREG},
-        {"a key name of 256 characters", [](const QString &hive) { WriteFile(hive, DeepKeyHive(1, 256)); },
+         [](const QString &hive) { PutFile(hive, DeepKeyHive(20000, 1)); }, "line 2", S_IFREG},
+        {"a key name of 256 characters", [](const QString &hive) { PutFile(hive, DeepKeyHive(1, 256)); },
          "line 2", S_IFREG},
         {"a file over 16 MiB",
          [](const QString &hive) {
-             WriteFile(hive, "Windows Registry Editor Version 5.00\n");
+             PutFile(hive, "Windows Registry Editor Version 5.00\n");
              ASSERT_EQ(truncate(hive.toUtf8().constData(), 16 * 1024 * 1024 + 1), 0); // sparse
          },
          "16 MiB", S_IFREG},
@@ -420,8 +411,8 @@ TEST(Registry, AHiveBeyondItsBoundsOrNotAFileIsSetAside)
         if (aside.size() == 1 && lstat((folder + "/" + aside.first()).toUtf8().constData(), &info) == 0) {
             EXPECT_EQ(info.st_mode & S_IFMT, c.kind) << c.what;
         }
-        EXPECT_TRUE(ReadFile(hive).contains("\"Fresh\"=dword:00000001")) << c.what;
-        EXPECT_FALSE(ReadFile(hive).contains("Old")) << c.what;
+        EXPECT_TRUE(FileContent(hive).contains("\"Fresh\"=dword:00000001")) << c.what;
+        EXPECT_FALSE(FileContent(hive).contains("Old")) << c.what;
     }
 }
 
@@ -438,7 +429,7 @@ TEST(Registry, ADamagedLineIsSkippedAndTheOriginalKeptBeforeTheFirstWrite)
                                "\"Kept\"=dword:00000001\n"
                                "\"Bad\"=dword:0000\xff\n"
                                "\"Also kept\"=\"text\"\n";
-    WriteFile(hive, damaged);
+    PutFile(hive, damaged);
 
     Key key;
     ASSERT_EQ(RegOpenKey(HKEY_CURRENT_USER, kKey, &key.handle), ERROR_SUCCESS);
@@ -450,15 +441,15 @@ TEST(Registry, ADamagedLineIsSkippedAndTheOriginalKeptBeforeTheFirstWrite)
     Key same;
     ASSERT_EQ(RegCreateKey(HKEY_CURRENT_USER, kKey, &same.handle), ERROR_SUCCESS)
         << "finds it: writes nothing";
-    EXPECT_EQ(ReadFile(hive), damaged) << "reading rewrites nothing";
+    EXPECT_EQ(FileContent(hive), damaged) << "reading rewrites nothing";
     EXPECT_TRUE(QDir(folder).entryList({"user.reg.broken-*"}).isEmpty());
     EXPECT_TRUE(events.empty());
 
     ASSERT_EQ(SetDword(key.handle, "Fresh", 2), ERROR_SUCCESS);
     const QStringList aside = QDir(folder).entryList({"user.reg.broken-*"});
     ASSERT_EQ(aside.size(), 1);
-    EXPECT_EQ(ReadFile(folder + "/" + aside.first()), damaged) << "the damaged original, byte for byte";
-    const QByteArray written = ReadFile(hive);
+    EXPECT_EQ(FileContent(folder + "/" + aside.first()), damaged) << "the damaged original, byte for byte";
+    const QByteArray written = FileContent(hive);
     EXPECT_TRUE(
         written.contains("\"Kept\"=dword:00000001\n\"Also kept\"=\"text\"\n\"Fresh\"=dword:00000002\n"))
         << written.constData();
@@ -494,9 +485,9 @@ TEST(Registry, NamesValuesAndTheHiveStayWithinTheirLimits)
     EXPECT_EQ(SetDword(key.handle, QString(16384, 'n'), 1), ERROR_INVALID_PARAMETER);
 
     const QByteArray big(kMiB + 1, '\x5a');
-    const QByteArray before = ReadFile(hive);
+    const QByteArray before = FileContent(hive);
     EXPECT_EQ(RegSetValue(key.handle, "Big", REG_BINARY, big.constData(), kMiB + 1), ERROR_INVALID_PARAMETER);
-    EXPECT_EQ(ReadFile(hive), before);
+    EXPECT_EQ(FileContent(hive), before);
     ASSERT_EQ(RegSetValue(key.handle, "Big", REG_BINARY, big.constData(), kMiB), ERROR_SUCCESS);
     QByteArray data;
     ASSERT_EQ(RegQueryValue(key.handle, "Big", nullptr, &data), ERROR_SUCCESS);
@@ -509,9 +500,9 @@ TEST(Registry, NamesValuesAndTheHiveStayWithinTheirLimits)
         RegistryData::SetValue(values, QStringLiteral("Big%1").arg(i), REG_BINARY, big.left(kMiB));
     const QByteArray fullText = RegistryText::Serialize(full, "HKEY_CURRENT_USER");
     ASSERT_LE(fullText.size(), RegistryHive::kMaxFileSize);
-    WriteFile(hive, fullText);
+    PutFile(hive, fullText);
     EXPECT_EQ(RegSetValue(key.handle, "Big5", REG_BINARY, big.constData(), kMiB), ERROR_NO_SYSTEM_RESOURCES);
-    EXPECT_EQ(ReadFile(hive), fullText);
+    EXPECT_EQ(FileContent(hive), fullText);
     EXPECT_EQ(SetDword(key.handle, "Small", 1), ERROR_SUCCESS) << "what still fits is written";
     ASSERT_EQ(RegQueryValue(key.handle, "Big4", nullptr, &data), ERROR_SUCCESS);
     EXPECT_EQ(data.size(), qsizetype(kMiB));

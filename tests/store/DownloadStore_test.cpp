@@ -4,6 +4,7 @@
 #include "util/RecordDatabase.h"
 
 #include "StoreFixture.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,12 +14,6 @@
 namespace {
 
 using namespace quarn::test;
-
-QByteArray ReadAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 QStringList SetAsideFiles(const QString &folder, const QString &name)
 {
@@ -206,7 +201,7 @@ TEST_F(DownloadStoreTest, StatusByOperationMatrix)
         uint32_t id = 0;
         ASSERT_EQ(0u, store->AddItem(id, item));
         notices.Take();
-        const QByteArray before = ReadAll(URLFile());
+        const QByteArray before = FileContent(URLFile());
         JOB_PROGRESS progress;
         progress.nReceived = 100;
         DOWNLOAD_ITEM fresh = Item(QStringLiteral("http://h/other"), STATUS_NOT_STARTED);
@@ -231,7 +226,7 @@ TEST_F(DownloadStoreTest, StatusByOperationMatrix)
             EXPECT_EQ(c.nNoticeValue, told[0].nValue);
             EXPECT_EQ(id, told[0].nURLID);
         }
-        EXPECT_EQ(c.bWritten, before != ReadAll(URLFile()));
+        EXPECT_EQ(c.bWritten, before != FileContent(URLFile()));
     }
 }
 
@@ -278,9 +273,9 @@ TEST_F(DownloadStoreTest, ResumeStateOfARunningDownloadReachesTheFile)
     ASSERT_EQ(1u, store->SetConnecting(id));
     ASSERT_EQ(1u, store->SetDownloading(id));
     notices.Take();
-    const QByteArray before = ReadAll(URLFile());
+    const QByteArray before = FileContent(URLFile());
     ASSERT_EQ(1u, store->SaveResumeState(id, blocks, progress));
-    EXPECT_NE(before, ReadAll(URLFile())) << "written at once";
+    EXPECT_NE(before, FileContent(URLFile())) << "written at once";
     EXPECT_TRUE(notices.Take().empty());
 
     // As after a crash: the next start finds the state the download last saved.
@@ -347,13 +342,13 @@ TEST_F(DownloadStoreTest, FieldUpdatesAndNotices)
     EXPECT_EQ(4u, told[2].nCatID);
 
     // File names: a notice only when the name changed; written when either did.
-    const QByteArray before = ReadAll(URLFile());
+    const QByteArray before = FileContent(URLFile());
     EXPECT_EQ(1u, store->SetFileNames(id, QStringLiteral("/dl/file"), 0, QString()));
     EXPECT_TRUE(notices.Take().empty());
-    EXPECT_EQ(before, ReadAll(URLFile()));
+    EXPECT_EQ(before, FileContent(URLFile()));
     EXPECT_EQ(1u, store->SetFileNames(id, QStringLiteral("/dl/file"), 1, QStringLiteral("/tmp/t")));
     EXPECT_TRUE(notices.Take().empty());
-    EXPECT_NE(before, ReadAll(URLFile()));
+    EXPECT_NE(before, FileContent(URLFile()));
     EXPECT_EQ(1u, store->SetFileNames(id, QStringLiteral("/dl/File"), 0, QString()));
     EXPECT_EQ(1u, notices.Take().size());
 
@@ -493,11 +488,11 @@ TEST_F(DownloadStoreTest, BadHeaderSetsAsideOnlyThatFile)
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
         f.write(QByteArray(64, '\x5a'));
     }
-    const QByteArray damaged = ReadAll(CategoryFile());
+    const QByteArray damaged = FileContent(CategoryFile());
     ASSERT_EQ(1u, OpenStore());
     const QStringList aside = SetAsideFiles(Folder(), QStringLiteral("QNCats"));
     ASSERT_EQ(1, aside.size());
-    EXPECT_EQ(damaged, ReadAll(Folder() + QLatin1Char('/') + aside[0]));
+    EXPECT_EQ(damaged, FileContent(Folder() + QLatin1Char('/') + aside[0]));
     EXPECT_TRUE(SetAsideFiles(Folder(), QStringLiteral("QNURLs")).isEmpty());
     EXPECT_TRUE(store->IsCategoryFileCreated());
     EXPECT_EQ((std::vector<uint32_t>{2, 3, 4, 5}), ChildIDs(*store, 1));
@@ -516,7 +511,7 @@ TEST_F(DownloadStoreTest, WrongVersionOrSignatureIsSetAside)
                                  variant ? QStringLiteral("Other") : QStringLiteral("QuarnDM"), variant ? 3 : 2, 0, 1,
                                  1024, 8192));
         db.Close(0);
-        const QByteArray before = ReadAll(URLFile());
+        const QByteArray before = FileContent(URLFile());
         ASSERT_EQ(1u, OpenStore());
         EXPECT_EQ(0u, store->GetCount());
         const QStringList aside = SetAsideFiles(Folder(), QStringLiteral("QNURLs"));
@@ -530,13 +525,13 @@ TEST_F(DownloadStoreTest, WrongVersionOrSignatureIsSetAside)
 TEST_F(DownloadStoreTest, RecreateSetsBothFilesAside)
 {
     Add(QStringLiteral("http://h/a"));
-    const QByteArray urls = ReadAll(URLFile());
+    const QByteArray urls = FileContent(URLFile());
     CloseStore();
     ASSERT_EQ(1u, OpenStore(1));
     EXPECT_EQ(0u, store->GetCount());
     const QStringList aside = SetAsideFiles(Folder(), QStringLiteral("QNURLs"));
     ASSERT_EQ(1, aside.size());
-    EXPECT_EQ(urls, ReadAll(Folder() + QLatin1Char('/') + aside[0]));
+    EXPECT_EQ(urls, FileContent(Folder() + QLatin1Char('/') + aside[0]));
     EXPECT_EQ(1, SetAsideFiles(Folder(), QStringLiteral("QNCats")).size());
 }
 

@@ -1,6 +1,7 @@
 #include "util/FileRoutines.h"
 
 #include "support/TempHome.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -15,18 +16,8 @@
 
 namespace {
 
-QByteArray Content(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void Put(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
+using quarn::test::FileContent;
+using quarn::test::PutFile;
 
 class FileRoutinesTest : public ::testing::Test
 {
@@ -68,9 +59,9 @@ TEST_F(FileRoutinesTest, ExistsCreateEmptyAndRemove)
     EXPECT_EQ(FileExists(PathOf(QStringLiteral("e?.txt"))), 0);   // no wildcards
     EXPECT_LE(qAbs(QFileInfo(path).lastModified().secsTo(QDateTime::currentDateTime())), 5);
 
-    Put(path, "keep");
+    PutFile(path, "keep");
     EXPECT_EQ(CreateEmptyFile(path), 0);
-    EXPECT_EQ(Content(path), "keep");
+    EXPECT_EQ(FileContent(path, "<missing>"), "keep");
 
     EXPECT_EQ(RemoveFile(path), 1);
     EXPECT_EQ(FileExists(path), 0);
@@ -81,16 +72,16 @@ TEST_F(FileRoutinesTest, ExistsCreateEmptyAndRemove)
 TEST_F(FileRoutinesTest, RenameNeverReplacesAnExistingTarget)
 {
     const QString from = PathOf(QStringLiteral("a.part")), to = PathOf(QStringLiteral("a.zip"));
-    Put(from, "new");
-    Put(to, "old");
+    PutFile(from, "new");
+    PutFile(to, "old");
     EXPECT_EQ(RenameFile(from, to), 0);
-    EXPECT_EQ(Content(from), "new");
-    EXPECT_EQ(Content(to), "old");
+    EXPECT_EQ(FileContent(from, "<missing>"), "new");
+    EXPECT_EQ(FileContent(to, "<missing>"), "old");
 
     ASSERT_EQ(RemoveFile(to), 1);
     EXPECT_EQ(RenameFile(from, to), 1);
     EXPECT_EQ(FileExists(from), 0);
-    EXPECT_EQ(Content(to), "new");
+    EXPECT_EQ(FileContent(to, "<missing>"), "new");
     EXPECT_EQ(RenameFile(from, PathOf(QStringLiteral("b"))), 0);     // source gone
 }
 
@@ -106,16 +97,16 @@ TEST_F(FileRoutinesTest, RenameAcrossFileSystemsCopiesThenDeletes)
     const QString from = shm + QStringLiteral("/quarn-move-%1").arg(getpid());
     const QString to = PathOf(QStringLiteral("moved.bin"));
     QByteArray bytes(200000, 'q');
-    Put(from, bytes);
+    PutFile(from, bytes);
     EXPECT_EQ(RenameFile(from, to), 1);
     EXPECT_EQ(FileExists(from), 0);
-    EXPECT_EQ(Content(to), bytes);
+    EXPECT_EQ(FileContent(to, "<missing>"), bytes);
 
     // Back again onto an existing name: refused, both stay.
-    Put(from, "other");
+    PutFile(from, "other");
     EXPECT_EQ(RenameFile(from, to), 0);
-    EXPECT_EQ(Content(from), "other");
-    EXPECT_EQ(Content(to), bytes);
+    EXPECT_EQ(FileContent(from, "<missing>"), "other");
+    EXPECT_EQ(FileContent(to, "<missing>"), bytes);
     RemoveFile(from);
 }
 
@@ -129,12 +120,12 @@ TEST_F(FileRoutinesTest, LengthsGetSetAndCreate)
     // An absent path is created with the length.
     EXPECT_EQ(SetFileLength(path, 3000), 1);
     EXPECT_EQ(GetFileLength(path), 3000u);
-    Put(path, "abcdef");
+    PutFile(path, "abcdef");
     EXPECT_EQ(SetFileLength(path, 3), 1);       // shorter keeps the start
-    EXPECT_EQ(Content(path), "abc");
+    EXPECT_EQ(FileContent(path, "<missing>"), "abc");
 
     EXPECT_EQ(CreateFileWithLength(path, 10), 1);   // emptied, then sized
-    EXPECT_EQ(Content(path), QByteArray(10, '\0'));
+    EXPECT_EQ(FileContent(path, "<missing>"), QByteArray(10, '\0'));
 
     // 4 GiB + 5 wraps in the 32-bit length, not in the 64-bit one (sparse).
     const quint64 big = (quint64(1) << 32) + 5;
@@ -148,7 +139,7 @@ TEST_F(FileRoutinesTest, LengthsGetSetAndCreate)
 TEST_F(FileRoutinesTest, WipeWritesZeroBlocksThenDeletes)
 {
     const QString path = PathOf(QStringLiteral("secret"));
-    Put(path, QByteArray(2500, 'S'));
+    PutFile(path, QByteArray(2500, 'S'));
     std::vector<quint32> blocks;
     EXPECT_EQ(WipeAndDeleteFile(path, [&](quint32 size) {
         blocks.push_back(size);
@@ -159,11 +150,11 @@ TEST_F(FileRoutinesTest, WipeWritesZeroBlocksThenDeletes)
 
     // The content really is zero before the delete: stop before the last
     // block and look.
-    Put(path, QByteArray(2500, 'S'));
+    PutFile(path, QByteArray(2500, 'S'));
     int seen = 0;
     EXPECT_EQ(WipeAndDeleteFile(path, [&](quint32) { return ++seen < 3; }), 0);
     // A failed write is reported and the file stays for another attempt.
-    EXPECT_EQ(Content(path), QByteArray(2048, '\0') + QByteArray(452, 'S'));
+    EXPECT_EQ(FileContent(path, "<missing>"), QByteArray(2048, '\0') + QByteArray(452, 'S'));
 
     EXPECT_EQ(WipeAndDeleteFile(path), 1);
     EXPECT_EQ(FileExists(path), 0);
@@ -180,8 +171,8 @@ TEST_F(FileRoutinesTest, CreateDirectoryPathMakesEveryMissingParent)
     CreateDirectoryPath(QString());
 
     // A file in the way is not reported; the folder simply is not there.
-    Put(PathOf(QStringLiteral("blocker")), "x");
+    PutFile(PathOf(QStringLiteral("blocker")), "x");
     CreateDirectoryPath(PathOf(QStringLiteral("blocker/sub")));
     EXPECT_FALSE(QFileInfo(PathOf(QStringLiteral("blocker/sub"))).exists());
-    EXPECT_EQ(Content(PathOf(QStringLiteral("blocker"))), "x");
+    EXPECT_EQ(FileContent(PathOf(QStringLiteral("blocker")), "<missing>"), "x");
 }

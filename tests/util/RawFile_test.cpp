@@ -2,6 +2,7 @@
 #include "util/RawFile.h"
 
 #include "support/TempHome.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -12,18 +13,8 @@
 
 namespace {
 
-QByteArray Content(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void Put(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
+using quarn::test::FileContent;
+using quarn::test::PutFile;
 
 class RawFileTest : public ::testing::Test
 {
@@ -53,7 +44,7 @@ TEST_F(RawFileTest, ModesDecideCreationAndWhatMayBeDone)
     EXPECT_EQ(file.Read(buffer, 4), 4u);
     EXPECT_EQ(QByteArray(buffer, 4), "0123");
     file.Close();
-    EXPECT_EQ(Content(path), "0123456789");
+    EXPECT_EQ(FileContent(path, "<missing>"), "0123456789");
 
     // No write in the read modes, no read in the write modes, no system call
     // for a null buffer or a count of 0.
@@ -75,7 +66,7 @@ TEST_F(RawFileTest, ModesDecideCreationAndWhatMayBeDone)
     EXPECT_EQ(file.Close(), 1);
     EXPECT_EQ(file.Close(), 1);
     EXPECT_EQ(file.GetPath(), QString());
-    EXPECT_EQ(Content(path), "ab");
+    EXPECT_EQ(FileContent(path, "<missing>"), "ab");
     EXPECT_EQ(file.Write("x", 1), 0u);      // closed
     EXPECT_EQ(file.Seek(0, FILE_BEGIN), 0);
 }
@@ -83,13 +74,13 @@ TEST_F(RawFileTest, ModesDecideCreationAndWhatMayBeDone)
 TEST_F(RawFileTest, AppendModeStartsAtTheEndButWritesWhereItIsSeekedTo)
 {
     const QString path = PathOf("log.txt");
-    Put(path, "0123456789");
+    PutFile(path, "0123456789");
     CRawFile file;
     ASSERT_EQ(file.Open(path, FILE_MODE_APPEND), 1);
     EXPECT_EQ(file.GetPosition(), 10);
     EXPECT_EQ(file.Write("ab", 2), 2u);
     file.Close();
-    EXPECT_EQ(Content(path), "0123456789ab");
+    EXPECT_EQ(FileContent(path, "<missing>"), "0123456789ab");
 
     // A positioned write must land where the pointer was moved: with O_APPEND
     // it would go to the end instead.
@@ -103,7 +94,7 @@ TEST_F(RawFileTest, AppendModeStartsAtTheEndButWritesWhereItIsSeekedTo)
     EXPECT_EQ(file.Seek(-100, FILE_CURRENT), 0);
     EXPECT_EQ(file.Seek(0, 7), 0);
     file.Close();
-    EXPECT_EQ(Content(path), "01XY456789aZ");
+    EXPECT_EQ(FileContent(path, "<missing>"), "01XY456789aZ");
 
     // Mode 3 creates an absent file.
     ASSERT_EQ(file.Open(PathOf("new.txt"), FILE_MODE_APPEND), 1);
@@ -127,7 +118,7 @@ TEST_F(RawFileTest, OnlyRegularFilesOpen)
 TEST_F(RawFileTest, WriteAtLeavesThePointerAndRefusesReadModes)
 {
     const QString path = PathOf("at.bin");
-    Put(path, QByteArray("0123456789"));
+    PutFile(path, QByteArray("0123456789"));
     CRawFile file;
     ASSERT_TRUE(file.Open(path, FILE_MODE_APPEND));
     EXPECT_EQ(file.WriteAt(2, "ab", 2), 2u);
@@ -136,7 +127,7 @@ TEST_F(RawFileTest, WriteAtLeavesThePointerAndRefusesReadModes)
     EXPECT_EQ(file.Write("!", 1), 1u);
     EXPECT_EQ(file.WriteAt(-1, "x", 1), 0u);
     file.Close();
-    EXPECT_EQ(Content(path), QByteArray("01ab456789!\0z", 13));
+    EXPECT_EQ(FileContent(path, "<missing>"), QByteArray("01ab456789!\0z", 13));
 
     ASSERT_TRUE(file.Open(path, FILE_MODE_READ));
     EXPECT_EQ(file.WriteAt(0, "x", 1), 0u);

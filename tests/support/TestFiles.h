@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <gtest/gtest.h>
+
+namespace quarn::test {
+
+// The bytes of a file; `missing` when it cannot be opened (tests that compare
+// contents pick a text no file of theirs holds, so a missing file shows).
+inline QByteArray FileContent(const QString &path, const QByteArray &missing = QByteArray())
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : missing;
+}
+
+// Writes the file anew; a file that cannot be written fails the test.
+inline void PutFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    ASSERT_EQ(file.write(bytes), bytes.size()) << path.toStdString();
+}
+
+// `size` bytes that repeat rarely, so that a byte out of place shows: byte i is
+// (i * step + i / period + offset) & 0xff (no period term for period 0). Each
+// test keeps its own step so that its files and replies stay as they were.
+inline QByteArray PatternBytes(int size, int step, int period = 0, int offset = 0)
+{
+    QByteArray data(size, '\0');
+    for (int i = 0; i < size; ++i)
+        data[i] = static_cast<char>((i * step + (period != 0 ? i / period : 0) + offset) & 0xff);
+    return data;
+}
+
+// Everything a reader gives until it gives nothing more: read(buffer, size)
+// returns the bytes it put into the buffer, 0 or less at the end.
+template <typename Read>
+QByteArray ReadToEnd(Read &&read, qint64 piece = 4096)
+{
+    QByteArray all;
+    QByteArray buffer(piece, '\0');
+    for (;;) {
+        const qint64 got = static_cast<qint64>(read(buffer.data(), piece));
+        if (got <= 0)
+            break;
+        all.append(buffer.constData(), got);
+    }
+    return all;
+}
+
+} // namespace quarn::test
