@@ -40,7 +40,15 @@ TEST(DetachedProcess, TheChildKeepsOnlyDevNullAndHasItsOwnSession)
     ASSERT_TRUE(WaitForExec(pid, QFileInfo(sleeper).canonicalFilePath().toUtf8()));
 
     const QString proc = QStringLiteral("/proc/%1/").arg(pid);
-    const QStringList descriptors = QDir(proc + "fd").entryList(QDir::NoDotAndDotDot | QDir::AllEntries, QDir::Name);
+    // Right after the exec the loader may still hold a library open for a
+    // moment; an inherited descriptor would stay.
+    QStringList descriptors;
+    for (int i = 0; i < 80; ++i) {
+        descriptors = QDir(proc + "fd").entryList(QDir::NoDotAndDotDot | QDir::AllEntries, QDir::Name);
+        if (descriptors == QStringList{"0", "1", "2"})
+            break;
+        QThread::msleep(25);
+    }
     EXPECT_EQ(descriptors, (QStringList{"0", "1", "2"})) << "no inherited descriptor";
     for (const QString &fd : descriptors)
         EXPECT_EQ(QFile::symLinkTarget(proc + "fd/" + fd), "/dev/null") << fd.toStdString();
