@@ -78,5 +78,5 @@ uint32_t AllDoneMessage(size_t nActive, size_t nWaiting, const COMPLETION_OPTION
         return 0;
     if (completion.ShutdownComputer)
         return UM_SHUTDOWN_COMPUTER;
-    return completion.ShutdownQuarn ? UM_EXIT_APP : 0;
+    return completion.ShutdownQuarn ? uint32_t(UM_EXIT_APP) : 0u;
 }

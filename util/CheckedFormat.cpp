@@ -72,11 +72,11 @@ bool Fits(char conversion, FORMAT_ARG::Kind kind)
 
 QString Render(const CONVERSION &c, const FORMAT_ARG &arg)
 {
-    QByteArray spec = "%" + c.flags;
+    QByteArray conversionText = "%" + c.flags;
     if (c.width >= 0)
-        spec += QByteArray::number(c.width);
+        conversionText += QByteArray::number(c.width);
     if (c.precision >= 0)
-        spec += "." + QByteArray::number(c.precision);
+        conversionText += "." + QByteArray::number(c.precision);
     if (c.conversion == 's' || c.conversion == 'S') {
         QString text = arg.strValue;
         if (c.precision >= 0)
@@ -86,15 +86,15 @@ QString Render(const CONVERSION &c, const FORMAT_ARG &arg)
     }
     char buffer[256];
     if (Fits(c.conversion, FORMAT_ARG::Real)) {
-        spec += c.conversion;
-        std::snprintf(buffer, sizeof buffer, spec.constData(), arg.dValue);
+        conversionText += c.conversion;
+        std::snprintf(buffer, sizeof buffer, conversionText.constData(), arg.dValue);
     } else if (c.conversion == 'd' || c.conversion == 'i') {
-        spec += "lld";
-        std::snprintf(buffer, sizeof buffer, spec.constData(), static_cast<long long>(arg.nValue));
+        conversionText += "lld";
+        std::snprintf(buffer, sizeof buffer, conversionText.constData(), static_cast<long long>(arg.nValue));
     } else {
-        spec += "ll";
-        spec += c.conversion;
-        std::snprintf(buffer, sizeof buffer, spec.constData(), static_cast<unsigned long long>(arg.nValue));
+        conversionText += "ll";
+        conversionText += c.conversion;
+        std::snprintf(buffer, sizeof buffer, conversionText.constData(), static_cast<unsigned long long>(arg.nValue));
     }
     return QString::fromLatin1(buffer);
 }

@@ -49,10 +49,12 @@ TEST(DownloadStatusViewTest, BarAndButtonsFollowTheStatus)
     for (const ROW &row : rows) {
         const V view = BuildDownloadStatusView(Item(row.status, 40, 100));
         EXPECT_EQ(row.bar, view.nBar) << row.status;
-        if (row.bar == V::BarFramedText)
+        if (row.bar == V::BarFramedText) {
             EXPECT_EQ(row.text, view.nBarTextID) << row.status;
-        if (row.bar == V::BarPercent)
+        }
+        if (row.bar == V::BarPercent) {
             EXPECT_EQ(row.mode, view.nBarMode) << row.status;
+        }
         EXPECT_EQ(row.open, view.bOpenEnabled) << row.status;
         EXPECT_EQ(row.resume, view.bResumeEnabled) << row.status;
         EXPECT_EQ(row.stop, view.bStopEnabled) << row.status;
