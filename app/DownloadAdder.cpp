@@ -168,17 +168,10 @@ void CDownloadAdder::NewDownloadFromText(const QString &clipboardText)
     AddDownload(url, {}, 0, {}, 1);
 }
 
-QStringList CDownloadAdder::SplitPastedURLs(const QString &text)
+std::vector<qsizetype> CDownloadAdder::FindURLStarts(const QString &lower, size_t limit)
 {
-    QString joined = text;
-    for (QChar &c : joined) {
-        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QLatin1Char('\t') || c == QLatin1Char(' '))
-            c = QLatin1Char('|');
-    }
-    joined = joined.trimmed();
-    const QString lower = joined.toLower();
     std::vector<qsizetype> starts;
-    for (qsizetype p = 0;;) {
+    for (qsizetype p = 0; starts.size() < limit;) {
         qsizetype q = -1;
         for (const char *start : kURLStarts) {
             const qsizetype found = lower.indexOf(QLatin1String(start), p);
@@ -191,6 +184,19 @@ QStringList CDownloadAdder::SplitPastedURLs(const QString &text)
             starts.push_back(q);
         p = q + 1;
     }
+    return starts;
+}
+
+QStringList CDownloadAdder::SplitPastedURLs(const QString &text)
+{
+    QString joined = text;
+    for (QChar &c : joined) {
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QLatin1Char('\t') || c == QLatin1Char(' '))
+            c = QLatin1Char('|');
+    }
+    joined = joined.trimmed();
+    const QString lower = joined.toLower();
+    const std::vector<qsizetype> starts = FindURLStarts(lower);
     if (starts.size() < 2) {
         joined.replace(QLatin1Char('|'), QLatin1Char(' '));
         return {joined.trimmed()};

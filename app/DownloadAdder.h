@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <vector>
 
 class CQNDownloadDoc;
 class IAddDownloadHost;
@@ -45,6 +46,10 @@ public:
     // text with its separators as blanks; more give each URL with the
     // separators removed (a word after a URL stays glued to its end).
     static QStringList SplitPastedURLs(const QString &text);
+    // Where addresses begin in a lower-cased text of '|'-joined pieces: at an
+    // address start ("http://", "https://", "ftp://", "mms://") at the text's
+    // start or after a '|'; at most limit of them.
+    static std::vector<qsizetype> FindURLStarts(const QString &lower, size_t limit = SIZE_MAX);
     // The status a new download gets from a start setting: 1 queued,
     // 3 scheduled, anything else not started.
     static int32_t StatusForStartSetting(uint32_t startSetting);

@@ -1,5 +1,6 @@
 #include "dialogs/TabNewSettings.h"
 
+#include "app/DownloadAdder.h"
 #include "app/PostedMessage.h"
 #include "dialogs/CheckURL.h"
 #include "dialogs/DialogTexts.h"
@@ -43,8 +44,6 @@ QString Text(unsigned int id)
 {
     return LoadDialogText(CTabNewSettings::kDialogId, id);
 }
-
-const char *const kURLStarts[] = {"http://", "https://", "ftp://", "mms://"};
 
 QIcon FileTypeIcon(const QString &name)
 {
@@ -233,20 +232,7 @@ bool CTabNewSettings::SplitPastedURLs(const QString &text, QString &first)
             c = QLatin1Char('|');
     }
     const QString lower = joined.toLower();
-    std::vector<qsizetype> starts;
-    for (qsizetype p = 0; starts.size() < 2;) {
-        qsizetype q = -1;
-        for (const char *start : kURLStarts) {
-            const qsizetype found = lower.indexOf(QLatin1String(start), p);
-            if (found >= 0 && (q < 0 || found < q))
-                q = found;
-        }
-        if (q < 0)
-            break;
-        if (q == 0 || lower[q - 1] == QLatin1Char('|'))
-            starts.push_back(q);
-        p = q + 1;
-    }
+    const std::vector<qsizetype> starts = CDownloadAdder::FindURLStarts(lower, 2);
     first.clear();
     if (starts.size() < 2)
         return false;
