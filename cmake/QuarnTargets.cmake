@@ -53,3 +53,20 @@ function(quarn_tests folder)
         PROPERTIES LABELS ${folder} TIMEOUT 300
         DISCOVERY_TIMEOUT 60)
 endfunction()
+
+# quarn_copy_to_program_dir(<target> <folder> <glob>...): the files of the
+# calling source folder that match the globs, copied under <folder> of the
+# program folder, where the program looks for its data at run time.
+function(quarn_copy_to_program_dir target folder)
+    file(GLOB_RECURSE files CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${ARGN})
+    set(copies)
+    foreach(file ${files})
+        set(copy ${QUARN_PROGRAM_DIR}/${folder}/${file})
+        add_custom_command(OUTPUT ${copy}
+            COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/${file} ${copy}
+            DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${file}
+            VERBATIM)
+        list(APPEND copies ${copy})
+    endforeach()
+    add_custom_target(${target} ALL DEPENDS ${copies})
+endfunction()

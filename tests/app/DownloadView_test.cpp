@@ -9,6 +9,7 @@
 #include "app/UserMessages.h"
 #include "app/WindowRegistry.h"
 #include "support/NginxServer.h"
+#include "support/EventPump.h"
 #include "support/TempHome.h"
 #include "support/TestFiles.h"
 
@@ -27,19 +28,6 @@
 using namespace quarn::test;
 
 namespace {
-
-bool Pump(const std::function<bool()> &done, int limitMs = 20000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > limitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
 
 class DownloadViewTest : public ::testing::Test
 {
@@ -71,7 +59,7 @@ protected:
     void ShowAll()
     {
         doc->ListService().SetView(LISTMODE_STATUS, STATUSVIEW_ALL, true);
-        Pump([] { return false; }, 150);
+        PumpUntil([] { return false; }, 150);
     }
 
     uint32_t Add(const QString &name, const QString &url, int32_t status = STATUS_NOT_STARTED)
@@ -84,7 +72,7 @@ protected:
         item.SplitDownloadNum = 2;
         uint32_t id = 0;
         EXPECT_EQ(CDownloadStore::ADD_OK, doc->AddItem(id, item));
-        EXPECT_TRUE(Pump([&] { return doc->ListService().FindItem(id) >= 0; }, 5000));
+        EXPECT_TRUE(PumpUntil([&] { return doc->ListService().FindItem(id) >= 0; }, 5000));
         return id;
     }
 
@@ -103,7 +91,7 @@ protected:
 
     bool WaitStatus(uint32_t id, int32_t status, int limitMs = 30000)
     {
-        return Pump([&] { return StatusOf(id) == status; }, limitMs);
+        return PumpUntil([&] { return StatusOf(id) == status; }, limitMs);
     }
 
     // A command as the main window sends it; its posted message is handled at once.
@@ -135,9 +123,9 @@ TEST_F(DownloadViewTest, TheModelHoldsUpUnderTheTester)
     doc->ListService().SortBy(LIST_COLUMN_FILE_NAME);
     EXPECT_EQ(b, doc->ListService().GetItemId(1));
     doc->ListService().SetView(LISTMODE_STATUS, STATUSVIEW_NOT_STARTED, true);
-    ASSERT_TRUE(Pump([&] { return view->Model()->rowCount() == 2; }));
+    ASSERT_TRUE(PumpUntil([&] { return view->Model()->rowCount() == 2; }));
     doc->Store().QueueItem(a);
-    ASSERT_TRUE(Pump([&] { return view->Model()->rowCount() == 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return view->Model()->rowCount() == 1; }));
     doc->Store().DeleteItem(b);
     ShowAll();
     EXPECT_EQ(2, view->Model()->rowCount());
@@ -183,10 +171,10 @@ TEST_F(DownloadViewTest, EveryStatusAsTheUserSeesIt)
     store.SetDownloading(ids[7]);
     store.UpdateProgress(ids[7], progress);
     Post(UM_REFRESH_ACTIVE_ROWS);
-    Pump([] { return false; }, 200);
+    PumpUntil([] { return false; }, 200);
     view->SelectRows(3, 3, true);
     view->show();
-    Pump([] { return false; }, 100);
+    PumpUntil([] { return false; }, 100);
     const QImage shot = view->grab().toImage();
     SaveScreenshot(shot, QStringLiteral("downloadlist"), QStringLiteral("every-status"));
 
@@ -221,7 +209,7 @@ TEST_F(DownloadViewTest, StartDownloadsAFileThroughTheEngine)
     EXPECT_EQ(QCryptographicHash::hash(PatternBytes(300000, 131, 0, 7), QCryptographicHash::Sha256),
               QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256));
     // The row follows: completed, and selecting it enables open and re-download.
-    ASSERT_TRUE(Pump([&] {
+    ASSERT_TRUE(PumpUntil([&] {
         const LIST_ROW *row = doc->ListService().GetRow(doc->ListService().FindItem(id));
         return row && row->Status == STATUS_COMPLETED;
     }));
@@ -230,11 +218,11 @@ TEST_F(DownloadViewTest, StartDownloadsAFileThroughTheEngine)
     EXPECT_TRUE(view->GetCommandStates().bRedownload);
     QSignalSpy opened(view.get(), &CQNDownloadView::openRequested);
     Command(32877);
-    ASSERT_TRUE(Pump([&] { return opened.count() == 1; }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return opened.count() == 1; }, 5000));
     EXPECT_EQ(item.FileName, opened.at(0).at(0).toString());
     EXPECT_FALSE(opened.at(0).at(1).toBool());
     Command(32825);
-    ASSERT_TRUE(Pump([&] { return opened.count() == 2; }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return opened.count() == 2; }, 5000));
     EXPECT_EQ(home.Path() + QStringLiteral("/dl/"), opened.at(1).at(0).toString());
     EXPECT_TRUE(opened.at(1).at(1).toBool());
 }
@@ -252,14 +240,14 @@ TEST_F(DownloadViewTest, StopThenRemoveKeepsNothingButTheFinishedFile)
     ASSERT_TRUE(WaitStatus(slow, STATUS_STOPPED));
     DOWNLOAD_ITEM item;
     ASSERT_TRUE(doc->Store().GetItem(slow, item));
-    ASSERT_TRUE(Pump([&] { return QFile::exists(item.TempFileName); }, 5000)) << item.TempFileName.toStdString();
+    ASSERT_TRUE(PumpUntil([&] { return QFile::exists(item.TempFileName); }, 5000)) << item.TempFileName.toStdString();
     // Remove takes the record and the temporary file, nothing else.
     Select(slow);
     Command(32898);
     ASSERT_TRUE(view->Operations().WaitIdle(20000));
     EXPECT_EQ(-1, StatusOf(slow));
     EXPECT_FALSE(QFile::exists(item.TempFileName));
-    ASSERT_TRUE(Pump([&] { return doc->ListService().FindItem(slow) < 0; }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return doc->ListService().FindItem(slow) < 0; }, 5000));
 }
 
 TEST_F(DownloadViewTest, DeleteWithFilesWhileDownloadingAndFinished)
@@ -281,7 +269,7 @@ TEST_F(DownloadViewTest, DeleteWithFilesWhileDownloadingAndFinished)
     ASSERT_TRUE(other.open(QIODevice::WriteOnly));
     other.close();
     // Delete of the running one stops it first, then both go with their files.
-    ASSERT_TRUE(Pump([&] { return doc->ListService().FindItem(slow) >= 0; }));
+    ASSERT_TRUE(PumpUntil([&] { return doc->ListService().FindItem(slow) >= 0; }));
     view->SelectRows(0, 1, true);
     Command(32833);
     ASSERT_TRUE(view->Operations().WaitIdle(30000));
@@ -303,7 +291,7 @@ TEST_F(DownloadViewTest, RedownloadAndPriority)
     const uint32_t id = Add(QStringLiteral("a.bin"), nginx.Url(QStringLiteral("/a.bin")));
     doc->QueueDownloads({id});
     ASSERT_TRUE(WaitStatus(id, STATUS_COMPLETED));
-    ASSERT_TRUE(Pump([&] {
+    ASSERT_TRUE(PumpUntil([&] {
         const LIST_ROW *row = doc->ListService().GetRow(doc->ListService().FindItem(id));
         return row && row->Status == STATUS_COMPLETED;
     }));
@@ -318,7 +306,7 @@ TEST_F(DownloadViewTest, RedownloadAndPriority)
     Select(id);
     Command(32896);
     // The old file goes, the download runs again and completes under the same name.
-    ASSERT_TRUE(Pump([&] {
+    ASSERT_TRUE(PumpUntil([&] {
         QFile file(first.FileName);
         return StatusOf(id) == STATUS_COMPLETED && file.open(QIODevice::ReadOnly) && file.readAll() == PatternBytes(300000, 131, 0, 7);
     }));

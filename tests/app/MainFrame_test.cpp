@@ -27,6 +27,7 @@
 #include "platform/Registry.h"
 #include "platform/TraceSink.h"
 #include "store/Settings.h"
+#include "support/EventPump.h"
 #include "support/NginxServer.h"
 #include "support/TempHome.h"
 #include "support/TestCa.h"
@@ -49,19 +50,6 @@
 using namespace quarn::test;
 
 namespace {
-
-bool Pump(const std::function<bool()> &done, int limitMs = 20000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > limitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
 
 class FakePrompts : public IMainFramePrompts
 {
@@ -149,7 +137,7 @@ protected:
         ASSERT_TRUE(frame->ActivateDownloadChild());
         frame->resize(1100, 720);
         frame->show();
-        Pump([] { return false; }, 100);
+        PumpUntil([] { return false; }, 100);
     }
 
     // The document's settings as the options dialog would change them.
@@ -170,7 +158,7 @@ protected:
         item.SplitDownloadNum = 2;
         uint32_t id = 0;
         EXPECT_EQ(CDownloadStore::ADD_OK, frame->Document()->AddItem(id, item));
-        EXPECT_TRUE(Pump([&] { return frame->Document()->ListService().FindItem(id) >= 0; }, 5000));
+        EXPECT_TRUE(PumpUntil([&] { return frame->Document()->ListService().FindItem(id) >= 0; }, 5000));
         return id;
     }
 
@@ -223,7 +211,7 @@ TEST_F(MainFrameTest, WithASampleStore)
     }
     frame->View()->SelectRows(1, 1, true);
     frame->StatusTick();
-    Pump([] { return false; }, 200);
+    PumpUntil([] { return false; }, 200);
     EXPECT_TRUE(frame->CommandAction(32829)->isEnabled()) << "a stopped download can start";
     EXPECT_TRUE(frame->IsPriorityEnabled());
     SaveScreenshot(*frame, QStringLiteral("downloadmainframe"), QStringLiteral("sample-store"));
@@ -350,7 +338,7 @@ TEST_F(MainFrameTest, TheColumnLayoutComesBackAfterARestart)
     frame.reset();
 
     Open();
-    Pump([] { return false; }, 300); // the list arrives and the model is reset
+    PumpUntil([] { return false; }, 300); // the list arrives and the model is reset
     header = frame->View()->Header();
     EXPECT_EQ(visibleOrder(header), before);
     EXPECT_TRUE(header->isSectionHidden(LIST_COLUMN_SPEED));
@@ -381,10 +369,10 @@ TEST_F(MainFrameTest, ClosingAsksOnlyWhenDownloadsRunAndNoKeepsItRunning)
     const uint32_t id = Add(QStringLiteral("big.bin"), STATUS_NOT_STARTED, nginx.Url(QStringLiteral("/slow/big.bin")));
     frame->View()->SelectRows(0, 0, true);
     frame->OnCommand(32829);
-    ASSERT_TRUE(Pump([&] { return frame->Document()->Service().HasDownloadingJobs() != 0; }));
+    ASSERT_TRUE(PumpUntil([&] { return frame->Document()->Service().HasDownloadingJobs() != 0; }));
     prompts.answerYes = false;
     frame->OnCommand(60002); // Exit
-    Pump([] { return false; }, 100);
+    PumpUntil([] { return false; }, 100);
     EXPECT_EQ(prompts.asked, 1);
     EXPECT_TRUE(frame->isVisible()) << "No keeps it running";
     EXPECT_FALSE(frame->IsQuitting());
@@ -396,13 +384,13 @@ TEST_F(MainFrameTest, ClosingAsksOnlyWhenDownloadsRunAndNoKeepsItRunning)
     EXPECT_FALSE(frame->isVisible());
     frame->show();
     frame->Document()->QueueDownloads({id});
-    Pump([&] { return frame->Document()->Service().HasDownloadingJobs() != 0; });
+    PumpUntil([&] { return frame->Document()->Service().HasDownloadingJobs() != 0; });
     CWindowRegistry::Post(frame->WindowId(), UM_EXIT_APP);
-    ASSERT_TRUE(Pump([&] { return prompts.asked == 2; }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return prompts.asked == 2; }, 5000));
     EXPECT_TRUE(frame->isVisible());
     prompts.answerYes = true;
     CWindowRegistry::Post(frame->WindowId(), UM_EXIT_APP);
-    ASSERT_TRUE(Pump([&] { return prompts.asked == 3; }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return prompts.asked == 3; }, 5000));
     EXPECT_FALSE(frame->isVisible()) << "Yes quits";
     EXPECT_TRUE(frame->IsQuitting());
 }
@@ -411,12 +399,12 @@ TEST_F(MainFrameTest, PowerOffOnlyAfterTheCountdownSaysSo)
 {
     Open();
     CWindowRegistry::Post(frame->WindowId(), UM_SHUTDOWN_COMPUTER);
-    ASSERT_TRUE(Pump([&] { return prompts.countdowns == 1; }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return prompts.countdowns == 1; }, 5000));
     EXPECT_EQ(power.calls, 0) << "cancelled";
     EXPECT_TRUE(frame->isVisible());
     prompts.confirmPowerOff = true;
     CWindowRegistry::Post(frame->WindowId(), UM_SHUTDOWN_COMPUTER);
-    ASSERT_TRUE(Pump([&] { return prompts.countdowns == 2; }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return prompts.countdowns == 2; }, 5000));
     EXPECT_EQ(power.calls, 1);
     EXPECT_TRUE(frame->IsQuitting()) << "the program ends with the system";
 }
@@ -429,13 +417,13 @@ TEST_F(MainFrameTest, TheStatusTickRefreshesTheRunningRowsOfTheList)
     MessageCounter refreshes(UM_REFRESH_ACTIVE_ROWS);
     frame->View()->installEventFilter(&refreshes);
     frame->StatusTick();
-    ASSERT_TRUE(Pump([&] { return refreshes.count == 1; }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return refreshes.count == 1; }, 5000));
     EXPECT_EQ(refreshes.lastWParam, 2u) << "with the row count";
     frame->View()->removeEventFilter(&refreshes);
 
     QSignalSpy caption(frame.get(), &CQNDownloadMainFrame::captionChanged);
     frame->CountTick();
-    Pump([] { return false; }, 50);
+    PumpUntil([] { return false; }, 50);
     EXPECT_EQ(caption.count(), 0) << "the running count did not change";
 }
 
@@ -523,7 +511,7 @@ TEST_F(MainFrameTest, TheUpdateAnswerReachesTheWindowOnItsOwnThread)
         auto message = std::make_unique<CPostedMessage>(UM_UPDATE_CHECK_DONE);
         message->SetPayload(std::make_unique<UPDATE_REPLY>(CUpdateCheck::ParseReply(text)));
         CWindowRegistry::Post(frame->WindowId(), std::move(message));
-        Pump([] { return false; }, 50);
+        PumpUntil([] { return false; }, 50);
     };
     // The same version, no list: nothing shows, the table stays.
     post(QStringLiteral("<qnversion>6.2.2.3300</qnversion>"));
@@ -567,8 +555,8 @@ TEST_F(MainFrameTest, TheCheckRunsOnceOverTlsAgainstTheConfiguredHost)
     QSignalSpy notices(frame.get(), &CQNDownloadMainFrame::updateNoticeShown);
     frame->StartUpdateCheck();
     frame->StartUpdateCheck();
-    ASSERT_TRUE(Pump([&] { return notices.count() >= 1; }, 20000));
-    Pump([] { return false; }, 300);
+    ASSERT_TRUE(PumpUntil([&] { return notices.count() >= 1; }, 20000));
+    PumpUntil([] { return false; }, 300);
     EXPECT_EQ(notices.count(), 1) << "once per run";
     EXPECT_EQ(notices[0][1].toString(), QStringLiteral("A new version is available: 6.3"));
 }

@@ -8,6 +8,7 @@
 #include "app/QNDownloadDoc.h"
 #include "platform/Folders.h"
 #include "platform/TraceSink.h"
+#include "support/EventPump.h"
 #include "support/TempHome.h"
 
 #include <QCoreApplication>
@@ -20,23 +21,6 @@
 
 namespace quarn::test {
 
-inline bool PumpUntil(const std::function<bool()> &done, int limitMs = 10000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > limitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return true;
-}
-
-inline void PumpFor(int ms)
-{
-    PumpUntil([] { return false; }, ms);
-}
 
 class PaneTest : public ::testing::Test
 {

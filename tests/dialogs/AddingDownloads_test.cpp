@@ -112,7 +112,7 @@ struct AddingTest : ::testing::Test
     // The stored download of the URL, completed with its file equal to data.
     bool Completed(const QString &url, const QByteArray &data, QString *file = nullptr)
     {
-        return WaitUntil([&] {
+        return PumpUntil([&] {
             for (uint32_t id = 1; id < 100; ++id) {
                 DOWNLOAD_ITEM item;
                 if (!doc->Store().GetItem(id, item) || item.URLorg != url)
@@ -163,7 +163,7 @@ TEST_F(AddingTest, ADownloadTypedIntoTheDialogIsCheckedAddedAndCompletes)
         QTest::keyClicks(page->URLEdit(), url);
         page->CheckButton()->click();
         EXPECT_FALSE(dialog->OkButton()->isEnabled()) << "OK waits for the check";
-        checked = WaitUntil([&] { return dialog->OkButton()->isEnabled(); });
+        checked = PumpUntil([&] { return dialog->OkButton()->isEnabled(); });
         category = page->CategoryCombo()->currentText();
         size = page->SizeLabel()->text();
         EXPECT_EQ(page->FileNameEdit()->text(), QStringLiteral("Holiday.PNG"));
@@ -248,7 +248,7 @@ struct LoginTest : AddingTest
 TEST_F(LoginTest, ThePromptIsAnsweredAndTheDownloadCompletes)
 {
     adding->Adder().AddWithSettings(url, {}, {});
-    ASSERT_TRUE(WaitUntil([&] { return !opened.isNull(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !opened.isNull(); }));
     auto *dialog = qobject_cast<CAuthRequiredDialog *>(opened.data());
     ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->PasswordEdit()->echoMode(), QLineEdit::Password);
@@ -263,9 +263,9 @@ TEST_F(LoginTest, ThePromptIsAnsweredAndTheDownloadCompletes)
 TEST_F(LoginTest, ACancelledPromptFailsTheDownloadWithTheLoginReason)
 {
     adding->Adder().AddWithSettings(url, {}, {});
-    ASSERT_TRUE(WaitUntil([&] { return !opened.isNull(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !opened.isNull(); }));
     opened->reject();
-    ASSERT_TRUE(WaitUntil([&] { return ItemOf(url).Status == STATUS_FAILED; }));
+    ASSERT_TRUE(PumpUntil([&] { return ItemOf(url).Status == STATUS_FAILED; }));
     EXPECT_EQ(ItemOf(url).StopReason, uint32_t(STOP_REASON_LOGIN));
 }
 
@@ -273,11 +273,11 @@ TEST_F(LoginTest, AStopWhileThePromptIsOpenClosesIt)
 {
     uint32_t id = 0;
     adding->Adder().AddDownload(url, {}, 1, {}, 1, &id);
-    ASSERT_TRUE(WaitUntil([&] { return !opened.isNull() && opened->isVisible(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !opened.isNull() && opened->isVisible(); }));
     doc->StopDownloads({id});
-    EXPECT_TRUE(WaitUntil([&] { return opened.isNull() || !opened->isVisible(); }));
+    EXPECT_TRUE(PumpUntil([&] { return opened.isNull() || !opened->isVisible(); }));
     EXPECT_EQ(prompt.OpenPromptCount(), 0);
-    EXPECT_TRUE(WaitUntil([&] { return ItemOf(url).Status == STATUS_STOPPED || ItemOf(url).Status == STATUS_FAILED; }));
+    EXPECT_TRUE(PumpUntil([&] { return ItemOf(url).Status == STATUS_STOPPED || ItemOf(url).Status == STATUS_FAILED; }));
 }
 
 TEST(LoginPromptBridge, AWorkerThreadGetsTheAnswerAndCloseEndsEveryWait)
@@ -295,7 +295,7 @@ TEST(LoginPromptBridge, AWorkerThreadGetsTheAnswerAndCloseEndsEveryWait)
     std::thread worker([&] {
         answer = bridge.AskLogin(QStringLiteral("http://h/"), QStringLiteral("http://h/x"), user, password, &cancel);
     });
-    EXPECT_TRUE(WaitUntil([&] { return answer.load() >= 0; }));
+    EXPECT_TRUE(PumpUntil([&] { return answer.load() >= 0; }));
     worker.join();
     EXPECT_EQ(answer.load(), 1);
     EXPECT_EQ(user, QStringLiteral("u"));
@@ -308,9 +308,9 @@ TEST(LoginPromptBridge, AWorkerThreadGetsTheAnswerAndCloseEndsEveryWait)
         QString u, p;
         answer = bridge.AskLogin(QStringLiteral("http://h/"), QStringLiteral("http://h/y"), u, p, &cancel);
     });
-    ASSERT_TRUE(WaitUntil([&] { return bridge.OpenPromptCount() == 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return bridge.OpenPromptCount() == 1; }));
     bridge.Close();
-    EXPECT_TRUE(WaitUntil([&] { return answer.load() >= 0; }));
+    EXPECT_TRUE(PumpUntil([&] { return answer.load() >= 0; }));
     waiting.join();
     EXPECT_EQ(answer.load(), 0);
     EXPECT_EQ(bridge.OpenPromptCount(), 0);

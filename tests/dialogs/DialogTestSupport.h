@@ -1,7 +1,9 @@
 #pragma once
 
-// Helpers of the dialog tests: bounded waits on the event loop and a closer of
-// the message boxes a dialog opens, which records their texts.
+// Helpers of the dialog tests: bounded waits on the event loop (EventPump.h)
+// and a closer of the message boxes a dialog opens, which records their texts.
+#include "support/EventPump.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMessageBox>
@@ -11,18 +13,6 @@
 #include <functional>
 
 namespace quarn::test {
-
-// Runs the event loop until done() or the time is up; done()'s last answer.
-inline bool WaitUntil(const std::function<bool()> &done, int timeoutMs = 20000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < timeoutMs) {
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return done();
-}
 
 // While it lives, every message box that comes up is recorded and closed.
 class MessageBoxCloser

@@ -4,6 +4,7 @@
 #include "app/UserMessages.h"
 #include "app/WindowRegistry.h"
 #include "dialogs/DownloadPropertiesDialog.h"
+#include "support/EventPump.h"
 #include "support/NginxServer.h"
 #include "support/TempHome.h"
 #include "support/gui/Screenshots.h"
@@ -47,19 +48,6 @@ QByteArray Pattern(int size)
     for (int i = 0; i < size; ++i)
         data[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
     return data;
-}
-
-// Runs the event loop until the condition holds or 30 s have passed.
-bool WaitFor(const std::function<bool()> &condition)
-{
-    QDeadlineTimer deadline(30000);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(10);
-    }
-    return true;
 }
 
 class DownloadPropertiesDialogTest : public ::testing::Test
@@ -128,10 +116,10 @@ TEST_F(DownloadPropertiesDialogTest, FollowsARealDownloadStopsResumesAndClosesOn
     SaveScreenshot(*window, QStringLiteral("download-status"), QStringLiteral("not-started"));
 
     window->OnResume(); // the resume button queues a download that never ran
-    ASSERT_TRUE(WaitFor([&] {
+    ASSERT_TRUE(PumpUntil([&] {
         return window->LastView().bStopEnabled && window->LastView().strSpeed != QLatin1String("-") &&
                window->LastView().nPercent > 5;
-    }));
+    }, 30000));
     const DOWNLOAD_STATUS_VIEW running = window->LastView();
     EXPECT_EQ(DOWNLOAD_STATUS_VIEW::BarPercent, running.nBar);
     EXPECT_EQ(3, running.nBarMode);
@@ -142,7 +130,7 @@ TEST_F(DownloadPropertiesDialogTest, FollowsARealDownloadStopsResumesAndClosesOn
     SaveScreenshot(*window, QStringLiteral("download-status"), QStringLiteral("downloading"));
 
     Button(window, "Stop")->click();
-    ASSERT_TRUE(WaitFor([&] { return window->LastView().bResumeEnabled; }));
+    ASSERT_TRUE(PumpUntil([&] { return window->LastView().bResumeEnabled; }, 30000));
     EXPECT_EQ(STATUS_STOPPED, Status(id));
     EXPECT_EQ(2, window->LastView().nBarMode);
     EXPECT_EQ(QStringLiteral("-"), window->LastView().strSpeed);
@@ -150,9 +138,9 @@ TEST_F(DownloadPropertiesDialogTest, FollowsARealDownloadStopsResumesAndClosesOn
 
     Button(window, "Resume")->click();
     // Completion closes the window (it was not completed at open) and tells the view.
-    ASSERT_TRUE(WaitFor([&] { return window.isNull(); }));
+    ASSERT_TRUE(PumpUntil([&] { return window.isNull(); }, 30000));
     EXPECT_EQ(STATUS_COMPLETED, Status(id));
-    ASSERT_TRUE(WaitFor([&] { return !view.closed.empty(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !view.closed.empty(); }, 30000));
     EXPECT_EQ(std::vector<uint32_t>{id}, view.closed);
     QFile file(home.Path() + QStringLiteral("/dl/big.bin"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -167,7 +155,7 @@ TEST_F(DownloadPropertiesDialogTest, AnotherDownloadsCompletionLeavesTheWindowAs
     const uint32_t other = Add(QStringLiteral("/other.bin"), QStringLiteral("other.bin"));
     QPointer<CDownloadPropertiesDialog> window = CDownloadPropertiesDialog::Open(*doc, mine, view.id.Get(), false);
     ASSERT_EQ(1, doc->QueueDownloads({other}));
-    ASSERT_TRUE(WaitFor([&] { return Status(other) == STATUS_COMPLETED; }));
+    ASSERT_TRUE(PumpUntil([&] { return Status(other) == STATUS_COMPLETED; }, 30000));
     QApplication::processEvents();
     ASSERT_FALSE(window.isNull());
     EXPECT_TRUE(window->LastView().bResumeEnabled);
@@ -187,9 +175,9 @@ TEST_F(DownloadPropertiesDialogTest, OpenedOnACompletedDownloadItStaysAndClosing
     SaveScreenshot(*window, QStringLiteral("download-status"), QStringLiteral("completed"));
     window->findChild<QCheckBox *>()->setChecked(false);
     window->close();
-    ASSERT_TRUE(WaitFor([&] { return window.isNull(); }));
+    ASSERT_TRUE(PumpUntil([&] { return window.isNull(); }, 30000));
     EXPECT_EQ(0u, doc->Settings().GetDownload().CloseDownloadStatusOnCompletion);
-    ASSERT_TRUE(WaitFor([&] { return !view.closed.empty(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !view.closed.empty(); }, 30000));
     EXPECT_EQ(std::vector<uint32_t>{id}, view.closed);
 }
 
@@ -201,7 +189,7 @@ TEST_F(DownloadPropertiesDialogTest, RemovingTheDownloadClosesItsWindow)
     EXPECT_TRUE(window->LastView().bStopEnabled);
     EXPECT_FALSE(window->LastView().bResumeEnabled);
     ASSERT_TRUE(doc->Store().DeleteItem(id));
-    ASSERT_TRUE(WaitFor([&] { return window.isNull(); }));
+    ASSERT_TRUE(PumpUntil([&] { return window.isNull(); }, 30000));
 }
 
 } // namespace

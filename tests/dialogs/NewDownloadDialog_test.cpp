@@ -170,19 +170,19 @@ TEST_F(NewDownloadTest, OkChecksTheAddressAndTheNameAndOnlyThenSavesTheChoices)
     MessageBoxCloser boxes;
     Type(page->URLEdit(), QStringLiteral("mms://h.test/stream.asf"));
     dialog->accept();
-    ASSERT_TRUE(WaitUntil([&] { return !boxes.texts.isEmpty(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !boxes.texts.isEmpty(); }));
     EXPECT_EQ(boxes.texts.last(), CLanguageText::Load(269));
     EXPECT_TRUE(dialog->isVisible());
 
     Type(page->URLEdit(), QStringLiteral("javascript:go() http://h.test/x.zip"));
     dialog->accept();
-    ASSERT_TRUE(WaitUntil([&] { return boxes.texts.size() == 2; }));
+    ASSERT_TRUE(PumpUntil([&] { return boxes.texts.size() == 2; }));
     EXPECT_EQ(boxes.texts.last(), CLanguageText::Load(269)) << "the scheme must come first";
 
     Type(page->URLEdit(), QStringLiteral("http://h.test/x.zip"));
     page->FileNameEdit()->clear();
     dialog->accept();
-    ASSERT_TRUE(WaitUntil([&] { return boxes.texts.size() == 3; }));
+    ASSERT_TRUE(PumpUntil([&] { return boxes.texts.size() == 3; }));
     EXPECT_EQ(boxes.texts.last(), CLanguageText::Load(199));
     CSettings stored;
     stored.Load();
@@ -223,7 +223,7 @@ TEST_F(NewDownloadTest, TheCheckFillsNameAndSizeAndFollowsRedirections)
     CTabNewSettings *page = dialog->SettingsPage();
     EXPECT_FALSE(dialog->OkButton()->isEnabled()) << "OK waits for the check";
     EXPECT_FALSE(page->CheckButton()->isEnabled());
-    ASSERT_TRUE(WaitUntil([&] { return dialog->OkButton()->isEnabled(); }));
+    ASSERT_TRUE(PumpUntil([&] { return dialog->OkButton()->isEnabled(); }));
     EXPECT_EQ(page->URLEdit()->text(), nginx.Url(QStringLiteral("/files/Report.pdf")));
     EXPECT_EQ(page->FileNameEdit()->text(), QStringLiteral("Report.pdf"));
     EXPECT_EQ(page->StatusLabel()->text(), CLanguageText::Load(235));
@@ -235,7 +235,7 @@ TEST_F(NewDownloadTest, TheCheckFillsNameAndSizeAndFollowsRedirections)
     Type(page->URLEdit(), nginx.Url(QStringLiteral("/named")));
     page->FileNameEdit()->setText(QStringLiteral("typed.bin"));
     page->StartCheckURL();
-    ASSERT_TRUE(WaitUntil([&] { return dialog->OkButton()->isEnabled(); }));
+    ASSERT_TRUE(PumpUntil([&] { return dialog->OkButton()->isEnabled(); }));
     const QString served = page->FileNameEdit()->text();
     EXPECT_TRUE(served.endsWith(QStringLiteral("Served.zip"))) << served.toStdString();
     EXPECT_FALSE(served.contains(QLatin1Char('/')) || served.startsWith(QLatin1Char('.'))) << served.toStdString();
@@ -243,7 +243,7 @@ TEST_F(NewDownloadTest, TheCheckFillsNameAndSizeAndFollowsRedirections)
     // An endless chain of redirections fails; the fields stay.
     Type(page->URLEdit(), nginx.Url(QStringLiteral("/loop/1")));
     page->StartCheckURL();
-    ASSERT_TRUE(WaitUntil([&] { return dialog->OkButton()->isEnabled(); }));
+    ASSERT_TRUE(PumpUntil([&] { return dialog->OkButton()->isEnabled(); }));
     EXPECT_EQ(page->StatusLabel()->text(), CLanguageText::Load(237));
     EXPECT_EQ(page->URLEdit()->text(), nginx.Url(QStringLiteral("/loop/1")));
 }
