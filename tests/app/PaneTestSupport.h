@@ -1,26 +1,24 @@
 #pragma once
 
 // What the pane tests share: a temporary home with the download document over
-// a store of its own, the English language file for the panes' pictures, and
-// a bounded pump of the event loop.
+// a store of its own, the English language file for the panes' pictures, a
+// selection to tell the panes about, and a bounded pump of the event loop.
 #include "app/LanguageManger.h"
 #include "app/LanguagePictures.h"
 #include "app/QNDownloadDoc.h"
 #include "platform/Folders.h"
 #include "platform/TraceSink.h"
+#include "store/NotifyRecord.h"
 #include "support/EventPump.h"
 #include "support/TempHome.h"
+#include "util/QNObservable.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QThread>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
 namespace quarn::test {
-
 
 class PaneTest : public ::testing::Test
 {
@@ -71,7 +69,19 @@ protected:
         return item;
     }
 
+    // Tells the panes that watch the selection that these rows are selected.
+    void Select(std::vector<uint32_t> ids)
+    {
+        NOTIFY_RECORD notice;
+        notice.nKind = NOTIFY_SELECTION;
+        notice.ids = std::move(ids);
+        selection.SetChanged();
+        selection.NotifyAll(&notice);
+        PumpFor(40);
+    }
+
     TempHome home;
+    CQNObservable selection;
     std::unique_ptr<CLanguageManger> language;
     std::unique_ptr<CQNDownloadDoc> doc;
 

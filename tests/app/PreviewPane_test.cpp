@@ -149,15 +149,6 @@ protected:
         PumpFor(20);
     }
 
-    void Select(std::vector<uint32_t> ids)
-    {
-        NOTIFY_RECORD notice;
-        notice.nKind = NOTIFY_SELECTION;
-        notice.ids = std::move(ids);
-        selection.SetChanged();
-        selection.NotifyAll(&notice);
-        PumpFor(40);
-    }
 
     QImage Shot(const char *what)
     {
@@ -166,7 +157,6 @@ protected:
         return image;
     }
 
-    CQNObservable selection;
     std::unique_ptr<CMyPreviewView> pane;
 };
 

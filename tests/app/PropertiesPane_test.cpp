@@ -127,19 +127,9 @@ protected:
         PumpFor(30);
     }
 
-    void Select(std::vector<uint32_t> ids)
-    {
-        NOTIFY_RECORD notice;
-        notice.nKind = NOTIFY_SELECTION;
-        notice.ids = std::move(ids);
-        selection.SetChanged();
-        selection.NotifyAll(&notice);
-        PumpFor(30);
-    }
 
     QString Message() const { return pane->MessageLabel()->text(); }
 
-    CQNObservable selection;
     std::unique_ptr<CPropertiesDialog> pane;
 };
 
