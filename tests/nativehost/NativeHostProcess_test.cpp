@@ -6,8 +6,11 @@
 #include "platform/Registry.h"
 #include "platform/WindowChannel.h"
 #include "platform/WindowChannelClient.h"
+#include "store/DownloadStore.h"
+#include "store/Settings.h"
 #include "support/FakeMainProgram.h"
 #include "support/FakeMainWindow.h"
+#include "support/NginxServer.h"
 #include "support/ProgramRun.h"
 #include "support/TempHome.h"
 #include "util/CopyDataCommand.h"
@@ -29,6 +32,7 @@ namespace {
 
 using quarn::test::FakeMainProgram;
 using quarn::test::FakeMainWindow;
+using quarn::test::NginxServer;
 using quarn::test::PROGRAM_RUN;
 using quarn::test::RunProgram;
 
@@ -232,8 +236,67 @@ const QByteArray kBatch2 =
     R"("type:batchDownload||data:[{\"url\":\"http://127.0.0.1:9/a.zip\",\"type\":\"zip\",\"size\":\"1\",\"name\":\"a\"},)"
     R"({\"url\":\"http://127.0.0.1:9/b.zip\",\"type\":\"zip\",\"size\":\"1\",\"name\":\"b%20c\"}]||")";
 
-TEST_F(NativeHostProcess, ARunningQuarnReceivesTheBatch)
+// The download store of a running Quarn, read from a copy of its files so
+// that the program's own files are never opened twice.
+bool ReadStoreCopy(const quarn::test::TempHome &home, std::vector<DOWNLOAD_ITEM> &items)
 {
+    items.clear();
+    const QString copy = home.Path() + QStringLiteral("/store-copy");
+    QDir(copy).removeRecursively();
+    QDir().mkpath(copy);
+    CDownloadStore running;
+    const QDir data(running.GetDataFolder());
+    for (const QString &name : data.entryList({QStringLiteral("*.qdb")}, QDir::Files))
+        QFile::copy(data.filePath(name), copy + QLatin1Char('/') + name);
+    CDownloadStore store;
+    store.SetDataFolder(copy);
+    store.Init();
+    if (store.Open() == 0)
+        return false;
+    for (uint32_t id = 1; id <= store.GetCount() + store.GetSkippedCount() + 1; ++id) {
+        DOWNLOAD_ITEM item;
+        if (store.GetItem(id, item))
+            items.push_back(item);
+    }
+    store.Close();
+    return true;
+}
+
+QByteArray FileSha256(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(&file);
+    return hash.result().toHex();
+}
+
+TEST_F(NativeHostProcess, ARunningQuarnTurnsTheBatchIntoDownloads)
+{
+    NginxServer nginx;
+    const QByteArray first(200000, 'a');
+    QByteArray second(300001, '\0');
+    for (int i = 0; i < second.size(); ++i)
+        second[i] = char(i * 7 % 251);
+    ASSERT_TRUE(nginx.WriteFile(QStringLiteral("a.zip"), first));
+    ASSERT_TRUE(nginx.WriteFile(QStringLiteral("b.zip"), second));
+    ASSERT_TRUE(nginx.Start()) << nginx.Error().toStdString();
+    // Added without the new-download dialog and started at once.
+    const QString downloads = m_home.Path() + QStringLiteral("/dl");
+    {
+        CSettings settings;
+        settings.SetDefaults();
+        settings.Load();
+        COMPLETION_OPTIONS completion = settings.GetCompletion();
+        completion.DownloadDir = downloads;
+        settings.SetCompletion(completion);
+        DOWNLOAD_OPTIONS download = settings.GetDownload();
+        download.OnStartDL = 1;
+        download.StartSetting = 1;
+        settings.SetDownload(download);
+        settings.Save();
+    }
     SetInstallDir(platform::HKEY_CURRENT_USER, QStringLiteral(QUARN_PROGRAM_DIR "/"));
     QProcess quarn;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -244,21 +307,34 @@ TEST_F(NativeHostProcess, ARunningQuarnReceivesTheBatch)
     ASSERT_TRUE(quarn.waitForStarted(10000));
     ASSERT_TRUE(WindowAnswers());
 
-    const PROGRAM_RUN run = RunProgram(kHost, {}, Frame(kBatch2), QuarnEnvironment(m_home), 60000);
+    const QString urlA = nginx.Url(QStringLiteral("/a.zip"));
+    const QString urlB = nginx.Url(QStringLiteral("/b.zip"));
+    const QByteArray batch = R"("type:batchDownload||data:[{\"url\":\")" + urlA.toUtf8()
+        + R"(\",\"type\":\"zip\",\"name\":\"a\"},{\"url\":\")" + urlB.toUtf8()
+        + R"(\",\"type\":\"zip\",\"name\":\"b%20c\"}]||")";
+    const PROGRAM_RUN run = RunProgram(kHost, {}, Frame(batch), QuarnEnvironment(m_home), 60000);
     EXPECT_EQ(run.output, Reply("successful")) << "the started copy handed over and ended";
 
-    QByteArray trace;
-    const QByteArray first = RecordDigest("http://127.0.0.1:9/a.zip||a.zip");
-    const QByteArray second = RecordDigest("http://127.0.0.1:9/b.zip||b c.zip");
+    // Both become downloads of the store, in array order, and complete; the
+    // names are made valid file names (a blank becomes "_").
+    std::vector<DOWNLOAD_ITEM> items;
     QElapsedTimer clock;
     clock.start();
-    while (!trace.contains(second) && clock.elapsed() < 20000) {
-        quarn.waitForReadyRead(50);
-        trace += quarn.readAllStandardError();
+    auto done = [&items] {
+        return items.size() == 2 && items[0].Status == STATUS_COMPLETED && items[1].Status == STATUS_COMPLETED;
+    };
+    while (clock.elapsed() < 60000 && !(ReadStoreCopy(m_home, items) && done())) {
+        quarn.waitForReadyRead(200);
+        quarn.readAllStandardError();
     }
-    EXPECT_TRUE(trace.contains("ProcessCopyData-0-8-" + first)) << trace.toStdString();
-    EXPECT_TRUE(trace.contains("ProcessCopyData-0-8-" + second));
-    EXPECT_LT(trace.indexOf(first), trace.indexOf(second)) << "in array order";
+    ASSERT_TRUE(done()) << items.size() << " downloads in the store";
+    EXPECT_EQ(items[0].URLorg, urlA);
+    EXPECT_EQ(items[1].URLorg, urlB);
+    EXPECT_TRUE(items[0].FileName.startsWith(downloads + QLatin1Char('/'))) << items[0].FileName.toStdString();
+    EXPECT_TRUE(items[0].FileName.endsWith(QStringLiteral("/a.zip")));
+    EXPECT_TRUE(items[1].FileName.endsWith(QStringLiteral("/b_c.zip"))) << items[1].FileName.toStdString();
+    EXPECT_EQ(FileSha256(items[0].FileName), QCryptographicHash::hash(first, QCryptographicHash::Sha256).toHex());
+    EXPECT_EQ(FileSha256(items[1].FileName), QCryptographicHash::hash(second, QCryptographicHash::Sha256).toHex());
     quarn.kill();
     quarn.waitForFinished(10000);
 }
