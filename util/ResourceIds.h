@@ -59,8 +59,8 @@ inline constexpr unsigned int kToolbars[] = {
 
 // Dialogs ([Dialog <id>]): the texts of their controls.
 inline constexpr unsigned int kDialogs[] = {
-    137, 138, 148, 150, 151, 152, 153, 176, 180, 182, 183, 184,
-    185, 315, 318, 347, 505,
+    137, 138, 148, 150, 151, 152, 153, 169, 176, 180, 182, 183,
+    184, 185, 315, 318, 347, 505,
 };
 
 // Accelerator tables ([Accelerators <id>]): a command and its keys per line.
