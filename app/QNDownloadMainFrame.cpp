@@ -932,6 +932,12 @@ void CQNDownloadMainFrame::Quit()
         QCoreApplication::quit();
 }
 
+void CQNDownloadMainFrame::QuitAsked()
+{
+    Quit();
+    close();
+}
+
 void CQNDownloadMainFrame::closeEvent(QCloseEvent *event)
 {
     if (m_bClosed) {

@@ -122,6 +122,8 @@ public:
 
     bool IsQuitting() const;
     void SetQuitting(bool bQuitting);
+    // Saves and closes without asking again: the browser window has asked.
+    void QuitAsked();
 
 signals:
     // The caption's running count or layout changed (wParam of UM_CAPTION_CHANGED).

@@ -11,6 +11,7 @@
 #include "app/SkinColors.h"
 #include "app/SkinManager.h"
 #include "app/WindowPlacement.h"
+#include "browser/QNBrowserMainFrame.h"
 #include "dialogs/NewBatchDialog.h"
 #include "engine/video/HTMLPeekerMap.h"
 #include "engine/video/VideoParseService.h"
@@ -24,7 +25,6 @@
 
 #include <QApplication>
 #include <QGuiApplication>
-#include <QMainWindow>
 #include <QMessageBox>
 #include <QScreen>
 #include <cstdio>
@@ -180,8 +180,13 @@ bool CQuarnApp::CreateMainFrames()
     options.doc.pPrompt = m_loginPrompt.get();
     m_pDownloadFrame = new CQNDownloadMainFrame(std::move(options));
     m_loginPrompt->SetParentWindow(m_pDownloadFrame);
-    // Until the browser window exists, the download window is the one other
-    // processes find and the owner of the receiver.
+    m_pBrowserFrame = new CQNBrowserMainFrame();
+    // Parse results go to the browser window, whose caption lists the videos.
+    m_videoParseService->SetPoster([id = m_pBrowserFrame->WindowId()](quint32 message, quintptr wParam, qintptr lParam) {
+        CWindowRegistry::Post(id, message, quint64(wParam), qint64(lParam));
+    });
+    // The browser window is the one other processes find, shown or hidden: it
+    // owns the receiver.
     CCommandRecordReceiver::HOOKS hooks;
     hooks.switchForRecord = [this](const COPYDATA_COMMAND &record) { SwitchForCommandRecord(record); };
     hooks.bringToFront = [this] { BringToFront(); };
@@ -190,7 +195,7 @@ bool CQuarnApp::CreateMainFrames()
             adding->Processor().Execute(record);
     };
     hooks.commandLineRecords = [this] { return CCommandRecordProcessor::CommandLineRecords(*this); };
-    m_pReceiver = new CCommandRecordReceiver(std::move(hooks), m_pDownloadFrame);
+    m_pReceiver = new CCommandRecordReceiver(std::move(hooks), m_pBrowserFrame);
     QString why;
     if (!m_pReceiver->Listen(&why)) {
         int argc = 0;
@@ -289,6 +294,8 @@ void CQuarnApp::SwitchMainFrame(int mode, bool activate)
 {
     if (mode == MODE_BROWSER && !m_pBrowserFrame)
         mode = MODE_DOWNLOAD;
+    if (mode != MODE_BROWSER)
+        mode = MODE_DOWNLOAD;
     QWidget *shown = mode == MODE_DOWNLOAD ? static_cast<QWidget *>(m_pDownloadFrame) : m_pBrowserFrame;
     QWidget *hidden = mode == MODE_DOWNLOAD ? m_pBrowserFrame : static_cast<QWidget *>(m_pDownloadFrame);
     if (!shown)
@@ -297,10 +304,13 @@ void CQuarnApp::SwitchMainFrame(int mode, bool activate)
         m_bFirstShow = false;
         if (hidden)
             hidden->hide();
-        if (mode == MODE_DOWNLOAD && !m_pDownloadFrame->ActivateDownloadChild())
+        // The downloads run whichever side shows first.
+        if (!m_pDownloadFrame->ActivateDownloadChild())
             platform::TraceSink::Write(QStringLiteral("CQuarnApp::SwitchMainFrame-1\r\n"));
         m_nMode = mode;
         ShowFirstTime(shown);
+        if (mode == MODE_BROWSER)
+            m_pBrowserFrame->ActivateTab();
         m_pReceiver->ProcessCommandLine();
         return;
     }
@@ -384,6 +394,8 @@ int CQuarnApp::ExitInstance()
     // arrives while the services shut down. Open login prompts end first.
     if (m_loginPrompt)
         m_loginPrompt->Close();
+    if (m_videoParseService)
+        m_videoParseService->SetPoster(nullptr); // the window's id is gone with it
     delete m_pBrowserFrame;
     m_pBrowserFrame = nullptr;
     m_pReceiver = nullptr;

@@ -12,6 +12,7 @@ class CHTMLPeekerMap;
 class CDownloadAdding;
 class CLanguageManger;
 class CLoginPromptBridge;
+class CQNBrowserMainFrame;
 class CQNDownloadMainFrame;
 class CQNDownloadDoc;
 class CQNDownloadView;
@@ -46,8 +47,7 @@ public:
     // The values of m_nMode (the reverse numbering).
     enum : int { MODE_BROWSER = 0, MODE_DOWNLOAD = 1 };
 
-    // Shows the main window of mode (1 download, 0 browser). Until the browser
-    // window exists, the download window stands for both.
+    // Shows the main window of mode (1 download, 0 browser) and hides the other.
     void SwitchMainFrame(int mode, bool activate);
     // Writes the shown main window's placement as "WP" in the profile section
     // "MainFrame".
@@ -76,7 +76,7 @@ public:
     CAccountStore m_accountStore;
     std::shared_ptr<CHTMLPeekerMap> m_pPeekerMap;
     CQNDownloadMainFrame *m_pDownloadFrame = nullptr;
-    QMainWindow *m_pBrowserFrame = nullptr; // the browser window, once it exists
+    CQNBrowserMainFrame *m_pBrowserFrame = nullptr;
     bool m_bQuitting = false;
     int m_nMode = 0; // 1 download window, 0 browser window
     std::unique_ptr<CVideoParseService> m_videoParseService;

@@ -1,0 +1,531 @@
+#include "browser/QNBrowserMainFrame.h"
+
+#include "app/CloseDecision.h"
+#include "app/DesktopOpen.h"
+#include "app/LanguageManger.h"
+#include "app/MainFrameCommands.h"
+#include "app/MainFrameMessages.h"
+#include "app/MainFramePrompts.h"
+#include "app/PostedMessage.h"
+#include "app/QNCaptionBar.h"
+#include "app/QNCaptionBarWidget.h"
+#include "app/QNCaptionSearchWnd.h"
+#include "app/QNDownloadDoc.h"
+#include "app/QNDownloadMainFrame.h"
+#include "app/QuarnApp.h"
+#include "app/SkinManager.h"
+#include "app/UserMessages.h"
+#include "browser/BrowserMessages.h"
+#include "browser/BrowserPages.h"
+#include "browser/BrowserTabHost.h"
+#include "browser/IndicatorStatusBar.h"
+#include "engine/video/VideoParseService.h"
+#include "platform/TraceSink.h"
+#include "store/Settings.h"
+#include "util/CopyDataCommand.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTabBar>
+#include <QTimer>
+#include <QWindow>
+
+namespace {
+
+constexpr unsigned int kFrameMenu = 601;
+constexpr unsigned int kFrameAccelerators = 601;
+constexpr unsigned int kPageToolbar = 608;
+constexpr unsigned int kSearchToolbar = 624;
+constexpr unsigned int kTabBitmap = 517;
+constexpr unsigned int kIconProgram = 128;
+constexpr int kExitDelayMs = 500;
+
+} // namespace
+
+CQNBrowserMainFrame::CQNBrowserMainFrame() : CQNBrowserMainFrame(OPTIONS()) {}
+
+CQNBrowserMainFrame::CQNBrowserMainFrame(const OPTIONS &options, QWidget *parent)
+    : QMainWindow(parent), m_options(options)
+{
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    setObjectName(QStringLiteral("BrowserMainFrame"));
+    setWindowTitle(QString::fromLatin1(kQuarnWindowTitle));
+    setMinimumSize(kMinWidth, kMinHeight);
+    setContentsMargins(kResizeMargin, 0, kResizeMargin, kResizeMargin);
+    setMouseTracking(true);
+    if (!m_options.pPrompts) {
+        m_pOwnPrompts = std::make_unique<CMainFramePrompts>();
+        m_options.pPrompts = m_pOwnPrompts.get();
+    }
+    const QIcon icon = Language() ? Language()->LoadIcon(kIconProgram) : QIcon();
+    if (!icon.isNull())
+        setWindowIcon(icon);
+
+    InstallHandlers();
+    BuildCaption();
+    m_pStatusBar = new CIndicatorStatusBar(this);
+    setStatusBar(m_pStatusBar);
+    m_pTabHost = new CBrowserTabHost(this);
+    if (CLanguageManger *language = Language()) {
+        const QPixmap tabs = language->LoadBitmap(kTabBitmap);
+        if (!tabs.isNull())
+            m_pTabHost->SetDefaultIcon(QIcon(tabs));
+    }
+    connect(m_pTabHost, &CBrowserTabHost::newTabRequested, this, [this] { OnCommand(CBrowserTabHost::ID_NEW_TAB); });
+    setCentralWidget(m_pTabHost);
+    BuildCommands();
+}
+
+CQNBrowserMainFrame::~CQNBrowserMainFrame()
+{
+    // The pages (and the request filter they installed) go before the window's parts.
+    m_pPages.reset();
+}
+
+CLanguageManger *CQNBrowserMainFrame::Language() const
+{
+    if (m_options.pLanguage)
+        return m_options.pLanguage;
+    return theApp ? theApp->m_pLanguageManager.get() : nullptr;
+}
+
+CQNDownloadDoc *CQNBrowserMainFrame::Document() const
+{
+    if (m_options.pDoc)
+        return m_options.pDoc;
+    return theApp ? theApp->m_pDownloadDoc : nullptr;
+}
+
+void CQNBrowserMainFrame::SetPages(std::unique_ptr<IBrowserPages> pages)
+{
+    m_pPages = std::move(pages);
+}
+
+void CQNBrowserMainFrame::ActivateTab()
+{
+    if (QWidget *page = m_pTabHost->currentWidget()) {
+        page->setFocus();
+        return;
+    }
+    if (m_pPages)
+        m_pPages->OpenFirstPage();
+}
+
+void CQNBrowserMainFrame::RefreshLayout()
+{
+    m_pTabHost->tabBar()->update();
+    m_pCaption->ReloadMenus();
+    if (CQNCaptionSearchWnd *search = m_pCaption->GetSearchWindow())
+        search->update();
+    update();
+}
+
+int CQNBrowserMainFrame::DetectVideoPage(const QString &url)
+{
+    m_nDetectType = -1;
+    CVideoParseService *service = theApp ? theApp->m_videoParseService.get() : nullptr;
+    if (service)
+        m_nDetectType = service->GetDetectType(url);
+    return m_nDetectType.load();
+}
+
+// ---- Commands ----
+
+QString CQNBrowserMainFrame::CommandText(int nCommand) const
+{
+    CLanguageManger *language = Language();
+    if (!language)
+        return QString();
+    std::function<QString(const QList<LANGUAGE_MENU_ITEM> &)> find = [&](const QList<LANGUAGE_MENU_ITEM> &items) {
+        for (const LANGUAGE_MENU_ITEM &item : items) {
+            if (item.kind == LANGUAGE_MENU_ITEM::Command && int(item.nCommandID) == nCommand)
+                return item.strText;
+            if (item.kind == LANGUAGE_MENU_ITEM::Popup) {
+                const QString inner = find(item.items);
+                if (!inner.isEmpty())
+                    return inner;
+            }
+        }
+        return QString();
+    };
+    return find(language->LoadMenu(kFrameMenu));
+}
+
+QAction *CQNBrowserMainFrame::CommandAction(int nCommand)
+{
+    auto found = m_actions.find(nCommand);
+    if (found != m_actions.end())
+        return found->second;
+    auto *action = new QAction(this);
+    action->setData(nCommand);
+    const QString text = CommandText(nCommand);
+    if (!text.isEmpty())
+        action->setText(text);
+    if (nCommand == ID_DROP_WINDOW || nCommand == ID_SEARCH_WEB || nCommand == ID_SEARCH_VIDEO
+        || (nCommand >= ID_SKIN_FIRST && nCommand <= ID_SKIN_LAST))
+        action->setCheckable(true);
+    connect(action, &QAction::triggered, this, [this, nCommand] { OnCommand(nCommand); });
+    m_actions.emplace(nCommand, action);
+    return action;
+}
+
+void CQNBrowserMainFrame::BuildCommands()
+{
+    CLanguageManger *language = Language();
+    if (!language)
+        return;
+    // The pictures of the commands, as the menus show them.
+    for (unsigned int toolbar : {kPageToolbar, kSearchToolbar}) {
+        for (const LANGUAGE_TOOLBAR_BUTTON &button : language->LoadToolbar(toolbar)) {
+            if (button.nCommandID != 0 && !button.strPicture.isEmpty())
+                CommandAction(int(button.nCommandID))->setIcon(language->LoadPicture(button.strPicture));
+        }
+    }
+    // The keys work while the window is active, whether a menu shows the command or not.
+    const QHash<unsigned int, QString> keys = language->LoadAccelerators(kFrameAccelerators);
+    for (auto it = keys.begin(); it != keys.end(); ++it) {
+        QAction *action = CommandAction(int(it.key()));
+        action->setShortcut(QKeySequence(it.value()));
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+    }
+    UpdateCheckStates();
+}
+
+void CQNBrowserMainFrame::UpdateCheckStates()
+{
+    if (theApp)
+        CommandAction(ID_DROP_WINDOW)->setChecked(theApp->m_dwDropWindow != 0);
+    const int searchType = CQNCaptionBar::GetInstance()->GetSearchType();
+    CommandAction(ID_SEARCH_WEB)->setChecked(searchType == 0);
+    CommandAction(ID_SEARCH_VIDEO)->setChecked(searchType == 1);
+    const int skin = theApp && theApp->m_pSkinManager ? theApp->m_pSkinManager->GetSkinID() : -1;
+    for (int command = ID_SKIN_FIRST; command <= ID_SKIN_LAST; ++command)
+        CommandAction(command)->setChecked(command - ID_SKIN_FIRST == skin);
+}
+
+void CQNBrowserMainFrame::SetCommandHandler(int nCommand, Handler handler)
+{
+    m_handlers[nCommand] = std::move(handler);
+}
+
+bool CQNBrowserMainFrame::OnCommand(int nCommand)
+{
+    const int key = nCommand >= ID_DETECTED_VIDEO_FIRST && nCommand <= ID_DETECTED_VIDEO_LAST
+        ? ID_DETECTED_VIDEO_FIRST
+        : nCommand;
+    auto found = m_handlers.find(key);
+    if (found != m_handlers.end() && found->second) {
+        found->second(nCommand);
+        return true;
+    }
+    if (m_pPages && m_pPages->OnPageCommand(nCommand))
+        return true;
+    platform::TraceSink::WriteF("CQNBrowserMainFrame::OnCommand-%d\r\n", nCommand);
+    return false;
+}
+
+void CQNBrowserMainFrame::InstallHandlers()
+{
+    SetCommandHandler(ID_EXIT, [this](int) {
+        SetQuitting(true);
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    });
+    // The download window's own commands go to it when it exists.
+    SetCommandHandler(ID_OPTIONS, [this](int) { SendToDownloadWindow(UM_SHOW_OPTIONS); });
+    SetCommandHandler(ID_DROP_WINDOW, [this](int) { SendToDownloadWindow(UM_SHOW_HIDE_DROP_WINDOW); });
+    // The caption's own commands: both captions follow the shared caption bar.
+    for (int command : {ID_SEARCH_WEB, ID_SEARCH_VIDEO, ID_CLEAR_SEARCH_HISTORY, ID_CLEAR_DETECTED_VIDEOS}) {
+        SetCommandHandler(command, [this](int id) {
+            m_pCaption->HandleCommand(unsigned(id));
+            UpdateCheckStates();
+            SendToDownloadWindow(UM_CAPTION_CHANGED, 1);
+        });
+    }
+    for (int command = ID_SKIN_FIRST; command <= ID_SKIN_LAST; ++command)
+        SetCommandHandler(command, [this](int id) { OnSkin(id); });
+    for (int command : {CMainFrameCommands::SC_SIZE, CMainFrameCommands::SC_MOVE, CMainFrameCommands::SC_MINIMIZE,
+                        CMainFrameCommands::SC_MAXIMIZE, CMainFrameCommands::SC_CLOSE, CMainFrameCommands::SC_RESTORE})
+        SetCommandHandler(command, [this](int id) { OnSystemCommand(id); });
+}
+
+void CQNBrowserMainFrame::SendToDownloadWindow(uint32_t message, quint64 wParam)
+{
+    CQNDownloadMainFrame *frame = theApp ? theApp->m_pDownloadFrame : nullptr;
+    if (!frame)
+        return;
+    CPostedMessage event(message, wParam);
+    QCoreApplication::sendEvent(frame, &event);
+}
+
+void CQNBrowserMainFrame::OnSkin(int nCommand)
+{
+    if (!theApp || !theApp->SelectSkin(nCommand - ID_SKIN_FIRST)) {
+        UpdateCheckStates();
+        return;
+    }
+    RefreshLayout();
+    if (theApp->m_pDownloadFrame)
+        theApp->m_pDownloadFrame->update();
+    UpdateCheckStates();
+}
+
+void CQNBrowserMainFrame::OnSystemCommand(int nCommand)
+{
+    switch (nCommand) {
+    case CMainFrameCommands::SC_CLOSE:
+        close();
+        break;
+    case CMainFrameCommands::SC_MINIMIZE:
+        showMinimized();
+        break;
+    case CMainFrameCommands::SC_MAXIMIZE:
+        showMaximized();
+        break;
+    case CMainFrameCommands::SC_RESTORE:
+        showNormal();
+        break;
+    default:
+        break; // moving and sizing start from a press on the caption or the border
+    }
+}
+
+// ---- Caption ----
+
+void CQNBrowserMainFrame::BuildCaption()
+{
+    m_pCaption = new CQNCaptionBarWidget(CQNCaptionBar::kBrowserList, this);
+    m_pCaption->SetTitle(windowTitle());
+    setMenuWidget(m_pCaption);
+    m_pCaption->SetActionProvider([this](unsigned int command) { return CommandAction(int(command)); });
+    connect(m_pCaption, &CQNCaptionBarWidget::captionMessage, this,
+            [this](uint32_t message) { OnCaptionMessage(message); });
+    connect(m_pCaption, &CQNCaptionBarWidget::commandTriggered, this, [this](int command) { OnCommand(command); });
+    connect(m_pCaption, &CQNCaptionBarWidget::openUrlRequested, this,
+            [this](const QString &address) { OnPageMessage(UM_OPEN_URL, address); });
+}
+
+void CQNBrowserMainFrame::OnCaptionMessage(uint32_t message)
+{
+    switch (message) {
+    case UM_SHOW_DOWNLOAD_SIDE:
+        if (theApp)
+            theApp->SwitchMainFrame(CQuarnApp::MODE_DOWNLOAD, false);
+        break;
+    case UM_SHOW_BROWSER_SIDE:
+    case UM_COUNT_CLICKED:
+        break; // this is the browser side
+    default:
+        OnPageMessage(message);
+        break;
+    }
+}
+
+bool CQNBrowserMainFrame::OnPageMessage(uint32_t message, const QString &text)
+{
+    if (m_pPages && m_pPages->OnPageMessage(message, text))
+        return true;
+    // Without pages a search still reaches the user, through the desktop's browser.
+    if (message == UM_OPEN_URL && CDesktopOpen::IsWebAddress(text)) {
+        CDesktopOpen::OpenWebAddress(text);
+        return true;
+    }
+    platform::TraceSink::WriteF("CQNBrowserMainFrame::OnPageMessage-%u\r\n", unsigned(message));
+    return false;
+}
+
+// ---- Messages ----
+
+bool CQNBrowserMainFrame::event(QEvent *event)
+{
+    if (event->type() == CPostedMessage::EventType()) {
+        DispatchMessage(*static_cast<CPostedMessage *>(event));
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+void CQNBrowserMainFrame::DispatchMessage(const CPostedMessage &message)
+{
+    switch (message.Message()) {
+    case CVideoParseService::UM_VIDEO_PARSE_DONE:
+        CQNCaptionBar::GetInstance()->UpdateDetectedVideos();
+        SendToDownloadWindow(UM_CAPTION_CHANGED, 1);
+        break;
+    case UM_SHOW_DOWNLOAD_SIDE:
+        if (theApp)
+            theApp->SwitchMainFrame(CQuarnApp::MODE_DOWNLOAD, false);
+        break;
+    case UM_CAPTION_CHANGED:
+        emit captionChanged(int(message.WParam()));
+        m_pCaption->update();
+        break;
+    case UM_REPAINT_CAPTION:
+        m_pCaption->update();
+        break;
+    case UM_CAPTION_SEARCH:
+        if (CQNCaptionSearchWnd *search = m_pCaption->GetSearchWindow())
+            search->RunSearch();
+        break;
+    case UM_OPEN_START_LINK:
+        OnPageMessage(message.Message(), QString::number(message.WParam()));
+        break;
+    case UM_OPEN_URL:
+        if (const QString *address = message.Payload<QString>())
+            OnPageMessage(message.Message(), *address);
+        break;
+    case UM_OPEN_VENDOR_SITE:
+    case UM_NAV_BACK:
+    case UM_NAV_FORWARD:
+    case UM_NAV_REFRESH:
+    case UM_NAV_HOME:
+        OnPageMessage(message.Message());
+        break;
+    case UM_EXIT_APP:
+        // A moment for the sender to finish before the question.
+        QTimer::singleShot(kExitDelayMs, this, &CQNBrowserMainFrame::OnExitApp);
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- Closing ----
+
+bool CQNBrowserMainFrame::IsQuitting() const
+{
+    return theApp ? theApp->m_bQuitting : m_bQuittingLocal;
+}
+
+void CQNBrowserMainFrame::SetQuitting(bool bQuitting)
+{
+    if (theApp)
+        theApp->m_bQuitting = bQuitting;
+    m_bQuittingLocal = bQuitting;
+}
+
+void CQNBrowserMainFrame::Quit()
+{
+    SetQuitting(true);
+    m_bClosed = true;
+    if (theApp) {
+        theApp->SaveMainPlacement();
+        if (theApp->m_pDownloadFrame)
+            theApp->m_pDownloadFrame->QuitAsked();
+        QCoreApplication::quit();
+    }
+}
+
+void CQNBrowserMainFrame::closeEvent(QCloseEvent *event)
+{
+    if (m_bClosed) {
+        event->accept();
+        return;
+    }
+    CLOSE_INPUT input;
+    CQNDownloadDoc *doc = Document();
+    if (doc) {
+        const GENERAL_OPTIONS general = doc->Settings().GetGeneral();
+        input.XButtonBehaviour = general.XButtonBehaviour;
+        input.ExitPrompt = general.ExitPrompt;
+        input.bRunningJobs = doc->Service().HasDownloadingJobs() != 0;
+    }
+    input.bQuitting = IsQuitting();
+    input.bTray = theApp && theApp->m_pDownloadFrame && theApp->m_pDownloadFrame->HasTray();
+    const CLOSE_ACTION action =
+        CCloseDecision::Decide(input, [this] { return m_options.pPrompts->AskQuitWithRunningDownloads(this); });
+    switch (action) {
+    case CLOSE_ACTION::Hide:
+        event->ignore();
+        hide();
+        return;
+    case CLOSE_ACTION::Stay:
+        SetQuitting(false);
+        event->ignore();
+        return;
+    case CLOSE_ACTION::Quit:
+        Quit();
+        event->accept();
+        return;
+    }
+}
+
+void CQNBrowserMainFrame::OnExitApp()
+{
+    CLOSE_INPUT input;
+    input.bAlwaysAsk = true;
+    input.bQuitting = true;
+    CQNDownloadDoc *doc = Document();
+    input.bRunningJobs = doc && doc->Service().HasDownloadingJobs() != 0;
+    if (CCloseDecision::Decide(input, [this] { return m_options.pPrompts->AskQuitWithRunningDownloads(this); })
+        != CLOSE_ACTION::Quit)
+        return;
+    Quit();
+    close();
+}
+
+void CQNBrowserMainFrame::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || !isMinimized())
+        return;
+    // The search box is a child of the caption: it goes with the window.
+    // Hidden instead of minimised only where a tray brings it back.
+    CQNDownloadDoc *doc = Document();
+    const bool tray = theApp && theApp->m_pDownloadFrame && theApp->m_pDownloadFrame->HasTray();
+    if (doc && tray && doc->Settings().GetGeneral().MinimizeHides)
+        QMetaObject::invokeMethod(this, &QWidget::hide, Qt::QueuedConnection);
+}
+
+// ---- Frameless window ----
+
+void CQNBrowserMainFrame::paintEvent(QPaintEvent *event)
+{
+    QMainWindow::paintEvent(event);
+    if (isMaximized())
+        return;
+    QPainter painter(this);
+    painter.setPen(CQNCaptionBarWidget::BorderColor());
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+void CQNBrowserMainFrame::mousePressEvent(QMouseEvent *event)
+{
+    const QPoint pos = event->position().toPoint();
+    if (event->button() == Qt::LeftButton && windowHandle() && !isMaximized()) {
+        Qt::Edges edges;
+        if (pos.y() >= height() - kResizeMargin)
+            edges |= Qt::BottomEdge;
+        if (pos.x() < kResizeMargin)
+            edges |= Qt::LeftEdge;
+        else if (pos.x() >= width() - kResizeMargin)
+            edges |= Qt::RightEdge;
+        if (edges) {
+            windowHandle()->startSystemResize(edges);
+            return;
+        }
+    }
+    QMainWindow::mousePressEvent(event);
+}
+
+void CQNBrowserMainFrame::mouseMoveEvent(QMouseEvent *event)
+{
+    const QPoint pos = event->position().toPoint();
+    Qt::CursorShape shape = Qt::ArrowCursor;
+    if (!isMaximized()) {
+        const bool bottom = pos.y() >= height() - kResizeMargin;
+        const bool left = pos.x() < kResizeMargin;
+        const bool right = pos.x() >= width() - kResizeMargin;
+        if (bottom && (left || right))
+            shape = left ? Qt::SizeBDiagCursor : Qt::SizeFDiagCursor;
+        else if (bottom)
+            shape = Qt::SizeVerCursor;
+        else if (left || right)
+            shape = Qt::SizeHorCursor;
+    }
+    setCursor(shape);
+    QMainWindow::mouseMoveEvent(event);
+}

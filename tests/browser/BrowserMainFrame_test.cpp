@@ -1,0 +1,217 @@
+// The browser main window, headless: what it shows, its tab host and status
+// bar, its commands and the pages' seam.
+#include "support/gui/Screenshots.h"
+
+#include "app/LanguageManger.h"
+#include "app/MainFramePrompts.h"
+#include "app/QNCaptionBar.h"
+#include "app/QNCaptionBarWidget.h"
+#include "browser/BrowserPages.h"
+#include "browser/BrowserTabHost.h"
+#include "browser/IndicatorStatusBar.h"
+#include "browser/QNBrowserMainFrame.h"
+#include "platform/Folders.h"
+#include "platform/TraceSink.h"
+#include "support/TempHome.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTabBar>
+#include <QThread>
+#include <QToolButton>
+
+using namespace quarn::test;
+
+namespace {
+
+void PumpFor(int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+}
+
+class FakePrompts : public IMainFramePrompts
+{
+public:
+    bool AskQuitWithRunningDownloads(QWidget *) override
+    {
+        ++asked;
+        return answerYes;
+    }
+    bool ConfirmPowerOff(QWidget *) override { return false; }
+    void ShowError(QWidget *, const QString &) override {}
+
+    int asked = 0;
+    bool answerYes = false;
+};
+
+// Pages that record what the window hands them.
+class FakePages : public IBrowserPages
+{
+public:
+    explicit FakePages(CBrowserTabHost *host) : m_host(host) {}
+    void OpenFirstPage() override
+    {
+        ++firstPages;
+        auto *page = new QLabel(QStringLiteral("start page"));
+        m_host->AddTab(page, QStringLiteral("Start"));
+    }
+    bool OnPageCommand(int commandId) override
+    {
+        commands.push_back(commandId);
+        return true;
+    }
+    bool OnPageMessage(uint32_t message, const QString &text) override
+    {
+        messages.push_back({message, text});
+        return true;
+    }
+
+    int firstPages = 0;
+    std::vector<int> commands;
+    std::vector<std::pair<uint32_t, QString>> messages;
+
+private:
+    CBrowserTabHost *m_host;
+};
+
+class BrowserFrameTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_savedProgramDir = platform::Folders::ProgramDir();
+        platform::Folders::SetProgramDir(QStringLiteral(QUARN_PROGRAM_DIR));
+        platform::TraceSink::SetSink([this](const QString &line) { traces << line; });
+        language = std::make_unique<CLanguageManger>();
+        ASSERT_TRUE(language->LoadLanguage(CLanguageManger::TranslationsFolder() + QStringLiteral("/English.lang")));
+    }
+    void TearDown() override
+    {
+        frame.reset();
+        language.reset();
+        platform::TraceSink::SetSink({});
+        platform::Folders::SetProgramDir(m_savedProgramDir);
+    }
+
+    void Open()
+    {
+        CQNBrowserMainFrame::OPTIONS options;
+        options.pLanguage = language.get();
+        options.pPrompts = &prompts;
+        frame = std::make_unique<CQNBrowserMainFrame>(options);
+        frame->resize(1200, 720);
+        frame->show();
+        PumpFor(100);
+    }
+
+    TempHome home;
+    QString m_savedProgramDir;
+    QStringList traces;
+    std::unique_ptr<CLanguageManger> language;
+    FakePrompts prompts;
+    std::unique_ptr<CQNBrowserMainFrame> frame;
+};
+
+} // namespace
+
+TEST_F(BrowserFrameTest, ComesUpFramelessWithTheBrowserCaptionAnEmptyTabHostAndItsStatusPanes)
+{
+    Open();
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Quarn Download Manager"));
+    EXPECT_EQ(frame->minimumSize(), QSize(640, 600));
+    EXPECT_TRUE(frame->windowFlags() & Qt::FramelessWindowHint);
+    ASSERT_NE(frame->Caption(), nullptr);
+    EXPECT_EQ(frame->menuWidget(), static_cast<QWidget *>(frame->Caption()));
+    EXPECT_EQ(frame->Caption()->GetList(), CQNCaptionBar::kBrowserList);
+    EXPECT_EQ(frame->Caption()->height(), CQNCaptionBar::kCaptionHeight);
+    EXPECT_EQ(frame->centralWidget(), static_cast<QWidget *>(frame->TabHost()));
+    EXPECT_EQ(frame->TabHost()->count(), 0) << "no pages until the browser views exist";
+    EXPECT_FALSE(frame->TabHost()->DefaultIcon().isNull()) << "bitmap 517 is the tabs' picture";
+    EXPECT_EQ(frame->GetDetectType(), -1);
+
+    CIndicatorStatusBar *status = frame->StatusBar();
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->ProgressPane()->width(), 95);
+    EXPECT_EQ(status->EmptyPane()->width(), 245);
+    EXPECT_FALSE(status->ProgressPane()->isVisible()) << "pane 3001 shows only while loading";
+    SaveScreenshot(*frame, QStringLiteral("browsermainframe"), QStringLiteral("empty"));
+}
+
+TEST_F(BrowserFrameTest, ProgressPaneShowsOnlyWhileNotZero)
+{
+    Open();
+    CIndicatorStatusBar *status = frame->StatusBar();
+    const struct { int set; bool shown; } steps[] = {{0, false}, {40, true}, {40, true}, {100, true}, {0, false}};
+    for (const auto &step : steps) {
+        status->SetProgress(step.set);
+        EXPECT_EQ(status->GetProgress(), step.set);
+        EXPECT_EQ(status->ProgressPane()->isVisible(), step.shown) << step.set;
+        if (step.shown)
+            EXPECT_EQ(status->ProgressPane()->value(), step.set);
+    }
+}
+
+TEST_F(BrowserFrameTest, PagesComeInThroughTheTabHostAndGetThePageCommandsAndMessages)
+{
+    Open();
+    auto pages = std::make_unique<FakePages>(frame->TabHost());
+    FakePages *fake = pages.get();
+    frame->SetPages(std::move(pages));
+
+    frame->ActivateTab();
+    EXPECT_EQ(fake->firstPages, 1);
+    ASSERT_EQ(frame->TabHost()->count(), 1);
+    EXPECT_EQ(frame->TabHost()->tabText(0), QStringLiteral("Start"));
+    EXPECT_FALSE(frame->TabHost()->tabIcon(0).isNull()) << "a page without a picture gets the tab picture";
+    PumpFor(50);
+    SaveScreenshot(*frame, QStringLiteral("browsermainframe"), QStringLiteral("one-tab"));
+    frame->ActivateTab();
+    EXPECT_EQ(fake->firstPages, 1) << "a tab exists: it is brought to the front, no second first page";
+
+    frame->TabHost()->NewTabButton()->click();
+    frame->OnCommand(60003);
+    frame->OnCommand(638);
+    EXPECT_EQ(fake->commands, std::vector<int>({3003, 60003, 638}));
+
+    emit frame->Caption()->captionMessage(0x46D); // Back
+    emit frame->Caption()->openUrlRequested(QStringLiteral("https://search.example/?q=x"));
+    ASSERT_EQ(fake->messages.size(), 2u);
+    EXPECT_EQ(fake->messages[0].first, 0x46Du);
+    EXPECT_EQ(fake->messages[1].first, 0x472u);
+    EXPECT_EQ(fake->messages[1].second, QStringLiteral("https://search.example/?q=x"));
+
+    // The close button of a tab removes it and deletes its page.
+    QPointer<QWidget> page = frame->TabHost()->widget(0);
+    emit frame->TabHost()->tabCloseRequested(0);
+    EXPECT_EQ(frame->TabHost()->count(), 0);
+    EXPECT_TRUE(page.isNull());
+    frame->TabHost()->CloseTab(5); // out of range: nothing
+}
+
+TEST_F(BrowserFrameTest, CommandsWithoutAHandlerAreTracedAndTheKeysOfTheFrameWork)
+{
+    Open();
+    EXPECT_FALSE(frame->OnCommand(3003)) << "no pages yet";
+    EXPECT_TRUE(traces.contains(QStringLiteral("CQNBrowserMainFrame::OnCommand-3003\r\n")));
+    EXPECT_EQ(frame->CommandAction(3003)->shortcut(), QKeySequence(QStringLiteral("Ctrl+T")));
+    EXPECT_TRUE(frame->actions().contains(frame->CommandAction(3003)));
+    EXPECT_FALSE(frame->CommandAction(3006)->icon().isNull()) << "toolbar 608 gives Back its picture";
+    // Without a download window the options and drop-window commands are skipped.
+    EXPECT_TRUE(frame->OnCommand(32826));
+    EXPECT_TRUE(frame->OnCommand(32842));
+    int video = -1;
+    frame->SetCommandHandler(20000, [&](int id) { video = id; });
+    EXPECT_TRUE(frame->OnCommand(20007));
+    EXPECT_EQ(video, 20007) << "one handler takes the whole detected-video range";
+    EXPECT_FALSE(frame->OnCommand(30000));
+}
