@@ -1,6 +1,7 @@
 #include "app/DownloadAdding.h"
 
 #include "app/DroppedText.h"
+#include "app/QNCaptionBar.h"
 #include "app/QNDownloadDoc.h"
 #include "app/QNDownloadView.h"
 #include "app/QuarnApp.h"
@@ -47,6 +48,18 @@ bool CDownloadAdding::OnCommand(uint32_t commandId)
     default:
         return false;
     }
+}
+
+bool CDownloadAdding::AddDetectedVideo(int index)
+{
+    const std::vector<VIDEO_PARSE_RESULT> &videos = CQNCaptionBar::GetInstance()->GetDetectedVideos();
+    if (index < 0 || static_cast<size_t>(index) >= videos.size())
+        return false;
+    // A copy: the new-download dialog may run while the list is replaced.
+    const VIDEO_PARSE_RESULT video = videos[static_cast<size_t>(index)];
+    const DOWNLOAD_OPTIONS download = m_doc.Settings().GetDownload();
+    m_adder.AddDownload(video.strVideoURL, video.strFileName, download.OnStartDL, QString(), download.StartSetting);
+    return true;
 }
 
 void CDownloadAdding::AddDroppedText(const QString &text)

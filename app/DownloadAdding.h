@@ -33,6 +33,10 @@ public:
 
     // A command of the window: true when it was one of the adding commands.
     bool OnCommand(uint32_t commandId);
+    // Commands 20000 + index: the caption's detected video of that index is
+    // added under its title, as a command record would add it. An index
+    // beyond the list does nothing (false).
+    bool AddDetectedVideo(int index);
     // UM_ADD_DROPPED_TEXT: shows the window, then adds the text.
     void AddDroppedText(const QString &text);
     // Where commands this class does not handle go (options, drop window).

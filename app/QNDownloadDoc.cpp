@@ -3,6 +3,7 @@
 #include "app/QueueDownloads.h"
 #include "app/QuarnApp.h"
 #include "app/StoreListSource.h"
+#include "engine/video/HTMLPeeker.h"
 #include "engine/video/HTMLPeekerMap.h"
 #include "platform/TraceSink.h"
 #include "util/CategoryFolders.h"
@@ -80,6 +81,9 @@ bool CQNDownloadDoc::OnNewDocument()
         m_pageFetches = std::make_shared<CHTMLPeekerMap>();
         CHTMLPeekerMap::SetGlobal(m_pageFetches);
     }
+    // Page fetches take the proxy, agent and video quality of these settings;
+    // each fetch copies them when it starts.
+    CHTMLPeeker::SetSettingsSource([this] { return CHTMLPeeker::SettingsFrom(m_settings); });
     try {
         bool ok = m_alarmService.Start() != 0;
         ok = m_listService.Start(m_store) != 0 && ok;
@@ -104,6 +108,7 @@ void CQNDownloadDoc::OnCloseDocument()
     m_alarmService.Stop();
     m_listService.Stop(5000);
     m_listService.ReleaseSource();
+    CHTMLPeeker::SetSettingsSource(nullptr);
     if (m_pageFetches) {
         m_pageFetches->AbortAll();
         if (CHTMLPeekerMap::Global() == m_pageFetches)

@@ -9,13 +9,19 @@
 #include "app/QuarnApp.h"
 #include "app/UserMessages.h"
 #include "dialogs/DownloadPropertiesDialog.h"
+#include "dialogs/NewDownloadDialog.h"
+#include "dialogs/ReDownloadDialog.h"
+#include "dialogs/YouTubeQualitySelectionDialog.h"
+#include "engine/video/HTMLPeeker.h"
 #include "platform/TraceSink.h"
 #include "util/LanguageText.h"
+#include "util/PathNames.h"
 
 #include <QClipboard>
 #include <QDataStream>
 #include <QIODevice>
 #include <QDrag>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QUrl>
@@ -53,6 +59,16 @@ CQNDownloadView::CQNDownloadView(CQNDownloadDoc &doc, QWidget *parent)
     doc.ListService().SetNoticeSink(this);
     if (theApp)
         theApp->m_pDownloadView = this;
+    // The page fetcher's quality notice: the text is copied into the post, so
+    // the fetch goes on at once and nothing it owns reaches this thread.
+    const uint32_t windowId = WindowId();
+    CHTMLPeeker::SetNoticePoster([windowId](quint32 message, quintptr wParam, qintptr) {
+        if (message != UM_SHOW_VIDEO_QUALITY || wParam == 0)
+            return;
+        auto posted = std::make_unique<CPostedMessage>(UM_SHOW_VIDEO_QUALITY);
+        posted->SetPayload(std::make_unique<QString>(QString::fromUtf16(reinterpret_cast<const char16_t *>(wParam))));
+        CWindowRegistry::Post(windowId, std::move(posted));
+    });
 
     connect(m_header, &QHeaderView::sectionClicked, this, [this](int column) {
         m_doc.ListService().SortBy(column);
@@ -68,6 +84,7 @@ CQNDownloadView::CQNDownloadView(CQNDownloadDoc &doc, QWidget *parent)
 CQNDownloadView::~CQNDownloadView()
 {
     // Nothing may post to this object once it starts to go.
+    CHTMLPeeker::SetNoticePoster(nullptr);
     if (theApp && theApp->m_pDownloadView == this)
         theApp->m_pDownloadView = nullptr;
     m_doc.ListService().SetNoticeSink(nullptr);
@@ -106,19 +123,47 @@ void CQNDownloadView::PostCloseStatusWindow(uint32_t)
     // A status window closes itself when its download leaves the store.
 }
 
-void CQNDownloadView::ShowStatusWindow(uint32_t nURLID, bool bNewDownload)
+void CQNDownloadView::ShowStatusWindow(uint32_t nURLID, bool bBringUp)
 {
     if (nURLID == 0)
         return;
+    auto bringUp = [](QWidget *window) {
+        window->showNormal();
+        window->raise();
+        window->activateWindow();
+    };
     auto found = m_statusWindows.find(nURLID);
     if (found != m_statusWindows.end() && found->second) {
-        found->second->showNormal();
-        found->second->raise();
-        found->second->activateWindow();
+        if (bBringUp)
+            bringUp(found->second);
         return;
     }
-    const bool bMinimized = bNewDownload && m_doc.Settings().GetDownload().ShowDownloadStatusMinimized != 0;
-    m_statusWindows[nURLID] = CDownloadPropertiesDialog::Open(m_doc, nURLID, WindowId(), bMinimized);
+    const bool bMinimized = !bBringUp && m_doc.Settings().GetDownload().ShowDownloadStatusMinimized != 0;
+    QPointer<QWidget> window = CDownloadPropertiesDialog::Open(m_doc, nURLID, WindowId(), bMinimized);
+    m_statusWindows[nURLID] = window;
+    if (window && !bMinimized)
+        bringUp(window);
+}
+
+QWidget *CQNDownloadView::StatusWindow(uint32_t nURLID) const
+{
+    auto found = m_statusWindows.find(nURLID);
+    return found == m_statusWindows.end() ? nullptr : found->second.data();
+}
+
+void CQNDownloadView::OnShowDownloadStatus(quint64 wParam, qint64 lParam)
+{
+    // wParam: a download's id (lParam 1 brings its window up), or 0 for the
+    // windows of every selected download.
+    if (wParam != 0) {
+        ShowStatusWindow(static_cast<uint32_t>(wParam), lParam == 1);
+        return;
+    }
+    std::vector<uint32_t> ids;
+    int first = 0, last = 0;
+    GetSelectedIDs(ids, first, last);
+    for (uint32_t id : ids)
+        ShowStatusWindow(id, true);
 }
 
 void CQNDownloadView::PostOpenFile(const QString &path)
@@ -181,19 +226,13 @@ void CQNDownloadView::DispatchMessage(const CPostedMessage &message)
         if (message.WParam() == 0)
             OnRedownload();
         break;
-    case UM_SHOW_DOWNLOAD_STATUS: {
-        // lParam: a new download's id; 0: the selected downloads.
-        if (message.LParam() != 0) {
-            ShowStatusWindow(static_cast<uint32_t>(message.LParam()), true);
-            break;
-        }
-        std::vector<uint32_t> ids;
-        int first = 0, last = 0;
-        GetSelectedIDs(ids, first, last);
-        for (uint32_t id : ids)
-            ShowStatusWindow(id, false);
+    case UM_SHOW_DOWNLOAD_STATUS:
+        OnShowDownloadStatus(message.WParam(), message.LParam());
         break;
-    }
+    case UM_SHOW_VIDEO_QUALITY:
+        if (const QString *quality = message.Payload<QString>())
+            ShowVideoQuality(*quality);
+        break;
     case UM_DOWNLOAD_STATUS_CLOSED:
         m_statusWindows.erase(static_cast<uint32_t>(message.WParam()));
         break;
@@ -377,6 +416,68 @@ void CQNDownloadView::OpenSelected()
     m_ops->QueueListOp(std::move(request));
 }
 
+NEW_DOWNLOAD_VALUES CQNDownloadView::RedownloadValues(const DOWNLOAD_ITEM &item, uint32_t nStartSetting)
+{
+    NEW_DOWNLOAD_VALUES values;
+    values.bReadOnlyURL = true;
+    values.nCategoryID = item.CatID;
+    values.strURL = item.URL;
+    const int slash = item.FileName.lastIndexOf(QLatin1Char('/'));
+    values.strFolder = slash < 0 ? QString() : item.FileName.left(slash);
+    values.strFileName = item.FileName.mid(slash + 1);
+    values.bLogin = !item.UserName.isEmpty() || !item.Passwd.isEmpty();
+    if (values.bLogin) {
+        values.strUserName = item.UserName;
+        values.strPassword = item.Passwd;
+    }
+    values.strComment = item.Comment;
+    values.nPriority = item.Priority >= 0 && item.Priority <= 5 ? static_cast<uint32_t>(item.Priority) : 5u;
+    values.nConnections = item.SplitDownloadNum;
+    values.bLiveStopOnConnectLost = item.LiveStopOnConnectLost;
+    values.bRecordingLimit = item.ExpectedRecordingMinutes != 0;
+    if (values.bRecordingLimit)
+        values.nRecordingMinutes = item.ExpectedRecordingMinutes;
+    values.nStartSetting = nStartSetting;
+    return values;
+}
+
+DOWNLOAD_ITEM CQNDownloadView::RecordFromValues(const DOWNLOAD_ITEM &old, const NEW_DOWNLOAD_VALUES &values)
+{
+    DOWNLOAD_ITEM record = old; // the id, the address and the cookie stay
+    if (values.nCategoryID != 0)
+        record.CatID = values.nCategoryID;
+    record.Priority = static_cast<int32_t>(values.nPriority);
+    // An emptied folder keeps the download where it was.
+    const QString folder =
+        values.strFolder.isEmpty() ? QFileInfo(old.FileName).path() : values.strFolder;
+    // The typed name never leads out of the folder.
+    QString name = values.strFileName;
+    MakeValidFileName(name);
+    record.FileName = folder + QLatin1Char('/') + name;
+    record.Comment = values.strComment;
+    record.SplitDownloadNum = values.nConnections;
+    record.UserName = values.bLogin ? values.strUserName : QString();
+    record.Passwd = values.bLogin ? values.strPassword : QString();
+    record.LiveStopOnConnectLost = values.bLiveStopOnConnectLost;
+    record.ExpectedRecordingMinutes = values.bRecordingLimit ? values.nRecordingMinutes : 0;
+    return record;
+}
+
+bool CQNDownloadView::EditRedownload(NEW_DOWNLOAD_VALUES &values)
+{
+    if (m_redownloadPrompts.editDownload)
+        return m_redownloadPrompts.editDownload(values);
+    return CNewDownloadDialog::Run(values, m_doc.Settings(), m_doc.CategoryFolders(), &m_doc.PageResolver(), this);
+}
+
+bool CQNDownloadView::AskDeleteOldFile()
+{
+    if (m_redownloadPrompts.deleteOldFile)
+        return m_redownloadPrompts.deleteOldFile();
+    CReDownloadDialog prompt(m_doc.Settings(), this);
+    return prompt.exec() == QDialog::Accepted;
+}
+
 void CQNDownloadView::OnRedownload()
 {
     std::vector<uint32_t> ids;
@@ -387,15 +488,44 @@ void CQNDownloadView::OnRedownload()
     if (ids.empty() || !m_doc.Store().GetItem(ids.front(), item) || item.Status != STATUS_COMPLETED)
         return;
     const DOWNLOAD_OPTIONS download = m_doc.Settings().GetDownload();
-    if (download.OnStartDL == 0) {
-        // Editing the download first needs the new-download dialog.
-        platform::TraceSink::Write(QStringLiteral("CQNDownloadView::OnRedownload-1\r\n"));
-        return;
+    uint32_t startChoice = download.StartSetting;
+    DOWNLOAD_ITEM record = item;
+    const bool bEdited = download.OnStartDL == 0;
+    if (bEdited) {
+        NEW_DOWNLOAD_VALUES values = RedownloadValues(item, download.StartSetting);
+        if (!EditRedownload(values))
+            return;
+        record = RecordFromValues(item, values);
+        startChoice = values.nStartSetting;
     }
-    // Without the re-download prompt the old file is deleted only when the
-    // settings say so without asking.
-    const bool deleteOld = download.ReDownload == 0 && download.ReDownloadDeleteOrg != 0;
-    m_ops->Redownload(item.URLID, item, download.StartSetting, false, deleteOld);
+    // The dialogs ran a loop of their own: the download may have gone or
+    // changed meanwhile.
+    DOWNLOAD_ITEM now;
+    if (!m_doc.Store().GetItem(item.URLID, now) || now.Status != STATUS_COMPLETED)
+        return;
+    // The prompt asks only about a file that is there; without it the
+    // settings decide without asking.
+    const DOWNLOAD_OPTIONS current = m_doc.Settings().GetDownload();
+    bool deleteOld = false;
+    if (current.ReDownload != 0)
+        deleteOld = QFileInfo::exists(item.FileName) && AskDeleteOldFile();
+    else
+        deleteOld = current.ReDownloadDeleteOrg != 0;
+    if (!m_ops->Redownload(item.URLID, record, startChoice, bEdited, deleteOld))
+        return;
+    if (startChoice == 1 && current.ShowDownloadStatus != 0)
+        CWindowRegistry::Post(WindowId(), UM_SHOW_DOWNLOAD_STATUS, item.URLID, 0);
+}
+
+void CQNDownloadView::ShowVideoQuality(const QString &quality)
+{
+    // Modal like a message box, but without a loop of its own: other posts
+    // to this window go on meanwhile.
+    auto *notice = new CYouTubeQualitySelectionDialog(this);
+    notice->setAttribute(Qt::WA_DeleteOnClose);
+    notice->setWindowModality(Qt::ApplicationModal);
+    notice->SetQuality(quality);
+    notice->show();
 }
 
 void CQNDownloadView::OnOpenDownloadFolder()

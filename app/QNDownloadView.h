@@ -2,11 +2,13 @@
 
 #include "app/ListOperations.h"
 #include "app/ListService.h"
+#include "app/NewDownloadValues.h"
 #include "app/WindowRegistry.h"
 #include "util/QNObservable.h"
 
 #include <QPointer>
 #include <QTableView>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -45,10 +47,26 @@ public:
     bool OnCommand(int nCommand);
     void SetPriority(int nPriority);
     void OpenSelected();
-    // Opens the status window of a download, or brings its open one to the
-    // front; a new download's window may open minimized without the focus
-    // (ShowDownloadStatusMinimized).
-    void ShowStatusWindow(uint32_t nURLID, bool bNewDownload);
+    // UM_SHOW_DOWNLOAD_STATUS for one download: an open window comes up only
+    // with `bBringUp`; a new one comes up too, or, without `bBringUp`, opens
+    // minimized without the focus when ShowDownloadStatusMinimized is set.
+    void ShowStatusWindow(uint32_t nURLID, bool bBringUp);
+    // The open status window of a download; null when none is open.
+    QWidget *StatusWindow(uint32_t nURLID) const;
+
+    // The dialogs of download again: the new-download dialog over the
+    // download's values (true on OK) and the re-download prompt (true: delete
+    // the file on disk first). Tests replace them.
+    struct REDOWNLOAD_PROMPTS
+    {
+        std::function<bool(NEW_DOWNLOAD_VALUES &)> editDownload;
+        std::function<bool()> deleteOldFile;
+    };
+    void SetRedownloadPrompts(REDOWNLOAD_PROMPTS prompts) { m_redownloadPrompts = std::move(prompts); }
+    // The values the new-download dialog opens with for download again.
+    static NEW_DOWNLOAD_VALUES RedownloadValues(const DOWNLOAD_ITEM &item, uint32_t nStartSetting);
+    // The record download again stores after the dialog's OK.
+    static DOWNLOAD_ITEM RecordFromValues(const DOWNLOAD_ITEM &old, const NEW_DOWNLOAD_VALUES &values);
     void CopySelectedURLs();
     void MoveDraggedToCategory(const QByteArray &dragData, uint32_t nCatID);
     static QString DragMimeType();
@@ -85,6 +103,10 @@ private:
     void OnRemoveOrDelete(uint32_t nKind);
     void OnOpenDownloadFolder();
     void OnRedownload();
+    bool EditRedownload(NEW_DOWNLOAD_VALUES &values);
+    bool AskDeleteOldFile();
+    void OnShowDownloadStatus(quint64 wParam, qint64 lParam);
+    void ShowVideoQuality(const QString &quality);
     std::vector<std::pair<uint32_t, int32_t>> RowsWithStatus(bool bSelectedOnly) const;
 
     CQNDownloadDoc &m_doc;
@@ -95,4 +117,5 @@ private:
     std::unique_ptr<CListOperations> m_ops;
     COMMAND_STATES m_states;
     std::map<uint32_t, QPointer<QWidget>> m_statusWindows; // by download id, until UM_DOWNLOAD_STATUS_CLOSED
+    REDOWNLOAD_PROMPTS m_redownloadPrompts;
 };

@@ -216,6 +216,7 @@ CDownloadAdding *CQuarnApp::DownloadAdding()
     frame->SetCommandHandler(MAIN_TARGET::NewFromClipboard,
                              [adding](int) { adding->OnCommand(CDownloadAdding::ID_FILE_NEW); });
     frame->SetCommandHandler(MAIN_TARGET::PasteURLs, [adding](int) { adding->OnCommand(CDownloadAdding::ID_PASTE_URLS); });
+    frame->SetCommandHandler(MAIN_TARGET::DetectedVideo, [adding](int index) { adding->AddDetectedVideo(index); });
     frame->SetCommandHandler(MAIN_TARGET::BatchDialog, [this, frame](int) {
         CNewBatchDialog dialog(*frame->Document(), m_pDownloadView);
         dialog.SetAccounts(&m_accountStore, [this] { SaveAccounts(m_accountStore); });

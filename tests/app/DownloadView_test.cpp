@@ -8,6 +8,12 @@
 #include "app/SkinColors.h"
 #include "app/UserMessages.h"
 #include "app/WindowRegistry.h"
+#include "dialogs/NewDownloadDialog.h"
+#include "dialogs/ReDownloadDialog.h"
+#include "dialogs/YouTubeQualitySelectionDialog.h"
+#include "engine/video/HTMLPeeker.h"
+#include "engine/video/ParserLibrary.h"
+#include "util/LanguageText.h"
 #include "support/NginxServer.h"
 #include "support/EventPump.h"
 #include "support/TempHome.h"
@@ -18,6 +24,9 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
+#include <QPushButton>
+#include <QTimer>
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
@@ -402,6 +411,204 @@ TEST_F(DownloadViewTest, HeaderMenuAndLayoutThroughTheRegistry)
     EXPECT_EQ(70, header->sectionSize(LIST_COLUMN_SPEED));
     view->resize(1200, 200);
     SaveScreenshot(*view, QStringLiteral("downloadlist"), QStringLiteral("header-restored"));
+}
+
+// Download again as the settings and the user's answers decide, without a new
+// job (start choices 2 and 3), so the old file's fate shows on disk.
+TEST_F(DownloadViewTest, DownloadAgainFollowsTheSettingsAndTheAnswers)
+{
+    enum Edit { NoDialog, Cancel, Rename };
+    const struct
+    {
+        const char *what;
+        Edit edit;
+        uint32_t reDownload, deleteOrg;
+        bool fileThere;
+        bool answerDelete;
+        bool asked;
+        bool fileLeft;
+        int32_t status;
+        const char *name;
+    } cases[] = {
+        {"prompt: delete", NoDialog, 1, 0, true, true, true, false, STATUS_NOT_STARTED, "a.bin"},
+        {"prompt: keep", NoDialog, 1, 1, true, false, true, true, STATUS_NOT_STARTED, "a.bin"},
+        {"no prompt without a file", NoDialog, 1, 0, false, true, false, false, STATUS_NOT_STARTED, "a.bin"},
+        {"not asking, keep", NoDialog, 0, 0, true, true, false, true, STATUS_NOT_STARTED, "a.bin"},
+        {"not asking, delete", NoDialog, 0, 1, true, false, false, false, STATUS_NOT_STARTED, "a.bin"},
+        {"dialog cancelled", Cancel, 1, 1, true, true, false, true, STATUS_COMPLETED, "a.bin"},
+        {"dialog renames and schedules", Rename, 1, 1, true, false, true, true, STATUS_SCHEDULED, "b_c.bin"},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        DOWNLOAD_OPTIONS download = doc->Settings().GetDownload();
+        download.OnStartDL = c.edit == NoDialog ? 1 : 0;
+        download.StartSetting = 2;
+        download.ReDownload = c.reDownload;
+        download.ReDownloadDeleteOrg = c.deleteOrg;
+        download.ShowDownloadStatus = 0;
+        doc->Settings().SetDownload(download);
+        const QString file = home.Path() + QStringLiteral("/dl/a.bin");
+        QDir().mkpath(home.Path() + QStringLiteral("/dl"));
+        const uint32_t id = Add(QStringLiteral("a.bin"), nginx.Url(QStringLiteral("/again%1").arg(++n)));
+        JOB_PROGRESS progress;
+        doc->Store().CompleteItem(id, &progress, file);
+        QFile::remove(file);
+        if (c.fileThere)
+            PutFile(file, "old");
+        ASSERT_TRUE(PumpUntil([&] {
+            const LIST_ROW *row = doc->ListService().GetRow(doc->ListService().FindItem(id));
+            return row && row->Status == STATUS_COMPLETED;
+        }));
+        bool asked = false;
+        NEW_DOWNLOAD_VALUES shown;
+        CQNDownloadView::REDOWNLOAD_PROMPTS prompts;
+        prompts.editDownload = [&](NEW_DOWNLOAD_VALUES &values) {
+            shown = values;
+            if (c.edit == Cancel)
+                return false;
+            values.strFileName = QStringLiteral("b c.bin");
+            values.nPriority = 1;
+            values.nStartSetting = 3;
+            return true;
+        };
+        prompts.deleteOldFile = [&] {
+            asked = true;
+            return c.answerDelete;
+        };
+        view->SetRedownloadPrompts(prompts);
+        Select(id);
+        Command(32896);
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(QFile::exists(file), c.fileLeft);
+        EXPECT_EQ(StatusOf(id), c.status);
+        DOWNLOAD_ITEM item;
+        ASSERT_TRUE(doc->Store().GetItem(id, item));
+        EXPECT_EQ(item.FileName, home.Path() + QStringLiteral("/dl/") + QLatin1String(c.name));
+        if (c.edit != NoDialog) {
+            // The dialog opened over the download's own values, its address fixed.
+            EXPECT_TRUE(shown.bReadOnlyURL);
+            EXPECT_EQ(shown.strURL, item.URL);
+            EXPECT_EQ(shown.strFolder, home.Path() + QStringLiteral("/dl"));
+            EXPECT_EQ(shown.strFileName, QStringLiteral("a.bin"));
+            EXPECT_EQ(shown.nConnections, 2u);
+        }
+        if (c.edit == Rename)
+            EXPECT_EQ(item.Priority, 1);
+        doc->Store().DeleteItem(id);
+        QFile::remove(file);
+    }
+}
+
+// The real dialogs of download again, as the user meets them.
+TEST_F(DownloadViewTest, DownloadAgainShowsTheNewDownloadDialogThenThePrompt)
+{
+    DOWNLOAD_OPTIONS download = doc->Settings().GetDownload();
+    download.OnStartDL = 0;
+    download.StartSetting = 2;
+    download.ReDownload = 1;
+    doc->Settings().SetDownload(download);
+    const QString file = home.Path() + QStringLiteral("/dl/report.pdf");
+    QDir().mkpath(home.Path() + QStringLiteral("/dl"));
+    const uint32_t id = Add(QStringLiteral("report.pdf"), nginx.Url(QStringLiteral("/report.pdf")));
+    JOB_PROGRESS progress;
+    doc->Store().CompleteItem(id, &progress, file);
+    PutFile(file, "old");
+    ASSERT_TRUE(PumpUntil([&] {
+        const LIST_ROW *row = doc->ListService().GetRow(doc->ListService().FindItem(id));
+        return row && row->Status == STATUS_COMPLETED;
+    }));
+    view->show();
+    Select(id);
+    QStringList seen;
+    // Each dialog is answered once it is up: OK on the new-download dialog,
+    // then "delete" on the prompt.
+    QTimer answer;
+    answer.setInterval(50);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        QWidget *active = QApplication::activeModalWidget();
+        if (!active || seen.contains(active->metaObject()->className()))
+            return;
+        seen << active->metaObject()->className();
+        if (auto *edit = qobject_cast<CNewDownloadDialog *>(active)) {
+            SaveScreenshot(*edit, QStringLiteral("downloadlist"), QStringLiteral("download-again-dialog"));
+            QMetaObject::invokeMethod(edit, "accept", Qt::QueuedConnection);
+        } else if (auto *prompt = qobject_cast<CReDownloadDialog *>(active)) {
+            SaveScreenshot(*prompt, QStringLiteral("downloadlist"), QStringLiteral("download-again-prompt"));
+            prompt->DeleteButton()->click();
+        }
+    });
+    answer.start();
+    Command(32896);
+    answer.stop();
+    EXPECT_EQ(seen, QStringList({QStringLiteral("CNewDownloadDialog"), QStringLiteral("CReDownloadDialog")}));
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_EQ(StatusOf(id), STATUS_NOT_STARTED);
+}
+
+TEST_F(DownloadViewTest, StatusWindowsOpenForTheDownloadTheMessageNames)
+{
+    const uint32_t a = Add(QStringLiteral("a.bin"), QStringLiteral("http://h/a"));
+    const uint32_t b = Add(QStringLiteral("b.bin"), QStringLiteral("http://h/b"));
+    // A new download's window (id, 0) and an existing one's brought up (id, 1).
+    CWindowRegistry::Post(view->WindowId(), UM_SHOW_DOWNLOAD_STATUS, b, 0);
+    QCoreApplication::sendPostedEvents(view.get());
+    EXPECT_NE(view->StatusWindow(b), nullptr);
+    EXPECT_EQ(view->StatusWindow(a), nullptr);
+    CWindowRegistry::Post(view->WindowId(), UM_SHOW_DOWNLOAD_STATUS, a, 1);
+    QCoreApplication::sendPostedEvents(view.get());
+    EXPECT_NE(view->StatusWindow(a), nullptr);
+    // (0, 0): the selected downloads.
+    view->StatusWindow(a)->close();
+    QCoreApplication::sendPostedEvents();
+    Select(a);
+    Command(32864);
+    EXPECT_NE(view->StatusWindow(a), nullptr);
+    EXPECT_TRUE(view->StatusWindow(a)->isVisible());
+    for (uint32_t id : {a, b})
+        if (QWidget *window = view->StatusWindow(id))
+            window->close();
+}
+
+// A video page without the asked quality: the page fetcher, reading the
+// document's settings, posts the notice and the list shows it.
+TEST_F(DownloadViewTest, ThePageFetcherQualityNoticeIsShownByTheList)
+{
+    std::shared_ptr<CParserLibrary> library = CParserLibrary::Load(QStringLiteral(QUARN_PROGRAM_DIR "/libparse.so"));
+    ASSERT_TRUE(library);
+    CHTMLPeeker::SetParserLibrary(library);
+    ASSERT_TRUE(nginx.WriteFile(QStringLiteral("watch/webm.html"),
+                                "<title>T</title><video><source src='http://c.test/a.webm'>"
+                                "<source src='http://c.test/b.flv'></video>"));
+    view->show();
+    auto notices = [] {
+        QList<CYouTubeQualitySelectionDialog *> found;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<CYouTubeQualitySelectionDialog *>(w); d && d->isVisible())
+                found << d;
+        return found;
+    };
+    for (uint32_t quality : {1u, 0u}) {
+        SCOPED_TRACE(quality);
+        DOWNLOAD_OPTIONS download = doc->Settings().GetDownload();
+        download.YouTubeVideoDownloadQuality = quality;
+        doc->Settings().SetDownload(download);
+        CHTMLPeeker peeker;
+        QString result, cookies;
+        EXPECT_EQ(peeker.PeekHTMLFile(nginx.Url(QStringLiteral("/watch/webm.html")), nullptr, result, cookies, 0),
+                  CHTMLPeeker::kPeekSuccess);
+        // Quality 1 takes the first stream that is not webm, without a notice.
+        EXPECT_EQ(result.section(QLatin1Char('/'), 0, 3), quality ? QStringLiteral("http://c.test/b.flv")
+                                                                  : QStringLiteral("http://c.test/a.webm"));
+        PumpUntil([&] { return !notices().isEmpty(); }, quality ? 300 : 10000);
+        ASSERT_EQ(notices().size(), quality ? 0 : 1);
+    }
+    CYouTubeQualitySelectionDialog *notice = notices().front();
+    EXPECT_EQ(notice->Notice(), CLanguageText::Load(421) + QStringLiteral("MP4") + CLanguageText::Load(422));
+    EXPECT_TRUE(notice->isModal());
+    SaveScreenshot(*notice, QStringLiteral("downloadlist"), QStringLiteral("video-quality-notice"));
+    notice->close();
+    CHTMLPeeker::SetParserLibrary(nullptr);
 }
 
 } // namespace

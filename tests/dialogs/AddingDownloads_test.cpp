@@ -3,6 +3,7 @@
 // real document, with files from loopback nginx checked by SHA-256.
 #include "app/DownloadAdding.h"
 #include "app/LoginPromptBridge.h"
+#include "app/QNCaptionBar.h"
 #include "app/QNDownloadDoc.h"
 #include "app/URLListFile.h"
 #include "dialogs/AuthRequiredDialog.h"
@@ -224,6 +225,32 @@ TEST_F(AddingTest, PastedDroppedAndListedAddressesBecomeDownloads)
         EXPECT_TRUE(Completed(url(i), files[size_t(i)].second)) << i;
     EXPECT_EQ(doc->Store().GetCount(), 6u);
     EXPECT_TRUE(chooserSaw.contains(url(0)) && chooserSaw.contains(url(1))) << "the paste went through the choice";
+}
+
+// Commands 20000 + i of the caption's "Video Detected" menu: entry i is added
+// under its title; an index beyond the list adds nothing.
+TEST_F(AddingTest, ADetectedVideoIsAddedUnderItsTitle)
+{
+    const QByteArray clip = RandomBytes(120000);
+    ASSERT_TRUE(Serve(QStringLiteral("/v/stream1"), clip));
+    ASSERT_TRUE(nginx.Start()) << nginx.Error().toStdString();
+    std::vector<VIDEO_PARSE_RESULT> videos = {{nginx.Url(QStringLiteral("/v/other")), QStringLiteral("Other.mp4")},
+                                              {nginx.Url(QStringLiteral("/v/stream1")), QStringLiteral("My clip.mp4")}};
+    CQNCaptionBar *caption = CQNCaptionBar::GetInstance();
+    caption->SetVideoSource([&videos](std::vector<VIDEO_PARSE_RESULT> &out) {
+        out = videos;
+        return int(out.size());
+    }, [] {});
+    caption->UpdateDetectedVideos();
+    EXPECT_FALSE(adding->AddDetectedVideo(2));
+    EXPECT_FALSE(adding->AddDetectedVideo(-1));
+    EXPECT_TRUE(adding->AddDetectedVideo(1));
+    QString file;
+    EXPECT_TRUE(Completed(nginx.Url(QStringLiteral("/v/stream1")), clip, &file));
+    EXPECT_TRUE(file.endsWith(QStringLiteral("/My_clip.mp4"))) << file.toStdString();
+    EXPECT_EQ(doc->Store().GetCount(), 1u);
+    caption->SetVideoSource(nullptr, nullptr);
+    caption->UpdateDetectedVideos();
 }
 
 struct LoginTest : AddingTest
