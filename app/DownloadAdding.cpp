@@ -7,6 +7,7 @@
 #include "app/QuarnApp.h"
 #include "app/WindowRegistry.h"
 #include "dialogs/MultiURLDialog.h"
+#include "dialogs/NewLeechDownloadDlg.h"
 #include "dialogs/NewDownloadDialog.h"
 #include "platform/TraceSink.h"
 #include "util/CopyDataCommand.h"
@@ -125,11 +126,13 @@ void CDownloadAdding::PostCommand(uint32_t commandId)
 
 void CDownloadAdding::ShowLeechDialog(const QString &pageURL, uint32_t filter, const QString &cookie)
 {
-    (void)pageURL;
-    (void)cookie;
-    // The site-leech dialog belongs to the link grabber; until it exists the
-    // request is only traced (without the page or its cookie).
-    platform::TraceSink::WriteF("CQNDownloadMainFrame::ShowLeechDialog-%u\r\n", unsigned(filter));
+    if (m_runLeechDialog) {
+        m_runLeechDialog(pageURL, filter, cookie);
+        return;
+    }
+    // Without owner, as the browser side opens it too; its result is not used.
+    CNewLeechDownloadDlg::ShowLeechDialog(m_doc, theApp ? theApp->m_pDownloadView : nullptr, pageURL, filter,
+                                          cookie, m_pAccounts, m_saveAccounts);
 }
 
 void CDownloadAdding::SwitchToDownloadSide()

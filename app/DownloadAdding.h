@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+class CAccountStore;
 class CQNDownloadDoc;
 class QWidget;
 
@@ -43,6 +44,14 @@ public:
     void SetCommandForwarder(std::function<void(uint32_t)> forward) { m_forward = std::move(forward); }
     // Tests replace the dialog runner and the multi-URL choice.
     void SetDialogRunner(std::function<bool(NEW_DOWNLOAD_VALUES &)> run) { m_runDialog = std::move(run); }
+    using LEECH_RUNNER = std::function<void(const QString &pageURL, uint32_t filter, const QString &cookie)>;
+    void SetLeechDialogRunner(LEECH_RUNNER run) { m_runLeechDialog = std::move(run); }
+    // The site accounts the leech dialog's account button offers.
+    void SetAccounts(CAccountStore *accounts, std::function<void()> save)
+    {
+        m_pAccounts = accounts;
+        m_saveAccounts = std::move(save);
+    }
     using URL_CHOOSER = std::function<bool(QStringList &urls, bool &showDialogEach, uint32_t &startChoice)>;
     void SetURLChooser(URL_CHOOSER choose) { m_chooseURLs = std::move(choose); }
 
@@ -66,4 +75,7 @@ private:
     CCommandRecordProcessor m_processor;
     std::function<void(uint32_t)> m_forward;
     std::function<bool(NEW_DOWNLOAD_VALUES &)> m_runDialog;
+    LEECH_RUNNER m_runLeechDialog;
+    CAccountStore *m_pAccounts = nullptr;
+    std::function<void()> m_saveAccounts;
 };

@@ -222,6 +222,8 @@ CDownloadAdding *CQuarnApp::DownloadAdding()
         dialog.SetAccounts(&m_accountStore, [this] { SaveAccounts(m_accountStore); });
         dialog.exec();
     });
+    adding->SetAccounts(&m_accountStore, [this] { SaveAccounts(m_accountStore); });
+    frame->SetCommandHandler(MAIN_TARGET::LeechDialog, [adding](int) { adding->ShowLeechDialog({}, 1, {}); });
     adding->SetCommandForwarder([frame](uint32_t command) { frame->OnCommand(int(command)); });
     return adding;
 }

@@ -63,6 +63,12 @@ int AddBatchDownloads(const CBatchModel &model, const BATCH_OPTIONS &options, bo
 {
     std::vector<int> rows;
     const std::vector<DOWNLOAD_ITEM> items = BuildBatchItems(model, options, &rows);
+    return AddBuiltDownloads(items, rows, options.nStartOption, showStatus, target);
+}
+
+int AddBuiltDownloads(const std::vector<DOWNLOAD_ITEM> &items, const std::vector<int> &rows, uint32_t nStartOption,
+                      bool showStatus, IBatchAddTarget &target)
+{
     if (items.empty())
         return 0;
     // The list has not seen the new rows yet: its count now is the first new row.
@@ -72,11 +78,11 @@ int AddBatchDownloads(const CBatchModel &model, const BATCH_OPTIONS &options, bo
 
     std::vector<uint32_t> added;
     bool refused = false;
-    for (size_t i = 0; i < items.size(); ++i) {
+    for (size_t i = 0; i < items.size() && i < results.size(); ++i) {
         switch (results[i]) {
         case CDownloadStore::ADD_OK:
             added.push_back(ids[i]);
-            if (rows[i] == 0)
+            if (i < rows.size() && rows[i] == 0)
                 target.SelectListRow(firstNewRow);
             break;
         case CDownloadStore::ADD_EXISTS:
@@ -88,7 +94,7 @@ int AddBatchDownloads(const CBatchModel &model, const BATCH_OPTIONS &options, bo
             break;
         }
     }
-    if (options.nStartOption == 1 && !added.empty())
+    if (nStartOption == 1 && !added.empty())
         target.QueueDownloads(added);
     // One message for the whole batch: a closed store refuses every row, and a
     // box per row would keep the user clicking for as long as the batch is.

@@ -55,3 +55,8 @@ std::vector<DOWNLOAD_ITEM> BuildBatchItems(const CBatchModel &model, const BATCH
 // number of downloads added.
 int AddBatchDownloads(const CBatchModel &model, const BATCH_OPTIONS &options, bool showStatus,
                       IBatchAddTarget &target);
+
+// Adds downloads already built (rows: the list row of each, by position):
+// the rules of AddBatchDownloads, which uses it, as the site-leech dialog does.
+int AddBuiltDownloads(const std::vector<DOWNLOAD_ITEM> &items, const std::vector<int> &rows, uint32_t nStartOption,
+                      bool showStatus, IBatchAddTarget &target);

@@ -1,11 +1,9 @@
 #include "dialogs/NewBatchDialog.h"
 
-#include "app/DownloadListModel.h"
 #include "app/QNDownloadDoc.h"
 #include "app/QNDownloadView.h"
-#include "app/UserMessages.h"
-#include "app/WindowRegistry.h"
 #include "dialogs/BatchAddTarget.h"
+#include "dialogs/DocumentBatchTarget.h"
 #include "dialogs/BatchPreviewModel.h"
 #include "dialogs/TabAdvancedOptions.h"
 #include "dialogs/TabRename.h"
@@ -28,44 +26,6 @@ namespace {
 constexpr unsigned int kDialog = 180;
 constexpr unsigned int kNoSchemeText = 269;
 constexpr unsigned int kHeadingFontText = 283;
-
-// The batch's way into the real program: the store's batch add, the
-// document's queueing and the list view's messages.
-class CDocumentBatchTarget : public IBatchAddTarget
-{
-public:
-    CDocumentBatchTarget(CQNDownloadDoc &doc, CQNDownloadView *view, QWidget *owner)
-        : m_doc(doc), m_pView(view), m_owner(owner)
-    {
-    }
-
-    void AddItems(const std::vector<DOWNLOAD_ITEM> &items, std::vector<uint32_t> &ids,
-                  std::vector<uint32_t> &results) override
-    {
-        m_doc.Store().AddItems(items, ids, results);
-    }
-    void QueueDownloads(const std::vector<uint32_t> &ids) override { m_doc.QueueDownloads(ids); }
-    int ListRowCount() const override { return m_pView ? m_pView->Model()->rowCount() : 0; }
-    void SelectListRow(int row) override
-    {
-        if (m_pView)
-            CWindowRegistry::Post(m_pView->WindowId(), UM_SELECT_ITEMS, quint64(row), row);
-    }
-    void ShowDownloadStatus(uint32_t nURLID) override
-    {
-        if (m_pView)
-            CWindowRegistry::Post(m_pView->WindowId(), UM_SHOW_DOWNLOAD_STATUS, nURLID, 1);
-    }
-    void ShowMessage(unsigned int nStringID) override
-    {
-        QMessageBox::warning(m_owner, QString(), CLanguageText::Load(nStringID));
-    }
-
-private:
-    CQNDownloadDoc &m_doc;
-    CQNDownloadView *m_pView;
-    QWidget *m_owner;
-};
 
 QTableView *PreviewList(QAbstractItemModel *model, QWidget *parent)
 {

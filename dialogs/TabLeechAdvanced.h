@@ -1,0 +1,105 @@
+#pragma once
+
+#include "store/Category.h"
+
+#include <QWidget>
+#include <functional>
+
+class CAccountStore;
+class CDownloadStore;
+class CSettings;
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QMenu;
+class QSpinBox;
+class QToolButton;
+
+// The site-leech dialog's options page: what every download the dialog adds
+// gets (folder, category, connections, priority, login, comment, how they
+// start). Its category box follows the links page's file-type filter, and a
+// menu beside it adds, edits and deletes categories. It saves no settings.
+class CTabLeechAdvanced : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // Menu commands of the category button.
+    static constexpr unsigned int kCmdNewCategory = 32844, kCmdEditCategory = 32847,
+                                  kCmdDeleteCategory = 32845, kCmdOpenFolder = 32887;
+
+    CTabLeechAdvanced(CDownloadStore &store, const CSettings &settings, QWidget *parent = nullptr);
+
+    // The site accounts the account button chooses from, and how they are
+    // saved; without them the button stays hidden.
+    void SetAccounts(CAccountStore *accounts, std::function<void()> save);
+    // Runs the category dialog on the values (editing: a category that
+    // exists); true on OK with the values changed. Without it new and edit
+    // stay disabled.
+    using CATEGORY_EDITOR = std::function<bool(CATEGORY &category, bool editing)>;
+    void SetCategoryEditor(CATEGORY_EDITOR editor) { m_editCategory = std::move(editor); }
+
+    QString Caption() const;
+    QString Comment() const;
+    bool Login() const;
+    QString UserName() const;
+    QString Password() const;
+    // 0-4 = priority 1-5, 5 = not set.
+    int Priority() const;
+    int Connections() const;
+    QString Folder() const;
+    void SetFolder(const QString &folder);
+    // 0: no category.
+    uint32_t CategoryID() const { return m_nCategoryID; }
+    // 1 start now, 2 add only, 3 schedule.
+    int StartOption() const;
+
+    // Picks the category of a file-type filter: filters 1-4 stand for the
+    // built-in categories' names and select the first entry that begins with
+    // that name (any case); filters 0 and 5 select the blank entry. The
+    // folder follows the category, or is the download folder without one.
+    void SelectCategoryForFilter(int filter);
+    // Refills the category box, keeping the blank first entry.
+    void RefillCategoryCombo();
+    // Enable state of a command of the category menu now.
+    bool IsMenuCommandEnabled(unsigned int command) const;
+    void OnNewCategory();
+    void OnEditCategory();
+    void OnDeleteCategory();
+
+    QComboBox *CategoryBox() const { return m_category; }
+    QSpinBox *ConnectionsBox() const { return m_connections; }
+    QCheckBox *LoginBox() const { return m_login; }
+    QToolButton *MenuButton() const { return m_menuButton; }
+    // The category menu as the button shows it (owned by the caller).
+    QMenu *BuildCategoryMenu();
+
+private:
+    void FillCategoryCombo(uint32_t nParentID, int depth);
+    void OnCategorySelChange();
+    void OnCategoryMenu();
+    void OnLoginCheck();
+    void OnBrowse();
+    void OnChooseAccount();
+    // Selects the entry of that category id (none: -1) and takes its folder.
+    void ChooseCategory(int index);
+
+    CDownloadStore &m_store;
+    const CSettings &m_settings;
+    QLineEdit *m_comment;
+    QCheckBox *m_login;
+    QLineEdit *m_userName;
+    QLineEdit *m_password;
+    QToolButton *m_account;
+    QComboBox *m_priority;
+    QSpinBox *m_connections;
+    QLineEdit *m_folder;
+    QComboBox *m_category;
+    QToolButton *m_menuButton;
+    QButtonGroup *m_start;
+    uint32_t m_nCategoryID = 0;
+    CAccountStore *m_pAccounts = nullptr;
+    std::function<void()> m_saveAccounts;
+    CATEGORY_EDITOR m_editCategory;
+};
