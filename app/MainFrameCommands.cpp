@@ -53,6 +53,16 @@ constexpr FIXED_ROUTE kFixed[] = {
     {57669, MAIN_TARGET::OpenAddress, 0},
     {57670, MAIN_TARGET::OpenAddress, 0},
     {57671, MAIN_TARGET::OpenAddress, 0},
+    // The application's own commands, which reach it through this window.
+    {57664, MAIN_TARGET::About, 0},
+    {57667, MAIN_TARGET::WebPage, 328},
+    {36313, MAIN_TARGET::WebPage, 333},
+    {32813, MAIN_TARGET::WebPage, 322},
+    {32815, MAIN_TARGET::WebPage, 323},
+    {32820, MAIN_TARGET::WebPage, 143},
+    {32822, MAIN_TARGET::WebPage, 36321},
+    {32823, MAIN_TARGET::WebPage, 36322},
+    {32824, MAIN_TARGET::WebPage, 36323},
     {32808, MAIN_TARGET::Restore, 0},
     {60002, MAIN_TARGET::Exit, 0},
 };

@@ -33,6 +33,8 @@ enum class MAIN_TARGET {
     StartLink,           // argument: the start-page link 1..15
     ClearDetectedVideos,
     OpenAddress,         // the web address of text 328
+    WebPage,             // argument: the text id of the web address to open
+    About,
     Restore,
     Exit,
     SystemCommand,       // argument: the SC_* value

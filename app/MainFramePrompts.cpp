@@ -1,8 +1,10 @@
 #include "app/MainFramePrompts.h"
 
+#include "dialogs/ShutdownComputer.h"
 #include "util/CopyDataCommand.h"
 #include "util/LanguageText.h"
 
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <cstdio>
@@ -10,6 +12,7 @@
 namespace {
 
 constexpr unsigned int kTextQuitWithRunning = 243;
+constexpr unsigned int kTextListFileTitle = 264;
 
 } // namespace
 
@@ -21,11 +24,11 @@ bool CMainFramePrompts::AskQuitWithRunningDownloads(QWidget *parent)
         == QMessageBox::Yes;
 }
 
-bool CMainFramePrompts::ConfirmPowerOff(QWidget *)
+bool CMainFramePrompts::ConfirmPowerOff(QWidget *parent)
 {
-    // Without the shutdown countdown the user gets no chance to stop it, so
-    // nothing is powered off.
-    return false;
+    // The countdown only confirms; the window asks the system to power off.
+    CShutdownComputer countdown(nullptr, parent);
+    return countdown.exec() == QDialog::Accepted;
 }
 
 void CMainFramePrompts::ShowError(QWidget *parent, const QString &text)
@@ -35,4 +38,25 @@ void CMainFramePrompts::ShowError(QWidget *parent, const QString &text)
     const QString platform = QGuiApplication::platformName();
     if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal"))
         QMessageBox::warning(parent, QString::fromLatin1(kQuarnWindowTitle), text);
+}
+
+void CMainFramePrompts::ShowInformation(QWidget *parent, const QString &caption, const QString &text)
+{
+    QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, parent);
+    box.exec();
+}
+
+QString CMainFramePrompts::ChooseListFile(QWidget *parent, bool bSave)
+{
+    const QString filter = QStringLiteral("Lst files (*.lst);;All Files (*)");
+    const QString title = CLanguageText::Load(kTextListFileTitle);
+    if (!bSave)
+        return QFileDialog::getOpenFileName(parent, title, QString(), filter);
+    QFileDialog dialog(parent, title, QString(), filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("lst"));
+    // An existing file is replaced only after the dialog's question.
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().first();
 }

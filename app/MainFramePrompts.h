@@ -15,6 +15,11 @@ public:
     // The shutdown countdown; true when the computer is to power off.
     virtual bool ConfirmPowerOff(QWidget *parent) = 0;
     virtual void ShowError(QWidget *parent, const QString &text) = 0;
+    // A message with an OK button.
+    virtual void ShowInformation(QWidget *parent, const QString &caption, const QString &text) = 0;
+    // The file dialog of the ".lst" files (title 264): a path to save to or to
+    // open; empty when cancelled.
+    virtual QString ChooseListFile(QWidget *parent, bool bSave) = 0;
 };
 
 // The program's message boxes.
@@ -24,4 +29,6 @@ public:
     bool AskQuitWithRunningDownloads(QWidget *parent) override;
     bool ConfirmPowerOff(QWidget *parent) override;
     void ShowError(QWidget *parent, const QString &text) override;
+    void ShowInformation(QWidget *parent, const QString &caption, const QString &text) override;
+    QString ChooseListFile(QWidget *parent, bool bSave) override;
 };

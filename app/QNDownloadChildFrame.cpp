@@ -212,3 +212,12 @@ bool CQNDownloadChildFrame::LoadLayout(const QString &name)
     // changes nothing when it does not read.
     return CAppProfile::ReadBinary(name, kLayoutEntry, saved) && restoreState(saved, kLayoutVersion);
 }
+
+void CQNDownloadChildFrame::RefreshPanes()
+{
+    for (QDockWidget *pane : findChildren<QDockWidget *>()) {
+        pane->update();
+        for (QWidget *child : pane->findChildren<QWidget *>())
+            child->update();
+    }
+}

@@ -44,6 +44,8 @@ public:
     void TogglePane(int nPaneID);
     // Back to the default layout with the three closable panes shown.
     void ResetLayout();
+    // After a skin change: the panes draw again with the skin's colours.
+    void RefreshPanes();
     bool IsPaneVisible(int nPaneID) const;
 
     // The layouts in the registry profile; false when missing or refused.

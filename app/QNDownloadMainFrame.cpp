@@ -2,6 +2,11 @@
 
 #include "app/AppProfile.h"
 #include "app/BandwidthView.h"
+#include "app/ComboBoxURLSearch.h"
+#include "app/DownloadAdding.h"
+#include "app/DownloadAdder.h"
+#include "app/SkinManager.h"
+#include "app/URLListFile.h"
 #include "app/DownloadView.h"
 #include "app/DropWindow.h"
 #include "app/QNToolTip.h"
@@ -21,8 +26,13 @@
 #include "app/QNDownloadView.h"
 #include "app/QNFlatHeaderCtrl.h"
 #include "app/QuarnApp.h"
+#include "app/SearchAddress.h"
 #include "app/UserMessages.h"
+#include "dialogs/AboutDialog.h"
+#include "dialogs/AnimatedProgressDlg.h"
+#include "dialogs/Notifier.h"
 #include "dialogs/OptionsDialog.h"
+#include "dialogs/UpdateQuarnDialog.h"
 #include "engine/update/UpdateCheck.h"
 #include "engine/video/VideoParseService.h"
 #include "platform/Registry.h"
@@ -37,6 +47,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QCursor>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -77,6 +88,13 @@ const QString kProfileSection = QStringLiteral("QuarnProfile");
 const QString kCommandBarsEntry = QStringLiteral("CommandBars");
 constexpr int kCommandBarsVersion = 1;
 const char *const kUpdateNoticeCaption = "Click here for more information";
+constexpr unsigned int kTextListSaved = 244;
+constexpr unsigned int kTextExportCaption = 246;
+constexpr unsigned int kDefaultNotifierSkin = 167;
+constexpr unsigned int kSearchToolbar = 624; // the address boxes' pictures
+constexpr unsigned int kURLSearchLeftIcon = 363;
+constexpr unsigned int kURLSearchRightIcon = 364;
+constexpr int kFirstSkinCommand = 32904;
 
 // Commands whose toolbar button shows its caption beside the icon.
 bool ShowsCaption(int command)
@@ -98,6 +116,12 @@ int TextCommandOf(int command)
     case 197: return 57600;
     default: return command;
     }
+}
+
+// Toolbar ids that are controls, not buttons: the address box and two plain boxes.
+bool IsToolbarControl(int command)
+{
+    return command == 3036 || command == 3037 || command == 3038;
 }
 
 QString WithoutAccessKey(QString text)
@@ -217,6 +241,9 @@ CQNDownloadMainFrame::~CQNDownloadMainFrame()
     m_updateTimer.stop();
     if (m_pDoc)
         m_pDoc->SetDeleteProgressSink(nullptr);
+    m_pProgressDlg.reset();
+    // The notifier observes the store: it goes before the document closes.
+    m_pNotifier.reset();
     // The list and the panes use the document: they go before it.
     if (m_pChildFrame) {
         m_pChildFrame->SaveCurrentLayout();
@@ -259,7 +286,9 @@ bool CQNDownloadMainFrame::ActivateDownloadChild()
     ConnectView();
     ConnectPanes();
     CreateDropWindow();
+    CreateNotifier();
     UpdatePaneChecks();
+    UpdateSkinChecks();
     ApplyCommandStates(COMMAND_STATES{});
 
     QByteArray bars;
@@ -300,7 +329,8 @@ QAction *CQNDownloadMainFrame::CommandAction(int nCommand)
         action->setText(text);
     const COMMAND_ROUTE route = CMainFrameCommands::Route(nCommand);
     if ((route.target == MAIN_TARGET::TogglePane && nCommand <= CQNDownloadChildFrame::ID_PANE_PREVIEW)
-        || route.target == MAIN_TARGET::DropWindow || route.target == MAIN_TARGET::Language)
+        || route.target == MAIN_TARGET::DropWindow || route.target == MAIN_TARGET::Language
+        || route.target == MAIN_TARGET::Skin)
         action->setCheckable(true);
     connect(action, &QAction::triggered, this, [this, nCommand] { OnCommand(nCommand); });
     m_actions.emplace(nCommand, action);
@@ -390,6 +420,18 @@ void CQNDownloadMainFrame::InstallHandlers()
     SetCommandHandler(MAIN_TARGET::Language, [this](int command) { OnLanguage(command); });
     SetCommandHandler(MAIN_TARGET::OpenAddress,
                       [](int) { CDesktopOpen::OpenWebAddress(CLanguageText::Load(kTextHelpAddress)); });
+    SetCommandHandler(MAIN_TARGET::WebPage,
+                      [](int text) { CDesktopOpen::OpenWebAddress(CLanguageText::Load(unsigned(text))); });
+    SetCommandHandler(MAIN_TARGET::SearchPortal,
+                      [](int) { CDesktopOpen::OpenWebAddress(SearchPortal() + QStringLiteral("/?r=qndm")); });
+    SetCommandHandler(MAIN_TARGET::About, [this](int) {
+        CAboutDialog about(this);
+        about.exec();
+    });
+    SetCommandHandler(MAIN_TARGET::CheckUpdate, [this](int) { OnCheckUpdate(); });
+    SetCommandHandler(MAIN_TARGET::Skin, [this](int skin) { OnSkin(skin); });
+    SetCommandHandler(MAIN_TARGET::ExportList, [this](int) { OnExportList(); });
+    SetCommandHandler(MAIN_TARGET::ImportList, [this](int) { OnImportList(); });
     SetCommandHandler(MAIN_TARGET::Restore, [this](int) { OnRestore(); });
     SetCommandHandler(MAIN_TARGET::Exit, [this](int) {
         SetQuitting(true);
@@ -576,15 +618,68 @@ void CQNDownloadMainFrame::BuildToolBar()
             m_pToolBar->addSeparator();
             continue;
         }
+        if (IsToolbarControl(command)) {
+            AddToolbarControl(command);
+            continue;
+        }
         if (button.strPicture.isEmpty())
-            continue; // the search box of the browser's toolbar is not part of this window yet
+            continue;
         QAction *action = CommandAction(command);
         action->setIcon(language->LoadPicture(button.strPicture));
         if (action->text().isEmpty())
             action->setText(WithoutAccessKey(CommandText(TextCommandOf(command))));
         m_pToolBar->addAction(action);
+        // New, start and stop keep their related commands in a drop-down part.
+        switch (command) {
+        case 197: MakeSplitButton(action, {57600, 32835, 32837, 32878}); break;
+        case 195: MakeSplitButton(action, {32829, 32831, 32881}); break;
+        case 196: MakeSplitButton(action, {32830, 32832}); break;
+        default: break;
+        }
     }
     ApplyToolbarLook();
+}
+
+void CQNDownloadMainFrame::MakeSplitButton(QAction *action, const std::initializer_list<int> &commands)
+{
+    auto *tool = qobject_cast<QToolButton *>(m_pToolBar->widgetForAction(action));
+    if (!tool)
+        return;
+    auto *menu = new QMenu(tool);
+    for (int command : commands)
+        menu->addAction(CommandAction(command));
+    tool->setMenu(menu);
+    tool->setPopupMode(QToolButton::MenuButtonPopup);
+}
+
+void CQNDownloadMainFrame::AddToolbarControl(int nCommand)
+{
+    if (nCommand != int(CComboBoxURLSearch::kCommandID)) {
+        auto *combo = new QComboBox(m_pToolBar);
+        combo->setObjectName(QStringLiteral("Control%1").arg(nCommand));
+        m_pToolBar->addWidget(combo);
+        return;
+    }
+    m_pURLSearch = new CComboBoxURLSearch(m_pToolBar);
+    m_pURLSearch->setObjectName(QStringLiteral("Control%1").arg(nCommand));
+    m_pURLSearch->setMinimumWidth(220);
+    if (CLanguageManger *language = Language()) {
+        QIcon left;
+        QIcon right;
+        for (const LANGUAGE_TOOLBAR_BUTTON &button : language->LoadToolbar(kSearchToolbar)) {
+            if (button.nCommandID == kURLSearchLeftIcon)
+                left = language->LoadPicture(button.strPicture);
+            else if (button.nCommandID == kURLSearchRightIcon)
+                right = language->LoadPicture(button.strPicture);
+        }
+        m_pURLSearch->SetIcons(left, right);
+    }
+    // The typed address goes to the new-download dialog.
+    connect(m_pURLSearch, &CComboBoxURLSearch::commandActivated, this, [this](unsigned int, const QString &text) {
+        if (CDownloadAdding *adding = Adding())
+            adding->Adder().NewDownloadFromText(text.trimmed());
+    });
+    m_pToolBar->addWidget(m_pURLSearch);
 }
 
 void CQNDownloadMainFrame::ApplyToolbarLook()
@@ -785,23 +880,153 @@ void CQNDownloadMainFrame::OnUpdateCheckDone(const UPDATE_REPLY &reply)
 
 void CQNDownloadMainFrame::ShowUpdateNotice(const QString &caption, const QString &text)
 {
-    // The notifier shows it once it exists.
-    platform::TraceSink::Write(QStringLiteral("CQNDownloadMainFrame::ShowUpdateNotice-1\r\n"));
+    if (m_pNotifier)
+        m_pNotifier->ShowUpdateNotice(caption, text);
     emit updateNoticeShown(caption, text);
 }
 
-void CQNDownloadMainFrame::OnNotifierClick(bool bUpdateNotice, const QString &folder, const QString &fileName)
+void CQNDownloadMainFrame::OnNotifierClick()
 {
-    if (bUpdateNotice) {
+    if (!m_pNotifier)
+        return;
+    if (m_pNotifier->IsUpdateNoticeShowing()) {
         CDesktopOpen::OpenWebAddress(m_strNoticeTarget.isEmpty() ? CLanguageText::Load(kTextUpdatePage)
                                                                   : m_strNoticeTarget);
         return;
     }
-    if (!m_pDoc || !m_pDoc->Settings().GetCompletion().NotificationOpenOnClick)
+    // Hides the notice and opens its file as the completion settings say.
+    m_pNotifier->OpenClickedNotice();
+}
+
+void CQNDownloadMainFrame::CreateNotifier()
+{
+    m_pNotifier = std::make_unique<CNotifier>(m_pDoc->Store(), m_pDoc->Settings());
+    m_pNotifier->Create(this, WindowId());
+    ApplyNotifierSkin();
+    m_pNotifier->SetTextFont(QStringLiteral("Verdana"), 85, 0, 4);
+    m_pNotifier->SetTextColor(0, 0xC80000);
+    m_pNotifier->StartObserving();
+}
+
+void CQNDownloadMainFrame::ApplyNotifierSkin()
+{
+    CSkinManager *skins = Skins();
+    const int bitmap = skins ? skins->GetNotifierBitmapID() : 0;
+    CLanguageManger *language = Language();
+    if (!language)
         return;
-    const QString path = CDesktopOpen::JoinFolderAndName(folder, fileName);
-    if (QFileInfo::exists(path))
-        CDesktopOpen::OpenPath(path, false);
+    // A skin whose picture cannot be loaded keeps the one before.
+    if (!m_pNotifier->SetSkin(language->LoadBitmap(bitmap > 0 ? unsigned(bitmap) : kDefaultNotifierSkin)))
+        return;
+    const QSize size = m_pNotifier->NotifierSize();
+    m_pNotifier->SetTextRect(10, 30, size.width() - 10, size.height() - 10);
+}
+
+void CQNDownloadMainFrame::OnCheckUpdate()
+{
+    CUpdateQuarnDialog dialog(m_pDoc ? quint32(m_pDoc->Store().GetCount()) : 0, this);
+    dialog.SetDownloadAction([this](const QString &link) {
+        // The new version goes through the new-download dialog, which decides how it starts.
+        if (CDownloadAdding *adding = Adding())
+            adding->Adder().AddDownload(link, QString(), 0, QString(), 1);
+    });
+    dialog.exec();
+}
+
+// ---- Skins ----
+
+CSkinManager *CQNDownloadMainFrame::Skins() const
+{
+    if (m_options.pSkins)
+        return m_options.pSkins;
+    return theApp ? theApp->m_pSkinManager.get() : nullptr;
+}
+
+void CQNDownloadMainFrame::OnSkin(int nSkin)
+{
+    CSkinManager *skins = Skins();
+    if (!skins || skins->SelectSkin(nSkin) != 1) {
+        UpdateSkinChecks();
+        return;
+    }
+    CQNCaptionBar::GetInstance()->ApplySkinImages();
+    // The browser window lays itself out again once it exists.
+    if (theApp && theApp->m_pBrowserFrame)
+        theApp->m_pBrowserFrame->update();
+    RefreshSkin();
+}
+
+void CQNDownloadMainFrame::UpdateSkinChecks()
+{
+    CSkinManager *skins = Skins();
+    for (int skin = 0; skin < kSkinCount; ++skin) {
+        QAction *action = CommandAction(kFirstSkinCommand + skin);
+        action->setEnabled(skins != nullptr);
+        action->setChecked(skins && skins->GetSkinID() == skin);
+    }
+}
+
+void CQNDownloadMainFrame::RefreshSkin()
+{
+    UpdateSkinChecks();
+    m_pCaption->update();
+    if (m_pChildFrame)
+        m_pChildFrame->RefreshPanes();
+    if (m_pNotifier)
+        ApplyNotifierSkin();
+    update();
+}
+
+// ---- URL list files ----
+
+CDownloadAdding *CQNDownloadMainFrame::Adding() const
+{
+    return findChild<CDownloadAdding *>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+void CQNDownloadMainFrame::OnExportList()
+{
+    CQNDownloadView *view = View();
+    if (!view || !m_pDoc)
+        return;
+    const QString path = m_options.pPrompts->ChooseListFile(this, true);
+    if (path.isEmpty())
+        return;
+    std::vector<uint32_t> ids;
+    int first = -1;
+    int last = -1;
+    view->GetSelectedIDs(ids, first, last);
+    QStringList urls;
+    for (uint32_t id : ids) {
+        DOWNLOAD_ITEM item;
+        // A download removed meanwhile leaves an empty line, as its place in the selection.
+        urls << (m_pDoc->Store().GetItem(id, item) != 0 ? item.URL : QString());
+    }
+    QString error;
+    if (!WriteURLListFile(path, urls, error)) {
+        // A file that could not be written is not reported as saved.
+        m_options.pPrompts->ShowError(this, error);
+        return;
+    }
+    m_options.pPrompts->ShowInformation(this, CLanguageText::Load(kTextExportCaption),
+                                        CLanguageText::Load(kTextListSaved));
+}
+
+void CQNDownloadMainFrame::OnImportList()
+{
+    CDownloadAdding *adding = Adding();
+    if (!adding)
+        return;
+    const QString path = m_options.pPrompts->ChooseListFile(this, false);
+    if (path.isEmpty())
+        return;
+    const URL_LIST_READ read = ReadURLListFile(path);
+    if (!read.bOpened) {
+        m_options.pPrompts->ShowError(this, read.strError);
+        return;
+    }
+    // Nothing is added until the user confirms the addresses.
+    adding->Adder().AddURLList(read.lines);
 }
 
 // ---- Drop window, language ----
@@ -986,11 +1211,17 @@ void CQNDownloadMainFrame::OnExitApp()
 
 void CQNDownloadMainFrame::OnShutdownComputer()
 {
+    // Several downloads that end at once each find nothing left to do.
+    if (m_bShutdownRunning)
+        return;
     if (isMinimized() || !isVisible())
         showNormal();
     raise();
     activateWindow();
-    if (!m_options.pPrompts->ConfirmPowerOff(this))
+    m_bShutdownRunning = true;
+    const bool confirmed = m_options.pPrompts->ConfirmPowerOff(this);
+    m_bShutdownRunning = false;
+    if (!confirmed)
         return;
     if (!m_options.pPower->PowerOff()) {
         platform::TraceSink::Write(QStringLiteral("CQNDownloadMainFrame::OnShutdownComputer-1\r\n"));
@@ -1073,13 +1304,38 @@ void CQNDownloadMainFrame::DispatchMessage(const CPostedMessage &message)
             OnUpdateCheckDone(*reply);
         break;
     case UM_SHOW_PROGRESS_DIALOG:
+        OnShowProgressDialog();
+        break;
     case UM_CLOSE_PROGRESS_DIALOG:
-        // The wait dialog plugs in here once it exists.
-        platform::TraceSink::WriteF("CQNDownloadMainFrame::DispatchMessage-%u\r\n", unsigned(message.Message()));
+        OnCloseProgressDialog();
+        break;
+    case UM_NOTIFIER_CLICK:
+        OnNotifierClick();
         break;
     default:
         break;
     }
+}
+
+void CQNDownloadMainFrame::OnShowProgressDialog()
+{
+    ++m_nProgressRequests;
+    if (!m_pProgressDlg)
+        m_pProgressDlg = std::make_unique<CAnimatedProgressDlg>(this);
+    // A second deletion while the dialog runs shares it.
+    if (m_pProgressDlg->IsRunning())
+        return;
+    // Other posted work runs inside this loop; each handler stands alone.
+    m_pProgressDlg->exec();
+}
+
+void CQNDownloadMainFrame::OnCloseProgressDialog()
+{
+    if (m_nProgressRequests > 0)
+        --m_nProgressRequests;
+    // The dialog closes when the last deletion behind it has finished.
+    if (m_nProgressRequests == 0 && m_pProgressDlg && m_pProgressDlg->IsRunning())
+        m_pProgressDlg->done(QDialog::Accepted);
 }
 
 // ---- Frameless window ----

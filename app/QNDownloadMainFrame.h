@@ -13,11 +13,17 @@
 #include <QTimer>
 #include <array>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 
+class CAnimatedProgressDlg;
+class CComboBoxURLSearch;
+class CDownloadAdding;
 class CLanguageManger;
 class CDropWindow;
+class CNotifier;
+class CSkinManager;
 class CPostedMessage;
 class CQNCaptionBarWidget;
 class CQNDownloadChildFrame;
@@ -53,6 +59,7 @@ public:
         bool bTray = true;                    // false: never make a tray icon
         bool bTimers = true;                  // false: tests tick by hand
         CVideoParseService *pSiteTable = nullptr; // null: the application's parse service
+        CSkinManager *pSkins = nullptr;       // null: the application's
     };
     using Handler = std::function<void(int nArg)>;
 
@@ -108,10 +115,16 @@ public:
 
     // The update notice: what a click opens (an http(s) address or empty).
     QString NoticeTarget() const { return m_strNoticeTarget; }
-    // The notice, until the notifier shows it.
+    // The update notice, through the notifier.
     void ShowUpdateNotice(const QString &caption, const QString &text);
-    // The notifier was clicked: on the update notice, or on a finished file.
-    void OnNotifierClick(bool bUpdateNotice, const QString &folder, const QString &fileName);
+    // The completion and update notifier (made with the document).
+    CNotifier *Notifier() const { return m_pNotifier.get(); }
+    // After a skin change: the bars, the panes and the notifier take the new look.
+    void RefreshSkin();
+    // The wait dialog, once it was first asked for.
+    CAnimatedProgressDlg *ProgressDialog() const { return m_pProgressDlg.get(); }
+    // The address box of the toolbar (control 3036), when the toolbar has one.
+    CComboBoxURLSearch *URLSearchBox() const { return m_pURLSearch; }
 
     // The floating drop window (made with the document).
     CDropWindow *DropWindow() const { return m_pDropWindow.get(); }
@@ -158,6 +171,20 @@ private:
     void OnRestore();
     void OnExitApp();
     void OnShutdownComputer();
+    void OnNotifierClick();
+    void CreateNotifier();
+    void ApplyNotifierSkin();
+    void OnShowProgressDialog();
+    void OnCloseProgressDialog();
+    void OnCheckUpdate();
+    void OnSkin(int nSkin);
+    void UpdateSkinChecks();
+    CSkinManager *Skins() const;
+    CDownloadAdding *Adding() const;
+    void OnExportList();
+    void OnImportList();
+    void AddToolbarControl(int nCommand);
+    void MakeSplitButton(QAction *action, const std::initializer_list<int> &commands);
     void OnUpdateCheckDone(const UPDATE_REPLY &reply);
     void OnToggleDropWindow();
     void CreateDropWindow();
@@ -181,6 +208,7 @@ private:
     CQNCaptionBarWidget *m_pCaption = nullptr;
     QToolBar *m_pToolBar = nullptr;
     QMenu *m_pLanguageMenu = nullptr;
+    CComboBoxURLSearch *m_pURLSearch = nullptr;
     std::array<QLabel *, kStatusPaneCount> m_statusPanes{};
 
     QSystemTrayIcon *m_pTray = nullptr;
@@ -199,6 +227,10 @@ private:
     QString m_strVersion;
     int m_nCaptionRunningCount = 0;
     std::unique_ptr<CDropWindow> m_pDropWindow; // no parent: it stays when the window is minimised
+    std::unique_ptr<CNotifier> m_pNotifier;
+    std::unique_ptr<CAnimatedProgressDlg> m_pProgressDlg;
+    int m_nProgressRequests = 0; // deletions waiting behind the wait dialog
+    bool m_bShutdownRunning = false; // the countdown is open
     bool m_bQuittingLocal = false;
     bool m_bClosed = false;
 };

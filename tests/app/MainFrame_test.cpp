@@ -3,6 +3,18 @@
 // window and language commands, and the update check's answer.
 #include "support/gui/Screenshots.h"
 
+#include "OpenedAddresses.h"
+#include "app/ComboBoxURLSearch.h"
+#include "app/DownloadAdding.h"
+#include "app/QNCaptionBar.h"
+#include "app/SkinManager.h"
+#include "dialogs/AboutDialog.h"
+#include "dialogs/AnimatedProgressDlg.h"
+#include "dialogs/Notifier.h"
+#include "dialogs/ShutdownComputer.h"
+#include "dialogs/UpdateQuarnDialog.h"
+#include "support/TestFiles.h"
+
 #include "app/AppProfile.h"
 #include "app/DropWindow.h"
 #include "app/QNToolTip.h"
@@ -46,6 +58,9 @@
 #include <QThread>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
+#include <QPushButton>
+#include <QDir>
 
 using namespace quarn::test;
 
@@ -62,15 +77,31 @@ public:
     bool ConfirmPowerOff(QWidget *) override
     {
         ++countdowns;
+        if (duringCountdown)
+            duringCountdown();
         return confirmPowerOff;
     }
     void ShowError(QWidget *, const QString &text) override { errors << text; }
+    void ShowInformation(QWidget *, const QString &caption, const QString &text) override
+    {
+        informations << caption + QStringLiteral("|") + text;
+    }
+    QString ChooseListFile(QWidget *, bool bSave) override
+    {
+        listFileAsks << bSave;
+        return listFile;
+    }
+    // Runs while the countdown is open (another notice arriving meanwhile).
+    std::function<void()> duringCountdown;
 
     int asked = 0;
     bool answerYes = false;
     int countdowns = 0;
     bool confirmPowerOff = false;
     QStringList errors;
+    QStringList informations;
+    QList<bool> listFileAsks;
+    QString listFile;
 };
 
 class FakePower : public ISystemPower
@@ -559,6 +590,316 @@ TEST_F(MainFrameTest, TheCheckRunsOnceOverTlsAgainstTheConfiguredHost)
     PumpUntil([] { return false; }, 300);
     EXPECT_EQ(notices.count(), 1) << "once per run";
     EXPECT_EQ(notices[0][1].toString(), QStringLiteral("A new version is available: 6.3"));
+}
+
+
+// Runs act on the first modal dialog of type T that opens (the caller then
+// runs the command that opens it); a dialog that never shows ends the wait,
+// and any modal still open after the limit is closed, so nothing hangs.
+template <typename T>
+void OnModal(std::function<void(T *)> act, int limitMs = 15000)
+{
+    auto *timer = new QTimer;
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    QObject::connect(timer, &QTimer::timeout, [timer, clock, act, limitMs] {
+        if (auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget())) {
+            timer->deleteLater();
+            timer->stop();
+            act(dialog);
+            return;
+        }
+        if (clock->elapsed() > limitMs) {
+            timer->deleteLater();
+            timer->stop();
+            if (QWidget *modal = QApplication::activeModalWidget())
+                modal->close();
+        }
+    });
+    timer->start(20);
+}
+
+TEST_F(MainFrameTest, TheNotifierShowsTheUpdateNoticeAndItsClickOpensTheTarget)
+{
+    COpenedAddresses opened;
+    Open();
+    ASSERT_NE(frame->Notifier(), nullptr);
+    auto post = [&](const QString &text) {
+        auto message = std::make_unique<CPostedMessage>(UM_UPDATE_CHECK_DONE);
+        message->SetPayload(std::make_unique<UPDATE_REPLY>(CUpdateCheck::ParseReply(text)));
+        CWindowRegistry::Post(frame->WindowId(), std::move(message));
+    };
+    post(QStringLiteral("<qnversion>7.1</qnversion><qnversionttl>https://example.com/whatsnew</qnversionttl>"));
+    ASSERT_TRUE(PumpUntil([&] { return frame->Notifier()->IsUpdateNoticeShowing(); }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return frame->Notifier()->Slide().GetState() == CNotifierSlide::Staying; }, 10000));
+    SaveScreenshot(*frame->Notifier(), QStringLiteral("downloadmainframe"), QStringLiteral("update-notice"));
+    CWindowRegistry::Post(frame->WindowId(), UM_NOTIFIER_CLICK);
+    ASSERT_TRUE(PumpUntil([&] { return !opened.opened.isEmpty(); }, 5000));
+    EXPECT_EQ(opened.opened, QStringList{QStringLiteral("https://example.com/whatsnew")});
+}
+
+TEST_F(MainFrameTest, AFinishedDownloadIsAnnouncedAndItsClickOpensTheFile)
+{
+    NginxServer nginx;
+    const QByteArray body = PatternBytes(150000, 7);
+    ASSERT_TRUE(nginx.WriteFile(QStringLiteral("files/done.bin"), body));
+    ASSERT_TRUE(nginx.Start()) << nginx.Error().toStdString();
+    Open();
+    COMPLETION_OPTIONS completion = frame->Document()->Settings().GetCompletion();
+    completion.ShowNotification = 1;
+    completion.NotificationOpenOnClick = 1;
+    frame->Document()->Settings().SetCompletion(completion);
+    QStringList filesOpened;
+    frame->Notifier()->SetFileOpener([&](const QString &path) {
+        filesOpened << path;
+        return true;
+    });
+    QDir().mkpath(home.Path() + QStringLiteral("/dl"));
+    const uint32_t id = Add(QStringLiteral("done.bin"), STATUS_NOT_STARTED, nginx.Url(QStringLiteral("/files/done.bin")));
+    frame->Document()->QueueDownloads({id});
+    ASSERT_TRUE(PumpUntil([&] { return frame->Notifier()->isVisible(); }, 20000)) << "the completion is announced";
+    EXPECT_FALSE(frame->Notifier()->IsUpdateNoticeShowing());
+    CWindowRegistry::Post(frame->WindowId(), UM_NOTIFIER_CLICK);
+    ASSERT_TRUE(PumpUntil([&] { return !filesOpened.isEmpty(); }, 5000));
+    EXPECT_EQ(filesOpened, QStringList{home.Path() + QStringLiteral("/dl/done.bin")});
+    EXPECT_EQ(FileContent(filesOpened[0]), body);
+}
+
+TEST_F(MainFrameTest, OneCountdownAtATimeHowEverManyDownloadsFinishTogether)
+{
+    Open();
+    prompts.duringCountdown = [&] {
+        // Two more "all done" notices while the first countdown is open.
+        CWindowRegistry::Post(frame->WindowId(), UM_SHUTDOWN_COMPUTER);
+        CWindowRegistry::Post(frame->WindowId(), UM_SHUTDOWN_COMPUTER);
+        PumpFor(100);
+    };
+    CWindowRegistry::Post(frame->WindowId(), UM_SHUTDOWN_COMPUTER);
+    ASSERT_TRUE(PumpUntil([&] { return prompts.countdowns >= 1; }, 5000));
+    PumpFor(200);
+    EXPECT_EQ(prompts.countdowns, 1);
+    EXPECT_EQ(power.calls, 0);
+}
+
+TEST_F(MainFrameTest, TheProgramsCountdownPowersOffOnlyOnOk)
+{
+    CMainFramePrompts realPrompts;
+    CQNDownloadMainFrame::OPTIONS options;
+    options.doc.strDataFolder = home.DataHome() + QStringLiteral("/store");
+    options.pLanguage = language.get();
+    options.pPower = &power;
+    options.pPrompts = &realPrompts;
+    options.bTimers = false;
+    frame = std::make_unique<CQNDownloadMainFrame>(std::move(options));
+    ASSERT_TRUE(frame->ActivateDownloadChild());
+    frame->show();
+
+    bool seen = false;
+    OnModal<CShutdownComputer>([&](CShutdownComputer *countdown) {
+        seen = true;
+        countdown->reject();
+    });
+    CWindowRegistry::Post(frame->WindowId(), UM_SHUTDOWN_COMPUTER);
+    ASSERT_TRUE(PumpUntil([&] { return seen; }, 15000));
+    PumpFor(100);
+    EXPECT_EQ(power.calls, 0) << "cancelled";
+
+    seen = false;
+    OnModal<CShutdownComputer>([&](CShutdownComputer *countdown) {
+        seen = true;
+        SaveScreenshot(*countdown, QStringLiteral("downloadmainframe"), QStringLiteral("shutdown-countdown"));
+        countdown->OkButton()->click();
+    });
+    CWindowRegistry::Post(frame->WindowId(), UM_SHUTDOWN_COMPUTER);
+    ASSERT_TRUE(PumpUntil([&] { return power.calls == 1; }, 15000));
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(frame->IsQuitting());
+}
+
+TEST_F(MainFrameTest, TheWaitDialogStaysUntilTheLastDeletionBehindItEnds)
+{
+    Open();
+    bool checked = false;
+    // Two deletions ask for it; the first one's end leaves it open.
+    frame->ShowProgressDialog(100);
+    frame->ShowProgressDialog(200);
+    frame->CloseProgressDialog();
+    QTimer::singleShot(300, [&] {
+        CAnimatedProgressDlg *dialog = frame->ProgressDialog();
+        checked = dialog && dialog->IsRunning();
+        if (dialog)
+            SaveScreenshot(*dialog, QStringLiteral("downloadmainframe"), QStringLiteral("wait-dialog"));
+        frame->CloseProgressDialog();
+    });
+    QTimer::singleShot(15000, frame.get(), [] {
+        if (QWidget *modal = QApplication::activeModalWidget())
+            modal->close(); // never hang the test
+    });
+    ASSERT_TRUE(PumpUntil([&] { return checked && !frame->ProgressDialog()->IsRunning(); }, 15000));
+    EXPECT_TRUE(checked) << "open while the second deletion runs";
+
+    // A close with nothing open does nothing, and the next deletion shows it again.
+    frame->CloseProgressDialog();
+    frame->ShowProgressDialog(1);
+    bool again = false;
+    QTimer::singleShot(200, [&] {
+        again = frame->ProgressDialog()->IsRunning();
+        frame->CloseProgressDialog();
+    });
+    ASSERT_TRUE(PumpUntil([&] { return again && !frame->ProgressDialog()->IsRunning(); }, 15000));
+}
+
+TEST_F(MainFrameTest, AboutBoxAndWebPageCommands)
+{
+    COpenedAddresses opened;
+    Open();
+    QString product;
+    OnModal<CAboutDialog>([&](CAboutDialog *about) {
+        product = about->ProductName() + QStringLiteral(" ") + about->Version();
+        SaveScreenshot(*about, QStringLiteral("downloadmainframe"), QStringLiteral("about"));
+        about->accept();
+    });
+    EXPECT_TRUE(frame->OnCommand(57664));
+    EXPECT_EQ(product, QStringLiteral("Quarn Download Manager 6.2.2.3300"));
+
+    for (int command : {57667, 32820, 32824, 36300})
+        EXPECT_TRUE(frame->OnCommand(command)) << command;
+    ASSERT_TRUE(PumpUntil([&] { return opened.opened.size() == 4; }, 5000));
+    EXPECT_EQ(opened.opened[0], QStringLiteral("https://www.quarnsoft.com/help/"));
+    EXPECT_EQ(opened.opened[1], QStringLiteral("https://www.quarnsoft.com/"));
+    EXPECT_EQ(opened.opened[2], QStringLiteral("https://www.quarnsoft.com/contact/"));
+    EXPECT_EQ(opened.opened[3], QStringLiteral("http://search.quarnsoft.com/?r=qndm"));
+}
+
+TEST_F(MainFrameTest, SkinCommandsSwitchTheSkinAndMarkTheCurrentOne)
+{
+    CSkinManager skins;
+    skins.SetProgramFolder(QStringLiteral(QUARN_PROGRAM_DIR));
+    skins.Reload();
+    CQNCaptionBar::GetInstance()->SetSkinManager(&skins);
+    CQNDownloadMainFrame::OPTIONS options;
+    options.doc.strDataFolder = home.DataHome() + QStringLiteral("/store");
+    options.pLanguage = language.get();
+    options.pPower = &power;
+    options.pPrompts = &prompts;
+    options.bTimers = false;
+    options.pSkins = &skins;
+    frame = std::make_unique<CQNDownloadMainFrame>(std::move(options));
+    ASSERT_TRUE(frame->ActivateDownloadChild());
+    frame->resize(1100, 720);
+    frame->show();
+    const int start = skins.GetSkinID();
+    EXPECT_TRUE(frame->CommandAction(32904 + start)->isChecked());
+    for (int skin : {2, 1, 2}) {
+        EXPECT_TRUE(frame->OnCommand(32904 + skin));
+        EXPECT_EQ(skins.GetSkinID(), skin);
+        for (int other = 0; other < 3; ++other)
+            EXPECT_EQ(frame->CommandAction(32904 + other)->isChecked(), other == skin) << skin << " " << other;
+    }
+    const int reloads = skins.GetReloadCount();
+    frame->OnCommand(32906);
+    EXPECT_EQ(skins.GetReloadCount(), reloads) << "the current skin is not loaded again";
+    PumpFor(100);
+    const QImage shot = frame->grab().toImage();
+    SaveScreenshot(shot, QStringLiteral("downloadmainframe"), QStringLiteral("skin-lightblue"));
+    const QPoint line = frame->Caption()->mapTo(frame.get(), QPoint(frame->Caption()->width() / 2, 74));
+    EXPECT_EQ(QColor(shot.pixel(line)), skins.GetQColor(76)) << "the caption took the skin";
+    frame.reset();
+    CQNCaptionBar::GetInstance()->SetSkinManager(nullptr);
+}
+
+TEST_F(MainFrameTest, ExportWritesTheSelectedAddressesAndImportOffersThem)
+{
+    Open();
+    const QStringList urls = {QStringLiteral("http://a.example/1.bin"), QStringLiteral("https://b.example/\u00e9.iso"),
+                              QStringLiteral("ftp://c.example/x/3.zip")};
+    for (int i = 0; i < urls.size(); ++i)
+        Add(QStringLiteral("f%1").arg(i), STATUS_NOT_STARTED, urls[i]);
+    frame->View()->SelectRows(0, 2, true);
+    PumpFor(50);
+    EXPECT_TRUE(frame->CommandAction(32889)->isEnabled());
+
+    prompts.listFile = home.Path() + QStringLiteral("/lists/new/out.lst"); // folders made as needed
+    EXPECT_TRUE(frame->OnCommand(32889));
+    QStringList sorted = urls;
+    const QByteArray bytes = FileContent(prompts.listFile);
+    const QString text = QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData()), bytes.size() / 2);
+    QStringList written = text.split(QStringLiteral("\r\n"));
+    ASSERT_EQ(written.size(), 4) << text.toStdString();
+    EXPECT_TRUE(written.last().isEmpty()) << "every line ends with CR LF";
+    written.removeLast();
+    written.sort();
+    sorted.sort();
+    EXPECT_EQ(written, sorted);
+    EXPECT_FALSE(bytes.startsWith("\xff\xfe")) << "no byte-order mark";
+    EXPECT_EQ(prompts.informations, QStringList{QStringLiteral("Export|The list of addresses was saved.")});
+
+    // A place that cannot be written is reported, not announced as saved.
+    PutFile(home.Path() + QStringLiteral("/blocker"), "x");
+    prompts.listFile = home.Path() + QStringLiteral("/blocker/out.lst");
+    frame->OnCommand(32889);
+    EXPECT_EQ(prompts.errors.size(), 1);
+    EXPECT_EQ(prompts.informations.size(), 1);
+
+    // A cancelled dialog does nothing.
+    prompts.listFile.clear();
+    frame->OnCommand(32889);
+    EXPECT_EQ(prompts.informations.size(), 1);
+
+    auto *adding = new CDownloadAdding(frame.get(), *frame->Document());
+    QStringList offered;
+    adding->SetURLChooser([&](QStringList &chosen, bool &, uint32_t &) {
+        offered = chosen;
+        return false; // nothing is added without the user's yes
+    });
+    prompts.listFile = home.Path() + QStringLiteral("/lists/new/out.lst");
+    EXPECT_TRUE(frame->OnCommand(32888));
+    offered.sort();
+    EXPECT_EQ(offered, sorted);
+    EXPECT_EQ(prompts.listFileAsks, (QList<bool>{true, true, true, false}));
+    EXPECT_EQ(frame->Document()->Store().GetCount(), 3u);
+}
+
+TEST_F(MainFrameTest, TheToolbarHasItsDropDownsAndTheAddressBox)
+{
+    Open();
+    QToolBar *bar = frame->ToolBar();
+    for (int command : {195, 196, 197}) {
+        auto *tool = qobject_cast<QToolButton *>(bar->widgetForAction(frame->CommandAction(command)));
+        ASSERT_NE(tool, nullptr) << command;
+        EXPECT_EQ(tool->popupMode(), QToolButton::MenuButtonPopup) << command;
+        ASSERT_NE(tool->menu(), nullptr) << command;
+        EXPECT_FALSE(tool->menu()->actions().isEmpty());
+    }
+    auto *start = qobject_cast<QToolButton *>(bar->widgetForAction(frame->CommandAction(195)));
+    EXPECT_TRUE(start->menu()->actions().contains(frame->CommandAction(32831))) << "Start All";
+    CComboBoxURLSearch *box = frame->URLSearchBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_FALSE(box->GetRightIcon().isNull());
+
+    auto *adding = new CDownloadAdding(frame.get(), *frame->Document());
+    QString asked;
+    adding->SetDialogRunner([&](NEW_DOWNLOAD_VALUES &values) {
+        asked = values.strURL;
+        return false;
+    });
+    box->setEditText(QStringLiteral("  https://example.com/file.iso "));
+    emit box->commandActivated(CComboBoxURLSearch::kCommandID, box->currentText());
+    EXPECT_EQ(asked, QStringLiteral("https://example.com/file.iso"));
+    SaveScreenshot(*bar, QStringLiteral("downloadmainframe"), QStringLiteral("toolbar"));
+}
+
+TEST_F(MainFrameTest, TheUpdateCommandOpensTheUpdateDialog)
+{
+    Open();
+    QString title;
+    OnModal<CUpdateQuarnDialog>([&](CUpdateQuarnDialog *dialog) {
+        title = dialog->windowTitle();
+        dialog->reject();
+    });
+    EXPECT_TRUE(frame->OnCommand(32810));
+    EXPECT_EQ(title, QStringLiteral("Check for Updates"));
 }
 
 } // namespace

@@ -1,0 +1,224 @@
+#include "dialogs/UpdateQuarnDialog.h"
+
+#include "app/LanguagePictures.h"
+#include "app/PostedMessage.h"
+#include "engine/update/UpdateCheck.h"
+#include "platform/TraceSink.h"
+#include "util/InstallInfo.h"
+#include "util/LanguageText.h"
+#include "util/ThreadLib.h"
+
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr unsigned int kOk = 1;
+constexpr unsigned int kCancel = 2;
+constexpr unsigned int kLabelRunning = 1024;
+constexpr unsigned int kLabelNewest = 1025;
+constexpr unsigned int kLabelChangeLog = 1026;
+constexpr unsigned int kTextChecking = 151;
+constexpr unsigned int kTextDone = 218;
+constexpr unsigned int kTextNewest = 267;
+constexpr unsigned int kTextUnreachable = 268;
+// The worker's answer to the dialog (an UPDATE_DIALOG_ANSWER payload).
+constexpr uint32_t UM_UPDATE_DIALOG_ANSWER = 0x7F1;
+
+struct UPDATE_DIALOG_ANSWER
+{
+    bool bOk = false;
+    UPDATE_REPLY reply;
+};
+
+// What the worker needs; it owns this.
+struct UPDATE_DIALOG_ARGS
+{
+    std::shared_ptr<CUpdateCheck> check;
+    UPDATE_CHECK_SETTINGS settings;
+    QString strInstallID;
+    QString strOS;
+    quint32 nDownloads = 0;
+    uint32_t nWindowId = 0;
+};
+
+quint32 VersionCheckerThreadFunc(void *argument)
+{
+    std::unique_ptr<UPDATE_DIALOG_ARGS> args(static_cast<UPDATE_DIALOG_ARGS *>(argument));
+    auto answer = std::make_unique<UPDATE_DIALOG_ANSWER>();
+    answer->bOk = args->check->Check(args->settings, args->strInstallID, args->strOS, args->nDownloads, answer->reply);
+    if (!answer->bOk)
+        platform::TraceSink::Write(QStringLiteral("CUpdateQuarnDialog::VersionChecker-1\r\n"));
+    const bool ok = answer->bOk;
+    // A closed dialog is no longer registered: the post is dropped.
+    auto message = std::make_unique<CPostedMessage>(UM_UPDATE_DIALOG_ANSWER);
+    message->SetPayload(std::move(answer));
+    CWindowRegistry::Post(args->nWindowId, std::move(message));
+    return ok ? 1 : quint32(-1);
+}
+
+} // namespace
+
+CUpdateQuarnDialog::CUpdateQuarnDialog(quint32 nDownloads, QWidget *parent)
+    : CUpdateQuarnDialog(nDownloads, UPDATE_CHECK_SETTINGS::Read(), parent)
+{
+}
+
+CUpdateQuarnDialog::CUpdateQuarnDialog(quint32 nDownloads, const UPDATE_CHECK_SETTINGS &settings, QWidget *parent)
+    : QDialog(parent)
+{
+    Build();
+    Start(nDownloads, settings);
+}
+
+CUpdateQuarnDialog::~CUpdateQuarnDialog()
+{
+    if (m_pCheck)
+        m_pCheck->Cancel(); // the worker keeps its share and ends by itself
+}
+
+void CUpdateQuarnDialog::Build()
+{
+    setWindowTitle(LanguageDialogText(kDialogID, 0));
+    auto *outer = new QVBoxLayout(this);
+    auto *form = new QFormLayout;
+    m_running = new QLabel(QString::fromLatin1(CUpdateCheck::kProgramVersion), this);
+    m_running->setObjectName(QStringLiteral("Control%1").arg(IDC_RUNNING));
+    m_newest = new QLabel(this);
+    m_newest->setObjectName(QStringLiteral("Control%1").arg(IDC_NEWEST));
+    form->addRow(LanguageDialogText(kDialogID, kLabelRunning), m_running);
+    form->addRow(LanguageDialogText(kDialogID, kLabelNewest), m_newest);
+    outer->addLayout(form);
+    m_status = new QLabel(CLanguageText::Load(kTextChecking), this);
+    m_status->setObjectName(QStringLiteral("Control%1").arg(IDC_STATUS));
+    m_status->setWordWrap(true);
+    outer->addWidget(m_status);
+    outer->addWidget(new QLabel(LanguageDialogText(kDialogID, kLabelChangeLog), this));
+    m_changeLog = new QPlainTextEdit(this);
+    m_changeLog->setObjectName(QStringLiteral("Control%1").arg(IDC_CHANGE_LOG));
+    m_changeLog->setReadOnly(true);
+    outer->addWidget(m_changeLog, 1);
+    auto *buttons = new QDialogButtonBox(this);
+    m_ok = buttons->addButton(LanguageDialogText(kDialogID, kOk), QDialogButtonBox::AcceptRole);
+    buttons->addButton(LanguageDialogText(kDialogID, kCancel), QDialogButtonBox::RejectRole);
+    m_ok->setEnabled(false); // until a newer version with its address is known
+    connect(buttons, &QDialogButtonBox::accepted, this, &CUpdateQuarnDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    outer->addWidget(buttons);
+    resize(420, 320);
+}
+
+void CUpdateQuarnDialog::Start(quint32 nDownloads, const UPDATE_CHECK_SETTINGS &settings)
+{
+    m_pCheck = std::make_shared<CUpdateCheck>();
+    auto args = std::make_unique<UPDATE_DIALOG_ARGS>();
+    args->check = m_pCheck;
+    args->settings = settings;
+    args->strInstallID = GetInstallID();
+    args->strOS = GetOSDescription();
+    args->nDownloads = nDownloads;
+    args->nWindowId = m_windowId.Get();
+    const quint32 thread = ThreadLib::CreateThread(&VersionCheckerThreadFunc, args.get());
+    if (thread == 0) {
+        ShowFailure();
+        return;
+    }
+    args.release(); // the thread owns them now
+    ThreadLib::SetThreadName(thread, QStringLiteral("VersionChecker in UpdateQuarnDialog"));
+    std::weak_ptr<CUpdateCheck> check = m_pCheck;
+    ThreadLib::SetStopRoutine(thread, [check] {
+        if (auto running = check.lock())
+            running->Cancel();
+    });
+    ThreadLib::ResumeThread(thread);
+}
+
+bool CUpdateQuarnDialog::event(QEvent *event)
+{
+    if (event->type() == CPostedMessage::EventType()) {
+        const auto *message = static_cast<CPostedMessage *>(event);
+        if (message->Message() == UM_UPDATE_DIALOG_ANSWER) {
+            const UPDATE_DIALOG_ANSWER *answer = message->Payload<UPDATE_DIALOG_ANSWER>();
+            if (answer && answer->bOk)
+                ShowReply(answer->reply);
+            else
+                ShowFailure();
+        }
+        return true;
+    }
+    return QDialog::event(event);
+}
+
+void CUpdateQuarnDialog::ShowReply(const UPDATE_REPLY &reply)
+{
+    // An answer without a version is no answer of the update server (a
+    // portal's or a proxy's page).
+    if (reply.strVersion.isEmpty()) {
+        ShowFailure();
+        return;
+    }
+    m_bDone = true;
+    m_status->setText(CLanguageText::Load(kTextDone));
+    m_newest->setText(reply.strVersion);
+    if (!CUpdateCheck::IsNewVersion(m_running->text(), reply.strVersion)) {
+        m_changeLog->setPlainText(CLanguageText::Load(kTextNewest));
+        return;
+    }
+    QString log = reply.strChangeLog;
+    log.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    m_changeLog->setPlainText(log);
+    m_strLink = reply.strLink; // only an http(s) address
+    m_ok->setEnabled(!m_strLink.isEmpty());
+    if (m_ok->isEnabled())
+        m_ok->setDefault(true);
+}
+
+void CUpdateQuarnDialog::ShowFailure()
+{
+    m_bDone = true;
+    m_status->setText(CLanguageText::Load(kTextUnreachable));
+}
+
+void CUpdateQuarnDialog::accept()
+{
+    if (!m_strLink.isEmpty() && m_download) {
+        const QString link = m_strLink;
+        const auto download = m_download;
+        QDialog::accept();
+        // The new-download dialog opens once this one is gone.
+        download(link);
+        return;
+    }
+    QDialog::accept();
+}
+
+void CUpdateQuarnDialog::done(int result)
+{
+    if (m_pCheck)
+        m_pCheck->Cancel();
+    QDialog::done(result);
+}
+
+QString CUpdateQuarnDialog::Status() const
+{
+    return m_status->text();
+}
+
+QString CUpdateQuarnDialog::NewestVersion() const
+{
+    return m_newest->text();
+}
+
+QString CUpdateQuarnDialog::RunningVersion() const
+{
+    return m_running->text();
+}
+
+QString CUpdateQuarnDialog::ChangeLog() const
+{
+    return m_changeLog->toPlainText();
+}
