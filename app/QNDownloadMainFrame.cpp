@@ -950,9 +950,6 @@ void CQNDownloadMainFrame::OnSkin(int nSkin)
         return;
     }
     CQNCaptionBar::GetInstance()->ApplySkinImages();
-    // The browser window lays itself out again once it exists.
-    if (theApp && theApp->m_pBrowserFrame)
-        theApp->m_pBrowserFrame->update();
     RefreshSkin();
 }
 

@@ -49,6 +49,8 @@ public:
     }
     bool ConfirmPowerOff(QWidget *) override { return false; }
     void ShowError(QWidget *, const QString &) override {}
+    void ShowInformation(QWidget *, const QString &, const QString &) override {}
+    QString ChooseListFile(QWidget *, bool) override { return QString(); }
 
     int asked = 0;
     bool answerYes = false;
