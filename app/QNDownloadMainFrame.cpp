@@ -26,10 +26,13 @@
 #include "app/QNDownloadView.h"
 #include "app/QNFlatHeaderCtrl.h"
 #include "app/QuarnApp.h"
+#include "app/LanguagePictures.h"
 #include "app/SearchAddress.h"
+#include "app/ToolbarButtons.h"
 #include "app/UserMessages.h"
 #include "dialogs/AboutDialog.h"
 #include "dialogs/AnimatedProgressDlg.h"
+#include "dialogs/CustomizeToolbarDialog.h"
 #include "dialogs/Notifier.h"
 #include "dialogs/OptionsDialog.h"
 #include "dialogs/UpdateQuarnDialog.h"
@@ -86,6 +89,9 @@ constexpr int kUpdateDelayMs = 8000;
 constexpr int kExitDelayMs = 500;
 const QString kProfileSection = QStringLiteral("QuarnProfile");
 const QString kCommandBarsEntry = QStringLiteral("CommandBars");
+const QString kToolbarButtonsEntry = QStringLiteral("ToolbarButtons");
+constexpr unsigned int kTextAddressBox = 1012; // texts of the customising dialog
+constexpr unsigned int kTextListBox = 1013;
 constexpr int kCommandBarsVersion = 1;
 const char *const kUpdateNoticeCaption = "Click here for more information";
 constexpr unsigned int kTextListSaved = 244;
@@ -432,6 +438,7 @@ void CQNDownloadMainFrame::InstallHandlers()
     SetCommandHandler(MAIN_TARGET::Skin, [this](int skin) { OnSkin(skin); });
     SetCommandHandler(MAIN_TARGET::ExportList, [this](int) { OnExportList(); });
     SetCommandHandler(MAIN_TARGET::ImportList, [this](int) { OnImportList(); });
+    SetCommandHandler(MAIN_TARGET::CustomiseBars, [this](int) { OnCustomiseBars(); });
     SetCommandHandler(MAIN_TARGET::Restore, [this](int) { OnRestore(); });
     SetCommandHandler(MAIN_TARGET::Exit, [this](int) {
         SetQuitting(true);
@@ -614,6 +621,66 @@ void CQNDownloadMainFrame::BuildToolBar()
         return;
     for (const LANGUAGE_TOOLBAR_BUTTON &button : language->LoadToolbar(kMainToolbar)) {
         const int command = int(button.nCommandID);
+        // A button without a picture (and not a control) is left out.
+        if (command != 0 && !IsToolbarControl(command) && button.strPicture.isEmpty())
+            continue;
+        m_defaultButtons << command;
+        if (!button.strPicture.isEmpty())
+            m_toolbarPictures.insert(command, button.strPicture);
+    }
+    // The user's arrangement, when one was kept and reads.
+    QList<int> buttons = m_defaultButtons;
+    QByteArray stored;
+    if (CAppProfile::ReadBinary(kProfileSection, kToolbarButtonsEntry, stored))
+        CToolbarButtons::Decode(stored, ToolbarCommands(), buttons);
+    FillToolBar(buttons);
+}
+
+QSet<int> CQNDownloadMainFrame::ToolbarCommands() const
+{
+    QSet<int> known(m_defaultButtons.begin(), m_defaultButtons.end());
+    for (const TOOLBAR_COMMAND_GROUP &group : CommandGroups())
+        known.unite(QSet<int>(group.commands.begin(), group.commands.end()));
+    known.remove(0);
+    return known;
+}
+
+QList<TOOLBAR_COMMAND_GROUP> CQNDownloadMainFrame::CommandGroups() const
+{
+    QList<TOOLBAR_COMMAND_GROUP> groups;
+    CLanguageManger *language = Language();
+    if (!language)
+        return groups;
+    // Lists the menus make at run time (languages, categories) are no buttons.
+    std::function<void(const QList<LANGUAGE_MENU_ITEM> &, QList<int> &)> collect =
+        [&](const QList<LANGUAGE_MENU_ITEM> &items, QList<int> &commands) {
+            for (const LANGUAGE_MENU_ITEM &item : items) {
+                if (item.kind == LANGUAGE_MENU_ITEM::Popup) {
+                    const bool generated = !item.items.isEmpty()
+                        && (item.items.first().nCommandID == 32771 || item.items.first().nCommandID == 32894);
+                    if (!generated)
+                        collect(item.items, commands);
+                } else if (item.kind == LANGUAGE_MENU_ITEM::Command && !commands.contains(int(item.nCommandID))) {
+                    commands << int(item.nCommandID);
+                }
+            }
+        };
+    for (const LANGUAGE_MENU_ITEM &menu : language->LoadMenu(kMainMenu)) {
+        if (menu.kind != LANGUAGE_MENU_ITEM::Popup)
+            continue;
+        TOOLBAR_COMMAND_GROUP group;
+        group.strTitle = menu.strText;
+        collect(menu.items, group.commands);
+        groups << group;
+    }
+    return groups;
+}
+
+void CQNDownloadMainFrame::FillToolBar(const QList<int> &buttons)
+{
+    m_pToolBar->clear();
+    CLanguageManger *language = Language();
+    for (int command : buttons) {
         if (command == 0) {
             m_pToolBar->addSeparator();
             continue;
@@ -622,10 +689,10 @@ void CQNDownloadMainFrame::BuildToolBar()
             AddToolbarControl(command);
             continue;
         }
-        if (button.strPicture.isEmpty())
-            continue;
         QAction *action = CommandAction(command);
-        action->setIcon(language->LoadPicture(button.strPicture));
+        const QString picture = m_toolbarPictures.value(command);
+        if (!picture.isEmpty() && language)
+            action->setIcon(language->LoadPicture(picture));
         if (action->text().isEmpty())
             action->setText(WithoutAccessKey(CommandText(TextCommandOf(command))));
         m_pToolBar->addAction(action);
@@ -638,6 +705,38 @@ void CQNDownloadMainFrame::BuildToolBar()
         }
     }
     ApplyToolbarLook();
+}
+
+void CQNDownloadMainFrame::OnCustomiseBars()
+{
+    CLanguageManger *language = Language();
+    QList<int> current;
+    for (QAction *action : m_pToolBar->actions()) {
+        current << (action->isSeparator() ? 0 : action->data().toInt());
+    }
+    auto textOf = [this](int command) {
+        if (command == int(CComboBoxURLSearch::kCommandID))
+            return LanguageDialogText(CCustomizeToolbarDialog::kDialogID, kTextAddressBox);
+        if (IsToolbarControl(command))
+            return LanguageDialogText(CCustomizeToolbarDialog::kDialogID, kTextListBox);
+        return CommandText(TextCommandOf(command));
+    };
+    auto iconOf = [this, language](int command) {
+        const QString picture = m_toolbarPictures.value(command);
+        return picture.isEmpty() || !language ? QIcon() : language->LoadPicture(picture);
+    };
+    CCustomizeToolbarDialog dialog(CommandGroups(), current, m_defaultButtons,
+                                   m_pToolBar->toolButtonStyle() == Qt::ToolButtonTextUnderIcon, textOf, iconOf, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const QList<int> buttons = dialog.Buttons();
+    CAppProfile::WriteBinary(kProfileSection, kToolbarButtonsEntry, CToolbarButtons::Encode(buttons));
+    platform::HKEY key = nullptr;
+    if (platform::RegCreateKey(platform::HKEY_CURRENT_USER, CSettings::KeyPath(), &key) == platform::ERROR_SUCCESS) {
+        RegWriteDword(key, QStringLiteral("ShowTextBelowIcons"), dialog.TextBelowIcons() ? 1 : 0);
+        platform::RegCloseKey(key);
+    }
+    FillToolBar(buttons);
 }
 
 void CQNDownloadMainFrame::MakeSplitButton(QAction *action, const std::initializer_list<int> &commands)
@@ -654,10 +753,20 @@ void CQNDownloadMainFrame::MakeSplitButton(QAction *action, const std::initializ
 
 void CQNDownloadMainFrame::AddToolbarControl(int nCommand)
 {
+    // Each control is made once and comes back when the toolbar is filled again.
+    if (QAction *made = m_controlActions.value(nCommand)) {
+        m_pToolBar->addAction(made);
+        // The toolbar hid the box when it was taken off.
+        if (QWidget *box = m_pToolBar->widgetForAction(made))
+            box->setVisible(true);
+        return;
+    }
     if (nCommand != int(CComboBoxURLSearch::kCommandID)) {
         auto *combo = new QComboBox(m_pToolBar);
         combo->setObjectName(QStringLiteral("Control%1").arg(nCommand));
-        m_pToolBar->addWidget(combo);
+        QAction *action = m_pToolBar->addWidget(combo);
+        action->setData(nCommand);
+        m_controlActions.insert(nCommand, action);
         return;
     }
     m_pURLSearch = new CComboBoxURLSearch(m_pToolBar);
@@ -679,7 +788,9 @@ void CQNDownloadMainFrame::AddToolbarControl(int nCommand)
         if (CDownloadAdding *adding = Adding())
             adding->Adder().NewDownloadFromText(text.trimmed());
     });
-    m_pToolBar->addWidget(m_pURLSearch);
+    QAction *action = m_pToolBar->addWidget(m_pURLSearch);
+    action->setData(nCommand);
+    m_controlActions.insert(nCommand, action);
 }
 
 void CQNDownloadMainFrame::ApplyToolbarLook()

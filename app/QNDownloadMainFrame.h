@@ -8,7 +8,10 @@
 #include "app/WindowRegistry.h"
 #include "util/DeleteProgressSink.h"
 
+#include <QHash>
+#include <QList>
 #include <QMainWindow>
+#include <QSet>
 #include <QPointer>
 #include <QTimer>
 #include <array>
@@ -184,6 +187,10 @@ private:
     void OnExportList();
     void OnImportList();
     void AddToolbarControl(int nCommand);
+    void FillToolBar(const QList<int> &buttons);
+    QList<struct TOOLBAR_COMMAND_GROUP> CommandGroups() const;
+    QSet<int> ToolbarCommands() const;
+    void OnCustomiseBars();
     void MakeSplitButton(QAction *action, const std::initializer_list<int> &commands);
     void OnUpdateCheckDone(const UPDATE_REPLY &reply);
     void OnToggleDropWindow();
@@ -209,6 +216,9 @@ private:
     QToolBar *m_pToolBar = nullptr;
     QMenu *m_pLanguageMenu = nullptr;
     CComboBoxURLSearch *m_pURLSearch = nullptr;
+    QList<int> m_defaultButtons;             // the language file's toolbar 128
+    QHash<int, QString> m_toolbarPictures;   // command -> picture of toolbar 128
+    QHash<int, QAction *> m_controlActions;  // the toolbar's boxes, made once
     std::array<QLabel *, kStatusPaneCount> m_statusPanes{};
 
     QSystemTrayIcon *m_pTray = nullptr;

@@ -269,7 +269,7 @@ void CQNBrowserMainFrame::OnSkin(int nCommand)
     }
     RefreshLayout();
     if (theApp->m_pDownloadFrame)
-        theApp->m_pDownloadFrame->update();
+        theApp->m_pDownloadFrame->RefreshSkin(); // its bars, panes, notifier and skin checks
     UpdateCheckStates();
 }
 

@@ -1,3 +1,4 @@
+#include "app/ToolbarButtons.h"
 // The download main window's rules without a window: where each command goes,
 // the priority rule, the close decision, the tray clicks, the status texts,
 // the language popup and what a click may open.
@@ -224,6 +225,32 @@ TEST(DesktopOpen, RunnableFilesOpenTheirFolderAndOnlyWebAddressesLeave)
 
     EXPECT_EQ(CDesktopOpen::JoinFolderAndName("/home/u/dl//", "//a.zip"), QStringLiteral("/home/u/dl/a.zip"));
     EXPECT_EQ(CDesktopOpen::JoinFolderAndName("/home/u/dl", "a.zip"), QStringLiteral("/home/u/dl/a.zip"));
+}
+
+
+TEST(ToolbarButtonsTest, StoredArrangementsAreCheckedBeforeUse)
+{
+    const QSet<int> known = {195, 196, 197, 32810};
+    const QList<int> kept = {197, 0, 32810};
+    QList<int> out;
+    ASSERT_TRUE(CToolbarButtons::Decode(CToolbarButtons::Encode(kept), known, out));
+    EXPECT_EQ(out, kept);
+    const struct
+    {
+        QByteArray bytes;
+        bool ok;
+        QList<int> buttons;
+    } cases[] = {
+        {QByteArray(), false, {}},
+        {QByteArray("\xc5\x00\x00", 3), false, {}},                          // cut off
+        {CToolbarButtons::Encode(QList<int>(201, 195)), false, {}},           // too many
+        {CToolbarButtons::Encode({195, 4242, 0x10000 + 195, 196}), true, {195, 196}}, // unknown ones dropped
+    };
+    for (const auto &c : cases) {
+        QList<int> result = {1};
+        EXPECT_EQ(CToolbarButtons::Decode(c.bytes, known, result), c.ok) << c.bytes.toHex().toStdString();
+        EXPECT_EQ(result, c.ok ? c.buttons : QList<int>{1}) << "a damaged record leaves the list alone";
+    }
 }
 
 } // namespace

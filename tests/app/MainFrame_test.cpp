@@ -10,6 +10,7 @@
 #include "app/SkinManager.h"
 #include "dialogs/AboutDialog.h"
 #include "dialogs/AnimatedProgressDlg.h"
+#include "dialogs/CustomizeToolbarDialog.h"
 #include "dialogs/Notifier.h"
 #include "dialogs/ShutdownComputer.h"
 #include "dialogs/UpdateQuarnDialog.h"
@@ -59,6 +60,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QListWidget>
 #include <QPushButton>
 #include <QDir>
 
@@ -900,6 +902,53 @@ TEST_F(MainFrameTest, TheUpdateCommandOpensTheUpdateDialog)
     });
     EXPECT_TRUE(frame->OnCommand(32810));
     EXPECT_EQ(title, QStringLiteral("Check for Updates"));
+}
+
+
+TEST_F(MainFrameTest, TheToolbarIsCustomisedAndKeptForTheNextStart)
+{
+    Open();
+    auto commandsOf = [](QToolBar *bar) {
+        QList<int> commands;
+        for (QAction *action : bar->actions())
+            commands << (action->isSeparator() ? 0 : action->data().toInt());
+        return commands;
+    };
+    const QList<int> before = commandsOf(frame->ToolBar());
+    ASSERT_EQ(before.first(), 197);
+    QList<int> chosen;
+    OnModal<CCustomizeToolbarDialog>([&](CCustomizeToolbarDialog *dialog) {
+        EXPECT_EQ(dialog->ButtonList()->count(), before.size());
+        dialog->ButtonList()->setCurrentRow(0);
+        dialog->RemoveSelected();                 // New Download
+        dialog->SelectGroup(3);                   // Tools
+        dialog->AddCommand(32810);                // after the selected first button
+        dialog->MoveSelected(-1);                 // to the front
+        dialog->AddCommand(32810);                // once only
+        SaveScreenshot(*dialog, QStringLiteral("downloadmainframe"), QStringLiteral("customise"));
+        chosen = dialog->Buttons();
+        dialog->accept();
+    });
+    EXPECT_TRUE(frame->OnCommand(35001));
+    ASSERT_FALSE(chosen.isEmpty());
+    EXPECT_EQ(chosen.first(), 32810);
+    EXPECT_FALSE(chosen.contains(197));
+    EXPECT_EQ(chosen.count(32810), 1);
+    EXPECT_EQ(commandsOf(frame->ToolBar()), chosen);
+    EXPECT_EQ(frame->CommandAction(32810)->text(), QStringLiteral("Check for &Updates..."));
+    ASSERT_NE(frame->URLSearchBox(), nullptr);
+    EXPECT_TRUE(frame->URLSearchBox()->isVisible()) << "the address box stays";
+    SaveScreenshot(*frame->ToolBar(), QStringLiteral("downloadmainframe"), QStringLiteral("toolbar-customised"));
+
+    frame.reset();
+    Open();
+    EXPECT_EQ(commandsOf(frame->ToolBar()), chosen) << "kept for the next start";
+    OnModal<CCustomizeToolbarDialog>([&](CCustomizeToolbarDialog *dialog) {
+        dialog->Reset();
+        dialog->accept();
+    });
+    frame->OnCommand(35001);
+    EXPECT_EQ(commandsOf(frame->ToolBar()), before);
 }
 
 } // namespace
