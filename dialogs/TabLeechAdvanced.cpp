@@ -322,11 +322,13 @@ void CTabLeechAdvanced::OnNewCategory()
     if (!m_editCategory(category, false))
         return;
     uint32_t newID = 0;
-    if (!m_store.AddCategory(parentID != 0 ? parentID : kRootCategory, newID, category.Name, category.Dir,
-                             category.IconID, category.FileExt.join(QLatin1Char(' ')))) {
+    const uint32_t storeParent = parentID != 0 ? parentID : kRootCategory;
+    if (!m_store.AddCategory(storeParent, newID, category.Name, category.Dir, category.IconID,
+                             category.FileExt.join(QLatin1Char(' ')))) {
         QMessageBox::warning(this, QString(), CLanguageText::Load(kAddFailedText));
         return;
     }
+    emit CategoryAdded(storeParent, newID);
     RefillCategoryCombo();
     ChooseCategory(m_category->findData(newID));
 }
@@ -341,6 +343,7 @@ void CTabLeechAdvanced::OnEditCategory()
         return;
     m_store.UpdateCategory(category.CATEGORYID, category.Name, category.Dir, category.IconID,
                            category.FileExt.join(QLatin1Char(' ')));
+    emit CategoryEdited(category.CATEGORYID);
     RefillCategoryCombo();
     ChooseCategory(m_category->findData(category.CATEGORYID));
 }
@@ -360,6 +363,7 @@ void CTabLeechAdvanced::OnDeleteCategory()
         QMessageBox::warning(this, QString(), CLanguageText::Load(kDeleteFailedText));
         return;
     }
+    emit CategoryDeleted(category.CATEGORYID);
     RefillCategoryCombo();
     ChooseCategory(0);
 }

@@ -75,6 +75,13 @@ public:
     // The category menu as the button shows it (owned by the caller).
     QMenu *BuildCategoryMenu();
 
+signals:
+    // The store's categories changed through the menu: the windows that show
+    // categories follow.
+    void CategoryAdded(uint32_t nParentID, uint32_t nCatID);
+    void CategoryEdited(uint32_t nCatID);
+    void CategoryDeleted(uint32_t nCatID);
+
 private:
     void FillCategoryCombo(uint32_t nParentID, int depth);
     void OnCategorySelChange();

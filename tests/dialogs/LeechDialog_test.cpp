@@ -1,3 +1,4 @@
+#include "app/DownloadView.h"
 #include "app/QNDownloadDoc.h"
 #include "dialogs/LeechDownloads.h"
 #include "dialogs/LinkRules.h"
@@ -10,6 +11,7 @@
 #include "support/TempHome.h"
 #include "support/gui/Screenshots.h"
 #include "util/LanguageText.h"
+#include "CategoryDialogTestSupport.h"
 #include "DialogTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +19,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QCryptographicHash>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
@@ -142,17 +145,6 @@ protected:
     TempHome home;
 };
 
-// Answers the next question box with Yes.
-void AnswerYesSoon()
-{
-    QTimer::singleShot(50, [] {
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible())
-                box->button(QMessageBox::Yes)->click();
-        }
-    });
-}
-
 TEST_F(LeechDialogTest, OptionsPageFollowsTheFilterAndGuardsItsFields)
 {
     CQNDownloadDoc doc(Options());
@@ -230,12 +222,46 @@ TEST_F(LeechDialogTest, OptionsPageFollowsTheFilterAndGuardsItsFields)
 
     // Deleting the selected category leaves none and the download folder.
     const uint32_t deleted = page.CategoryID();
-    AnswerYesSoon();
+    ModalAnswerer answers;
+    answers.Answer(QMessageBox::Yes);
     page.OnDeleteCategory();
     CATEGORY gone;
     EXPECT_FALSE(store.GetCategory(deleted, gone));
     EXPECT_EQ(page.CategoryID(), 0u);
     EXPECT_EQ(page.Folder(), downloadDir);
+}
+
+TEST_F(LeechDialogTest, CategoryMenuRunsTheCategoryDialogAndTheTreeFollows)
+{
+    CQNDownloadDoc doc(Options());
+    CDownloadView pane(doc);
+    CNewLeechDownloadDlg dialog(doc, nullptr);
+    CTabLeechAdvanced *page = dialog.OptionsPage();
+    page->SelectCategoryForFilter(3); // video
+    ASSERT_EQ(page->CategoryID(), 4u);
+    ASSERT_TRUE(page->IsMenuCommandEnabled(CTabLeechAdvanced::kCmdNewCategory));
+
+    ModalAnswerer answers;
+    const QString folder = home.Path() + QStringLiteral("/lectures");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    answers.OnDialog([&](CAddCategoryDialog &d) {
+        QTest::keyClicks(d.NameEdit(), QStringLiteral("Lectures"));
+        d.FolderEdit()->setText(folder);
+        d.accept();
+    });
+    page->OnNewCategory();
+    EXPECT_EQ(answers.dialogs, 1);
+    CATEGORY added;
+    ASSERT_TRUE(doc.Store().GetCategory(page->CategoryID(), added));
+    EXPECT_EQ(added.Name, QStringLiteral("Lectures"));
+    EXPECT_EQ(added.ParentID, 4u);
+    EXPECT_EQ(page->Folder(), added.Dir);
+    EXPECT_NE(pane.FindCategoryNode(added.CATEGORYID), nullptr);
+
+    answers.Answer(QMessageBox::Yes);
+    page->OnDeleteCategory();
+    EXPECT_EQ(pane.FindCategoryNode(added.CATEGORYID), nullptr);
+    EXPECT_EQ(page->CategoryID(), 0u);
 }
 
 TEST_F(LeechDialogTest, ThreeFilesLinkedTwoCheckedBothDownloaded)
