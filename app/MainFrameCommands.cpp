@@ -103,6 +103,18 @@ COMMAND_ROUTE CMainFrameCommands::Route(int nCommand)
     return {};
 }
 
+bool CMainFrameCommands::IsApplicationCommand(int nCommand)
+{
+    switch (Route(nCommand).target) {
+    case MAIN_TARGET::About:
+    case MAIN_TARGET::CheckUpdate:
+    case MAIN_TARGET::WebPage:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool CMainFrameCommands::IsPriorityEnabled(const std::vector<int32_t> &selectedStatuses)
 {
     if (selectedStatuses.empty())

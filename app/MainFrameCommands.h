@@ -64,6 +64,9 @@ public:
     static constexpr int kLastLanguageCommand = 35231;
 
     static COMMAND_ROUTE Route(int nCommand);
+    // The application's own commands (about box, update check, help pages):
+    // whichever main window receives them, the download window carries them out.
+    static bool IsApplicationCommand(int nCommand);
 
     // The priority commands: enabled only when at least one download is
     // selected and each selected one is failed, stopped or not started.

@@ -224,6 +224,8 @@ bool CQNBrowserMainFrame::OnCommand(int nCommand)
     }
     if (m_pPages && m_pPages->OnPageCommand(nCommand))
         return true;
+    if (CMainFrameCommands::IsApplicationCommand(nCommand) && theApp && theApp->m_pDownloadFrame)
+        return theApp->m_pDownloadFrame->OnCommand(nCommand);
     platform::TraceSink::WriteF("CQNBrowserMainFrame::OnCommand-%d\r\n", nCommand);
     return false;
 }

@@ -228,6 +228,14 @@ TEST(DesktopOpen, RunnableFilesOpenTheirFolderAndOnlyWebAddressesLeave)
 }
 
 
+TEST(MainFrameCommandsTest, ApplicationCommandsAreTheAboutBoxTheUpdateCheckAndTheHelpPages)
+{
+    for (int command : {57664, 32810, 57667, 32813, 32824})
+        EXPECT_TRUE(CMainFrameCommands::IsApplicationCommand(command)) << command;
+    for (int command : {32826, 60002, 57669, 32904, 0})
+        EXPECT_FALSE(CMainFrameCommands::IsApplicationCommand(command)) << command;
+}
+
 TEST(ToolbarButtonsTest, StoredArrangementsAreCheckedBeforeUse)
 {
     const QSet<int> known = {195, 196, 197, 32810};
