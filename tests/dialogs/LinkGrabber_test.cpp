@@ -3,6 +3,7 @@
 #include "support/EventPump.h"
 #include "support/NginxServer.h"
 #include "support/ScriptedServer.h"
+#include "support/TestCa.h"
 
 #include <gtest/gtest.h>
 
@@ -109,6 +110,27 @@ TEST_F(LinkGrabberNginx, APageOverTheBoundIsCutAndSaysSo)
     const QStringList urls = URLs(grabber);
     EXPECT_TRUE(urls.contains(nginx.Url(QStringLiteral("/first.zip"))));
     EXPECT_FALSE(urls.contains(nginx.Url(QStringLiteral("/last.zip"))));
+}
+
+// An https page is fetched over TLS, and its relative links stay https.
+TEST(LinkGrabber, AnHttpsPageKeepsItsScheme)
+{
+    const TestCa &ca = TestCa::Shared();
+    ASSERT_TRUE(ca.IsValid());
+    NginxServer tls;
+    tls.SetListenParameters(QStringLiteral("ssl"));
+    tls.SetServerText(QStringLiteral("ssl_certificate %1;\nssl_certificate_key %2;\n")
+                          .arg(ca.CertFile(TestCa::Good), ca.KeyFile(TestCa::Good)));
+    ASSERT_TRUE(tls.WriteFile(QStringLiteral("tls/page.html"), "<a href=\"a.zip\">a</a><a href=\"/b.zip\">b</a>"));
+    ASSERT_TRUE(tls.Start()) << tls.Error().toStdString();
+    for (const char *name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "no_proxy", "NO_PROXY"})
+        unsetenv(name);
+    const QString root = tls.Url(QString()).replace(QStringLiteral("127.0.0.1"), QStringLiteral("localhost"));
+    ASSERT_TRUE(root.startsWith(QStringLiteral("https://")));
+
+    CLinkGrabber grabber(nullptr);
+    ASSERT_EQ(Grab(grabber, root + QStringLiteral("/tls/page.html")), CLinkGrabber::kStatusDone);
+    EXPECT_EQ(URLs(grabber), (QStringList{root + "/tls/a.zip", root + "/b.zip"}));
 }
 
 // A page whose body never ends: a header without a length, then a link every
