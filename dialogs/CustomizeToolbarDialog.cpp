@@ -41,9 +41,10 @@ QString WithoutAccessKey(QString text)
 
 } // namespace
 
-CCustomizeToolbarDialog::CCustomizeToolbarDialog(const QList<TOOLBAR_COMMAND_GROUP> &groups, const QList<int> &buttons,
-                                                 const QList<int> &defaultButtons, bool bTextBelowIcons,
-                                                 TextOf textOf, IconOf iconOf, QWidget *parent)
+CCustomizeToolbarDialog::CCustomizeToolbarDialog(const QList<TOOLBAR_COMMAND_GROUP> &groups,
+                                                 const QList<int> &buttons, const QList<int> &defaultButtons,
+                                                 bool bTextBelowIcons, TextOf textOf, IconOf iconOf,
+                                                 QWidget *parent)
     : QDialog(parent)
     , m_groups(groups)
     , m_defaultButtons(defaultButtons)
@@ -133,8 +134,9 @@ void CCustomizeToolbarDialog::SelectGroup(int nGroup)
 
 QListWidgetItem *CCustomizeToolbarDialog::MakeButtonItem(int nCommand) const
 {
-    auto *item = nCommand == 0 ? new QListWidgetItem(Text(kSeparator))
-                               : new QListWidgetItem(m_iconOf(nCommand), WithoutAccessKey(m_textOf(nCommand)));
+    auto *item = nCommand == 0
+        ? new QListWidgetItem(Text(kSeparator))
+        : new QListWidgetItem(m_iconOf(nCommand), WithoutAccessKey(m_textOf(nCommand)));
     item->setData(Qt::UserRole, nCommand);
     return item;
 }

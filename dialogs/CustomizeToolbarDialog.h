@@ -31,8 +31,8 @@ public:
     using IconOf = std::function<QIcon(int command)>;
 
     CCustomizeToolbarDialog(const QList<TOOLBAR_COMMAND_GROUP> &groups, const QList<int> &buttons,
-                            const QList<int> &defaultButtons, bool bTextBelowIcons, TextOf textOf, IconOf iconOf,
-                            QWidget *parent = nullptr);
+                            const QList<int> &defaultButtons, bool bTextBelowIcons, TextOf textOf,
+                            IconOf iconOf, QWidget *parent = nullptr);
 
     QList<int> Buttons() const;
     bool TextBelowIcons() const;

@@ -50,7 +50,8 @@ quint32 VersionCheckerThreadFunc(void *argument)
 {
     std::unique_ptr<UPDATE_DIALOG_ARGS> args(static_cast<UPDATE_DIALOG_ARGS *>(argument));
     auto answer = std::make_unique<UPDATE_DIALOG_ANSWER>();
-    answer->bOk = args->check->Check(args->settings, args->strInstallID, args->strOS, args->nDownloads, answer->reply);
+    answer->bOk =
+        args->check->Check(args->settings, args->strInstallID, args->strOS, args->nDownloads, answer->reply);
     if (!answer->bOk)
         platform::TraceSink::Write(QStringLiteral("CUpdateQuarnDialog::VersionChecker-1\r\n"));
     const bool ok = answer->bOk;
@@ -68,7 +69,8 @@ CUpdateQuarnDialog::CUpdateQuarnDialog(quint32 nDownloads, QWidget *parent)
 {
 }
 
-CUpdateQuarnDialog::CUpdateQuarnDialog(quint32 nDownloads, const UPDATE_CHECK_SETTINGS &settings, QWidget *parent)
+CUpdateQuarnDialog::CUpdateQuarnDialog(quint32 nDownloads, const UPDATE_CHECK_SETTINGS &settings,
+                                       QWidget *parent)
     : QDialog(parent)
 {
     Build();

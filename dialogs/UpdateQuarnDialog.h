@@ -41,7 +41,10 @@ public:
     // What OK does with the new version's address (the download window adds
     // it through the new-download dialog). Without a new version to download
     // OK only closes.
-    void SetDownloadAction(std::function<void(const QString &link)> action) { m_download = std::move(action); }
+    void SetDownloadAction(std::function<void(const QString &link)> action)
+    {
+        m_download = std::move(action);
+    }
 
     bool IsDone() const { return m_bDone; }
     QString Status() const;
@@ -72,5 +75,5 @@ private:
     bool m_bDone = false;
     std::shared_ptr<CUpdateCheck> m_pCheck; // shared with the worker
     std::function<void(const QString &)> m_download;
-    CWindowId m_windowId{this};
+    CWindowId m_windowId {this};
 };

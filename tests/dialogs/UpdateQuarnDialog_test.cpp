@@ -55,17 +55,19 @@ TEST_F(UpdateDialogTest, EachAnswerShowsItsResult)
         {"new",
          "<qnversion>7.0.1</qnversion><qnversionlink>https://example.com/quarn-7.0.1.tar.xz</qnversionlink>"
          "<qnversionchangelog>Faster downloads\nA new skin</qnversionchangelog>",
-         QStringLiteral("Done."), QStringLiteral("7.0.1"), QStringLiteral("Faster downloads\nA new skin"), true},
-        {"same", "<QNVERSION>6.2.2.3300</QNVERSION><qnversionchangelog>x</qnversionchangelog>", QStringLiteral("Done."),
-         QStringLiteral("6.2.2.3300"), QStringLiteral("You have the newest version."), false},
+         QStringLiteral("Done."), QStringLiteral("7.0.1"), QStringLiteral("Faster downloads\nA new skin"),
+         true},
+        {"same", "<QNVERSION>6.2.2.3300</QNVERSION><qnversionchangelog>x</qnversionchangelog>",
+         QStringLiteral("Done."), QStringLiteral("6.2.2.3300"),
+         QStringLiteral("You have the newest version."), false},
         {"older", "<qnversion>6.2.2.3000</qnversion><qnversionchangelog>old</qnversionchangelog>",
          QStringLiteral("Done."), QStringLiteral("6.2.2.3000"), QStringLiteral("old"), false},
         {"filelink", "<qnversion>8</qnversion><qnversionlink>file:///etc/passwd</qnversionlink>",
          QStringLiteral("Done."), QStringLiteral("8"), QString(), false},
         {"portal", "<html><body>Please log in to the network</body></html>",
          QStringLiteral("The update server could not be reached."), QString(), QString(), false},
-        {"missing", QByteArray(), QStringLiteral("The update server could not be reached."), QString(), QString(),
-         false},
+        {"missing", QByteArray(), QStringLiteral("The update server could not be reached."), QString(),
+         QString(), false},
     };
     for (const Case &c : cases) {
         if (!c.body.isEmpty())
@@ -89,8 +91,9 @@ TEST_F(UpdateDialogTest, EachAnswerShowsItsResult)
 
 TEST_F(UpdateDialogTest, OkDownloadsTheNewVersionOnlyWhenThereIsOne)
 {
-    ASSERT_TRUE(nginx.WriteFile(QStringLiteral("v.php"),
-                                "<qnversion>7</qnversion><qnversionlink>https://example.com/q7</qnversionlink>"));
+    ASSERT_TRUE(
+        nginx.WriteFile(QStringLiteral("v.php"),
+                        "<qnversion>7</qnversion><qnversionlink>https://example.com/q7</qnversionlink>"));
     ASSERT_TRUE(nginx.Start()) << nginx.Error().toStdString();
     QStringList downloads;
     CUpdateQuarnDialog dialog(0, At(nginx.Port(), QStringLiteral("/v.php")));
@@ -103,7 +106,7 @@ TEST_F(UpdateDialogTest, OkDownloadsTheNewVersionOnlyWhenThereIsOne)
     second.show();
     ASSERT_TRUE(PumpUntil([&] { return second.IsDone(); }));
     second.OkButton()->click();
-    EXPECT_EQ(downloads, QStringList{QStringLiteral("https://example.com/q7")});
+    EXPECT_EQ(downloads, QStringList {QStringLiteral("https://example.com/q7")});
     EXPECT_FALSE(second.isVisible());
 }
 
