@@ -86,3 +86,34 @@ RowAction DecideRowAction(int32_t nViewKind, int32_t nViewId, const ROW_NOTICE &
     default: return RowAction::None;
     }
 }
+
+const char *RowTraceLine(int32_t nViewKind, int32_t nViewId, const ROW_NOTICE &notice, RowAction action)
+{
+    const bool ourCategory = nViewKind == LISTMODE_CATEGORY && notice.nCatID == static_cast<uint32_t>(nViewId);
+    switch (notice.nKind) {
+    case NOTIFY_URLINSERT:
+        if (nViewKind == LISTMODE_STATUS && notice.nStatus != STATUS_NOT_STARTED)
+            return "CListService::HandleNotification_urlinsert-1\r\n";
+        return nullptr;
+    case NOTIFY_URLDELETE:
+        return ourCategory && !notice.bListed ? "CListService::HandleNotification_urldelete-1\r\n" : nullptr;
+    case NOTIFY_STATUSUPDATE:
+        if (ourCategory && !notice.bListed)
+            return "CListService::HandleNotification_statusupdate-1\r\n";
+        if (nViewKind != LISTMODE_STATUS)
+            return nullptr;
+        if (nViewId == STATUSVIEW_ALL && action == RowAction::Append)
+            return "CListService::HandleNotification_statusupdate-2\r\n";
+        if (!notice.bListed || !StatusViewHolds(nViewId, notice.nStatus))
+            return nullptr;
+        switch (nViewId) {
+        case STATUSVIEW_QUEUED: return "CListService::HandleNotification_statusupdate-3\r\n";
+        case STATUSVIEW_STOPPED:
+        case STATUSVIEW_NOT_STARTED: return "CListService::HandleNotification_statusupdate-4\r\n";
+        case STATUSVIEW_FAILED: return "CListService::HandleNotification_statusupdate-5\r\n";
+        default: return nullptr;
+        }
+    default:
+        return nullptr;
+    }
+}

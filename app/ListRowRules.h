@@ -27,3 +27,11 @@ RowAction DecideRowAction(int32_t nViewKind, int32_t nViewId, const ROW_NOTICE &
 
 // True when a download of that status belongs to the status view.
 bool StatusViewHolds(int32_t nViewId, int32_t nStatus);
+
+// The trace line a row update writes ("CListService::HandleNotification_...-n"),
+// or null: an insert of a status other than not-started in a status view; a
+// delete or status change of the shown category naming an unlisted download;
+// status view 0 appending a download on a status change; the queued, the
+// stopped or not-started, and the failed view told a status they already show
+// for a listed download.
+const char *RowTraceLine(int32_t nViewKind, int32_t nViewId, const ROW_NOTICE &notice, RowAction action);

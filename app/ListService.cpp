@@ -2,6 +2,8 @@
 
 #include "app/ListColumns.h"
 #include "app/ListRowRules.h"
+#include "engine/jobs/JobTaskInfo.h"
+#include "platform/TraceSink.h"
 #include "store/DownloadStore.h"
 #include "util/QNObservable.h"
 #include "util/ThreadLib.h"
@@ -432,6 +434,22 @@ const LIST_ROW *CListService::GetRow(int nRow) const
     return nRow >= 0 && static_cast<size_t>(nRow) < m_rows.size() ? &m_rows[static_cast<size_t>(nRow)] : nullptr;
 }
 
+int CListService::GetTaskInfo(int nRow, JOB_TASK_INFO &task, uint32_t &nURLID) const
+{
+    const uint32_t id = GetItemId(nRow);
+    std::shared_ptr<IListSource> source;
+    {
+        std::lock_guard<std::mutex> hold(m_core->lock);
+        source = m_core->source;
+    }
+    DOWNLOAD_ITEM item;
+    if (id == 0 || !source || !source->GetItem(id, item))
+        return 0;
+    FillTaskFromItem(task, item);
+    nURLID = id;
+    return 1;
+}
+
 QString CListService::GetOriginalURL(int nRow) const
 {
     const LIST_ROW *row = GetRow(nRow);
@@ -494,6 +512,8 @@ int CListService::HandleRowNotice(uint32_t nKind, uint32_t nURLID, uint32_t nCat
     RowAction action = DecideRowAction(viewKind, viewId, notice);
     if ((action == RowAction::Append || action == RowAction::Refresh) && !known)
         action = action == RowAction::Append ? RowAction::None : RowAction::Refresh;
+    if (const char *line = RowTraceLine(viewKind, viewId, notice, action))
+        platform::TraceSink::Write(QString::fromLatin1(line));
 
     switch (action) {
     case RowAction::Append: {

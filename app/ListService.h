@@ -11,6 +11,7 @@
 #include <vector>
 
 class CQNObservable;
+struct JOB_TASK_INFO;
 
 // How the list service reaches the list view: the two posted notices. Both
 // are called from any thread (the fetch thread, a thread that changed the
@@ -92,6 +93,11 @@ public:
     uint32_t GetItemId(int nRow) const;
     int FindItem(uint32_t nURLID) const;
     QString GetOriginalURL(int nRow) const;
+    // The task of the download at the row, filled from its stored record
+    // (resume state, names, address, login, comment, cookie, connections,
+    // recording limit, priority, streaming and length flags), and its id. 1,
+    // or 0 for a row outside the list or a record that cannot be read.
+    int GetTaskInfo(int nRow, JOB_TASK_INFO &task, uint32_t &nURLID) const;
     QString GetCellText(int nRow, int nColumn) const;
     // The row's copied fields; null outside the list.
     const LIST_ROW *GetRow(int nRow) const;

@@ -23,6 +23,12 @@ uint32_t FillTaskFromStore(JOB_TASK_INFO &task, uint32_t nURLID, CDownloadStore 
     DOWNLOAD_ITEM item;
     if (store.GetItem(nURLID, item) == 0)
         return 0;
+    FillTaskFromItem(task, item);
+    return 1;
+}
+
+void FillTaskFromItem(JOB_TASK_INFO &task, const DOWNLOAD_ITEM &item)
+{
     task.m_strFileName = item.FileName;
     task.m_strTempFileName = item.TempFileName;
     task.m_ullSize = item.Size > 0 ? static_cast<uint64_t>(item.Size) : 0;
@@ -39,7 +45,6 @@ uint32_t FillTaskFromStore(JOB_TASK_INFO &task, uint32_t nURLID, CDownloadStore 
     task.m_dwPriority = item.Priority >= 0 && item.Priority <= 5 ? static_cast<uint32_t>(item.Priority) : 5u;
     task.m_dwIsStreaming = item.IsStreaming;
     task.m_dwLengthKnown = item.CanbeResumed;
-    return 1;
 }
 
 void ApplyRetrySettings(JOB_TASK_INFO &task, const CSettings &settings)

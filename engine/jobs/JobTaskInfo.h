@@ -9,6 +9,7 @@
 
 class CDownloadStore;
 class CSettings;
+struct DOWNLOAD_ITEM;
 
 // One waiting or running download as the engine needs it: where to fetch from,
 // with which login, into which files, how to retry and how far earlier runs got.
@@ -79,6 +80,8 @@ struct WAITING_JOB
 // priority outside 0-5 as 5 (not set), so the task never asks for a huge size
 // or a list the queue refuses.
 uint32_t FillTaskFromStore(JOB_TASK_INFO &task, uint32_t nURLID, CDownloadStore &store);
+// The same copy from a record already read.
+void FillTaskFromItem(JOB_TASK_INFO &task, const DOWNLOAD_ITEM &item);
 
 // What every producer does after filling: the connection settings decide how
 // often the first connection is retried (RetryCount, RetryForever).

@@ -120,4 +120,47 @@ TEST(ListRowRules, OtherNoticeKindsChangeNothing)
     }
 }
 
+// The row updates' trace lines: which notice in which view writes which line.
+TEST(ListRowRules, TraceLinesOfTheRowUpdates)
+{
+    const struct
+    {
+        const char *what;
+        int32_t viewKind, viewId;
+        uint32_t kind;
+        bool listed;
+        int32_t status;
+        uint32_t catID;
+        const char *line; // null: none
+    } cases[] = {
+        {"insert queued into a status view", ST, 2, INS, false, STATUS_QUEUED, 0, "urlinsert-1"},
+        {"insert not started", ST, 0, INS, false, STATUS_NOT_STARTED, 0, nullptr},
+        {"insert queued into a category", CAT, 4, INS, false, STATUS_QUEUED, 4, nullptr},
+        {"delete of the shown category, unlisted", CAT, 4, DEL, false, -1, 4, "urldelete-1"},
+        {"delete of the shown category, listed", CAT, 4, DEL, true, -1, 4, nullptr},
+        {"delete of another category", CAT, 4, DEL, false, -1, 3, nullptr},
+        {"status of the shown category, unlisted", CAT, 4, STS, false, STATUS_QUEUED, 4, "statusupdate-1"},
+        {"status view 0 appends", ST, 0, STS, false, STATUS_QUEUED, 0, "statusupdate-2"},
+        {"status view 0 refreshes", ST, 0, STS, true, STATUS_QUEUED, 0, nullptr},
+        {"queued view told queued", ST, 4, STS, true, STATUS_QUEUED, 0, "statusupdate-3"},
+        {"stopped view told stopped", ST, 6, STS, true, STATUS_STOPPED, 0, "statusupdate-4"},
+        {"not-started view told not started", ST, 7, STS, true, STATUS_NOT_STARTED, 0, "statusupdate-4"},
+        {"failed view told failed", ST, 5, STS, true, STATUS_FAILED, 0, "statusupdate-5"},
+        {"failed view gets a new failure", ST, 5, STS, false, STATUS_FAILED, 0, nullptr},
+        {"running view told downloading", ST, 3, STS, true, STATUS_DOWNLOADING, 0, nullptr},
+        {"finished view", FIN, 0, STS, false, STATUS_QUEUED, 0, nullptr},
+        {"fields", ST, 0, UPD, true, STATUS_QUEUED, 0, nullptr},
+    };
+    for (const auto &c : cases) {
+        ROW_NOTICE notice;
+        notice.nKind = c.kind;
+        notice.bListed = c.listed;
+        notice.nStatus = c.status;
+        notice.nCatID = c.catID;
+        const char *line = RowTraceLine(c.viewKind, c.viewId, notice, DecideRowAction(c.viewKind, c.viewId, notice));
+        const std::string expected = c.line ? std::string("CListService::HandleNotification_") + c.line + "\r\n" : "";
+        EXPECT_EQ(line ? std::string(line) : std::string(), expected) << c.what;
+    }
+}
+
 } // namespace

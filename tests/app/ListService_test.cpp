@@ -1,6 +1,7 @@
 #include "ListTestSupport.h"
 
 #include "app/ListColumns.h"
+#include "engine/jobs/JobTaskInfo.h"
 #include "util/ThreadLib.h"
 
 #include <QElapsedTimer>
@@ -272,6 +273,49 @@ TEST_F(ListServiceTest, CellTexts)
     unset.RetryLimit = 0;
     EXPECT_EQ(QString(), FormatListCell(unset, LIST_COLUMN_PRIORITY));
     EXPECT_EQ(QString(), FormatListCell(unset, LIST_COLUMN_RETRIES));
+}
+
+TEST_F(ListServiceTest, TheTaskOfARowComesFromItsStoredRecord)
+{
+    const uint32_t first = Add(QStringLiteral("a.bin"), STATUS_STOPPED);
+    DOWNLOAD_ITEM item;
+    item.URL = QStringLiteral("http://h/now.iso");
+    item.URLorg = QStringLiteral("http://h/first.iso");
+    item.FileName = QStringLiteral("/dl/now.iso");
+    item.UserName = QStringLiteral("ann");
+    item.Passwd = QStringLiteral("pw");
+    item.Cookie = QStringLiteral("c=1");
+    item.Comment = QStringLiteral("note");
+    item.Status = STATUS_STOPPED;
+    item.Priority = 1;
+    item.SplitDownloadNum = 4;
+    item.Size = 5000;
+    item.ExpectedRecordingMinutes = 7;
+    uint32_t second = 0;
+    ASSERT_EQ(CDownloadStore::ADD_OK, store.AddItem(second, item));
+    ASSERT_EQ(2u, Show(LISTMODE_STATUS, STATUSVIEW_ALL));
+    JOB_TASK_INFO task;
+    uint32_t id = 0;
+    ASSERT_EQ(1, service->GetTaskInfo(service->FindItem(second), task, id));
+    EXPECT_EQ(second, id);
+    EXPECT_EQ(QStringLiteral("http://h/now.iso"), task.m_strURL);
+    EXPECT_EQ(QStringLiteral("/dl/now.iso"), task.m_strFileName);
+    EXPECT_EQ(QStringLiteral("ann"), task.m_strUserName);
+    EXPECT_EQ(QStringLiteral("pw"), task.m_strPasswd);
+    EXPECT_EQ(QStringLiteral("c=1"), task.m_strCookie);
+    EXPECT_EQ(QStringLiteral("note"), task.m_strComment);
+    EXPECT_EQ(1u, task.m_dwPriority);
+    EXPECT_EQ(4u, task.m_dwSplitDownloadNum.load());
+    EXPECT_EQ(5000u, task.m_ullSize);
+    EXPECT_EQ(7u, task.m_dwExpectedRecordingMinutes);
+    // Outside the list, or a download gone from the store: 0, nothing filled.
+    id = 0;
+    EXPECT_EQ(0, service->GetTaskInfo(-1, task, id));
+    EXPECT_EQ(0, service->GetTaskInfo(2, task, id));
+    const int row = service->FindItem(first);
+    ASSERT_TRUE(store.DeleteItem(first));
+    EXPECT_EQ(0, service->GetTaskInfo(row, task, id));
+    EXPECT_EQ(0u, id);
 }
 
 TEST(ProgressPercent, Rule)
