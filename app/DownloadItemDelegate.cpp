@@ -1,6 +1,7 @@
 #include "app/DownloadItemDelegate.h"
 
 #include "app/ListColumns.h"
+#include "app/LanguagePictures.h"
 #include "app/ListService.h"
 #include "app/ProgressBar.h"
 #include "app/SkinColors.h"
@@ -21,6 +22,20 @@ constexpr unsigned int kTextStream = 249;
 CDownloadItemDelegate::CDownloadItemDelegate(CListService &service, QObject *parent)
     : QStyledItemDelegate(parent), m_service(service)
 {
+    LoadStatusIcons();
+}
+
+unsigned int CDownloadItemDelegate::StatusIconId(int status)
+{
+    static constexpr unsigned int kIds[8] = {302, 309, 298, 307, 305, 319, 299, 301};
+    return status >= 0 && status < 8 ? kIds[status] : 0;
+}
+
+void CDownloadItemDelegate::LoadStatusIcons()
+{
+    for (int status = 0; status < 8; ++status)
+        m_statusIcons[status] = LanguageIcon(StatusIconId(status));
+    m_defaultIcon = LanguageIcon(kDefaultIconId);
 }
 
 QColor CDownloadItemDelegate::BarColor()
@@ -83,10 +98,17 @@ void CDownloadItemDelegate::PaintIcon(QPainter *painter, const QRect &rect, cons
             return;
         }
     }
-    if (row.Status < 0)
+    if (row.Status < 0 || row.Status > STATUS_DOWNLOADING)
         return;
-    // The status glyph: a disc in the status colour; a finished download whose
-    // file is gone gets a hollow one.
+    // The language's status picture; a finished download whose file is gone
+    // gets the default picture.
+    const QIcon &picture = row.Status == STATUS_COMPLETED && !row.bFileExists ? m_defaultIcon : m_statusIcons[row.Status];
+    if (!picture.isNull()) {
+        picture.paint(painter, box);
+        return;
+    }
+    // Without a language picture: a disc in the status colour, hollow for a
+    // finished download whose file is gone.
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     const QColor color = StatusColor(row.Status);

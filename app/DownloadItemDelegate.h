@@ -27,6 +27,12 @@ public:
     static QString IconKey(const QString &fileName);
     // The status glyph's colour.
     static QColor StatusColor(int status);
+    // The language file's picture id of a status (0-7), and of a finished
+    // download whose file is gone; 0 for any other status.
+    static unsigned int StatusIconId(int status);
+    static constexpr unsigned int kDefaultIconId = 317;
+    // Takes the status pictures of the loaded language again.
+    void LoadStatusIcons();
 
 private:
     void PaintIcon(QPainter *painter, const QRect &rect, const LIST_ROW &row) const;
@@ -35,4 +41,6 @@ private:
 
     CListService &m_service;
     mutable QHash<QString, QIcon> m_icons;
+    QIcon m_statusIcons[8];
+    QIcon m_defaultIcon;
 };

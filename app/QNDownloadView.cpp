@@ -94,6 +94,7 @@ CQNDownloadView::~CQNDownloadView()
 
 void CQNDownloadView::Initialize()
 {
+    m_delegate->LoadStatusIcons();
     m_header->InitializeColumns();
     m_header->ApplyColumnLayout();
     m_header->setSortIndicator(m_doc.ListService().GetSortColumn(),

@@ -1,6 +1,9 @@
 #include "support/gui/Screenshots.h"
 
+#include "app/DownloadItemDelegate.h"
 #include "app/DownloadListModel.h"
+#include "app/LanguageManger.h"
+#include "app/LanguagePictures.h"
 #include "app/ListColumns.h"
 #include "app/QNDownloadDoc.h"
 #include "app/QNDownloadView.h"
@@ -13,6 +16,7 @@
 #include "dialogs/YouTubeQualitySelectionDialog.h"
 #include "engine/video/HTMLPeeker.h"
 #include "engine/video/ParserLibrary.h"
+#include "platform/Folders.h"
 #include "util/LanguageText.h"
 #include "support/NginxServer.h"
 #include "support/EventPump.h"
@@ -31,6 +35,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMenu>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QThread>
 
@@ -145,6 +150,13 @@ TEST_F(DownloadViewTest, TheModelHoldsUpUnderTheTester)
 
 TEST_F(DownloadViewTest, EveryStatusAsTheUserSeesIt)
 {
+    // The status pictures come from the loaded language file.
+    const QString savedProgramDir = platform::Folders::ProgramDir();
+    platform::Folders::SetProgramDir(QStringLiteral(QUARN_PROGRAM_DIR));
+    CLanguageManger language;
+    ASSERT_TRUE(language.LoadLanguage(CLanguageManger::TranslationsFolder() + QStringLiteral("/English.lang")));
+    SetLanguagePictureSource(&language);
+    view->Initialize();
     const struct { const char *name; int32_t status; } kRows[] = {
         {"failed.zip", STATUS_FAILED}, {"stopped.iso", STATUS_STOPPED}, {"completed.pdf", STATUS_COMPLETED},
         {"queued.tar.gz", STATUS_QUEUED}, {"not-started.mp4", STATUS_NOT_STARTED}, {"scheduled.deb", STATUS_SCHEDULED},
@@ -202,6 +214,44 @@ TEST_F(DownloadViewTest, EveryStatusAsTheUserSeesIt)
     const int stopped = doc->ListService().FindItem(ids[1]);
     EXPECT_NE(QColor(105, 167, 214), QColor(shot.pixel(barX, rowY(stopped) - 4)));
     EXPECT_EQ(QStringLiteral("50.00 KB/sec"), view->Model()->index(downloading, LIST_COLUMN_SPEED).data().toString());
+
+    // Each row's icon cell shows its status picture (the finished file is
+    // gone: the default picture).
+    const int iconX = view->columnViewportPosition(LIST_COLUMN_ICON);
+    const qreal scale = shot.devicePixelRatio();
+    for (size_t i = 0; i < ids.size(); ++i) {
+        const int row = doc->ListService().FindItem(ids[i]);
+        const int32_t status = StatusOf(ids[i]);
+        const unsigned int id = status == STATUS_COMPLETED ? CDownloadItemDelegate::kDefaultIconId
+                                                           : CDownloadItemDelegate::StatusIconId(status);
+        SCOPED_TRACE(id);
+        const QIcon picture = LanguageIcon(id);
+        ASSERT_FALSE(picture.isNull());
+        QImage expected(16, 16, QImage::Format_ARGB32_Premultiplied);
+        expected.fill(row == 3 ? SkinColor(SKINCOLOR_ROW_SELECTED)
+                               : SkinColor(row % 2 ? SKINCOLOR_ROW_ODD : SKINCOLOR_ROW_EVEN));
+        {
+            QPainter painter(&expected);
+            picture.paint(&painter, QRect(0, 0, 16, 16));
+        }
+        // Where the frame and the header put the cell is left to the view:
+        // the best match near the expected place counts.
+        int differing = 16 * 16;
+        for (int dy = -3; dy <= 3; ++dy) {
+            for (int dx = -3; dx <= 3; ++dx) {
+                const QRect box(iconX + 2 + dx, header + row * 22 + 4 + dy, 16, 16);
+                const QImage drawn = shot.copy(QRect(box.topLeft() * scale, box.size() * scale)).scaled(16, 16);
+                int count = 0;
+                for (int y = 0; y < 16; ++y)
+                    for (int x = 0; x < 16; ++x)
+                        count += qAbs(qGray(drawn.pixel(x, y)) - qGray(expected.pixel(x, y))) > 24 ? 1 : 0;
+                differing = std::min(differing, count);
+            }
+        }
+        EXPECT_LT(differing, 8) << "status " << status;
+    }
+    SetLanguagePictureSource(nullptr);
+    platform::Folders::SetProgramDir(savedProgramDir);
 }
 
 TEST_F(DownloadViewTest, StartDownloadsAFileThroughTheEngine)
