@@ -14,6 +14,7 @@ ROOT=$(pwd)
 PACKAGES=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev
+    qt6-webengine-dev               # the built-in web browser (browser/)
     libcanberra-dev                 # event sounds of the completion notifier
     libqt6svg6 adwaita-icon-theme   # the language files' pictures: own SVGs and theme icons
     libssl-dev openssl ca-certificates

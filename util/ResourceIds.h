@@ -29,7 +29,7 @@ inline constexpr unsigned int kStrings[] = {
     507, 562, 601, 36201, 36207, 36210, 36211, 36216, 36223, 36232, 36233, 36234,
     36235, 36321, 36322, 36323, 36441, 36442, 36443, 36444, 36445, 36446, 36447, 36448,
     36449, 36450, 36451, 36452, 36453, 36454, 36455, 36456, 36457, 36458, 36459, 36460,
-    36461, 36462,
+    36461, 36462, 36480, 36481,
 };
 
 // Menus ([Menu <id>]).
@@ -60,7 +60,7 @@ inline constexpr unsigned int kToolbars[] = {
 // Dialogs ([Dialog <id>]): the texts of their controls.
 inline constexpr unsigned int kDialogs[] = {
     137, 138, 148, 150, 151, 152, 153, 169, 176, 180, 182, 183,
-    184, 185, 186, 203, 204, 315, 318, 347, 505,
+    184, 185, 186, 203, 204, 315, 318, 347, 505, 520,
 };
 
 // Accelerator tables ([Accelerators <id>]): a command and its keys per line.

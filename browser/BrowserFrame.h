@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+// What the browser's tabs need of the browser main window. The window
+// implements it; tests script it.
+class IBrowserFrame
+{
+public:
+    virtual ~IBrowserFrame() = default;
+
+    // The add routine with the settings' "OnStartDL" and "StartSetting": 0 when
+    // the user cancelled the new-download dialog, 1 in every other case (the
+    // download was taken, listed already or refused with a message).
+    virtual int AddDownload(const QString &url, const QString &fileName) = 0;
+    // The message pane of the status bar.
+    virtual void SetStatusText(const QString &text) = 0;
+    // The page-load percent of the active tab; 0 hides the progress pane.
+    virtual void SetProgress(int percent) = 0;
+    // The caption's Back and Forward buttons follow the active tab.
+    virtual void SetNavigationState(bool backEnabled, bool forwardEnabled) = 0;
+};

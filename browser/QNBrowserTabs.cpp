@@ -1,0 +1,399 @@
+#include "browser/QNBrowserTabs.h"
+
+#include "app/LanguagePictures.h"
+#include "app/QNCaptionBar.h"
+#include "app/QuarnApp.h"
+#include "browser/BrowserFrame.h"
+#include "browser/OpenURLDialog.h"
+#include "browser/QNBrowserView.h"
+#include "platform/Folders.h"
+#include "util/LanguageText.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenu>
+#include <QTabBar>
+#include <QToolButton>
+#include <QWebEngineDownloadRequest>
+#include <QWebEngineProfile>
+
+namespace {
+
+constexpr int kTabImageSide = 16;
+
+QString DefaultSavePrompt(const QString &suggestedPath)
+{
+    return QFileDialog::getSaveFileName(nullptr, QString(), suggestedPath);
+}
+
+} // namespace
+
+CQNBrowserTabs::CQNBrowserTabs(IBrowserFrame *frame, QTabWidget *host, QWebEngineProfile *profile)
+    : QObject(host), m_pFrame(frame), m_pHost(host), m_pProfile(profile), m_savePrompt(&DefaultSavePrompt)
+{
+    if (!m_pProfile) {
+        // The program's own profile: cookies and cache of the browser kept
+        // under the user's data and cache folders.
+        m_pProfile = new QWebEngineProfile(QStringLiteral("Quarn"), this);
+        m_pProfile->setPersistentStoragePath(platform::Folders::DataHome()
+                                             + QStringLiteral("/Quarn Software/QuarnDM/Browser"));
+        m_pProfile->setCachePath(platform::Folders::CacheHome() + QStringLiteral("/Quarn/Cache/browser"));
+    }
+    connect(m_pProfile, &QWebEngineProfile::downloadRequested, this, &CQNBrowserTabs::OnDownloadRequested);
+
+    m_pHost->setDocumentMode(true);
+    m_pHost->setElideMode(Qt::ElideRight);
+    // A host that closes its own tabs deletes the view, which cleans up after
+    // itself; otherwise the tabs close here.
+    if (!m_pHost->tabsClosable()) {
+        m_pHost->setTabsClosable(true);
+        connect(m_pHost, &QTabWidget::tabCloseRequested, this, &CQNBrowserTabs::OnTabCloseRequested);
+    }
+    m_pHost->tabBar()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_pHost->tabBar(), &QWidget::customContextMenuRequested, this, &CQNBrowserTabs::ShowTabMenu);
+    connect(m_pHost, &QTabWidget::currentChanged, this, &CQNBrowserTabs::OnCurrentChanged);
+    if (!m_pHost->cornerWidget(Qt::TopRightCorner)) {
+        auto *newTab = new QToolButton(m_pHost);
+        newTab->setText(QStringLiteral("+"));
+        newTab->setAutoRaise(true);
+        connect(newTab, &QToolButton::clicked, this, [this] { OnCommand(ID_START_PAGE); });
+        m_pHost->setCornerWidget(newTab, Qt::TopRightCorner);
+    }
+    LoadTabImages();
+}
+
+CQNBrowserTabs::~CQNBrowserTabs()
+{
+    // Every page goes before the profile it was made from.
+    if (!m_pHost)
+        return;
+    for (int i = m_pHost->count() - 1; i >= 0; --i) {
+        if (CQNBrowserView *view = ViewAt(i)) {
+            m_pHost->removeTab(i);
+            delete view;
+        }
+    }
+}
+
+void CQNBrowserTabs::LoadTabImages()
+{
+    const QImage strip = LanguageBitmap(IDB_TAB_IMAGES).toImage();
+    if (strip.isNull())
+        return;
+    const int side = qMax(1, strip.height());
+    for (int x = 0; x + side <= strip.width(); x += side)
+        m_tabImages.append(strip.copy(x, 0, side, side).scaled(kTabImageSide, kTabImageSide, Qt::KeepAspectRatio,
+                                                                Qt::SmoothTransformation));
+}
+
+// ---- tabs -------------------------------------------------------------------
+
+CQNBrowserView *CQNBrowserTabs::AddView(bool newDocument)
+{
+    auto *view = new CQNBrowserView(this, m_pProfile, m_pHost);
+    if (newDocument)
+        view->Doc().OnNewDocument();
+    connect(view, &CQNBrowserView::tabChanged, this, [this, view] { UpdateTab(view); });
+    const int index = m_pHost->addTab(view, view->Doc().GetTitle());
+    m_pHost->setCurrentIndex(index);
+    UpdateTab(view);
+    emit viewOpened(view);
+    return view;
+}
+
+CQNBrowserView *CQNBrowserTabs::OpenURL(const QString &url)
+{
+    CQNBrowserView *view = AddView(false);
+    view->Doc().SetURL(url);
+    view->Doc().SetTitle(url);
+    UpdateTab(view);
+    view->Navigate(url);
+    return view;
+}
+
+CQNBrowserView *CQNBrowserTabs::OpenNewDocument()
+{
+    CQNBrowserView *view = AddView(true);
+    view->OnInitialUpdate();
+    return view;
+}
+
+CQNBrowserView *CQNBrowserTabs::OpenNewWindowTab(const QString &openerURL)
+{
+    // The opener's address keeps the new tab from loading the start page; the
+    // engine loads the pop-up into it.
+    CQNBrowserView *view = AddView(false);
+    view->Doc().SetURL(openerURL);
+    UpdateTab(view);
+    return view;
+}
+
+void CQNBrowserTabs::OpenStartLink(int number)
+{
+    const QString link = m_startPages.GetStartLink(number);
+    if (!link.isEmpty())
+        OpenURL(link);
+}
+
+void CQNBrowserTabs::OpenVendorSite()
+{
+    OpenURL(m_startPages.GetVendorURL());
+}
+
+void CQNBrowserTabs::CloseView(CQNBrowserView *view)
+{
+    const int index = IndexOf(view);
+    if (index < 0)
+        return;
+    view->SetClosing();
+    m_pHost->removeTab(index);
+    // Not from inside the engine's own notice.
+    view->deleteLater();
+}
+
+void CQNBrowserTabs::OnTabCloseRequested(int index)
+{
+    CloseView(ViewAt(index));
+}
+
+CQNBrowserView *CQNBrowserTabs::ViewAt(int index) const
+{
+    return m_pHost ? qobject_cast<CQNBrowserView *>(m_pHost->widget(index)) : nullptr;
+}
+
+CQNBrowserView *CQNBrowserTabs::ActiveView() const
+{
+    return m_pHost ? qobject_cast<CQNBrowserView *>(m_pHost->currentWidget()) : nullptr;
+}
+
+int CQNBrowserTabs::IndexOf(const CQNBrowserView *view) const
+{
+    return view && m_pHost ? m_pHost->indexOf(const_cast<CQNBrowserView *>(view)) : -1;
+}
+
+void CQNBrowserTabs::UpdateTab(CQNBrowserView *view)
+{
+    const int index = IndexOf(view);
+    if (index < 0)
+        return;
+    m_pHost->setTabText(index, view->Doc().GetTitle());
+    m_pHost->setTabToolTip(index, view->Doc().GetURL());
+    QImage icon = view->GetFavicon();
+    if (icon.isNull() && !m_tabImages.isEmpty())
+        icon = m_tabImages.at(qMax(0, view->GetAnimationFrame()) % m_tabImages.size());
+    m_pHost->setTabIcon(index, icon.isNull() ? QIcon() : QIcon(QPixmap::fromImage(icon)));
+}
+
+void CQNBrowserTabs::OnCurrentChanged(int)
+{
+    CQNBrowserView *view = ActiveView();
+    if (!m_pFrame)
+        return;
+    m_pFrame->SetNavigationState(view && view->CanGoBack(), view && view->CanGoForward());
+    m_pFrame->SetProgress(view ? view->GetStatusProgress() : 0);
+}
+
+void CQNBrowserTabs::ViewNavigationChanged(CQNBrowserView *view)
+{
+    if (m_pFrame && view == ActiveView())
+        m_pFrame->SetNavigationState(view->CanGoBack(), view->CanGoForward());
+}
+
+void CQNBrowserTabs::ViewProgressChanged(CQNBrowserView *view)
+{
+    if (m_pFrame && view == ActiveView())
+        m_pFrame->SetProgress(view->GetStatusProgress());
+}
+
+void CQNBrowserTabs::SetStatusText(const QString &text)
+{
+    if (m_pFrame)
+        m_pFrame->SetStatusText(text);
+}
+
+// ---- commands ---------------------------------------------------------------
+
+bool CQNBrowserTabs::OnCommand(int commandId)
+{
+    if (commandId >= ID_FIRST_VIDEO && commandId <= ID_LAST_VIDEO) {
+        AddDetectedVideo(commandId - ID_FIRST_VIDEO);
+        return true;
+    }
+    if (const int link = CBrowserStartPages::StartLinkOfCommand(commandId)) {
+        OpenStartLink(link);
+        return true;
+    }
+    switch (commandId) {
+    case ID_START_PAGE:
+        OpenURL(GetHomeURL());
+        return true;
+    case ID_OPEN_URL:
+        OpenURLFromClipboard();
+        return true;
+    case ID_COPY_PAGE_ADDRESS:
+        CopyPageAddress();
+        return true;
+    case ID_CLEAR_VIDEOS:
+        CQNCaptionBar::GetInstance()->ClearDetectedVideos();
+        return true;
+    default:
+        break;
+    }
+    CQNBrowserView *view = ActiveView();
+    return view && view->OnCommand(commandId);
+}
+
+bool CQNBrowserTabs::IsCommandEnabled(int commandId) const
+{
+    switch (commandId) {
+    case ID_START_PAGE:
+    case ID_OPEN_URL:
+    case ID_CLEAR_VIDEOS:
+        return true;
+    case ID_COPY_PAGE_ADDRESS:
+        return ActiveView() && !ActiveView()->Doc().GetURL().isEmpty();
+    default:
+        break;
+    }
+    if (CBrowserStartPages::StartLinkOfCommand(commandId))
+        return true;
+    const CQNBrowserView *view = ActiveView();
+    return view && view->IsCommandEnabled(commandId);
+}
+
+QString CQNBrowserTabs::URLSuggestion(const QString &clipboardText)
+{
+    const QString text = clipboardText.trimmed();
+    return text.contains(QLatin1String("https://")) || text.contains(QLatin1String("http://")) ? text : QString();
+}
+
+void CQNBrowserTabs::OpenURLFromClipboard()
+{
+    ShowOpenURLDialog(URLSuggestion(QApplication::clipboard()->text()));
+}
+
+void CQNBrowserTabs::ShowOpenURLDialog(const QString &suggestion)
+{
+    COpenURLDialog dialog(suggestion.trimmed(), m_pHost ? m_pHost->window() : nullptr);
+    if (dialog.exec() == QDialog::Accepted && !dialog.GetURL().isEmpty())
+        OpenURL(dialog.GetURL());
+}
+
+void CQNBrowserTabs::CopyPageAddress()
+{
+    const CQNBrowserView *view = ActiveView();
+    const QString url = view ? view->Doc().GetURL() : QString();
+    if (!url.isEmpty())
+        QApplication::clipboard()->setText(url);
+}
+
+void CQNBrowserTabs::ShowTabMenu(const QPoint &tabBarPos)
+{
+    const int index = m_pHost->tabBar()->tabAt(tabBarPos);
+    if (index < 0)
+        return;
+    m_pHost->setCurrentIndex(index);
+    QList<LANGUAGE_MENU_ITEM> items;
+    if (!CQNCaptionBar::LoadSubmenu(IDR_TAB_MENU, items))
+        return;
+    QMenu menu(m_pHost);
+    menu.setObjectName(QStringLiteral("tabMenu"));
+    for (const LANGUAGE_MENU_ITEM &item : items) {
+        if (item.kind == LANGUAGE_MENU_ITEM::Separator) {
+            menu.addSeparator();
+        } else if (item.kind == LANGUAGE_MENU_ITEM::Command) {
+            const int command = static_cast<int>(item.nCommandID);
+            QAction *action = menu.addAction(item.strText, this, [this, command] { OnCommand(command); });
+            action->setEnabled(IsCommandEnabled(command));
+        }
+    }
+    menu.exec(m_pHost->tabBar()->mapToGlobal(tabBarPos));
+}
+
+void CQNBrowserTabs::NavigateBack()
+{
+    if (CQNBrowserView *view = ActiveView())
+        view->NavigateBack();
+}
+
+void CQNBrowserTabs::NavigateForward()
+{
+    if (CQNBrowserView *view = ActiveView())
+        view->NavigateForward();
+}
+
+void CQNBrowserTabs::Reload()
+{
+    if (CQNBrowserView *view = ActiveView())
+        view->Reload();
+}
+
+void CQNBrowserTabs::NavigateHome()
+{
+    if (CQNBrowserView *view = ActiveView())
+        view->NavigateHome();
+}
+
+// ---- video detection ----------------------------------------------------------
+
+CVideoParseService *CQNBrowserTabs::VideoService() const
+{
+    if (m_pVideoService)
+        return m_pVideoService;
+    return theApp ? theApp->m_videoParseService.get() : nullptr;
+}
+
+QString CQNBrowserTabs::ExtensionList() const
+{
+    if (!m_strExtensions.isNull())
+        return m_strExtensions;
+    return theApp ? theApp->m_strExtensionsEnabled : QString();
+}
+
+void CQNBrowserTabs::OnTopLevelNavigation(CQNBrowserView *)
+{
+    CVideoParseService *service = VideoService();
+    if (!service)
+        return;
+    std::vector<VIDEO_PARSE_RESULT> results;
+    if (service->TakeResults(results) == 0)
+        return;
+    // A new page: the videos of the page left behind are no longer offered.
+    service->ClearResults();
+    OnVideoParseDone();
+}
+
+void CQNBrowserTabs::OnVideoParseDone()
+{
+    CQNCaptionBar::GetInstance()->UpdateDetectedVideos();
+}
+
+bool CQNBrowserTabs::AddDetectedVideo(int index)
+{
+    const std::vector<VIDEO_PARSE_RESULT> &videos = CQNCaptionBar::GetInstance()->GetDetectedVideos();
+    if (index < 0 || static_cast<size_t>(index) >= videos.size() || !m_pFrame)
+        return false;
+    const VIDEO_PARSE_RESULT video = videos[static_cast<size_t>(index)];
+    m_pFrame->AddDownload(video.strVideoURL, video.strFileName);
+    return true;
+}
+
+// ---- the engine's own downloads -------------------------------------------------
+
+void CQNBrowserTabs::OnDownloadRequested(QWebEngineDownloadRequest *download)
+{
+    const QString suggested =
+        QDir(download->downloadDirectory()).filePath(download->downloadFileName());
+    const QString path = m_savePrompt ? m_savePrompt(suggested) : QString();
+    if (path.isEmpty()) {
+        download->cancel();
+        return;
+    }
+    const QFileInfo target(path);
+    download->setDownloadDirectory(target.absolutePath());
+    download->setDownloadFileName(target.fileName());
+    download->accept();
+}

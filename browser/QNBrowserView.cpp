@@ -1,0 +1,400 @@
+#include "browser/QNBrowserView.h"
+
+#include "app/PostedMessage.h"
+#include "browser/BrowserFrame.h"
+#include "browser/FileTypeCatch.h"
+#include "browser/FilterContent.h"
+#include "browser/QNBrowserPage.h"
+#include "browser/QNBrowserTabs.h"
+#include "util/LanguageText.h"
+
+#include <QAction>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QVBoxLayout>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+CQNBrowserView::CQNBrowserView(CQNBrowserTabs *tabs, QWebEngineProfile *profile, QWidget *parent)
+    : QWidget(parent), m_pTabs(tabs)
+{
+    m_pWebView = new QWebEngineView(this);
+    m_pPage = new CQNBrowserPage(profile, this);
+    m_pFilter = new CFilterContent(m_detectType, m_windowId.Get(), this);
+    m_pPage->setUrlRequestInterceptor(m_pFilter);
+    m_pWebView->setPage(m_pPage);
+    m_pWebView->setZoomFactor(1.0);
+
+    // Images, media and scripts on; media may play without a click.
+    QWebEngineSettings *settings = m_pPage->settings();
+    settings->setAttribute(QWebEngineSettings::AutoLoadImages, true);
+    settings->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
+    settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
+    settings->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
+
+    m_pFindBar = new QLineEdit(this);
+    m_pFindBar->setClearButtonEnabled(true);
+    m_pFindBar->hide();
+    connect(m_pFindBar, &QLineEdit::returnPressed, this, [this] { m_pPage->findText(m_pFindBar->text()); });
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_pWebView, 1);
+    layout->addWidget(m_pFindBar);
+
+    connect(m_pPage, &QWebEnginePage::titleChanged, this, &CQNBrowserView::OnTitleChanged);
+    connect(m_pPage, &QWebEnginePage::urlChanged, this, &CQNBrowserView::OnUrlChanged);
+    connect(m_pPage, &QWebEnginePage::loadStarted, this, &CQNBrowserView::OnLoadStarted);
+    connect(m_pPage, &QWebEnginePage::loadProgress, this, &CQNBrowserView::OnLoadProgress);
+    connect(m_pPage, &QWebEnginePage::loadFinished, this, &CQNBrowserView::OnLoadFinished);
+    connect(m_pPage, &QWebEnginePage::windowCloseRequested, this, [this] {
+        m_animation.stop();
+        m_pTabs->CloseView(this);
+    });
+    for (QWebEnginePage::WebAction action : {QWebEnginePage::Back, QWebEnginePage::Forward})
+        connect(m_pPage->action(action), &QAction::changed, this, &CQNBrowserView::OnNavigationActionChanged);
+
+    m_animation.setInterval(kAnimationMs);
+    connect(&m_animation, &QTimer::timeout, this, &CQNBrowserView::OnAnimationTick);
+    m_animation.start();
+}
+
+CQNBrowserView::~CQNBrowserView()
+{
+    SetClosing();
+    CVideoParseService *service = m_pTabs ? m_pTabs->VideoService() : nullptr;
+    if (service && service->GetCurrentView() == this)
+        service->SetCurrentView(nullptr);
+    // The page goes before the profile and the filter it uses.
+    m_pWebView->setPage(nullptr);
+    delete m_pPage;
+    m_pPage = nullptr;
+}
+
+QWebEnginePage *CQNBrowserView::Page() const
+{
+    return m_pPage;
+}
+
+void CQNBrowserView::SetClosing()
+{
+    m_bClosing = true;
+    m_faviconState->closing = true;
+    m_detectType->store(-1);
+}
+
+QString CQNBrowserView::GetPageTitle() const
+{
+    return m_pPage ? m_pPage->title() : QString();
+}
+
+void CQNBrowserView::OnInitialUpdate()
+{
+    if (m_doc.GetURL().isEmpty())
+        Navigate(m_pTabs->GetHomeURL());
+}
+
+void CQNBrowserView::Navigate(const QString &url)
+{
+    m_pWebView->load(QUrl(url));
+}
+
+// ---- navigation decisions ---------------------------------------------------
+
+bool CQNBrowserView::BeforeNavigate(const QUrl &url, bool isMainFrame)
+{
+    if (!isMainFrame || m_bClosing)
+        return true;
+    const QString address = url.toString(QUrl::FullyEncoded);
+    if (!CFileTypeCatch::HasDownloadScheme(address))
+        return true;
+    if (CFileTypeCatch::ListHas(m_pTabs->ExtensionList(), CFileTypeCatch::ExtensionOf(address))) {
+        m_detectType->store(-1);
+        // The add routine may run a modal dialog: never inside the engine's
+        // callback. The page is told no at once, and the add runs queued.
+        QMetaObject::invokeMethod(this, [this, address] { CatchDownload(address); }, Qt::QueuedConnection);
+        return false;
+    }
+    // A new page: its own detect type, and the detected-video list starts over.
+    CVideoParseService *service = m_pTabs->VideoService();
+    m_detectType->store(-1);
+    if (service) {
+        service->SetCurrentView(this);
+        m_detectType->store(service->GetDetectType(address));
+    }
+    m_pTabs->OnTopLevelNavigation(this);
+    return true;
+}
+
+void CQNBrowserView::CatchDownload(const QString &url)
+{
+    const int taken = m_pTabs->Frame() ? m_pTabs->Frame()->AddDownload(url, QString()) : 0;
+    // Cancelled in the new-download dialog: the engine's own download path.
+    if (taken == 0 && m_pPage)
+        m_pPage->download(QUrl(url));
+}
+
+QWebEnginePage *CQNBrowserView::OnNewWindow()
+{
+    CQNBrowserView *view = m_pTabs->OpenNewWindowTab(m_doc.GetURL());
+    return view ? view->Page() : nullptr;
+}
+
+void CQNBrowserView::OnScriptError()
+{
+    m_pTabs->SetStatusText(CLanguageText::Load(IDS_SCRIPT_ERROR));
+}
+
+bool CQNBrowserView::OnAlert(const QString &message)
+{
+    if (!message.contains(QLatin1String(" ActiveX ")))
+        return false;
+    m_pTabs->SetStatusText(CLanguageText::Load(IDS_ACTIVEX_DENIED));
+    return true;
+}
+
+void CQNBrowserView::OfferRequest(QString url)
+{
+    int type = m_detectType->load();
+    CVideoParseService *service = m_pTabs->VideoService();
+    if (type < 0 || !service)
+        return;
+    service->SetCurrentView(this);
+    service->RequestParse(url, type);
+    // The service ends the reporting for this page by setting the type to -1;
+    // a new navigation in the meantime keeps its own type.
+    if (type < 0) {
+        int expected = m_detectType->load();
+        if (expected >= 0)
+            m_detectType->compare_exchange_strong(expected, type);
+    }
+}
+
+// ---- page notices -----------------------------------------------------------
+
+void CQNBrowserView::OnTitleChanged(const QString &title)
+{
+    m_doc.SetPageTitle(title);
+    m_doc.UpdateURL(m_pPage->url().toString());
+    emit tabChanged();
+}
+
+void CQNBrowserView::OnUrlChanged(const QUrl &url)
+{
+    if (m_doc.UpdateURL(url.toString()))
+        emit tabChanged();
+}
+
+void CQNBrowserView::OnLoadStarted()
+{
+    m_nProgressState = 0;
+    m_nProgressPercent = 0;
+    m_pTabs->ViewProgressChanged(this);
+}
+
+void CQNBrowserView::ProgressChange(int progress, int maximum, int &state, int &percent)
+{
+    if (maximum != 0 && progress >= 0) {
+        state = qMin(static_cast<int>(static_cast<qint64>(progress) * 4 / maximum), 3);
+        percent = static_cast<int>(static_cast<qint64>(progress) * 100 / maximum);
+    } else {
+        percent = 0;
+    }
+}
+
+int CQNBrowserView::GetStatusProgress() const
+{
+    return m_nProgressState == -1 || m_nProgressState == 3 ? 0 : m_nProgressPercent;
+}
+
+void CQNBrowserView::OnLoadProgress(int percent)
+{
+    ProgressChange(percent, 100, m_nProgressState, m_nProgressPercent);
+    m_pTabs->ViewProgressChanged(this);
+}
+
+void CQNBrowserView::OnLoadFinished(bool)
+{
+    m_nProgressState = 3;
+    m_doc.UpdateURL(m_pPage->url().toString());
+    m_pTabs->ViewProgressChanged(this);
+    emit tabChanged();
+    // The domain is read from the page itself; the answer comes later.
+    QPointer<CQNBrowserView> self(this);
+    m_pPage->runJavaScript(QStringLiteral("document.domain"), [self](const QVariant &domain) {
+        if (self)
+            self->OnDocumentDomain(domain.toString());
+    });
+}
+
+void CQNBrowserView::OnDocumentDomain(const QString &domain)
+{
+    if (m_bClosing || domain == m_strFaviconDomain)
+        return;
+    m_strFaviconDomain = domain;
+    if (domain.isEmpty() || !m_favicon.isNull())
+        return;
+    auto request = std::make_unique<FAVICON_REQUEST>();
+    request->domain = domain;
+    request->state = m_faviconState;
+    request->nViewId = m_windowId.Get();
+    request->cacheFolder = CFaviconCache::GetFaviconCacheFolder();
+    request->fetch = m_fetch;
+    ++m_nFaviconFetches;
+    CFaviconFetch::Start(std::move(request));
+}
+
+void CQNBrowserView::OnNavigationActionChanged()
+{
+    const bool back = m_pPage->action(QWebEnginePage::Back)->isEnabled();
+    const bool forward = m_pPage->action(QWebEnginePage::Forward)->isEnabled();
+    if (back == m_bBackEnabled && forward == m_bForwardEnabled)
+        return;
+    m_bBackEnabled = back;
+    m_bForwardEnabled = forward;
+    m_pTabs->ViewNavigationChanged(this);
+}
+
+// ---- icon ---------------------------------------------------------------------
+
+void CQNBrowserView::OnAnimationTick()
+{
+    if (!m_favicon.isNull()) {
+        m_animation.stop();
+        return;
+    }
+    m_nAnimationFrame = (m_nAnimationFrame + 1) % m_pTabs->AnimationFrameCount();
+    emit tabChanged();
+}
+
+void CQNBrowserView::ForgetFavicon()
+{
+    m_favicon = QImage();
+    m_faviconState->hasIcon = false;
+    m_strFaviconDomain.clear();
+    m_animation.start();
+}
+
+bool CQNBrowserView::event(QEvent *event)
+{
+    if (event->type() != CPostedMessage::EventType())
+        return QWidget::event(event);
+    auto *message = static_cast<CPostedMessage *>(event);
+    if (message->Message() == CFaviconFetch::UM_FAVICON_READY) {
+        const FAVICON_RESULT *result = message->Payload<FAVICON_RESULT>();
+        // A late answer for a domain the tab has left is dropped.
+        if (result && !m_bClosing && result->domain == m_strFaviconDomain && m_favicon.isNull()) {
+            m_favicon = result->image;
+            m_faviconState->hasIcon = true;
+            m_animation.stop();
+            emit tabChanged();
+        }
+    } else if (message->Message() == CFilterContent::UM_REQUEST_SEEN) {
+        if (const QString *url = message->Payload<QString>())
+            OfferRequest(*url);
+    }
+    return true;
+}
+
+// ---- commands -------------------------------------------------------------------
+
+void CQNBrowserView::NavigateBack()
+{
+    ForgetFavicon();
+    m_pPage->triggerAction(QWebEnginePage::Back);
+}
+
+void CQNBrowserView::NavigateForward()
+{
+    ForgetFavicon();
+    m_pPage->triggerAction(QWebEnginePage::Forward);
+}
+
+void CQNBrowserView::Reload()
+{
+    ForgetFavicon();
+    m_pPage->triggerAction(QWebEnginePage::Reload);
+}
+
+void CQNBrowserView::NavigateHome()
+{
+    ForgetFavicon();
+    Navigate(m_pTabs->GetHomeURL());
+}
+
+void CQNBrowserView::ShowFindBar()
+{
+    m_pFindBar->show();
+    m_pFindBar->setFocus();
+    m_pFindBar->selectAll();
+}
+
+namespace {
+
+struct EDIT_COMMAND
+{
+    int id;
+    QWebEnginePage::WebAction action;
+};
+
+constexpr EDIT_COMMAND kEditCommands[] = {
+    {CQNBrowserView::ID_COPY, QWebEnginePage::Copy},
+    {CQNBrowserView::ID_CUT, QWebEnginePage::Cut},
+    {CQNBrowserView::ID_PASTE, QWebEnginePage::Paste},
+    {CQNBrowserView::ID_SELECT_ALL, QWebEnginePage::SelectAll},
+};
+
+} // namespace
+
+bool CQNBrowserView::OnCommand(int commandId)
+{
+    for (const EDIT_COMMAND &command : kEditCommands) {
+        if (command.id == commandId) {
+            m_pPage->triggerAction(command.action);
+            return true;
+        }
+    }
+    switch (commandId) {
+    case ID_BACK:
+        m_pPage->triggerAction(QWebEnginePage::Back);
+        return true;
+    case ID_FORWARD:
+        m_pPage->triggerAction(QWebEnginePage::Forward);
+        return true;
+    case ID_RELOAD:
+        m_pPage->triggerAction(QWebEnginePage::Reload);
+        return true;
+    case ID_HOME:
+        Navigate(m_pTabs->GetHomeURL());
+        return true;
+    case ID_FIND:
+        ShowFindBar();
+        return true;
+    case ID_PROPERTIES:
+        return true; // the engine has no page-properties sheet; the command stays disabled
+    default:
+        return false;
+    }
+}
+
+bool CQNBrowserView::IsCommandEnabled(int commandId) const
+{
+    for (const EDIT_COMMAND &command : kEditCommands) {
+        if (command.id == commandId)
+            return m_pPage->action(command.action)->isEnabled();
+    }
+    switch (commandId) {
+    case ID_BACK:
+        return m_bBackEnabled;
+    case ID_FORWARD:
+        return m_bForwardEnabled;
+    case ID_RELOAD:
+    case ID_HOME:
+    case ID_FIND:
+        return true;
+    default:
+        return false;
+    }
+}
