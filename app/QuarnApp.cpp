@@ -12,6 +12,7 @@
 #include "app/SkinManager.h"
 #include "app/WindowPlacement.h"
 #include "browser/QNBrowserMainFrame.h"
+#include "browser/QNBrowserPages.h"
 #include "dialogs/NewBatchDialog.h"
 #include "engine/video/HTMLPeekerMap.h"
 #include "engine/video/VideoParseService.h"
@@ -99,6 +100,9 @@ bool CQuarnApp::InitInstance(int &argc, char **argv)
 
     m_strAppFolder = platform::Folders::ProgramDir();
     ReadStartValues();
+    // The built-in browser's engine shares its GL contexts; it must be said
+    // before the application exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     m_application = std::make_unique<QApplication>(argc, argv);
     LoadSkin();
     LoadAccounts(m_accountStore);
@@ -181,6 +185,7 @@ bool CQuarnApp::CreateMainFrames()
     m_pDownloadFrame = new CQNDownloadMainFrame(std::move(options));
     m_loginPrompt->SetParentWindow(m_pDownloadFrame);
     m_pBrowserFrame = new CQNBrowserMainFrame();
+    m_pBrowserFrame->SetPages(std::make_unique<CQNBrowserPages>(*m_pBrowserFrame));
     // Parse results go to the browser window, whose caption lists the videos.
     m_videoParseService->SetPoster([id = m_pBrowserFrame->WindowId()](quint32 message, quintptr wParam, qintptr lParam) {
         CWindowRegistry::Post(id, message, quint64(wParam), qint64(lParam));

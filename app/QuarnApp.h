@@ -86,13 +86,15 @@ public:
     bool m_bFirstShow = true;
     int m_nExitCode = 0;
 
+    // The download window's adding of downloads, made once its document exists
+    // (the browser's pages add through it too).
+    CDownloadAdding *DownloadAdding();
+
 private:
     bool HandOver();
     void ReadStartValues();
     void LoadSkin();
     bool CreateMainFrames();
-    // The download window's adding of downloads, made once its document exists.
-    CDownloadAdding *DownloadAdding();
     void ReportStartFailure(int &argc, char **argv, const QString &why);
     QWidget *MainFrame() const;
     void ShowFirstTime(QWidget *frame);

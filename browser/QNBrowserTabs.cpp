@@ -32,7 +32,7 @@ QString DefaultSavePrompt(const QString &suggestedPath)
 } // namespace
 
 CQNBrowserTabs::CQNBrowserTabs(IBrowserFrame *frame, QTabWidget *host, QWebEngineProfile *profile)
-    : QObject(host), m_pFrame(frame), m_pHost(host), m_pProfile(profile), m_savePrompt(&DefaultSavePrompt)
+    : m_pFrame(frame), m_pHost(host), m_pProfile(profile), m_savePrompt(&DefaultSavePrompt)
 {
     if (!m_pProfile) {
         // The program's own profile: cookies and cache of the browser kept
@@ -68,6 +68,8 @@ CQNBrowserTabs::CQNBrowserTabs(IBrowserFrame *frame, QTabWidget *host, QWebEngin
 CQNBrowserTabs::~CQNBrowserTabs()
 {
     // Every page goes before the profile it was made from.
+    for (const QPointer<CQNBrowserView> &view : std::as_const(m_closing))
+        delete view.data();
     if (!m_pHost)
         return;
     for (int i = m_pHost->count() - 1; i >= 0; --i) {
@@ -150,7 +152,11 @@ void CQNBrowserTabs::CloseView(CQNBrowserView *view)
         return;
     view->SetClosing();
     m_pHost->removeTab(index);
-    // Not from inside the engine's own notice.
+    view->hide();
+    view->setParent(nullptr);
+    // Not from inside the engine's own notice; the tabs delete it themselves
+    // when they go first.
+    m_closing.append(view);
     view->deleteLater();
 }
 
@@ -184,7 +190,9 @@ void CQNBrowserTabs::UpdateTab(CQNBrowserView *view)
     QImage icon = view->GetFavicon();
     if (icon.isNull() && !m_tabImages.isEmpty())
         icon = m_tabImages.at(qMax(0, view->GetAnimationFrame()) % m_tabImages.size());
-    m_pHost->setTabIcon(index, icon.isNull() ? QIcon() : QIcon(QPixmap::fromImage(icon)));
+    // Without a picture of its own the tab keeps the host's.
+    if (!icon.isNull())
+        m_pHost->setTabIcon(index, QIcon(QPixmap::fromImage(icon)));
 }
 
 void CQNBrowserTabs::OnCurrentChanged(int)

@@ -131,4 +131,5 @@ private:
     QString m_strExtensions;
     SavePrompt m_savePrompt;
     QList<QImage> m_tabImages;
+    QList<QPointer<CQNBrowserView>> m_closing; // closed, their deletion queued
 };

@@ -3,6 +3,7 @@
 #include "app/WindowRegistry.h"
 #include "browser/FaviconFetch.h"
 #include "browser/QNBrowserDoc.h"
+#include "browser/QNBrowserTabs.h"
 #include "engine/video/VideoParseService.h"
 
 #include <QImage>
@@ -15,7 +16,6 @@
 
 class CFilterContent;
 class CQNBrowserPage;
-class CQNBrowserTabs;
 class QLineEdit;
 class QWebEngineProfile;
 class QWebEngineView;
@@ -129,7 +129,7 @@ private:
     void OfferRequest(QString url);
     void ShowFindBar();
 
-    CQNBrowserTabs *m_pTabs;
+    QPointer<CQNBrowserTabs> m_pTabs; // the tabs may go first at exit
     CWindowId m_windowId{this};
     CQNBrowserDoc m_doc;
     QWebEngineView *m_pWebView = nullptr;

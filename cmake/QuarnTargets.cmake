@@ -49,8 +49,10 @@ function(quarn_tests folder)
     target_compile_definitions(test_${folder} PRIVATE
         QUARN_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
         QUARN_PROGRAM_DIR="${QUARN_PROGRAM_DIR}")
+    # The built-in browser's engine refuses to start sandboxed as root (CI):
+    # tests, and the programs they start, run it without its sandbox.
     gtest_discover_tests(test_${folder}
-        PROPERTIES LABELS ${folder} TIMEOUT 300
+        PROPERTIES LABELS ${folder} TIMEOUT 300 ENVIRONMENT "QTWEBENGINE_DISABLE_SANDBOX=1"
         DISCOVERY_TIMEOUT 60)
 endfunction()
 

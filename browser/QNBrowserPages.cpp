@@ -1,0 +1,106 @@
+#include "browser/QNBrowserPages.h"
+
+#include "app/CaptionControl.h"
+#include "app/CaptionLayout.h"
+#include "app/DownloadAdder.h"
+#include "app/DownloadAdding.h"
+#include "app/MainFrameMessages.h"
+#include "app/QNCaptionBar.h"
+#include "app/QNCaptionBarWidget.h"
+#include "app/QNDownloadDoc.h"
+#include "app/QNDownloadMainFrame.h"
+#include "app/QuarnApp.h"
+#include "app/UserMessages.h"
+#include "browser/BrowserMessages.h"
+#include "browser/IndicatorStatusBar.h"
+#include "browser/QNBrowserMainFrame.h"
+#include "browser/QNBrowserTabs.h"
+#include "browser/BrowserTabHost.h"
+
+CQNBrowserPages::CQNBrowserPages(CQNBrowserMainFrame &frame, AddRoutine add, QWebEngineProfile *profile)
+    : m_frame(frame), m_add(add ? std::move(add) : AddRoutine(&CQNBrowserPages::AddWithSettings))
+{
+    m_pTabs = std::make_unique<CQNBrowserTabs>(this, frame.TabHost(), profile);
+}
+
+CQNBrowserPages::~CQNBrowserPages() = default;
+
+void CQNBrowserPages::OpenFirstPage()
+{
+    m_pTabs->OpenNewDocument();
+}
+
+bool CQNBrowserPages::OnPageCommand(int commandId)
+{
+    return m_pTabs->OnCommand(commandId);
+}
+
+bool CQNBrowserPages::OnPageMessage(uint32_t message, const QString &text)
+{
+    switch (message) {
+    case UM_OPEN_URL:
+        if (!text.trimmed().isEmpty())
+            m_pTabs->OpenURL(text.trimmed());
+        return true;
+    case UM_OPEN_START_LINK:
+        m_pTabs->OpenStartLink(text.toInt());
+        return true;
+    case UM_OPEN_VENDOR_SITE:
+        m_pTabs->OpenVendorSite();
+        return true;
+    case UM_NAV_BACK:
+        m_pTabs->NavigateBack();
+        return true;
+    case UM_NAV_FORWARD:
+        m_pTabs->NavigateForward();
+        return true;
+    case UM_NAV_REFRESH:
+        m_pTabs->Reload();
+        return true;
+    case UM_NAV_HOME:
+        m_pTabs->NavigateHome();
+        return true;
+    default:
+        return false;
+    }
+}
+
+int CQNBrowserPages::AddWithSettings(const QString &url, const QString &fileName)
+{
+    CDownloadAdding *adding = theApp ? theApp->DownloadAdding() : nullptr;
+    CQNDownloadDoc *doc = theApp && theApp->m_pDownloadFrame ? theApp->m_pDownloadFrame->Document() : nullptr;
+    if (!adding || !doc)
+        return 0; // no download side: the engine's own download takes it
+    const DOWNLOAD_OPTIONS download = doc->Settings().GetDownload();
+    const int result =
+        adding->Adder().AddDownload(url, fileName, download.OnStartDL, QString(), download.StartSetting);
+    return result == CDownloadAdder::ADD_NOTHING ? 0 : 1;
+}
+
+int CQNBrowserPages::AddDownload(const QString &url, const QString &fileName)
+{
+    return m_add(url, fileName);
+}
+
+void CQNBrowserPages::SetStatusText(const QString &text)
+{
+    if (CIndicatorStatusBar *bar = m_frame.StatusBar())
+        bar->showMessage(text);
+}
+
+void CQNBrowserPages::SetProgress(int percent)
+{
+    if (CIndicatorStatusBar *bar = m_frame.StatusBar())
+        bar->SetProgress(percent);
+}
+
+void CQNBrowserPages::SetNavigationState(bool backEnabled, bool forwardEnabled)
+{
+    CQNCaptionBar *bar = CQNCaptionBar::GetInstance();
+    if (CQNCaptionControl *back = bar->GetControl(CQNCaptionBar::kBrowserList, CAPTION_BACK))
+        back->SetEnabled(backEnabled);
+    if (CQNCaptionControl *forward = bar->GetControl(CQNCaptionBar::kBrowserList, CAPTION_FORWARD))
+        forward->SetEnabled(forwardEnabled);
+    if (m_frame.Caption())
+        m_frame.Caption()->update();
+}

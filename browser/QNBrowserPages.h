@@ -1,0 +1,48 @@
+#pragma once
+
+#include "browser/BrowserFrame.h"
+#include "browser/BrowserPages.h"
+
+#include <functional>
+#include <memory>
+
+class CQNBrowserMainFrame;
+class CQNBrowserTabs;
+class QWebEngineProfile;
+
+// The browser main window's pages: the tabs and views of CQNBrowserTabs in
+// the window's tab host, with the window's status bar, caption buttons and
+// the download side's add routine as their side.
+class CQNBrowserPages : public IBrowserPages, public IBrowserFrame
+{
+public:
+    // The add routine: 0 when the user cancelled, 1 otherwise.
+    using AddRoutine = std::function<int(const QString &url, const QString &fileName)>;
+
+    // add: null takes the application's download side with the settings'
+    // "OnStartDL" and "StartSetting"; profile: null takes the program's own.
+    explicit CQNBrowserPages(CQNBrowserMainFrame &frame, AddRoutine add = nullptr,
+                             QWebEngineProfile *profile = nullptr);
+    ~CQNBrowserPages() override;
+
+    CQNBrowserTabs &Tabs() { return *m_pTabs; }
+
+    // IBrowserPages
+    void OpenFirstPage() override;
+    bool OnPageCommand(int commandId) override;
+    bool OnPageMessage(uint32_t message, const QString &text) override;
+
+    // IBrowserFrame
+    int AddDownload(const QString &url, const QString &fileName) override;
+    void SetStatusText(const QString &text) override;
+    void SetProgress(int percent) override;
+    void SetNavigationState(bool backEnabled, bool forwardEnabled) override;
+
+    // The application's add routine as the settings say.
+    static int AddWithSettings(const QString &url, const QString &fileName);
+
+private:
+    CQNBrowserMainFrame &m_frame;
+    AddRoutine m_add;
+    std::unique_ptr<CQNBrowserTabs> m_pTabs;
+};

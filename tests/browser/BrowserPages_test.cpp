@@ -1,0 +1,222 @@
+// The browser window with its real pages: video detection from the pages the
+// tabs load to the caption's detected-video menu and its commands.
+#include "BrowserTestSupport.h"
+
+#include "app/CaptionControl.h"
+#include "app/CaptionLayout.h"
+#include "app/LanguageManger.h"
+#include "app/MainFramePrompts.h"
+#include "app/QNCaptionBar.h"
+#include "app/QNCaptionBarWidget.h"
+#include "app/UserMessages.h"
+#include "browser/BrowserTabHost.h"
+#include "browser/IndicatorStatusBar.h"
+#include "browser/QNBrowserMainFrame.h"
+#include "browser/QNBrowserPages.h"
+#include "browser/QNBrowserTabs.h"
+#include "browser/QNBrowserView.h"
+#include "engine/video/VideoParseService.h"
+#include "platform/Folders.h"
+#include "support/NginxServer.h"
+#include "support/TempHome.h"
+#include "support/TestFiles.h"
+#include "support/gui/Screenshots.h"
+#include "util/ThreadLib.h"
+
+#include <QMenu>
+#include <QPainter>
+#include <QWebEngineProfile>
+#include <gtest/gtest.h>
+
+using namespace quarn::test;
+
+namespace {
+
+std::string S(const QString &s)
+{
+    return s.toStdString();
+}
+
+class NoPrompts : public IMainFramePrompts
+{
+public:
+    bool AskQuitWithRunningDownloads(QWidget *) override { return false; }
+    bool ConfirmPowerOff(QWidget *) override { return false; }
+    void ShowError(QWidget *, const QString &) override {}
+    void ShowInformation(QWidget *, const QString &, const QString &) override {}
+    QString ChooseListFile(QWidget *, bool) override { return QString(); }
+};
+
+class BrowserPagesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ThreadLib::Init(1999);
+        for (const char *name : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY"})
+            qunsetenv(name);
+        m_savedProgramDir = platform::Folders::ProgramDir();
+        platform::Folders::SetProgramDir(QStringLiteral(QUARN_PROGRAM_DIR));
+        m_language = std::make_unique<CLanguageManger>();
+        ASSERT_TRUE(m_language->LoadLanguage(CLanguageManger::TranslationsFolder() + QStringLiteral("/English.lang")));
+    }
+    void TearDown() override
+    {
+        m_frame.reset();
+        CQNCaptionBar::GetInstance()->SetVideoSource({}, {});
+        CQNCaptionBar::GetInstance()->UpdateDetectedVideos();
+        EXPECT_TRUE(WaitUntil([] { return CVideoParseService::LiveParseThreads() == 0; }, 10000));
+        m_language.reset();
+        platform::Folders::SetProgramDir(m_savedProgramDir);
+    }
+
+    void Open()
+    {
+        CQNBrowserMainFrame::OPTIONS options;
+        options.pLanguage = m_language.get();
+        options.pPrompts = &m_prompts;
+        m_frame = std::make_unique<CQNBrowserMainFrame>(options);
+        m_profile = new QWebEngineProfile(m_frame.get()); // off the record
+        auto pages = std::make_unique<CQNBrowserPages>(
+            *m_frame,
+            [this](const QString &url, const QString &name) {
+                m_added.push_back({url, name});
+                return 1;
+            },
+            m_profile);
+        m_pages = pages.get();
+        m_frame->SetPages(std::move(pages));
+        m_frame->resize(1200, 720);
+        m_frame->show();
+    }
+
+    TempHome m_home;
+    QString m_savedProgramDir;
+    std::unique_ptr<CLanguageManger> m_language;
+    NoPrompts m_prompts;
+    std::unique_ptr<CQNBrowserMainFrame> m_frame;
+    QWebEngineProfile *m_profile = nullptr;
+    CQNBrowserPages *m_pages = nullptr;
+    std::vector<std::pair<QString, QString>> m_added;
+};
+
+TEST_F(BrowserPagesTest, VideosOfThePagesReachTheDetectedVideoMenu)
+{
+    NginxServer server;
+    const QByteArray clip = PatternBytes(40000, 3, 17);
+    ASSERT_TRUE(server.WriteFile(QStringLiteral("watch.html"),
+                                 "<html><head><title>Watch</title><meta property='og:title' content='A: b'></head>"
+                                 "<body><video src='/media/clip.mp4'></video></body></html>"));
+    ASSERT_TRUE(server.WriteFile(QStringLiteral("direct.html"),
+                                 "<html><head><title>Direct</title></head><body><h1>Direct</h1>"
+                                 "<video src='/media/direct.mp4' preload='auto' muted></video></body></html>"));
+    ASSERT_TRUE(server.WriteFile(QStringLiteral("media/clip.mp4"), clip));
+    ASSERT_TRUE(server.WriteFile(QStringLiteral("media/direct.mp4"), clip));
+    ASSERT_TRUE(server.Start()) << S(server.Error());
+
+    // The parser library resolves the loopback "/watch" pages; every other page
+    // of the host is one of direct media links.
+    CVideoParseService service(QStringLiteral(QUARN_PROGRAM_DIR "/libparse.so"));
+    ASSERT_TRUE(service.IsParserLoaded());
+    service.ReplaceSiteTable({{QStringLiteral("Local"), 1, QStringLiteral("127.0.0.1:%1").arg(server.Port()), QStringLiteral("/watch")}});
+    CQNCaptionBar *bar = CQNCaptionBar::GetInstance();
+    bar->SetVideoSource([&service](std::vector<VIDEO_PARSE_RESULT> &out) { return service.TakeResults(out); },
+                        [&service] { service.ClearResults(); });
+    Open();
+    service.SetPoster([id = m_frame->WindowId()](quint32 message, quintptr wParam, qintptr lParam) {
+        CWindowRegistry::Post(id, message, quint64(wParam), qint64(lParam));
+    });
+    CQNBrowserTabs &tabs = m_pages->Tabs();
+    tabs.SetVideoService(&service);
+    tabs.SetExtensionList(QStringLiteral("zip"));
+
+    // A page of the parser library's site: its own address is parsed.
+    ASSERT_TRUE(m_pages->OnPageMessage(UM_OPEN_URL, server.Url(QStringLiteral("/watch.html"))));
+    ASSERT_TRUE(WaitUntil([&] { return bar->GetDetectedVideos().size() == 1; }, 30000));
+    EXPECT_EQ(S(bar->GetDetectedVideos()[0].strVideoURL), S(server.Url(QStringLiteral("/media/clip.mp4"))));
+    EXPECT_EQ(S(bar->GetDetectedVideos()[0].strFileName), "[MP4]-A__b.mp4");
+    EXPECT_EQ(tabs.ActiveView()->GetDetectType(), -1) << "the type-1 page reported one request";
+
+    // A page that loads a media file directly: a new page starts the list over.
+    ASSERT_TRUE(m_pages->OnPageMessage(UM_OPEN_URL, server.Url(QStringLiteral("/direct.html"))));
+    ASSERT_TRUE(WaitUntil([&] {
+        return bar->GetDetectedVideos().size() == 1
+            && bar->GetDetectedVideos()[0].strVideoURL.endsWith(QLatin1String("/media/direct.mp4"));
+    }, 30000));
+    EXPECT_EQ(S(bar->GetDetectedVideos()[0].strFileName), "[MP4]-Direct.mp4") << "named after the page's title";
+    EXPECT_EQ(tabs.Count(), 2);
+
+    // The caption's menu lists it; its command adds it, an index past the list does nothing.
+    EXPECT_TRUE(m_frame->OnCommand(20001));
+    EXPECT_TRUE(m_added.empty());
+    EXPECT_TRUE(m_frame->OnCommand(20000));
+    ASSERT_EQ(m_added.size(), 1u);
+    EXPECT_EQ(S(m_added[0].first), S(server.Url(QStringLiteral("/media/direct.mp4"))));
+    EXPECT_EQ(S(m_added[0].second), "[MP4]-Direct.mp4");
+
+    // The browser with the detected-video menu open.
+    Settle(1500);
+    m_frame->Caption()->update();
+    Settle(100);
+    CQNCaptionControl *control = bar->GetControl(CQNCaptionBar::kBrowserList, CAPTION_VIDEO_DETECTED);
+    ASSERT_TRUE(control);
+    ASSERT_TRUE(control->IsEnabled());
+    bar->MouseDown(CQNCaptionBar::kBrowserList, CAPTION_VIDEO_DETECTED, control->GetRect().center());
+    QMenu *menu = m_frame->Caption()->GetOpenPopup();
+    ASSERT_TRUE(menu);
+    ASSERT_TRUE(WaitUntil([&] { return menu->isVisible(); }, 5000));
+    bool listed = false;
+    for (QAction *action : menu->actions())
+        listed = listed || action->text() == QLatin1String("[MP4]-Direct.mp4");
+    EXPECT_TRUE(listed);
+    QImage shot = m_frame->grab().toImage();
+    {
+        QPainter painter(&shot);
+        painter.drawImage(m_frame->mapFromGlobal(menu->pos()), menu->grab().toImage());
+    }
+    SaveScreenshot(shot, QStringLiteral("browser"), QStringLiteral("detected-video-menu"));
+    menu->close();
+}
+
+TEST_F(BrowserPagesTest, TheWindowsPageMessagesAndStatusBar)
+{
+    NginxServer server;
+    ASSERT_TRUE(server.WriteFile(QStringLiteral("a.html"), "<html><head><title>A</title></head><body>A</body></html>"));
+    ASSERT_TRUE(server.WriteFile(QStringLiteral("b.html"), "<html><head><title>B</title></head><body>B</body></html>"));
+    ASSERT_TRUE(server.Start()) << S(server.Error());
+    Open();
+    CQNBrowserTabs &tabs = m_pages->Tabs();
+    tabs.StartPages().SetPortalAddress(server.Url(QStringLiteral("/a.html")));
+
+    // The window's first page is the start page in a "Connecting..." tab.
+    m_frame->ActivateTab();
+    ASSERT_EQ(tabs.Count(), 1);
+    CQNBrowserView *view = tabs.ActiveView();
+    ASSERT_TRUE(WaitUntil([&] { return view->Doc().GetTitle() == QLatin1String("A") && view->GetProgressState() == 3; }));
+    EXPECT_EQ(m_frame->StatusBar()->GetProgress(), 0) << "no progress once complete";
+    CQNCaptionControl *back = CQNCaptionBar::GetInstance()->GetControl(CQNCaptionBar::kBrowserList, CAPTION_BACK);
+    ASSERT_TRUE(back);
+    EXPECT_FALSE(back->IsEnabled());
+
+    view->Navigate(server.Url(QStringLiteral("/b.html")));
+    ASSERT_TRUE(WaitUntil([&] { return view->Doc().GetTitle() == QLatin1String("B") && view->CanGoBack(); }));
+    EXPECT_TRUE(back->IsEnabled()) << "Back follows the active tab";
+    ASSERT_TRUE(m_pages->OnPageMessage(UM_NAV_BACK, QString()));
+    ASSERT_TRUE(WaitUntil([&] { return view->Doc().GetTitle() == QLatin1String("A"); }));
+
+    // A new tab from the window's "+" (3003) goes to the start page; the
+    // caption's Back shows the new tab's state.
+    m_frame->OnCommand(3003);
+    ASSERT_EQ(tabs.Count(), 2);
+    EXPECT_FALSE(back->IsEnabled());
+    m_frame->TabHost()->setCurrentIndex(0);
+    EXPECT_FALSE(back->IsEnabled()) << "the first tab went back: only Forward";
+    EXPECT_TRUE(CQNCaptionBar::GetInstance()->GetControl(CQNCaptionBar::kBrowserList, CAPTION_FORWARD)->IsEnabled());
+
+    // The close button of the window's tab host deletes the view cleanly.
+    emit m_frame->TabHost()->tabCloseRequested(1);
+    EXPECT_EQ(tabs.Count(), 1);
+    Settle(100);
+}
+
+} // namespace
