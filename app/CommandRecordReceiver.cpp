@@ -4,9 +4,6 @@
 #include "platform/TraceSink.h"
 #include "platform/WindowChannel.h"
 
-#include <QCryptographicHash>
-#include <QMetaObject>
-
 CCommandRecordReceiver::CCommandRecordReceiver(HOOKS hooks, QObject *parent)
     : QObject(parent)
     , m_hooks(std::move(hooks))
@@ -14,14 +11,17 @@ CCommandRecordReceiver::CCommandRecordReceiver(HOOKS hooks, QObject *parent)
                [this](quint32 message, quint64, quint64, const QByteArray &payload) {
                    return OnWindowMessage(message, payload);
                })
+    , m_queue("CQNBrowserMainFrame",
+              [this](const COPYDATA_COMMAND &record) {
+                  if (m_hooks.executeRecord)
+                      m_hooks.executeRecord(record);
+              })
 {
-    m_queue.Open();
 }
 
 CCommandRecordReceiver::~CCommandRecordReceiver()
 {
     m_server.Close();
-    m_queue.Close(); // frees the records nobody executed
 }
 
 bool CCommandRecordReceiver::Listen(QString *why)
@@ -53,20 +53,10 @@ quint64 CCommandRecordReceiver::OnWindowMessage(quint32 message, const QByteArra
     const QByteArray copy = block.left(qsizetype(COPYDATA_COMMAND::kSize));
     if (m_hooks.switchForRecord)
         m_hooks.switchForRecord(COPYDATA_COMMAND::Decode(copy));
-    QueueRecord(copy);
+    if (m_hooks.forwardRecord && m_hooks.forwardRecord(copy))
+        return 0;
+    m_queue.Queue(copy);
     return 0;
-}
-
-bool CCommandRecordReceiver::QueueRecord(const QByteArray &record)
-{
-    auto *buffer = new CByteBuffer;
-    if (!buffer->Assign(record.constData(), quint32(record.size())) || !m_queue.Push(buffer)) {
-        delete buffer;
-        return false;
-    }
-    // One posted call per record, so records run in arrival order, one each.
-    QMetaObject::invokeMethod(this, &CCommandRecordReceiver::ProcessCopyData, Qt::QueuedConnection);
-    return true;
 }
 
 void CCommandRecordReceiver::SetExecuteHooks(std::function<void(const COPYDATA_COMMAND &)> execute,
@@ -76,38 +66,11 @@ void CCommandRecordReceiver::SetExecuteHooks(std::function<void(const COPYDATA_C
     m_hooks.commandLineRecords = std::move(commandLine);
 }
 
-void CCommandRecordReceiver::ProcessCopyData()
-{
-    // A record whose dialog runs a nested event loop keeps the next records
-    // queued until it is done; each then gets its own posted call again.
-    if (m_bExecuting) {
-        ++m_nDeferred;
-        return;
-    }
-    CByteBuffer *buffer = m_queue.TryPop();
-    if (!buffer)
-        return;
-    const COPYDATA_COMMAND record =
-        COPYDATA_COMMAND::Decode(reinterpret_cast<const char *>(buffer->GetData()), buffer->GetSize());
-    delete buffer;
-    // A digest, not the texts: they may carry a cookie or a login.
-    const QByteArray digest = QCryptographicHash::hash(record.Encode(), QCryptographicHash::Sha256).toHex();
-    platform::TraceSink::WriteF("CQNBrowserMainFrame::ProcessCopyData-%u-%u-%s\r\n",
-                                unsigned(record.dwCommand), unsigned(record.dwKind), digest.constData());
-    if (m_hooks.executeRecord) {
-        m_bExecuting = true;
-        m_hooks.executeRecord(record);
-        m_bExecuting = false;
-    }
-    for (; m_nDeferred > 0; --m_nDeferred)
-        QMetaObject::invokeMethod(this, &CCommandRecordReceiver::ProcessCopyData, Qt::QueuedConnection);
-}
-
 void CCommandRecordReceiver::ProcessCommandLine()
 {
     platform::TraceSink::Write(QStringLiteral("CQNBrowserMainFrame::ProcessCommandLine-0\r\n"));
     if (!m_hooks.commandLineRecords)
         return;
     for (const COPYDATA_COMMAND &record : m_hooks.commandLineRecords())
-        QueueRecord(record.Encode());
+        m_queue.Queue(record.Encode());
 }

@@ -1,21 +1,21 @@
 #pragma once
 
+#include "app/CommandRecordQueue.h"
 #include "platform/WindowChannelServer.h"
-#include "util/BlockingQueue.h"
 #include "util/CopyDataCommand.h"
 
 #include <QObject>
 #include <functional>
 #include <vector>
 
-// The hidden receiver of the messages other processes send the main program
-// (a second start, the native-messaging host, the launcher): it listens on the
+// The receiver of the messages other processes send the main program (a
+// second start, the native-messaging host, the launcher): it listens on the
 // window channel for the browser main window, which owns it, from start-up to
 // exit, also while that window is hidden. A record is checked against the side
-// it needs (CQuarnApp::SwitchForCommandRecord) as it arrives, copied into the
-// queue, and executed one per posted UM_PROCESS_COPYDATA, first in first out.
-// Each record is traced (command, kind, digest of its bytes) and handed to the
-// download side's processor.
+// it needs (CQuarnApp::SwitchForCommandRecord) as it arrives; when the
+// download side is then shown the record goes to that side's queue, else into
+// this window's queue, executed one per posted UM_PROCESS_COPYDATA, first in
+// first out.
 class CCommandRecordReceiver : public QObject
 {
     Q_OBJECT
@@ -26,7 +26,10 @@ public:
     {
         std::function<void(const COPYDATA_COMMAND &)> switchForRecord;
         std::function<void()> bringToFront;
-        // Carries out one record on the UI thread.
+        // Hands a received record (at most 20,488 bytes) to the download side
+        // when that side is shown: true when it took it.
+        std::function<bool(const QByteArray &)> forwardRecord;
+        // Carries out one record of this window's queue on the UI thread.
         std::function<void(const COPYDATA_COMMAND &)> executeRecord;
         // The records of the program's own command line.
         std::function<std::vector<COPYDATA_COMMAND>()> commandLineRecords;
@@ -43,21 +46,21 @@ public:
     quint64 OnWindowMessage(quint32 message, const QByteArray &payload);
 
     // UM_PROCESS_COPYDATA: executes the record at the head of the queue.
-    void ProcessCopyData();
+    void ProcessCopyData() { m_queue.ProcessCopyData(); }
 
-    // The start-up hand-over of the program's own command line.
+    // The start-up hand-over of the program's own command line into this
+    // window's queue.
     void ProcessCommandLine();
+    // Queues a record of this process for this window.
+    bool QueueRecord(const QByteArray &record) { return m_queue.Queue(record); }
 
     // Hooks set after the windows and the document exist.
     void SetExecuteHooks(std::function<void(const COPYDATA_COMMAND &)> execute,
                          std::function<std::vector<COPYDATA_COMMAND>()> commandLine);
+    void SetForwardHook(std::function<bool(const QByteArray &)> forward) { m_hooks.forwardRecord = std::move(forward); }
 
 private:
-    bool QueueRecord(const QByteArray &record);
-
     HOOKS m_hooks;
     platform::WindowChannelServer m_server;
-    CBlockingQueue m_queue;
-    bool m_bExecuting = false;
-    int m_nDeferred = 0;
+    CCommandRecordQueue m_queue;
 };

@@ -1,5 +1,6 @@
 #include "app/QuarnApp.h"
 
+#include "app/CommandRecordQueue.h"
 #include "app/CommandRecordReceiver.h"
 #include "app/DownloadAdding.h"
 #include "app/LanguageManger.h"
@@ -190,19 +191,31 @@ bool CQuarnApp::CreateMainFrames()
     m_videoParseService->SetPoster([id = m_pBrowserFrame->WindowId()](quint32 message, quintptr wParam, qintptr lParam) {
         CWindowRegistry::Post(id, message, quint64(wParam), qint64(lParam));
     });
-    // The browser window is the one other processes find, shown or hidden: it
-    // owns the receiver.
-    CCommandRecordReceiver::HOOKS hooks;
-    hooks.switchForRecord = [this](const COPYDATA_COMMAND &record) { SwitchForCommandRecord(record); };
-    hooks.bringToFront = [this] { BringToFront(); };
-    hooks.executeRecord = [this](const COPYDATA_COMMAND &record) {
-        if (CDownloadAdding *adding = DownloadAdding())
-            adding->Processor().Execute(record);
-    };
-    hooks.commandLineRecords = [this] { return CCommandRecordProcessor::CommandLineRecords(*this); };
-    m_pReceiver = new CCommandRecordReceiver(std::move(hooks), m_pBrowserFrame);
+    // The browser window is the one other processes find, shown or hidden. A
+    // record that finds the download side shown goes to that side's queue.
+    m_pDownloadQueue = new CCommandRecordQueue(
+        "CQNDownloadMainFrame",
+        [this](const COPYDATA_COMMAND &record) {
+            if (CDownloadAdding *adding = DownloadAdding())
+                adding->Processor().Execute(record);
+        },
+        m_pDownloadFrame);
+    m_pBrowserFrame->Receiver()->SetForwardHook([this](const QByteArray &record) {
+        if (m_nMode != MODE_DOWNLOAD)
+            return false;
+        m_pDownloadQueue->Queue(record);
+        return true;
+    });
+    CQNBrowserMainFrame *browser = m_pBrowserFrame;
+    browser->SetCommandHandler(CQNBrowserMainFrame::ID_BATCH, [this, browser](int) {
+        if (!m_pDownloadFrame || !m_pDownloadFrame->Document())
+            return;
+        CNewBatchDialog dialog(*m_pDownloadFrame->Document(), m_pDownloadView, browser);
+        dialog.SetAccounts(&m_accountStore, [this] { SaveAccounts(m_accountStore); });
+        dialog.exec();
+    });
     QString why;
-    if (!m_pReceiver->Listen(&why)) {
+    if (!m_pBrowserFrame->Listen(&why)) {
         int argc = 0;
         ReportStartFailure(argc, nullptr, QStringLiteral("Quarn cannot open its window channel: %1.").arg(why));
         return false;
@@ -317,9 +330,14 @@ void CQuarnApp::SwitchMainFrame(int mode, bool activate)
             platform::TraceSink::Write(QStringLiteral("CQuarnApp::SwitchMainFrame-1\r\n"));
         m_nMode = mode;
         ShowFirstTime(shown);
-        if (mode == MODE_BROWSER)
+        // The program's own command line goes to the window shown first.
+        if (mode == MODE_BROWSER) {
             m_pBrowserFrame->ActivateTab();
-        m_pReceiver->ProcessCommandLine();
+            m_pBrowserFrame->ProcessCommandLine();
+        } else {
+            for (const COPYDATA_COMMAND &record : CCommandRecordProcessor::CommandLineRecords(*this))
+                m_pDownloadQueue->Queue(record.Encode());
+        }
         return;
     }
     if (shown != MainFrame())
@@ -406,7 +424,7 @@ int CQuarnApp::ExitInstance()
         m_videoParseService->SetPoster(nullptr); // the window's id is gone with it
     delete m_pBrowserFrame;
     m_pBrowserFrame = nullptr;
-    m_pReceiver = nullptr;
+    m_pDownloadQueue = nullptr; // goes with the download window
     delete m_pDownloadFrame; // closes the document: its jobs end
     m_pDownloadFrame = nullptr;
     m_loginPrompt.reset(); // no job asks it any more

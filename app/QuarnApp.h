@@ -7,7 +7,7 @@
 #include <QString>
 #include <memory>
 
-class CCommandRecordReceiver;
+class CCommandRecordQueue;
 class CHTMLPeekerMap;
 class CDownloadAdding;
 class CLanguageManger;
@@ -66,6 +66,8 @@ public:
     // the caption bar has then taken the new pictures and colours, and the
     // windows repaint what else shows the skin.
     int SelectSkin(int nID);
+    // The download window's adding of downloads, made once its document exists.
+    CDownloadAdding *DownloadAdding();
 
     // The instance lock stands for the design's named semaphore.
     platform::InstanceLock m_hInstanceSemaphore;
@@ -101,7 +103,7 @@ private:
 
     std::unique_ptr<QApplication> m_application;
     std::unique_ptr<CLoginPromptBridge> m_loginPrompt; // outlives the document's jobs
-    CCommandRecordReceiver *m_pReceiver = nullptr; // owned by the browser main window
+    CCommandRecordQueue *m_pDownloadQueue = nullptr; // the download window's records, owned by it
     bool m_bAccountsLoaded = false;
 };
 

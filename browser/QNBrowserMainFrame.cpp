@@ -1,7 +1,10 @@
 #include "browser/QNBrowserMainFrame.h"
 
 #include "app/CloseDecision.h"
+#include "app/CommandRecordProcessor.h"
+#include "app/CommandRecordReceiver.h"
 #include "app/DesktopOpen.h"
+#include "app/DownloadAdding.h"
 #include "app/LanguageManger.h"
 #include "app/MainFrameCommands.h"
 #include "app/MainFrameMessages.h"
@@ -15,9 +18,11 @@
 #include "app/QuarnApp.h"
 #include "app/SkinManager.h"
 #include "app/UserMessages.h"
+#include "browser/BrowserAdding.h"
 #include "browser/BrowserMessages.h"
 #include "browser/BrowserPages.h"
 #include "browser/BrowserTabHost.h"
+#include "browser/BrowserRecords.h"
 #include "browser/IndicatorStatusBar.h"
 #include "engine/video/VideoParseService.h"
 #include "platform/TraceSink.h"
@@ -26,6 +31,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -77,12 +83,144 @@ CQNBrowserMainFrame::CQNBrowserMainFrame(const OPTIONS &options, QWidget *parent
     connect(m_pTabHost, &CBrowserTabHost::newTabRequested, this, [this] { OnCommand(CBrowserTabHost::ID_NEW_TAB); });
     setCentralWidget(m_pTabHost);
     BuildCommands();
+
+    // Other processes find this window, shown or hidden, from now until it goes.
+    CCommandRecordReceiver::HOOKS hooks;
+    hooks.switchForRecord = [](const COPYDATA_COMMAND &record) {
+        if (theApp)
+            theApp->SwitchForCommandRecord(record);
+    };
+    hooks.bringToFront = [this] {
+        if (theApp) {
+            theApp->BringToFront();
+            return;
+        }
+        showNormal();
+        raise();
+        activateWindow();
+    };
+    hooks.executeRecord = [this](const COPYDATA_COMMAND &record) { ExecuteRecord(record); };
+    m_pReceiver = new CCommandRecordReceiver(std::move(hooks), this);
 }
 
 CQNBrowserMainFrame::~CQNBrowserMainFrame()
 {
-    // The pages (and the request filter they installed) go before the window's parts.
+    // The pages (and the request filter they installed) go before the window's
+    // parts, then the channel: no record arrives while the rest goes.
     m_pPages.reset();
+    delete m_pReceiver;
+    m_pReceiver = nullptr;
+}
+
+bool CQNBrowserMainFrame::Listen(QString *why)
+{
+    return m_pReceiver->Listen(why);
+}
+
+// ---- Command records and adding ----
+
+CBrowserAdding *CQNBrowserMainFrame::Adding()
+{
+    CQNDownloadDoc *doc = Document();
+    if (!doc)
+        return nullptr;
+    if (!m_pAdding || m_pAddingDoc != doc) {
+        m_pAdding = std::make_unique<CBrowserAdding>(this, *doc);
+        m_pAddingDoc = doc;
+        m_pAdding->SetCommandPoster([this](uint32_t command) { PostCommand(int(command)); });
+        m_pAdding->SetLeechDialog([](const QString &page, uint32_t filter, const QString &cookie) {
+            // The site-leech dialog is the download side's: one place opens it.
+            if (CDownloadAdding *download = theApp ? theApp->DownloadAdding() : nullptr)
+                download->ShowLeechDialog(page, filter, cookie);
+        });
+    }
+    return m_pAdding.get();
+}
+
+int CQNBrowserMainFrame::AddDownload(const QString &url, const QString &fileName, uint32_t silent,
+                                     const QString &cookie, uint32_t startChoice)
+{
+    CBrowserAdding *adding = Adding();
+    return adding ? adding->AddDownload(url, fileName, silent, cookie, startChoice) : CBrowserAdding::NOT_TAKEN;
+}
+
+void CQNBrowserMainFrame::PostCommand(int nCommand)
+{
+    QMetaObject::invokeMethod(this, [this, nCommand] { OnCommand(nCommand); }, Qt::QueuedConnection);
+}
+
+void CQNBrowserMainFrame::ExecuteRecord(const COPYDATA_COMMAND &record)
+{
+    CQNDownloadDoc *doc = Document();
+    switch (CBrowserRecords::Classify(record)) {
+    case BROWSER_RECORD_ACTION::AddDownload:
+        if (CBrowserAdding *adding = Adding()) {
+            const BROWSER_ADD_REQUEST request = CBrowserRecords::AddOf(record);
+            adding->AddWithSettings(request.strURL, request.strFileName, request.strCookie);
+        }
+        break;
+    case BROWSER_RECORD_ACTION::ShowOptions:
+        PostCommand(ID_OPTIONS);
+        break;
+    case BROWSER_RECORD_ACTION::ToggleDropWindow:
+        PostCommand(ID_DROP_WINDOW);
+        break;
+    case BROWSER_RECORD_ACTION::ReloadSettings:
+        if (doc)
+            doc->Settings().Load();
+        break;
+    case BROWSER_RECORD_ACTION::SetCatcherValue:
+        if (doc) {
+            URLCATCHER_OPTIONS catcher = doc->Settings().GetURLCatcher();
+            if (CBrowserRecords::ApplyCatcher(record.dwCommand, catcher)) {
+                doc->Settings().SetURLCatcher(catcher);
+                doc->Settings().Save();
+            }
+        }
+        break;
+    case BROWSER_RECORD_ACTION::None:
+        break;
+    }
+}
+
+void CQNBrowserMainFrame::ProcessCommandLine()
+{
+    if (theApp)
+        ProcessCommandLine(*theApp);
+}
+
+void CQNBrowserMainFrame::ProcessCommandLine(const CQuarnCommandLine &line)
+{
+    platform::TraceSink::Write(QStringLiteral("CQNBrowserMainFrame::ProcessCommandLine-0\r\n"));
+    for (const COPYDATA_COMMAND &record : CCommandRecordProcessor::CommandLineRecords(line))
+        m_pReceiver->QueueRecord(record.Encode());
+}
+
+void CQNBrowserMainFrame::OnNewDownload()
+{
+    // The clipboard's text is the address when it holds one.
+    const QString text = QGuiApplication::clipboard()->text(QClipboard::Clipboard);
+    QString url;
+    for (const char *scheme : {"https://", "http://", "ftp://"}) {
+        if (text.contains(QLatin1String(scheme))) {
+            url = text;
+            break;
+        }
+    }
+    AddDownload(url, QString(), 0, QString(), 1);
+}
+
+void CQNBrowserMainFrame::OnDetectedVideo(int nCommand)
+{
+    const auto &videos = CQNCaptionBar::GetInstance()->GetDetectedVideos();
+    const size_t index = size_t(nCommand - ID_DETECTED_VIDEO_FIRST);
+    if (index >= videos.size())
+        return;
+    // Copied: adding may run a dialog, and the list may change meanwhile.
+    const QString url = videos[index].strVideoURL;
+    const QString name = videos[index].strFileName;
+    if (CBrowserAdding *adding = Adding())
+        adding->AddWithSettings(url, name, QString());
 }
 
 CLanguageManger *CQNBrowserMainFrame::Language() const
@@ -249,6 +387,12 @@ void CQNBrowserMainFrame::InstallHandlers()
     }
     for (int command = ID_SKIN_FIRST; command <= ID_SKIN_LAST; ++command)
         SetCommandHandler(command, [this](int id) { OnSkin(id); });
+    SetCommandHandler(ID_FILE_NEW, [this](int) { OnNewDownload(); });
+    SetCommandHandler(ID_DETECTED_VIDEO_FIRST, [this](int id) { OnDetectedVideo(id); });
+    SetCommandHandler(ID_LEECH, [this](int) {
+        if (CBrowserAdding *adding = Adding())
+            adding->ShowLeechDialog(QString(), 1, QString());
+    });
     for (int command : {CMainFrameCommands::SC_SIZE, CMainFrameCommands::SC_MOVE, CMainFrameCommands::SC_MINIMIZE,
                         CMainFrameCommands::SC_MAXIMIZE, CMainFrameCommands::SC_CLOSE, CMainFrameCommands::SC_RESTORE})
         SetCommandHandler(command, [this](int id) { OnSystemCommand(id); });
@@ -385,6 +529,9 @@ void CQNBrowserMainFrame::DispatchMessage(const CPostedMessage &message)
     case UM_NAV_REFRESH:
     case UM_NAV_HOME:
         OnPageMessage(message.Message());
+        break;
+    case UM_PROCESS_COPYDATA:
+        m_pReceiver->ProcessCopyData();
         break;
     case UM_EXIT_APP:
         // A moment for the sender to finish before the question.

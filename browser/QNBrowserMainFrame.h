@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/WindowRegistry.h"
+#include "util/CopyDataCommand.h"
 
 #include <QMainWindow>
 #include <atomic>
@@ -9,7 +10,10 @@
 #include <map>
 #include <memory>
 
+class CBrowserAdding;
 class CBrowserTabHost;
+class CCommandRecordReceiver;
+class CQuarnCommandLine;
 class CIndicatorStatusBar;
 class CLanguageManger;
 class CPostedMessage;
@@ -84,6 +88,25 @@ public:
     int DetectVideoPage(const QString &url);
     int GetDetectType() const { return m_nDetectType.load(); }
 
+    // The receiver of the window channel, made with the window; Listen opens
+    // the channel (the application does it at start-up).
+    CCommandRecordReceiver *Receiver() const { return m_pReceiver; }
+    bool Listen(QString *why);
+    // Carries out one record of this window's queue (UM_PROCESS_COPYDATA).
+    void ExecuteRecord(const COPYDATA_COMMAND &record);
+    // Queues the records of the program's own command line, when this window
+    // is the first one shown.
+    void ProcessCommandLine();
+    void ProcessCommandLine(const CQuarnCommandLine &line);
+
+    // Adds a download for a page, the new-download command or a detected
+    // video: 1 when the download was taken (it is in the list now), 0 when not
+    // (cancelled, refused, no address). Nothing without the download document.
+    int AddDownload(const QString &url, const QString &fileName, uint32_t silent, const QString &cookie,
+                    uint32_t startChoice);
+    // The adding of downloads, once the download document exists.
+    CBrowserAdding *Adding();
+
     // The command table: one action per command id.
     QAction *CommandAction(int nCommand);
     // Runs a command; false when nothing took it.
@@ -109,6 +132,9 @@ protected:
 
 private:
     void BuildCaption();
+    void OnNewDownload();
+    void OnDetectedVideo(int nCommand);
+    void PostCommand(int nCommand);
     void BuildCommands();
     void InstallHandlers();
     void OnCaptionMessage(uint32_t message);
@@ -133,6 +159,9 @@ private:
     CIndicatorStatusBar *m_pStatusBar = nullptr;
     CBrowserTabHost *m_pTabHost = nullptr;
     std::unique_ptr<IBrowserPages> m_pPages;
+    CCommandRecordReceiver *m_pReceiver = nullptr;
+    std::unique_ptr<CBrowserAdding> m_pAdding;
+    CQNDownloadDoc *m_pAddingDoc = nullptr;
     std::map<int, QAction *> m_actions;
     std::map<int, Handler> m_handlers;
     std::atomic<int32_t> m_nDetectType{-1};

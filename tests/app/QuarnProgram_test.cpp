@@ -124,7 +124,8 @@ TEST_F(QuarnProgram, ASecondStartHandsItsAddressToTheFirstAndEnds)
     EXPECT_EQ(RunToEnd(second, &errors), 0) << errors.toStdString();
 
     QByteArray seen;
-    const QByteArray expected = "CQNBrowserMainFrame::ProcessCopyData-0-6-" + RecordDigest(second);
+    // A download to add switches to the download side, whose queue carries it out.
+    const QByteArray expected = "CQNDownloadMainFrame::ProcessCopyData-0-6-" + RecordDigest(second);
     EXPECT_TRUE(WaitForTrace(*first, seen, expected)) << "the first receives exactly that record:\n"
                                                       << seen.toStdString();
     EXPECT_EQ(seen.count("ProcessCopyData"), 1);
