@@ -27,6 +27,7 @@
 #include "app/QNFlatHeaderCtrl.h"
 #include "app/QuarnApp.h"
 #include "app/LanguagePictures.h"
+#include "browser/QNBrowserMainFrame.h"
 #include "app/SearchAddress.h"
 #include "app/ToolbarButtons.h"
 #include "app/UserMessages.h"
@@ -1061,6 +1062,9 @@ void CQNDownloadMainFrame::OnSkin(int nSkin)
         return;
     }
     CQNCaptionBar::GetInstance()->ApplySkinImages();
+    // The browser window lays itself out again in the new skin.
+    if (theApp && theApp->m_pBrowserFrame)
+        theApp->m_pBrowserFrame->RefreshLayout();
     RefreshSkin();
 }
 
