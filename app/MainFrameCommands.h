@@ -14,6 +14,10 @@ enum class MAIN_TARGET {
     TogglePane,          // argument: the pane command 32773..32777
     ResetLayout,
     MoveToCategory,      // argument: the category id
+    NewCategory,
+    EditCategory,
+    DeleteCategory,
+    OpenCategoryFolder,
     NewFromClipboard,
     PasteURLs,
     DetectedVideo,       // argument: the index of the detected video

@@ -123,9 +123,13 @@ void CQNCaptionBarWidget::FillMenu(QMenu *menu, const QList<LANGUAGE_MENU_ITEM> 
         case LANGUAGE_MENU_ITEM::Separator:
             menu->addSeparator();
             break;
-        case LANGUAGE_MENU_ITEM::Popup:
-            FillMenu(menu->addMenu(item.strText), item.items);
+        case LANGUAGE_MENU_ITEM::Popup: {
+            QMenu *popup = menu->addMenu(item.strText);
+            FillMenu(popup, item.items);
+            if (m_popupHook)
+                m_popupHook(popup);
             break;
+        }
         case LANGUAGE_MENU_ITEM::Command: {
             const unsigned int id = item.nCommandID;
             if (QAction *shared = m_actionProvider ? m_actionProvider(id) : nullptr) {

@@ -78,6 +78,9 @@ public:
     // gives no action (null), the caption makes one and reports it through
     // commandTriggered. Rebuilds the menu bar.
     void SetActionProvider(std::function<QAction *(unsigned int commandId)> provider);
+    // Called with every submenu once it is filled (the window fills some of
+    // them with its own items when they open). Set it before the provider.
+    void SetPopupHook(std::function<void(QMenu *popup)> hook) { m_popupHook = std::move(hook); }
     // Handles the caption's own commands (see above); false for any other.
     bool HandleCommand(unsigned int commandId);
     // The popup menu a dropdown shows, while it shows.
@@ -130,4 +133,5 @@ private:
     QPointer<QMenu> m_pPopup;
     QPointer<QWidget> m_pWatchedWindow;
     std::function<QAction *(unsigned int)> m_actionProvider;
+    std::function<void(QMenu *)> m_popupHook;
 };

@@ -1,16 +1,29 @@
 #include "app/QNDownloadChildFrame.h"
 
 #include "app/AppProfile.h"
+#include "app/DesktopOpen.h"
+#include "app/DownloadView.h"
+#include "app/LanguagePictures.h"
+#include "app/PropertiesDialog.h"
 #include "app/ListColumns.h"
 #include "app/QNDownloadDoc.h"
 #include "app/QNDownloadView.h"
 #include "app/UserMessages.h"
 #include "app/WindowRegistry.h"
+#include "dialogs/CategoryEditing.h"
+#include "store/DownloadStore.h"
+#include "util/CopyDataCommand.h"
 #include "util/LanguageText.h"
 
 #include <QAction>
 #include <QDockWidget>
+#include <QFileInfo>
 #include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -19,6 +32,10 @@ constexpr unsigned int kTitleProperties = 130;
 constexpr unsigned int kTitlePreview = 131;
 constexpr unsigned int kTitleCategories = 134;
 const QString kLayoutEntry = QStringLiteral("DockingPanes");
+constexpr unsigned int kTextCreateFolder = 341;
+constexpr unsigned int kTextFolderNotCreated = 342;
+constexpr unsigned int kCategoryIcons[] = {297, 308, 304, 310, 306};
+constexpr int kMoveToCategoryFirst = 30000;
 
 } // namespace
 
@@ -163,6 +180,12 @@ void CQNDownloadChildFrame::EnsurePaneContent(int nPaneID)
         return;
     m_contents[index] = content;
     m_panes[index]->setWidget(content);
+    if (auto *categories = qobject_cast<CDownloadView *>(content)) {
+        connect(categories, &CDownloadView::categoryCommandsChanged, this, [this](bool bGroup, bool bReal) {
+            m_categoryCommandsEnabled = {bGroup, bReal, bReal};
+            emit categoryCommandsChanged();
+        });
+    }
 }
 
 void CQNDownloadChildFrame::TogglePane(int nPaneID)
@@ -220,4 +243,147 @@ void CQNDownloadChildFrame::RefreshPanes()
         for (QWidget *child : pane->findChildren<QWidget *>())
             child->update();
     }
+}
+
+// ---- Categories ----
+
+CDownloadView *CQNDownloadChildFrame::CategoryPane() const
+{
+    return qobject_cast<CDownloadView *>(PaneContent(ID_PANE_CATEGORIES));
+}
+
+bool CQNDownloadChildFrame::IsCategoryCommandEnabled(int nCommand) const
+{
+    switch (nCommand) {
+    case CCategoryEditing::kCmdAdd: return m_categoryCommandsEnabled[0];
+    case CCategoryEditing::kCmdDelete: return m_categoryCommandsEnabled[1];
+    case CCategoryEditing::kCmdEdit:
+    case CCategoryEditing::kCmdOpenFolder: return m_categoryCommandsEnabled[2];
+    default: return false;
+    }
+}
+
+CCategoryEditing CQNDownloadChildFrame::Editing()
+{
+    return CCategoryEditing(m_doc.Store(), [this] { return m_doc.Settings().GetCompletion().DownloadDir; }, this, {},
+                            [this]() -> ICategoryPanes * { return this; });
+}
+
+bool CQNDownloadChildFrame::SelectedCategory(CATEGORY &out) const
+{
+    const CDownloadView *pane = CategoryPane();
+    if (!pane || pane->GetSelectedGroup() != CDownloadView::GROUP_CATEGORY)
+        return false;
+    return m_doc.Store().GetCategory(pane->GetSelectedItemData(), out) != 0;
+}
+
+void CQNDownloadChildFrame::OnAddCategory()
+{
+    const CDownloadView *pane = CategoryPane();
+    // Only a node of the category group is a parent; anything else adds below the root.
+    uint32_t parent = CCategoryEditing::kRootCategory;
+    if (pane && pane->GetSelectedGroup() == CDownloadView::GROUP_CATEGORY && pane->GetSelectedItemData() > 0)
+        parent = pane->GetSelectedItemData();
+    Editing().AddCategory(parent);
+}
+
+void CQNDownloadChildFrame::OnEditCategory()
+{
+    CATEGORY category;
+    if (!SelectedCategory(category))
+        return;
+    Editing().EditCategory(category.CATEGORYID);
+}
+
+void CQNDownloadChildFrame::OnDeleteCategory()
+{
+    const CDownloadView *pane = CategoryPane();
+    const uint32_t id = pane && pane->GetSelectedGroup() == CDownloadView::GROUP_CATEGORY ? pane->GetSelectedItemData() : 0;
+    Editing().DeleteCategory(id);
+}
+
+void CQNDownloadChildFrame::OnOpenCategoryFolder()
+{
+    CATEGORY category;
+    if (!SelectedCategory(category))
+        return;
+    const QString folder = category.Dir;
+    auto open = [this, &folder] {
+        if (m_openFolder)
+            m_openFolder(folder);
+        else
+            CDesktopOpen::OpenPath(folder, true);
+    };
+    if (QFileInfo(folder).isDir()) {
+        open();
+        return;
+    }
+    if (QMessageBox::question(this, QString::fromLatin1(kQuarnWindowTitle), CLanguageText::Load(kTextCreateFolder),
+                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes)
+        != QMessageBox::Yes)
+        return;
+    std::error_code error;
+    if (!folder.isEmpty())
+        std::filesystem::create_directories(std::filesystem::path(folder.toStdString()), error);
+    if (!folder.isEmpty() && QFileInfo(folder).isDir())
+        open();
+    else
+        QMessageBox::critical(this, QString::fromLatin1(kQuarnWindowTitle), CLanguageText::Load(kTextFolderNotCreated));
+}
+
+void CQNDownloadChildFrame::OnMoveToCategory(uint32_t nCatID)
+{
+    std::vector<uint32_t> ids;
+    int first = -1;
+    int last = -1;
+    m_pView->GetSelectedIDs(ids, first, last);
+    m_pView->Operations().MoveToCategory(ids, nCatID);
+}
+
+void CQNDownloadChildFrame::BuildCategoryMenu(uint32_t nParentID, QMenu *menu)
+{
+    FillCategoryMenu(nParentID, menu, 0);
+}
+
+void CQNDownloadChildFrame::FillCategoryMenu(uint32_t nParentID, QMenu *menu, int nDepth)
+{
+    // A damaged chain of parents is walked no deeper than the tree can be.
+    if (nDepth > 64)
+        return;
+    std::vector<CATEGORY> children;
+    m_doc.Store().GetChildCategories(nParentID, children);
+    for (const CATEGORY &category : children) {
+        const int icon = category.IconID >= 0 && category.IconID < int(std::size(kCategoryIcons)) ? category.IconID : 0;
+        QAction *action = menu->addAction(LanguageIcon(kCategoryIcons[icon]), category.Name);
+        action->setData(kMoveToCategoryFirst + int(category.CATEGORYID));
+        const uint32_t id = category.CATEGORYID;
+        connect(action, &QAction::triggered, this, [this, id] { OnMoveToCategory(id); });
+        FillCategoryMenu(category.CATEGORYID, menu, nDepth + 1);
+    }
+}
+
+void CQNDownloadChildFrame::CategoryAdded(uint32_t nParentID, uint32_t nCatID, const QString &name, int nIconNumber)
+{
+    if (CDownloadView *pane = CategoryPane())
+        pane->InsertCategoryItem(nParentID, nCatID, name, nIconNumber + CDownloadView::kCategoryImageBase);
+    if (auto *properties = qobject_cast<CPropertiesDialog *>(PaneContent(ID_PANE_PROPERTIES)))
+        properties->FillCategoryCombo();
+}
+
+void CQNDownloadChildFrame::CategoryChanged(uint32_t nCatID, const QString &name, int nIconNumber)
+{
+    if (CDownloadView *pane = CategoryPane()) {
+        pane->SetCategoryIcon(nCatID, nIconNumber);
+        pane->RenameCategoryItem(nCatID, name);
+    }
+    if (auto *properties = qobject_cast<CPropertiesDialog *>(PaneContent(ID_PANE_PROPERTIES)))
+        properties->FillCategoryCombo();
+}
+
+void CQNDownloadChildFrame::CategoryDeleted(uint32_t nCatID)
+{
+    if (CDownloadView *pane = CategoryPane())
+        pane->DeleteCategoryItem(nCatID);
+    if (auto *properties = qobject_cast<CPropertiesDialog *>(PaneContent(ID_PANE_PROPERTIES)))
+        properties->FillCategoryCombo();
 }

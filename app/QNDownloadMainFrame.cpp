@@ -84,6 +84,8 @@ constexpr unsigned int kDropWindowFace = 166;
 constexpr int kDropWindowAlpha = 100;
 constexpr unsigned int kDropWindowMenu = 153;
 constexpr unsigned int kCategoryMenu = 168;
+constexpr int kNoCategoryCommand = 32894;
+constexpr uint32_t kRootCategoryId = 1;
 constexpr unsigned int kTrayFrames[] = {230, 231, 229};
 constexpr int kTrayFrameMs = 100;
 constexpr int kUpdateDelayMs = 8000;
@@ -289,6 +291,8 @@ bool CQNDownloadMainFrame::ActivateDownloadChild()
     m_pChildFrame = new CQNDownloadChildFrame(*m_pDoc, m_options.panes, this);
     setCentralWidget(m_pChildFrame);
     connect(m_pChildFrame, &CQNDownloadChildFrame::paneVisibilityChanged, this, [this] { UpdatePaneChecks(); });
+    connect(m_pChildFrame, &CQNDownloadChildFrame::categoryCommandsChanged, this,
+            &CQNDownloadMainFrame::UpdateCategoryCommands);
     m_pChildFrame->Create();
     ConnectView();
     ConnectPanes();
@@ -296,6 +300,7 @@ bool CQNDownloadMainFrame::ActivateDownloadChild()
     CreateNotifier();
     UpdatePaneChecks();
     UpdateSkinChecks();
+    UpdateCategoryCommands();
     ApplyCommandStates(COMMAND_STATES{});
 
     QByteArray bars;
@@ -415,14 +420,29 @@ void CQNDownloadMainFrame::InstallHandlers()
             m_pChildFrame->ResetLayout();
     });
     SetCommandHandler(MAIN_TARGET::MoveToCategory, [this](int category) {
-        if (CQNDownloadView *view = View()) {
-            std::vector<uint32_t> ids;
-            int first = -1;
-            int last = -1;
-            view->GetSelectedIDs(ids, first, last);
-            view->Operations().MoveToCategory(ids, uint32_t(category));
-        }
+        if (m_pChildFrame)
+            m_pChildFrame->OnMoveToCategory(uint32_t(category));
     });
+    // The category commands work on the category pane's selection; a
+    // command whose flag is off does nothing, also when it arrives by id.
+    const std::pair<MAIN_TARGET, int> categoryCommands[] = {
+        {MAIN_TARGET::NewCategory, 32844},
+        {MAIN_TARGET::EditCategory, 32847},
+        {MAIN_TARGET::DeleteCategory, 32845},
+        {MAIN_TARGET::OpenCategoryFolder, 32887},
+    };
+    for (const auto &[target, command] : categoryCommands) {
+        SetCommandHandler(target, [this, target = target, command = command](int) {
+            if (!m_pChildFrame || !m_pChildFrame->IsCategoryCommandEnabled(command))
+                return;
+            switch (target) {
+            case MAIN_TARGET::NewCategory: m_pChildFrame->OnAddCategory(); break;
+            case MAIN_TARGET::EditCategory: m_pChildFrame->OnEditCategory(); break;
+            case MAIN_TARGET::DeleteCategory: m_pChildFrame->OnDeleteCategory(); break;
+            default: m_pChildFrame->OnOpenCategoryFolder(); break;
+            }
+        });
+    }
     SetCommandHandler(MAIN_TARGET::DropWindow, [this](int) { OnToggleDropWindow(); });
     SetCommandHandler(MAIN_TARGET::Language, [this](int command) { OnLanguage(command); });
     SetCommandHandler(MAIN_TARGET::OpenAddress,
@@ -502,6 +522,33 @@ void CQNDownloadMainFrame::UpdatePriorityFlag()
         CommandAction(command)->setEnabled(m_bPriorityEnabled);
 }
 
+void CQNDownloadMainFrame::UpdateCategoryCommands()
+{
+    for (int command : {32844, 32845, 32847, 32887})
+        CommandAction(command)->setEnabled(m_pChildFrame && m_pChildFrame->IsCategoryCommandEnabled(command));
+}
+
+void CQNDownloadMainFrame::PrepareCategoryPopup(QMenu *popup)
+{
+    // The popup that begins with "no category" lists every category after
+    // it, read again each time it opens.
+    const QList<QAction *> actions = popup->actions();
+    if (actions.isEmpty() || actions.first()->data().toInt() != kNoCategoryCommand)
+        return;
+    connect(popup, &QMenu::aboutToShow, this, [this, popup] {
+        const QList<QAction *> items = popup->actions();
+        for (qsizetype i = 1; i < items.size(); ++i) {
+            popup->removeAction(items[i]);
+            if (items[i]->parent() == popup)
+                items[i]->deleteLater();
+        }
+        if (!m_pChildFrame)
+            return;
+        popup->addSeparator();
+        m_pChildFrame->BuildCategoryMenu(kRootCategoryId, popup);
+    });
+}
+
 void CQNDownloadMainFrame::UpdatePaneChecks()
 {
     if (!m_pChildFrame)
@@ -518,6 +565,7 @@ void CQNDownloadMainFrame::BuildCaption()
     m_pCaption->SetTitle(windowTitle());
     setMenuWidget(m_pCaption);
     // The caption's menus show this window's actions, so one table keeps their states.
+    m_pCaption->SetPopupHook([this](QMenu *popup) { PrepareCategoryPopup(popup); });
     m_pCaption->SetActionProvider([this](unsigned int command) { return CommandAction(int(command)); });
     connect(m_pCaption, &CQNCaptionBarWidget::captionMessage, this,
             [this](uint32_t message) { OnCaptionMessage(message); });
@@ -574,6 +622,7 @@ QMenu *CQNDownloadMainFrame::BuildMenu(const QList<LANGUAGE_MENU_ITEM> &items, Q
         case LANGUAGE_MENU_ITEM::Popup: {
             QMenu *popup = BuildMenu(item.items, menu);
             popup->setTitle(item.strText);
+            PrepareCategoryPopup(popup);
             // The language list is made from the language files found.
             if (!item.items.isEmpty() && item.items.first().nCommandID == 32771) {
                 m_pLanguageMenu = popup;

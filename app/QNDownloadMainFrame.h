@@ -171,6 +171,8 @@ private:
     void ConnectView();
     void UpdatePriorityFlag();
     void UpdatePaneChecks();
+    void UpdateCategoryCommands();
+    void PrepareCategoryPopup(QMenu *popup);
     void OnRestore();
     void OnExitApp();
     void OnShutdownComputer();

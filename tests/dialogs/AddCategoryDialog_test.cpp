@@ -1,4 +1,4 @@
-#include "CategoryDialogTestSupport.h"
+#include "support/gui/ModalAnswerer.h"
 #include "DialogTestSupport.h"
 
 #include "app/LanguageManger.h"

@@ -7,10 +7,12 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QStringList>
 #include <QTimer>
 #include <deque>
 #include <functional>
+#include <memory>
 
 namespace quarn::test {
 
@@ -60,11 +62,17 @@ private:
                     continue;
                 dialog->setProperty("answered", true);
                 ++dialogs;
-                DialogStep step = std::move(m_dialogSteps.front());
+                auto step = std::make_shared<DialogStep>(std::move(m_dialogSteps.front()));
                 m_dialogSteps.pop_front();
                 m_busy = true;
-                step(*dialog);
-                m_busy = false;
+                // Outside this timer's slot: a box the step opens runs a
+                // nested loop in which this timer must keep answering.
+                QPointer<CAddCategoryDialog> target(dialog);
+                QTimer::singleShot(0, [this, step, target] {
+                    if (target)
+                        (*step)(*target);
+                    m_busy = false;
+                });
                 return;
             }
         }
