@@ -46,6 +46,8 @@ public:
     bool AskQuitWithRunningDownloads(QWidget *) override { return true; }
     bool ConfirmPowerOff(QWidget *) override { return false; }
     void ShowError(QWidget *, const QString &) override {}
+    void ShowInformation(QWidget *, const QString &, const QString &) override {}
+    QString ChooseListFile(QWidget *, bool) override { return {}; }
 };
 
 class NoPower : public ISystemPower
