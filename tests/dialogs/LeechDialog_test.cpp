@@ -11,7 +11,7 @@
 #include "support/TempHome.h"
 #include "support/gui/Screenshots.h"
 #include "util/LanguageText.h"
-#include "CategoryDialogTestSupport.h"
+#include "support/gui/ModalAnswerer.h"
 #include "DialogTestSupport.h"
 
 #include <gtest/gtest.h>
