@@ -66,8 +66,6 @@ public:
     // the caption bar has then taken the new pictures and colours, and the
     // windows repaint what else shows the skin.
     int SelectSkin(int nID);
-    // The download window's adding of downloads, made once its document exists.
-    CDownloadAdding *DownloadAdding();
 
     // The instance lock stands for the design's named semaphore.
     platform::InstanceLock m_hInstanceSemaphore;
