@@ -106,6 +106,12 @@ case "$cmd" in
             echo "dev.sh: Quarn is not built yet: the main program does not exist in this tree." >&2
             exit 1
         fi
+        # The browser's engine refuses to start its sandbox as root; a root
+        # session (a container, a fresh machine) runs it without one.
+        if [ "$(id -u)" = 0 ] && [ -z "${QTWEBENGINE_DISABLE_SANDBOX:-}" ]; then
+            echo "dev.sh: running as root: the built-in browser runs without its sandbox" >&2
+            export QTWEBENGINE_DISABLE_SANDBOX=1
+        fi
         exec build/bin/Quarn "$@" ;;
     test)
         install_missing; build_main
