@@ -388,7 +388,11 @@ void CQNBrowserMainFrame::InstallHandlers()
     for (int command = ID_SKIN_FIRST; command <= ID_SKIN_LAST; ++command)
         SetCommandHandler(command, [this](int id) { OnSkin(id); });
     SetCommandHandler(ID_FILE_NEW, [this](int) { OnNewDownload(); });
-    SetCommandHandler(ID_DETECTED_VIDEO_FIRST, [this](int id) { OnDetectedVideo(id); });
+    SetCommandHandler(ID_DETECTED_VIDEO_FIRST, [this](int id) {
+        // The pages add their detected videos themselves when they are there.
+        if (!m_pPages || !m_pPages->OnPageCommand(id))
+            OnDetectedVideo(id);
+    });
     SetCommandHandler(ID_LEECH, [this](int) {
         if (CBrowserAdding *adding = Adding())
             adding->ShowLeechDialog(QString(), 1, QString());
