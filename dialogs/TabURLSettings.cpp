@@ -1,6 +1,7 @@
 #include "dialogs/TabURLSettings.h"
 
 #include "dialogs/BatchCounterEdit.h"
+#include "dialogs/CategoryEditing.h"
 #include "dialogs/DialogResources.h"
 #include "store/DownloadStore.h"
 #include "store/Settings.h"
@@ -12,7 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMessageBox>
+#include <QAction>
 #include <QRadioButton>
 #include <QToolButton>
 
@@ -20,9 +21,7 @@ namespace {
 
 constexpr unsigned int kDialog = 182;
 constexpr unsigned int kCaption = 179;
-constexpr unsigned int kCategoryMenu = 168;
 constexpr unsigned int kCategoryIcons[] = {297, 308, 304, 310, 306};
-constexpr unsigned int kCmdAdd = 32844, kCmdEdit = 32847, kCmdDelete = 32845, kCmdOpenFolder = 32887;
 constexpr unsigned int kRootCategory = 1;
 
 QString Text(unsigned int control)
@@ -166,37 +165,51 @@ void CTabURLSettings::OnCategorySelChange()
 
 void CTabURLSettings::OnCategoryMenu()
 {
-    QMenu *menu = dialog_resources::PopupMenu(kCategoryMenu, this);
-    const bool selected = CategoryID() != 0;
-    // Adding and editing need the category dialog, which these pages do not
-    // open; deleting is done here.
-    for (unsigned int command : {kCmdAdd, kCmdEdit, kCmdOpenFolder}) {
-        if (QAction *action = dialog_resources::FindCommand(menu, command))
-            action->setEnabled(false);
-    }
-    if (QAction *action = dialog_resources::FindCommand(menu, kCmdDelete)) {
-        action->setEnabled(selected);
-        connect(action, &QAction::triggered, this, &CTabURLSettings::OnDeleteCategory);
-    }
-    menu->exec(m_menuButton->mapToGlobal(QPoint(0, m_menuButton->height())));
+    QMenu *menu = CCategoryEditing::BuildPageMenu(this, CategoryID() != 0);
+    const QAction *chosen = menu->exec(m_menuButton->mapToGlobal(QPoint(0, m_menuButton->height())));
+    const unsigned int command = chosen ? chosen->data().toUInt() : 0;
     menu->deleteLater();
+    switch (command) {
+    case CCategoryEditing::kCmdAdd: OnAddCategory(); break;
+    case CCategoryEditing::kCmdEdit: OnEditCategory(); break;
+    case CCategoryEditing::kCmdDelete: OnDeleteCategory(); break;
+    default: break;
+    }
+}
+
+CCategoryEditing CTabURLSettings::Editing()
+{
+    return CCategoryEditing(m_store, [this] { return m_settings.GetCompletion().DownloadDir; }, this);
+}
+
+// The category just added or edited is chosen by its id, so a name that
+// begins another's ("Video", "Videos") never picks the other one.
+void CTabURLSettings::SelectCategory(uint32_t nCatID)
+{
+    RefillCategoryCombo();
+    m_category->setCurrentIndex(m_category->findData(nCatID));
+    CATEGORY category;
+    if (m_store.GetCategory(nCatID, category))
+        emit FolderChosen(category.Dir);
+}
+
+void CTabURLSettings::OnAddCategory()
+{
+    if (const uint32_t id = Editing().AddCategory(CategoryID()))
+        SelectCategory(id);
+}
+
+void CTabURLSettings::OnEditCategory()
+{
+    const uint32_t id = CategoryID();
+    if (id != 0 && Editing().EditCategory(id))
+        SelectCategory(id);
 }
 
 void CTabURLSettings::OnDeleteCategory()
 {
-    CATEGORY category;
-    if (!m_store.GetCategory(CategoryID(), category)) {
-        QMessageBox::warning(this, QString(), CLanguageText::Load(456));
+    if (!Editing().DeleteCategory(CategoryID()))
         return;
-    }
-    const QString question = CLanguageText::Load(252).replace(QStringLiteral("%s"), category.Name);
-    if (QMessageBox::question(this, CLanguageText::Load(253), question,
-                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel) != QMessageBox::Yes)
-        return;
-    if (!m_store.DeleteCategory(category.CATEGORYID)) {
-        QMessageBox::warning(this, QString(), CLanguageText::Load(455));
-        return;
-    }
     RefillCategoryCombo();
     emit FolderChosen(m_settings.GetCompletion().DownloadDir);
 }

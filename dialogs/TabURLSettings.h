@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class CBatchCounterEdit;
+class CCategoryEditing;
 class CDownloadStore;
 class CSettings;
 class QComboBox;
@@ -34,6 +35,10 @@ public:
     // Fills the category box depth first from parent, keeping the blank entry 0.
     void FillCategoryCombo(uint32_t nParentID, int depth = 0);
     void RefillCategoryCombo();
+    // The category menu's commands on the chosen category (new: below it).
+    void OnAddCategory();
+    void OnEditCategory();
+    void OnDeleteCategory();
 
     // Widgets for tests.
     QLineEdit *TemplateEdit() const { return m_template; }
@@ -52,7 +57,8 @@ private:
     void OnEndChange();
     void OnCategorySelChange();
     void OnCategoryMenu();
-    void OnDeleteCategory();
+    void SelectCategory(uint32_t nCatID);
+    CCategoryEditing Editing();
 
     CDownloadStore &m_store;
     CSettings &m_settings;

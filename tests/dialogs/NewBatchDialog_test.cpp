@@ -5,6 +5,12 @@
 #include "dialogs/TabAdvancedOptions.h"
 #include "dialogs/TabRename.h"
 #include "dialogs/TabURLSettings.h"
+#include "dialogs/CategoryEditing.h"
+#include "store/DownloadStore.h"
+#include "support/gui/ModalAnswerer.h"
+#include <QComboBox>
+#include <QMenu>
+#include <QTest>
 #include "support/NginxServer.h"
 #include "support/TempHome.h"
 #include "support/gui/Screenshots.h"
@@ -237,6 +243,67 @@ TEST(MultiURLDialog, OkHandsBackTheCheckedAndSavesTheChoices)
     CSettings again;
     again.Load();
     EXPECT_EQ(again.GetGeneral().CustomizeEntry, 0u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(NewBatchDialogTest, TheCategoryMenuAddsEditsAndDeletesCategories)
+{
+    CQNDownloadDoc doc(Options());
+    ASSERT_TRUE(doc.IsStoreOpen());
+    const QString downloads = home.Path() + QStringLiteral("/dl");
+    QDir().mkpath(downloads + QStringLiteral("/Video"));
+    CATEGORY video;
+    ASSERT_TRUE(doc.Store().GetCategory(4, video));
+    doc.Store().UpdateCategory(4, video.Name, downloads + QStringLiteral("/Video"), video.IconID,
+                               video.FileExt.join(QLatin1Char(' ')));
+    CTabURLSettings page(doc.Store(), doc.Settings());
+    QStringList folders;
+    QObject::connect(&page, &CTabURLSettings::FolderChosen, [&](const QString &folder) { folders << folder; });
+
+    // Only adding while the blank entry is chosen.
+    std::unique_ptr<QMenu> menu(CCategoryEditing::BuildPageMenu(nullptr, false));
+    for (QAction *action : menu->actions()) {
+        const unsigned int command = action->data().toUInt();
+        if (command != 0)
+            EXPECT_EQ(action->isEnabled(), command == CCategoryEditing::kCmdAdd) << command;
+    }
+
+    // A new category below Video whose name begins Video's: the new one is chosen.
+    page.CategoryBox()->setCurrentIndex(page.CategoryBox()->findData(4u));
+    ModalAnswerer answers;
+    answers.OnDialog([](CAddCategoryDialog &dialog) {
+        QTest::keyClicks(dialog.NameEdit(), QStringLiteral("Vid"));
+        dialog.accept();
+    });
+    answers.Answer(QMessageBox::Yes);
+    page.OnAddCategory();
+    const uint32_t added = page.CategoryID();
+    CATEGORY vid;
+    ASSERT_TRUE(doc.Store().GetCategory(added, vid));
+    EXPECT_EQ(vid.Name, QStringLiteral("Vid"));
+    EXPECT_EQ(vid.ParentID, 4u);
+    EXPECT_EQ(folders.last(), downloads + QStringLiteral("/Video/Vid"));
+
+    answers.OnDialog([](CAddCategoryDialog &dialog) {
+        dialog.NameEdit()->selectAll();
+        QTest::keyClicks(dialog.NameEdit(), QStringLiteral("Clips"));
+        dialog.accept();
+    });
+    answers.Answer(QMessageBox::Yes);
+    page.OnEditCategory();
+    EXPECT_EQ(page.CategoryID(), added);
+    EXPECT_TRUE(page.CategoryBox()->currentText().endsWith(QStringLiteral("Clips")));
+    EXPECT_EQ(folders.last(), downloads + QStringLiteral("/Video/Clips"));
+
+    answers.Answer(QMessageBox::Yes);
+    page.OnDeleteCategory();
+    EXPECT_FALSE(doc.Store().GetCategory(added, vid));
+    EXPECT_EQ(page.CategoryID(), 0u);
+    EXPECT_EQ(folders.last(), doc.Settings().GetCompletion().DownloadDir);
+    EXPECT_EQ(answers.dialogs, 2);
 }
 
 } // namespace
