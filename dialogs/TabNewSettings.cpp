@@ -2,8 +2,12 @@
 
 #include "app/DownloadAdder.h"
 #include "app/PostedMessage.h"
+#include "app/QNDownloadDoc.h"
+#include "app/QuarnApp.h"
+#include "dialogs/CategoryEditing.h"
 #include "dialogs/CheckURL.h"
 #include "dialogs/DialogTexts.h"
+#include "store/DownloadStore.h"
 #include "store/Settings.h"
 #include "util/LanguageText.h"
 #include "util/PathNames.h"
@@ -18,6 +22,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeDatabase>
 #include <QPushButton>
 #include <QRadioButton>
@@ -100,8 +105,14 @@ void CTabNewSettings::BuildLayout()
 
     m_pCategory = new QComboBox(this);
     m_pSize = new QLabel(this);
+    m_pCategoryMenu = new QToolButton(this);
+    m_pCategoryMenu->setIcon(LoadLanguageIcon(kCategoryIcons[0]));
+    m_pCategoryMenu->setText(QStringLiteral("..."));
+    auto *category = new QHBoxLayout;
+    category->addWidget(m_pCategory, 1);
+    category->addWidget(m_pCategoryMenu);
     grid->addWidget(label(IDS_CATEGORY, m_pCategory), row, 0);
-    grid->addWidget(m_pCategory, row, 1);
+    grid->addLayout(category, row, 1);
     grid->addWidget(new QLabel(Text(IDS_SIZE), this), row, 2, Qt::AlignRight);
     grid->addWidget(m_pSize, row++, 3, 1, 2);
 
@@ -161,6 +172,8 @@ void CTabNewSettings::BuildLayout()
     connect(m_pLogin, &QCheckBox::toggled, this, [this] { ApplyLogin(); });
     connect(m_pCategory, qOverload<int>(&QComboBox::activated), this, [this](int i) { OnCategorySelected(i); });
     connect(browse, &QToolButton::clicked, this, [this] { OnBrowse(); });
+    connect(m_pCategoryMenu, &QToolButton::clicked, this, [this] { OnCategoryMenu(); });
+    SetCategoryStore(theApp && theApp->m_pDownloadDoc ? &theApp->m_pDownloadDoc->Store() : nullptr);
     connect(m_pAccount, &QPushButton::clicked, this, [this] { OnAccount(); });
     connect(m_pCheck, &QPushButton::clicked, this, [this] { StartCheckURL(); });
 }
@@ -362,6 +375,68 @@ void CTabNewSettings::OnCategorySelected(int index)
         }
         return;
     }
+    m_pFolder->setText(DownloadDir());
+}
+
+void CTabNewSettings::SetCategoryStore(CDownloadStore *pStore)
+{
+    m_pStore = pStore;
+    m_pCategoryMenu->setVisible(pStore != nullptr);
+}
+
+CCategoryEditing CTabNewSettings::Editing()
+{
+    // This page's own texts for a refused add or delete.
+    return CCategoryEditing(*m_pStore, [this] { return DownloadDir(); }, this, CATEGORY_EDIT_TEXTS{240, 242, 241});
+}
+
+void CTabNewSettings::OnCategoryMenu()
+{
+    if (!m_pStore)
+        return;
+    QMenu *menu = CCategoryEditing::BuildPageMenu(this, m_pCategory->currentIndex() > 0);
+    const QAction *chosen = menu->exec(m_pCategoryMenu->mapToGlobal(QPoint(0, m_pCategoryMenu->height())));
+    const unsigned int command = chosen ? chosen->data().toUInt() : 0;
+    menu->deleteLater();
+    switch (command) {
+    case CCategoryEditing::kCmdAdd: OnAddCategory(); break;
+    case CCategoryEditing::kCmdEdit: OnEditCategory(); break;
+    case CCategoryEditing::kCmdDelete: OnDeleteCategory(); break;
+    default: break;
+    }
+}
+
+// The category just added or edited is chosen by its id and gives its folder.
+void CTabNewSettings::ChooseCategory(uint32_t id)
+{
+    FillCategoryCombo();
+    SelectCategoryId(id);
+    OnCategorySelected(m_pCategory->currentIndex());
+}
+
+void CTabNewSettings::OnAddCategory()
+{
+    const uint32_t selected = m_pCategory->currentIndex() > 0 ? m_pCategory->currentData().toUInt() : 0;
+    if (!m_pStore)
+        return;
+    if (const uint32_t id = Editing().AddCategory(selected))
+        ChooseCategory(id);
+}
+
+void CTabNewSettings::OnEditCategory()
+{
+    const uint32_t selected = m_pCategory->currentIndex() > 0 ? m_pCategory->currentData().toUInt() : 0;
+    if (m_pStore && selected != 0 && Editing().EditCategory(selected))
+        ChooseCategory(selected);
+}
+
+void CTabNewSettings::OnDeleteCategory()
+{
+    const uint32_t selected = m_pCategory->currentIndex() > 0 ? m_pCategory->currentData().toUInt() : 0;
+    if (!m_pStore || !Editing().DeleteCategory(selected))
+        return;
+    FillCategoryCombo();
+    m_pCategory->setCurrentIndex(0);
     m_pFolder->setText(DownloadDir());
 }
 

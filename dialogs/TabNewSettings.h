@@ -8,7 +8,9 @@
 #include <functional>
 #include <memory>
 
+class CCategoryEditing;
 class CCheckTable;
+class CDownloadStore;
 class CSettings;
 class IPageResolver;
 class QButtonGroup;
@@ -18,6 +20,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
+class QToolButton;
 struct CHECK_URL_RESULT;
 
 // The settings page of the new-download dialog: address, file name, folder,
@@ -53,6 +56,13 @@ public:
 
     void ApplyCategoryForFile();
     void FillCategoryCombo();
+    // The category menu (shown with a store: the running program's, or the
+    // one a test sets) and its commands on the chosen category.
+    void SetCategoryStore(CDownloadStore *pStore);
+    void OnCategoryMenu();
+    void OnAddCategory();
+    void OnEditCategory();
+    void OnDeleteCategory();
     void StartCheckURL();
     void AbortChecks();
     // Cancel: stops every check and waits for them (bounded); true when all ended.
@@ -76,6 +86,7 @@ public:
     QLineEdit *PasswordEdit() const { return m_pPassword; }
     QCheckBox *LoginCheck() const { return m_pLogin; }
     QComboBox *CategoryCombo() const { return m_pCategory; }
+    QToolButton *CategoryMenuButton() const { return m_pCategoryMenu; }
     QSpinBox *ConnectionSpin() const { return m_pConnections; }
     QLabel *StatusLabel() const { return m_pStatus; }
     QLabel *SizeLabel() const { return m_pSize; }
@@ -99,6 +110,8 @@ private:
     void OnAccount();
     void OnCheckMessage(uint32_t message, quint64 serial, const CHECK_URL_RESULT &result);
     void SelectCategoryId(uint32_t id);
+    void ChooseCategory(uint32_t id);
+    CCategoryEditing Editing();
     QString DownloadDir() const;
 
     CSettings &m_settings;
@@ -121,6 +134,8 @@ private:
     QLabel *m_pSize = nullptr;
     QLineEdit *m_pFolder = nullptr;
     QComboBox *m_pCategory = nullptr;
+    QToolButton *m_pCategoryMenu = nullptr;
+    CDownloadStore *m_pStore = nullptr;
     QLineEdit *m_pComment = nullptr;
     QSpinBox *m_pConnections = nullptr;
     QComboBox *m_pPriority = nullptr;

@@ -1,5 +1,10 @@
 // The new-download dialog and its URL check, offscreen, against loopback nginx
 // and a silent scripted server.
+#include "app/QNDownloadDoc.h"
+#include "support/gui/ModalAnswerer.h"
+#include <QDir>
+#include <QFileInfo>
+#include <QToolButton>
 #include "dialogs/CheckURL.h"
 #include "dialogs/NewDownloadDialog.h"
 #include "dialogs/TabNewSettings.h"
@@ -281,3 +286,42 @@ TEST(CheckURLResult, AnAbortedCheckReportsAnEmptyStatusAndDone)
 }
 
 } // namespace
+
+TEST(NewDownloadCategoryMenu, AddAndDeleteChooseTheCategoryAndItsFolder)
+{
+    TempHome home;
+    CQNDownloadDoc::OPTIONS options;
+    options.strDataFolder = home.DataHome() + QStringLiteral("/store");
+    CQNDownloadDoc doc(options);
+    ASSERT_TRUE(doc.IsStoreOpen());
+    const QString downloads = home.Path() + QStringLiteral("/dl");
+    QDir().mkpath(downloads);
+    COMPLETION_OPTIONS completion = doc.Settings().GetCompletion();
+    completion.DownloadDir = downloads;
+    doc.Settings().SetCompletion(completion);
+
+    CTabNewSettings page(doc.Settings(), doc.CategoryFolders(), nullptr);
+    page.Init({}, false);
+    page.SetCategoryStore(&doc.Store());
+    page.CategoryCombo()->setCurrentIndex(0);
+    ModalAnswerer answers;
+    answers.OnDialog([](CAddCategoryDialog &dialog) {
+        QTest::keyClicks(dialog.NameEdit(), QStringLiteral("Books"));
+        dialog.accept();
+    });
+    answers.Answer(QMessageBox::Yes);
+    page.OnAddCategory();
+    EXPECT_EQ(page.CategoryCombo()->currentText(), QStringLiteral("Books"));
+    EXPECT_EQ(page.FolderEdit()->text(), downloads + QStringLiteral("/Books"));
+    EXPECT_TRUE(QFileInfo(downloads + QStringLiteral("/Books")).isDir());
+    page.resize(560, 380);
+    page.show();
+    EXPECT_TRUE(page.CategoryMenuButton()->isVisible());
+    SaveScreenshot(page, QStringLiteral("new-download"), QStringLiteral("category-added"));
+
+    answers.Answer(QMessageBox::Yes);
+    page.OnDeleteCategory();
+    EXPECT_EQ(page.CategoryCombo()->currentIndex(), 0);
+    EXPECT_EQ(page.CategoryCombo()->findText(QStringLiteral("Books")), -1);
+    EXPECT_EQ(page.FolderEdit()->text(), downloads);
+}
