@@ -5,8 +5,13 @@
 #   bench/engine_vs_peers.sh            512 MiB, five runs per tool and location
 #   SIZE_MIB=64 RUNS=3 bench/engine_vs_peers.sh   a quick run
 # Environment: SIZE_MIB (512), RUNS (5), CONNECTIONS (8), BUILD_DIR (build),
-# JOBS (3, for the build), RATE (8m, nginx's limit_rate per connection),
-# SKIP_ENGINE=1 to measure the peers only.
+# JOBS (2, for the build), RATE (8m, nginx's limit_rate per connection),
+# SKIP_ENGINE=1 to measure the peers only, BASELINE=<another harness binary>
+# (a copy of bench_engine_download built from other code) to time it as the
+# tool "base" in the same runs, so a change is compared on the same load.
+# LOCATIONS="fast" skips the runs with the limit (their ratios read nan).
+# SCHEME=https serves the file over TLS with a certificate made for the run
+# (each tool is told to trust it; axel has no such option and is run with -k).
 # Every result is checked by SHA-256 against the source; a mismatch or a failed
 # download ends the script with an error. The last line holds the ratios as
 # name=value pairs.
@@ -20,6 +25,10 @@ CONNECTIONS=${CONNECTIONS:-8}
 BUILD_DIR=${BUILD_DIR:-$ROOT/build}
 RATE=${RATE:-8m}
 SKIP_ENGINE=${SKIP_ENGINE:-0}
+BASELINE=${BASELINE:-}
+SCHEME=${SCHEME:-http}
+LOCATIONS=${LOCATIONS:-slow fast}
+case "$SCHEME" in http|https) ;; *) echo "engine_vs_peers: SCHEME is http or https" >&2; exit 1 ;; esac
 HARNESS=$BUILD_DIR/bin/bench_engine_download
 
 # Every tool goes straight to the loopback server.
@@ -27,7 +36,8 @@ unset http_proxy https_proxy all_proxy HTTP_PROXY HTTPS_PROXY ALL_PROXY
 
 die() { echo "engine_vs_peers: ERROR: $*" >&2; exit 1; }
 
-for program in aria2c axel curl sha256sum /usr/bin/time; do
+[ -z "$BASELINE" ] || [ -x "$BASELINE" ] || die "no harness at BASELINE=$BASELINE"
+for program in aria2c axel curl sha256sum openssl /usr/bin/time; do
     command -v "$program" >/dev/null || die "$program is missing (./dev.sh build installs it)"
 done
 NGINX=$(command -v nginx || true)
@@ -38,7 +48,7 @@ if [ "$SKIP_ENGINE" != 1 ]; then
     if [ ! -f "$BUILD_DIR/build.ninja" ]; then
         cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
     fi
-    cmake --build "$BUILD_DIR" -j"${JOBS:-3}" --target bench_engine_download >/dev/null \
+    cmake --build "$BUILD_DIR" -j"${JOBS:-2}" --target bench_engine_download >/dev/null \
         || die "the harness does not build"
     [ -x "$HARNESS" ] || die "no harness at $HARNESS"
 fi
@@ -64,6 +74,21 @@ head -c $((SIZE_MIB * 1024 * 1024)) /dev/urandom >"$WORK/www/file.bin"
 SIZE_BYTES=$(stat -c %s "$WORK/www/file.bin")
 SOURCE_SHA=$(sha256sum "$WORK/www/file.bin" | cut -d' ' -f1)
 
+# Over TLS: a self-signed certificate for localhost, trusted by every tool.
+LISTEN_EXTRA=
+SERVER_EXTRA=
+HOST=127.0.0.1
+if [ "$SCHEME" = https ]; then
+    openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=localhost \
+        -addext subjectAltName=DNS:localhost -keyout "$WORK/key.pem" -out "$WORK/cert.pem" 2>/dev/null \
+        || die "openssl could not make the certificate"
+    chmod 644 "$WORK/key.pem"
+    LISTEN_EXTRA=" ssl"
+    SERVER_EXTRA="ssl_certificate $WORK/cert.pem; ssl_certificate_key $WORK/key.pem;"
+    HOST=localhost
+    export SSL_CERT_FILE=$WORK/cert.pem
+fi
+
 # nginx with a configuration of its own in $WORK (nothing under /etc or /var);
 # a port that turns out to be taken is retried with another one.
 start_nginx() {
@@ -88,8 +113,9 @@ http {
     tcp_nopush on;
     keepalive_timeout 5;
     server {
-        listen 127.0.0.1:$port;
+        listen 127.0.0.1:$port$LISTEN_EXTRA;
         server_name localhost;
+        $SERVER_EXTRA
         location /fast/ { alias $WORK/www/; }
         location /slow/ { alias $WORK/www/; limit_rate $RATE; }
     }
@@ -99,7 +125,8 @@ EOF
         NGINX_PID=$!
         local i code
         for i in $(seq 50); do
-            code=$(curl -s -o /dev/null -w '%{http_code}' -r 0-0 "http://127.0.0.1:$port/fast/file.bin" || true)
+            code=$(curl -s -o /dev/null -w '%{http_code}' -r 0-0 --resolve "localhost:$port:127.0.0.1" \
+                       ${SSL_CERT_FILE:+--cacert "$SSL_CERT_FILE"} "$SCHEME://$HOST:$port/fast/file.bin" || true)
             case "$code" in
                 206) PORT=$port; return 0 ;;
                 000) ;;
@@ -116,11 +143,12 @@ EOF
     die "nginx did not start"
 }
 start_nginx
-echo "engine_vs_peers: nginx on 127.0.0.1:$PORT, file of $SIZE_BYTES bytes, $RUNS runs per tool"
+echo "engine_vs_peers: nginx on $SCHEME://$HOST:$PORT, file of $SIZE_BYTES bytes, $RUNS runs per tool"
 # Other work on the machine skews the figures; the load is printed with them.
 echo "engine_vs_peers: load average at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
 
 TOOLS=(aria2c axel curl)
+[ -z "$BASELINE" ] || TOOLS=(base "${TOOLS[@]}")
 [ "$SKIP_ENGINE" = 1 ] || TOOLS=(ours "${TOOLS[@]}")
 
 # tool_command <tool> <url> <output>: sets CMD to the download command of the tool.
@@ -128,10 +156,12 @@ tool_command() {
     local tool=$1 url=$2 output=$3
     case "$tool" in
         ours)   CMD=("$HARNESS" "$url" "$output" "$CONNECTIONS") ;;
+        base)   CMD=("$BASELINE" "$url" "$output" "$CONNECTIONS") ;;
         aria2c) CMD=(aria2c --no-conf -q -x"$CONNECTIONS" -s"$CONNECTIONS" -k1M --file-allocation=none
+                     ${SSL_CERT_FILE:+--ca-certificate="$SSL_CERT_FILE"}
                      -d "${output%/*}" -o "${output##*/}" "$url") ;;
-        axel)   CMD=(axel -q -n "$CONNECTIONS" -o "$output" "$url") ;;
-        curl)   CMD=(curl -sS --fail -o "$output" "$url") ;;
+        axel)   CMD=(axel -q -n "$CONNECTIONS" ${SSL_CERT_FILE:+-k} -o "$output" "$url") ;;
+        curl)   CMD=(curl -sS --fail ${SSL_CERT_FILE:+--cacert "$SSL_CERT_FILE"} -o "$output" "$url") ;;
     esac
 }
 
@@ -142,7 +172,7 @@ RESULTS=$WORK/results.txt
 # "location tool wall_s cpu_s peak_rss_kib" to the results.
 measure() {
     local location=$1 tool=$2
-    local output=$WORK/out/$tool.bin url="http://127.0.0.1:$PORT/$location/file.bin"
+    local output=$WORK/out/$tool.bin url="$SCHEME://$HOST:$PORT/$location/file.bin"
     rm -f "$WORK/out/"*
     local start end
     tool_command "$tool" "$url" "$output"
@@ -166,7 +196,7 @@ measure() {
         "$location" "$tool" "$3" "$wall" "$cpu" "$(awk -v r="$rss" 'BEGIN { print r / 1024 }')"
 }
 
-for location in slow fast; do
+for location in $LOCATIONS; do
     for run in $(seq "$RUNS"); do
         for tool in "${TOOLS[@]}"; do
             measure "$location" "$tool" "$run"
@@ -185,7 +215,7 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.3f", a / b; else
 
 echo
 echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
-for location in slow fast; do
+for location in $LOCATIONS; do
     if [ "$location" = slow ]; then echo "limit_rate $RATE per connection:"; else echo "no rate limit:"; fi
     printf '  %-7s %10s %10s %12s %12s %10s\n' tool "wall s" "CPU s" "CPU ns/B" "peak MiB" "MiB/s"
     for tool in "${TOOLS[@]}"; do
@@ -222,6 +252,12 @@ echo "ours to aria2c: wall $slow_wall (limited), $fast_wall (unlimited);" \
      "CPU $slow_cpu_aria (limited), $fast_cpu_aria (unlimited); peak memory $rss_aria (unlimited)"
 echo "ours to axel: wall $slow_wall_axel (limited), $fast_wall_axel (unlimited)"
 echo "ours to curl, CPU per byte: $slow_cpu_curl (limited), $fast_cpu_curl (unlimited)"
+if [ -n "$BASELINE" ]; then
+    echo "ours to base: wall $(ratio "$(median slow ours 3)" "$(median slow base 3)") (limited)," \
+         "$(ratio "$(median fast ours 3)" "$(median fast base 3)") (unlimited);" \
+         "CPU $(ratio "$(median slow ours 4)" "$(median slow base 4)") (limited)," \
+         "$(ratio "$(median fast ours 4)" "$(median fast base 4)") (unlimited)"
+fi
 echo "goals: unlimited wall <= 1.00 to aria2c and to axel, limited wall <= 1.02 to aria2c," \
      "CPU per byte <= 1.3 to curl (unlimited) and <= 1.00 to aria2c, harness peak < 64 MiB"
 echo "throttled_wall_vs_aria2=$slow_wall unthrottled_wall_vs_aria2=$fast_wall" \
@@ -229,4 +265,4 @@ echo "throttled_wall_vs_aria2=$slow_wall unthrottled_wall_vs_aria2=$fast_wall" \
      "throttled_cpu_vs_aria2=$slow_cpu_aria unthrottled_cpu_vs_aria2=$fast_cpu_aria" \
      "cpu_per_byte_vs_curl=$cpu_curl throttled_cpu_per_byte_vs_curl=$slow_cpu_curl" \
      "unthrottled_cpu_per_byte_vs_curl=$fast_cpu_curl rss_vs_aria2=$rss_aria" \
-     "harness_peak_rss_mib=$peak_mib size_mib=$SIZE_MIB runs=$RUNS"
+     "harness_peak_rss_mib=$peak_mib size_mib=$SIZE_MIB runs=$RUNS scheme=$SCHEME"

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <arpa/inet.h>
@@ -14,7 +13,6 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 #include <poll.h>
-#include <pthread.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -26,6 +24,9 @@ namespace {
 constexpr qsizetype kMaxLine = 16 * 1024;  // one header or chunk-size line
 constexpr int kMaxHeaderLines = 256;
 constexpr qint64 kInputBlock = 16 * 1024;
+// What OpenSSL may take from the socket in one receive: several records at
+// once, which the following reads decrypt without a system call.
+constexpr size_t kTlsReadBuffer = 64 * 1024;
 
 quint16 DefaultPort(const QUrl &url)
 {
@@ -74,28 +75,41 @@ std::optional<quint64> ParseLength(const QByteArray &text)
     return result;
 }
 
-// OpenSSL writes to the socket with write(2); a peer that is gone must not raise
-// SIGPIPE in the program. Block it for this thread around every TLS call and
-// swallow one that became pending.
-template<typename F>
-int WithoutSigPipe(F call)
+// OpenSSL's socket BIO writes with write(2), which raises SIGPIPE when the peer
+// is gone. This one is the same but sends with MSG_NOSIGNAL, so no TLS call
+// needs the signal blocked around it (four system calls each time).
+int SendWithoutSignal(BIO *bio, const char *data, int size)
 {
-    sigset_t pipe, old;
-    sigemptyset(&pipe);
-    sigaddset(&pipe, SIGPIPE);
-    sigset_t pendingBefore;
-    sigpending(&pendingBefore);
-    const bool wasPending = sigismember(&pendingBefore, SIGPIPE) == 1;
-    pthread_sigmask(SIG_BLOCK, &pipe, &old);
-    const int result = call();
-    sigset_t pending;
-    sigpending(&pending);
-    if (!wasPending && sigismember(&pending, SIGPIPE) == 1) {
-        const timespec zero{0, 0};
-        sigtimedwait(&pipe, nullptr, &zero);
-    }
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
-    return result;
+    BIO_clear_retry_flags(bio);
+    if (size <= 0)
+        return 0;
+    const int fd = int(BIO_get_fd(bio, nullptr));
+    ssize_t sent;
+    do {
+        errno = 0;
+        sent = ::send(fd, data, size_t(size), MSG_NOSIGNAL);
+    } while (sent < 0 && errno == EINTR);
+    if (sent <= 0 && BIO_sock_should_retry(int(sent)))
+        BIO_set_retry_write(bio);
+    return int(sent);
+}
+
+const BIO_METHOD *SocketWithoutSignal()
+{
+    static const BIO_METHOD *method = [] {
+        const BIO_METHOD *socket = BIO_s_socket();
+        BIO_METHOD *m = BIO_meth_new(BIO_TYPE_SOCKET, "socket without SIGPIPE");
+        if (m == nullptr)
+            return socket;
+        BIO_meth_set_write(m, SendWithoutSignal);
+        BIO_meth_set_read(m, BIO_meth_get_read(socket));
+        BIO_meth_set_puts(m, BIO_meth_get_puts(socket));
+        BIO_meth_set_ctrl(m, BIO_meth_get_ctrl(socket));
+        BIO_meth_set_create(m, BIO_meth_get_create(socket));
+        BIO_meth_set_destroy(m, BIO_meth_get_destroy(socket));
+        return static_cast<const BIO_METHOD *>(m);
+    }();
+    return method;
 }
 
 QString OpenSslErrorText()
@@ -386,13 +400,18 @@ bool InetRequest::StartTls(const QByteArray &host)
     const bool ok = literal ? X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(m_ssl), host.constData()) == 1
                             : SSL_set_tlsext_host_name(m_ssl, host.constData()) == 1
                                   && SSL_set1_host(m_ssl, host.constData()) == 1;
-    if (!ok || SSL_set_fd(m_ssl, m_fd) != 1)
+    BIO *socket = ok ? BIO_new(SocketWithoutSignal()) : nullptr;
+    if (socket == nullptr)
         return Fail(Error::Tls, OpenSslErrorText());
+    BIO_set_fd(socket, m_fd, BIO_NOCLOSE);
+    SSL_set_bio(m_ssl, socket, socket); // the TLS state owns it now
+    SSL_set_default_read_buffer_len(m_ssl, kTlsReadBuffer);
+    SSL_set_read_ahead(m_ssl, 1);
 
     for (;;) {
         if (m_cancelled.load())
             return Fail(Error::Cancelled, QString());
-        const int rc = WithoutSigPipe([&] { return SSL_connect(m_ssl); });
+        const int rc = SSL_connect(m_ssl);
         if (rc == 1)
             return true;
         const int error = SSL_get_error(m_ssl, rc);
@@ -449,7 +468,7 @@ bool InetRequest::SendAll(const QByteArray &bytes)
         short waitFor = POLLOUT;
         if (m_ssl != nullptr) {
             ERR_clear_error();
-            const int rc = WithoutSigPipe([&] { return SSL_write(m_ssl, data, count); });
+            const int rc = SSL_write(m_ssl, data, count);
             if (rc > 0) {
                 sent += rc;
                 continue;
@@ -485,56 +504,61 @@ bool InetRequest::FillInput()
 {
     m_in.resize(kInputBlock);
     m_inPos = 0;
+    const qint64 got = TransportRead(m_in.data(), kInputBlock, true);
+    m_in.resize(std::max<qint64>(got, 0));
+    return got >= 0;
+}
+
+qint64 InetRequest::TransportRead(char *buf, qint64 n, bool wait)
+{
+    const int count = int(std::min<qint64>(n, INT32_MAX));
     for (;;) {
         if (m_cancelled.load()) {
-            m_in.clear();
-            return Fail(Error::Cancelled, QString());
+            Fail(Error::Cancelled, QString());
+            return -1;
         }
         short waitFor = POLLIN;
         if (m_ssl != nullptr) {
             ERR_clear_error();
-            const int rc = WithoutSigPipe([&] { return SSL_read(m_ssl, m_in.data(), int(kInputBlock)); });
-            if (rc > 0) {
-                m_in.resize(rc);
-                return true;
-            }
+            const int rc = SSL_read(m_ssl, buf, count);
+            if (rc > 0)
+                return rc;
             const int error = SSL_get_error(m_ssl, rc);
             if (error == SSL_ERROR_ZERO_RETURN) {
-                m_in.clear();
                 m_eof = true;
-                return !m_cancelled.load() || Fail(Error::Cancelled, QString());
+                return m_cancelled.load() ? (Fail(Error::Cancelled, QString()), -1) : 0;
             }
             if (error == SSL_ERROR_WANT_WRITE)
                 waitFor = POLLOUT;
             else if (error != SSL_ERROR_WANT_READ) {
-                m_in.clear();
-                return Fail(Error::Receive, QStringLiteral("connection lost: ") + OpenSslErrorText());
+                Fail(Error::Receive, QStringLiteral("connection lost: ") + OpenSslErrorText());
+                return -1;
             }
         } else {
-            const ssize_t rc = ::recv(m_fd, m_in.data(), size_t(kInputBlock), 0);
-            if (rc > 0) {
-                m_in.resize(rc);
-                return true;
-            }
+            const ssize_t rc = ::recv(m_fd, buf, size_t(count), 0);
+            if (rc > 0)
+                return rc;
             if (rc == 0) {
-                m_in.clear();
                 m_eof = true;
-                return !m_cancelled.load() || Fail(Error::Cancelled, QString());
+                return m_cancelled.load() ? (Fail(Error::Cancelled, QString()), -1) : 0;
             }
             if (errno == EINTR)
                 continue;
             if (errno != EAGAIN && errno != EWOULDBLOCK) {
-                m_in.clear();
-                return Fail(Error::Receive, QStringLiteral("connection lost: %1").arg(QString::fromUtf8(strerror(errno))));
+                Fail(Error::Receive, QStringLiteral("connection lost: %1").arg(QString::fromUtf8(strerror(errno))));
+                return -1;
             }
         }
-        const Wait wait = WaitFor(waitFor, m_readTimeoutSec);
-        if (wait == Wait::Ready)
+        if (!wait)
+            return kNothingYet;
+        const Wait waited = WaitFor(waitFor, m_readTimeoutSec);
+        if (waited == Wait::Ready)
             continue;
-        m_in.clear();
-        if (wait == Wait::Timeout)
-            return Fail(Error::Timeout, QStringLiteral("no data within %1 s").arg(m_readTimeoutSec));
-        return Fail(Error::Receive, QStringLiteral("connection lost"));
+        if (waited == Wait::Timeout)
+            Fail(Error::Timeout, QStringLiteral("no data within %1 s").arg(m_readTimeoutSec));
+        else
+            Fail(Error::Receive, QStringLiteral("connection lost"));
+        return -1;
     }
 }
 
@@ -543,6 +567,9 @@ qint64 InetRequest::Receive(char *buf, qint64 n)
     if (m_inPos >= m_in.size()) {
         if (m_eof)
             return 0;
+        // A large read goes straight into the caller's buffer: no copy.
+        if (n >= kInputBlock)
+            return TransportRead(buf, n, true);
         if (!FillInput())
             return -1;
         if (m_eof)
@@ -668,6 +695,61 @@ qint64 InetRequest::Read(char *buf, qint64 n)
         total += got;
     }
     return total;
+}
+
+qint64 InetRequest::ReadSome(char *buf, qint64 minimum, qint64 n)
+{
+    minimum = std::clamp<qint64>(minimum, 1, std::max<qint64>(n, 1));
+    qint64 total = 0;
+    // Each part may be larger than the minimum: it is asked for all of n.
+    while (total < minimum && m_bodyMode != BodyMode::None && m_bodyMode != BodyMode::Done) {
+        const qint64 got = ReadBodyPart(buf + total, n - total);
+        if (got <= 0)
+            return total;
+        total += got;
+    }
+    while (total < n) {
+        const qint64 got = TakeArrived(buf + total, n - total);
+        if (got <= 0)
+            break; // a failure shows on the next call; these bytes are good
+        total += got;
+    }
+    return total;
+}
+
+qint64 InetRequest::TakeArrived(char *buf, qint64 n)
+{
+    const bool counted = m_bodyMode == BodyMode::Length;
+    if (!counted && m_bodyMode != BodyMode::UntilClose)
+        return 0; // a chunk's framing may not have arrived whole
+    if (counted)
+        n = qint64(std::min<quint64>(quint64(n), m_remaining));
+    qint64 got = 0;
+    if (m_inPos < m_in.size()) {
+        got = std::min<qint64>(n, m_in.size() - m_inPos);
+        std::memcpy(buf, m_in.constData() + m_inPos, size_t(got));
+        m_inPos += got;
+    } else if (m_ssl != nullptr && SSL_has_pending(m_ssl) == 1) {
+        // Records OpenSSL holds already; completing a partial one may find
+        // its rest in the socket, never waits for it.
+        got = TransportRead(buf, n, false);
+        if (got == kNothingYet)
+            return 0;
+        if (got == 0 && counted) {
+            Fail(Error::Receive, QStringLiteral("connection closed before the end of the body"));
+            return -1;
+        }
+        if (got == 0)
+            m_bodyMode = BodyMode::Done;
+        if (got <= 0)
+            return got;
+    }
+    if (counted) {
+        m_remaining -= quint64(got);
+        if (m_remaining == 0)
+            m_bodyMode = BodyMode::Done;
+    }
+    return got;
 }
 
 qint64 InetRequest::ReadBodyPart(char *buf, qint64 n)

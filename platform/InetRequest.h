@@ -82,6 +82,12 @@ public:
     // Fills buf with up to n body bytes, returning fewer only when the body ends
     // or fails. 0: the end of the body (AtEnd) or a failure (LastError).
     qint64 Read(char *buf, qint64 n);
+    // Waits until at least `minimum` body bytes came (fewer only when the body
+    // ends or fails), then adds what has already arrived without waiting for
+    // more, up to n. Over TLS that is every record already taken from the
+    // socket, so one call hands out many records. A chunked body stops at the
+    // minimum. 0: as Read.
+    qint64 ReadSome(char *buf, qint64 minimum, qint64 n);
     bool AtEnd() const { return m_bodyMode == BodyMode::Done; }
 
     Error LastError() const { return m_error; }
@@ -113,9 +119,17 @@ private:
     qint64 ReadBodyPart(char *buf, qint64 n);
     bool ReadChunkHeader();
 
-    // Raw transport, reading through m_in.
+    // The bytes of a body read to its length or to the close that can be had
+    // without a wait: 0 when none, -1 on failure.
+    qint64 TakeArrived(char *buf, qint64 n);
+
+    // Raw transport, reading through m_in; a large read bypasses it.
     qint64 Receive(char *buf, qint64 n);
     bool FillInput();
+    // One transport read into buf: the count, 0 at the end of the stream
+    // (m_eof), -1 on failure; without wait, kNothingYet when none has arrived.
+    qint64 TransportRead(char *buf, qint64 n, bool wait);
+    static constexpr qint64 kNothingYet = -2;
     Wait WaitFor(short events, int timeoutSec);
 
     bool Fail(Error error, const QString &text);

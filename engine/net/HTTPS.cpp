@@ -174,6 +174,22 @@ uint32_t CHTTPS::Read(void *buffer, uint32_t count, uint32_t /*timeout*/)
     return 0;
 }
 
+uint32_t CHTTPS::ReadSome(void *buffer, uint32_t minimum, uint32_t count, uint32_t /*timeout*/)
+{
+    if (buffer == nullptr || minimum == 0 || minimum > count) {
+        m_bFailed = 1;
+        return 0;
+    }
+    const qint64 got = m_request.ReadSome(static_cast<char *>(buffer), minimum, count);
+    if (got >= qint64(minimum) && got <= qint64(count)) {
+        m_bFailed = 0;
+        return uint32_t(got);
+    }
+    CloseRequest();
+    m_bFailed = 1;
+    return 0;
+}
+
 void CHTTPS::Close()
 {
     // May come from another thread: only flags and the request's cancel, which

@@ -25,6 +25,9 @@ public:
     OPEN_RESULT Open(const OPEN_REQUEST &request) override;
     // Fills the buffer unless the data ends; 0 at the end or on failure.
     uint32_t Read(void *buffer, uint32_t count, uint32_t timeout) override;
+    // At least minimum bytes and whatever else the layer already holds (many
+    // TLS records per call); 0 when the data ends first or fails.
+    uint32_t ReadSome(void *buffer, uint32_t minimum, uint32_t count, uint32_t timeout) override;
     void Close() override;
     int GetProtocolKind() const override { return PROTOCOL_KIND_HTTPS; }
 

@@ -81,6 +81,14 @@ TEST_F(HTTPSTest, DownloadsAndResumesAtAnOffset)
     ASSERT_EQ(client.Read(piece.data(), 4096, 30), 4096u) << "full buffers, not one TLS record";
     EXPECT_FALSE(client.IsFailed());
     EXPECT_EQ(piece, m_data.mid(150000, 4096));
+    // Many records per call, never fewer bytes than asked as the least.
+    QByteArray more(65536, '\0');
+    const uint32_t some = client.ReadSome(more.data(), 4096, 65536, 30);
+    ASSERT_GE(some, 4096u);
+    ASSERT_LE(some, 65536u);
+    EXPECT_EQ(more.left(some), m_data.mid(150000 + 4096, some));
+    EXPECT_EQ(client.ReadSome(more.data(), 10, 5, 30), 0u) << "a minimum above the room";
+    EXPECT_TRUE(client.IsFailed());
 
     // https://host alone asks for the root.
     ASSERT_TRUE(server.WriteFile("index.html", "root"));

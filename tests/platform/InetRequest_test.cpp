@@ -128,6 +128,42 @@ TEST_F(InetRequestTest, RangeAnswerAndShortRecordsFillTheBuffer)
     EXPECT_EQ(buffer, m_data.mid(1000, 4096));
 }
 
+TEST_F(InetRequestTest, ReadSomeKeepsItsBoundsAndTheBodyWhole)
+{
+    NginxServer server, small;
+    ASSERT_TRUE(StartTls(server, TestCa::Good,
+                         "location /chunked/ { sub_filter 'x' 'yy'; sub_filter_once off; sub_filter_types *; }\n"))
+        << server.Error().toStdString();
+    ASSERT_TRUE(StartTls(small, TestCa::Good, "ssl_buffer_size 100;")) << small.Error().toStdString();
+    const QByteArray text = QByteArray("x-").repeated(30000);
+    ASSERT_TRUE(server.WriteFile("chunked/a.txt", text));
+    const struct { NginxServer *server; const char *path; qint64 minimum, room; QByteArray body; } cases[] = {
+        {&server, "/file.bin", 1, 65536, m_data},
+        {&server, "/file.bin", 4096, 65536, m_data},
+        {&server, "/file.bin", 5000, 5000, m_data},
+        {&small, "/file.bin", 4096, 65536, m_data}, // records of 100 bytes
+        {&small, "/file.bin", 70000, 65536, m_data}, // a minimum above the room asks for the room
+        {&server, "/chunked/a.txt", 1000, 65536, QByteArray(text).replace("x", "yy")},
+    };
+    for (const auto &c : cases) {
+        const QString what = QStringLiteral("%1 %2 of %3").arg(c.path).arg(c.minimum).arg(c.room);
+        InetRequest request(m_session);
+        ASSERT_TRUE(request.Open(Localhost(c.server->Url(c.path)))) << what.toStdString();
+        QByteArray all;
+        QByteArray buffer(c.room, '\0');
+        for (qint64 got; (got = request.ReadSome(buffer.data(), c.minimum, c.room)) > 0;) {
+            ASSERT_LE(got, c.room) << what.toStdString();
+            all.append(buffer.constData(), got);
+            if (all.size() < c.body.size()) {
+                ASSERT_GE(got, std::min(c.minimum, c.room)) << what.toStdString() << " before the end";
+            }
+        }
+        EXPECT_EQ(all, c.body) << what.toStdString();
+        EXPECT_TRUE(request.AtEnd()) << what.toStdString();
+        EXPECT_EQ(request.LastError(), InetRequest::Error::None) << what.toStdString();
+    }
+}
+
 TEST_F(InetRequestTest, FollowsRedirectsFromHttpToHttpsAndStopsLoops)
 {
     NginxServer tls;
@@ -292,6 +328,17 @@ TEST_F(InetRequestTest, HostileResponsesFailCleanly)
     EXPECT_EQ(request.Read(buffer, 16), 3);
     EXPECT_EQ(request.Read(buffer, 16), 0);
     EXPECT_EQ(request.LastError(), InetRequest::Error::BadResponse);
+
+    // A body that ends before its length: the bytes that came, then a failure.
+    ScriptedServer cut([](ScriptedServer::Connection &conn) {
+        conn.ReadRequest();
+        conn.Send("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nabcdef");
+    });
+    ASSERT_TRUE(cut.Start());
+    ASSERT_TRUE(request.Open(cut.Url("/")));
+    EXPECT_EQ(request.ReadSome(buffer, 6, 16), 6);
+    EXPECT_EQ(request.ReadSome(buffer, 1, 16), 0);
+    EXPECT_EQ(request.LastError(), InetRequest::Error::Receive);
 }
 
 TEST_F(InetRequestTest, SendsTheRequestItShould)
