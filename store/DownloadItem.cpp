@@ -7,16 +7,21 @@
 
 namespace {
 
+char16_t UnitAt(const QString &text, qsizetype i) { return text.at(i).unicode(); }
+char16_t UnitAt(QByteArrayView text, qsizetype i) { return static_cast<uint8_t>(text.at(i)); }
+
 // Whether the text starts with the lower-case ASCII prefix, letters in either
 // case: what lower-casing the text first gives (no other character lowers to an
-// ASCII letter of these prefixes), without a copy of the text.
-bool StartsWithLowerAscii(const QString &text, const char *prefix)
+// ASCII letter of these prefixes), without a copy of the text. UTF-16 units or
+// UTF-8 bytes alike: neither form has an ASCII value inside another character.
+template <typename Text>
+bool StartsWithLowerAscii(const Text &text, const char *prefix)
 {
     qsizetype i = 0;
     for (; prefix[i] != 0; ++i) {
         if (i >= text.size())
             return false;
-        const char16_t c = text.at(i).unicode();
+        const char16_t c = UnitAt(text, i);
         const char16_t lower = c >= 'A' && c <= 'Z' ? char16_t(c | 0x20) : c;
         if (lower != char16_t(prefix[i]))
             return false;
@@ -24,12 +29,23 @@ bool StartsWithLowerAscii(const QString &text, const char *prefix)
     return true;
 }
 
+template <typename Text>
+bool IsDownloadURLText(const Text &text)
+{
+    return StartsWithLowerAscii(text, "http://") || StartsWithLowerAscii(text, "https://")
+        || StartsWithLowerAscii(text, "ftp://");
+}
+
 } // namespace
 
 bool IsDownloadURL(const QString &text)
 {
-    return StartsWithLowerAscii(text, "http://") || StartsWithLowerAscii(text, "https://")
-        || StartsWithLowerAscii(text, "ftp://");
+    return IsDownloadURLText(text);
+}
+
+bool IsDownloadURL(QByteArrayView utf8)
+{
+    return IsDownloadURLText(utf8);
 }
 
 QString GetStatusText(int32_t nStatus, uint32_t nStopReason)

@@ -3,6 +3,7 @@
 #include "util/ByteBuffer.h"
 #include "util/SystemTime.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <cstdint>
 
@@ -60,6 +61,8 @@ struct DOWNLOAD_ITEM
 
 // True when the text, lower-cased, starts with "http://", "https://" or "ftp://".
 bool IsDownloadURL(const QString &text);
+// The same for a text's UTF-8 bytes.
+bool IsDownloadURL(QByteArrayView utf8);
 
 // The status as the list shows it: text 159 followed directly by the reason's
 // text for a failed download (reasons 1-5), else the status's own text.

@@ -248,9 +248,53 @@ QString PasswordFrom(const uint8_t *p, uint32_t n, const CStoredPasswordCipher *
     return TextUpToZero(reinterpret_cast<const uint8_t *>(bytes.constData()), static_cast<uint32_t>(bytes.size()));
 }
 
+bool IsAscii(QByteArrayView bytes)
+{
+    for (const char c : bytes) {
+        if (static_cast<uint8_t>(c) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+// A stored text as the store keeps it: the bytes up to the zero, as UTF-8 that
+// decodes to the text and encodes back to itself (what decoding the text and
+// encoding it again gives). Most texts are ASCII and are taken as they are;
+// `spare` holds the bytes of the others.
+QByteArrayView TextBytesFrom(StoredValue v, QByteArray &spare)
+{
+    if (v.p == nullptr || v.n == 0)
+        return {};
+    const void *zero = std::memchr(v.p, 0, v.n);
+    const uint32_t n = zero ? static_cast<uint32_t>(static_cast<const uint8_t *>(zero) - v.p) : v.n;
+    const QByteArrayView bytes(reinterpret_cast<const char *>(v.p), static_cast<qsizetype>(n));
+    if (IsAscii(bytes))
+        return bytes;
+    spare = QString::fromUtf8(bytes).toUtf8();
+    return spare;
+}
+
+// An address: the text trimmed as QString::trimmed does, empty unless it is one
+// the store takes (http, https, ftp).
+QByteArrayView AddressBytesFrom(StoredValue v, QByteArray &spare)
+{
+    QByteArrayView bytes = TextBytesFrom(v, spare);
+    if (IsAscii(bytes)) {
+        const auto isSpace = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+        while (!bytes.isEmpty() && isSpace(bytes.front()))
+            bytes = bytes.sliced(1);
+        while (!bytes.isEmpty() && isSpace(bytes.back()))
+            bytes.chop(1);
+    } else {
+        spare = QString::fromUtf8(bytes).trimmed().toUtf8();
+        bytes = spare;
+    }
+    return IsDownloadURL(bytes) ? bytes : QByteArrayView();
+}
+
 } // namespace
 
-DOWNLOAD_ITEM *CDownloadRecordCodec::ItemFromBag(const CPropertyBag &bag, CURLRow &row, LOADER *pLoader)
+CStoredDownload *CDownloadRecordCodec::StoredFromBag(const CPropertyBag &bag, CURLRow &row, LOADER *pLoader)
 {
     CLocalTimeConverter *pConverter = pLoader != nullptr ? pLoader->pTimes.get() : nullptr;
     using F = DownloadFields;
@@ -265,7 +309,13 @@ DOWNLOAD_ITEM *CDownloadRecordCodec::ItemFromBag(const CPropertyBag &bag, CURLRo
         return v;
     };
 
-    auto *p = new DOWNLOAD_ITEM;
+    auto p = std::make_unique<CStoredDownload>();
+    S64From(value(F::SIZE), p->Size);
+    S64From(value(F::TOTALBYTESRECEIVED), p->TotalBytesReceived);
+    if (!TimeFrom(value(F::CREATDATE), p->CreatDate, pConverter)
+        || !TimeFrom(value(F::STARTDATE), p->StartDate, pConverter)
+        || !TimeFrom(value(F::COMPLETEDATE), p->CompleteDate, pConverter))
+        return nullptr;
     uint32_t v = 0;
     if (U32From(value(F::URLID), v))
         p->URLID = v;
@@ -273,14 +323,6 @@ DOWNLOAD_ITEM *CDownloadRecordCodec::ItemFromBag(const CPropertyBag &bag, CURLRo
         p->CatID = v;
     if (U32From(value(F::STATUS), v))
         p->Status = static_cast<int32_t>(v);
-    QString text;
-    if (TextFrom(value(F::URLORG), text) && IsDownloadURL(text.trimmed()))
-        p->URLorg = text.trimmed();
-    if (TextFrom(value(F::URL), text) && IsDownloadURL(text.trimmed())) {
-        p->URL = text.trimmed();
-        if (p->URLorg.isEmpty() || p->URLorg == p->URL)
-            p->URLorg = p->URL; // one shared text when both are the same, as most are
-    }
     if (U32From(value(F::PRIORITY), v))
         p->Priority = static_cast<int32_t>(v);
     U32From(value(F::SPLITDOWNLOADNUM), p->SplitDownloadNum);
@@ -291,13 +333,22 @@ DOWNLOAD_ITEM *CDownloadRecordCodec::ItemFromBag(const CPropertyBag &bag, CURLRo
     U32From(value(F::EXPECTEDRECORDINGMINUTES), p->ExpectedRecordingMinutes);
     U32From(value(F::LIVESTOPONCONNECTLOST), p->LiveStopOnConnectLost);
     TextFrom(value(F::FILENAME), p->FileName);
-    TextFrom(value(F::TEMPFILENAME), p->TempFileName);
-    TextFrom(value(F::COMMENT), p->Comment);
-    TextFrom(value(F::COOKIE), p->Cookie);
-    TextFrom(value(F::USERNAME), p->UserName);
+
+    using T = CStoredDownload;
+    CStoredDownload::TextBytes texts;
+    std::array<QByteArray, T::TEXT_COUNT> spare;
+    texts[T::URLORG] = AddressBytesFrom(value(F::URLORG), spare[T::URLORG]);
+    texts[T::URL] = AddressBytesFrom(value(F::URL), spare[T::URL]);
+    if (!texts[T::URL].isEmpty() && texts[T::URLORG].isEmpty())
+        texts[T::URLORG] = texts[T::URL];
+    texts[T::TEMPFILENAME] = TextBytesFrom(value(F::TEMPFILENAME), spare[T::TEMPFILENAME]);
+    texts[T::COMMENT] = TextBytesFrom(value(F::COMMENT), spare[T::COMMENT]);
+    texts[T::COOKIE] = TextBytesFrom(value(F::COOKIE), spare[T::COOKIE]);
+    texts[T::USERNAME] = TextBytesFrom(value(F::USERNAME), spare[T::USERNAME]);
     if (const StoredValue pw = value(F::PASSWD); pw.p != nullptr) {
         if (pLoader == nullptr) {
-            p->Passwd = PasswordFrom(pw.p, pw.n, nullptr);
+            spare[T::PASSWD] = PasswordFrom(pw.p, pw.n, nullptr).toUtf8();
+            texts[T::PASSWD] = spare[T::PASSWD];
         } else {
             // The same stored bytes always decipher to the same text.
             const QByteArray stored = QByteArray::fromRawData(reinterpret_cast<const char *>(pw.p),
@@ -305,22 +356,15 @@ DOWNLOAD_ITEM *CDownloadRecordCodec::ItemFromBag(const CPropertyBag &bag, CURLRo
             auto it = pLoader->passwords.constFind(stored);
             if (it == pLoader->passwords.constEnd())
                 it = pLoader->passwords.insert(QByteArray(stored.constData(), stored.size()),
-                                               PasswordFrom(pw.p, pw.n, pLoader->pCipher.get()));
-            p->Passwd = it.value();
+                                               PasswordFrom(pw.p, pw.n, pLoader->pCipher.get()).toUtf8());
+            texts[T::PASSWD] = it.value();
         }
     }
-    S64From(value(F::SIZE), p->Size);
-    S64From(value(F::TOTALBYTESRECEIVED), p->TotalBytesReceived);
-    if (!TimeFrom(value(F::CREATDATE), p->CreatDate, pConverter)
-        || !TimeFrom(value(F::STARTDATE), p->StartDate, pConverter)
-        || !TimeFrom(value(F::COMPLETEDATE), p->CompleteDate, pConverter)) {
-        delete p;
-        return nullptr;
-    }
-    if (const StoredValue blocks = value(F::BLOCKINFO); blocks.p != nullptr && blocks.n != 0)
-        p->BlockInfo.Assign(blocks.p, blocks.n);
-    row = CURLRow(p);
-    return p;
+    if (const StoredValue blocks = value(F::BLOCKINFO); blocks.p != nullptr)
+        texts[T::BLOCKINFO] = QByteArrayView(reinterpret_cast<const char *>(blocks.p), static_cast<qsizetype>(blocks.n));
+    p->SetTexts(texts);
+    row = CURLRow(p.get());
+    return p.release();
 }
 
 void CDownloadRecordCodec::CategoryToBag(const CATEGORY &c, CPropertyBag &bag)

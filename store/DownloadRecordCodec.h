@@ -2,6 +2,7 @@
 
 #include "store/Category.h"
 #include "store/DownloadItem.h"
+#include "store/StoredDownload.h"
 #include "store/URLRow.h"
 #include "util/PropertyBag.h"
 
@@ -36,12 +37,13 @@ public:
 
         std::shared_ptr<const CStoredPasswordCipher> pCipher;
         std::unique_ptr<CLocalTimeConverter> pTimes;
-        QHash<QByteArray, QString> passwords; // stored bytes -> plain text
+        QHash<QByteArray, QByteArray> passwords; // stored bytes -> plain text (UTF-8)
     };
 
-    // A new record and its row from a stored record; null when a date is damaged.
-    // Without a loader the current key and zone are read for the record.
-    static DOWNLOAD_ITEM *ItemFromBag(const CPropertyBag &bag, CURLRow &row, LOADER *pLoader = nullptr);
+    // A new record (as the store keeps it, see CStoredDownload) and its row from
+    // a stored record; null when a date is damaged. Without a loader the current
+    // key and zone are read for the record.
+    static CStoredDownload *StoredFromBag(const CPropertyBag &bag, CURLRow &row, LOADER *pLoader = nullptr);
     static void CategoryToBag(const CATEGORY &category, CPropertyBag &bag);
     static void CategoryFromBag(const CPropertyBag &bag, CATEGORY &category);
     // The record's identifier, 0 when it has none (for messages about it).

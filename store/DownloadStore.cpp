@@ -7,6 +7,7 @@
 #include "store/Settings.h"
 #include "store/StoredPasswordCipher.h"
 #include "store/StoredPasswordKey.h"
+#include "store/StoredDownload.h"
 #include "store/URLRow.h"
 #include "util/FileRoutines.h"
 #include "util/SystemTime.h"
@@ -152,22 +153,25 @@ uint32_t CDownloadStore::Open(uint32_t bRecreate)
     m_categoryFileCreated = 0;
     uint32_t bOK = LockFolder() ? 1 : 0;
     if (bOK) {
-        m_urlTable = new CIndexedTable(CURLRow::COLUMNS, kBuckets);
+        // Nothing is looked up by its record pointer: that column has no index.
+        m_urlTable = new CIndexedTable(CURLRow::COLUMNS, kBuckets, CURLRow::COL_RECORD);
         m_categoryTable = new CIndexedTable(CCategoryRow::COLUMNS, kBuckets);
         bOK = LoadURLs(bRecreate) && LoadCategories(bRecreate);
     }
     if (bOK && m_categoryFileCreated) {
         // The user categories are gone: their downloads are filed under none (in
         // memory; the file follows at the next write of each download).
-        std::vector<DOWNLOAD_ITEM *> filed;
+        std::vector<CStoredDownload *> filed;
         m_urlTable->VisitAll([&filed](const CTableRow &row) {
-            DOWNLOAD_ITEM *p = CURLRow::RecordOf(row);
+            CStoredDownload *p = CURLRow::RecordOf(row);
             if (p != nullptr && p->CatID > 5)
                 filed.push_back(p);
             return true;
         });
-        for (DOWNLOAD_ITEM *p : filed)
-            SetRowCategory(p, 0);
+        for (CStoredDownload *p : filed) {
+            SetRowCategory(p->URLID, 0);
+            p->CatID = 0;
+        }
     }
     if (!bOK) {
         platform::TraceSink::Write(QStringLiteral("download store: open failed: %1").arg(m_lastError));
@@ -207,7 +211,7 @@ uint32_t CDownloadStore::LoadURLs(uint32_t bRecreate)
     uint32_t r;
     while ((r = m_urlDatabase.LoadNext(bag)) == DB_OK) {
         CURLRow row;
-        DOWNLOAD_ITEM *p = CDownloadRecordCodec::ItemFromBag(bag, row, &loader);
+        CStoredDownload *p = CDownloadRecordCodec::StoredFromBag(bag, row, &loader);
         if (p == nullptr) {
             platform::TraceSink::WriteF("download store: record %u has a damaged date and is skipped\n",
                                         CDownloadRecordCodec::StoredURLID(bag));
@@ -329,9 +333,9 @@ void CDownloadStore::Notify(uint32_t nKind, uint32_t nURLID, uint32_t nCatID, in
 
 // ---------------------------------------------------------------- helpers (locked)
 
-DOWNLOAD_ITEM *CDownloadStore::FindItem(uint32_t nURLID)
+CStoredDownload *CDownloadStore::FindItem(uint32_t nURLID)
 {
-    DOWNLOAD_ITEM *p = nullptr;
+    CStoredDownload *p = nullptr;
     m_urlTable->VisitFirst(CURLRow::COL_URLID, Key(nURLID), [&p](const CTableRow &row) { p = CURLRow::RecordOf(row); });
     return p;
 }
@@ -352,11 +356,10 @@ void CDownloadStore::SetStatus(DOWNLOAD_ITEM &item, Change &c, int32_t nStatus)
     c.nValue = nStatus;
 }
 
-void CDownloadStore::SetRowCategory(DOWNLOAD_ITEM *pItem, uint32_t nCatID)
+void CDownloadStore::SetRowCategory(uint32_t nURLID, uint32_t nCatID)
 {
     CTableRow out;
-    m_urlTable->Update(out, CURLRow::COL_URLID, Key(pItem->URLID), CURLRow::COL_CATID, Key(nCatID));
-    pItem->CatID = nCatID;
+    m_urlTable->Update(out, CURLRow::COL_URLID, Key(nURLID), CURLRow::COL_CATID, Key(nCatID));
 }
 
 void CDownloadStore::CheckWrite(uint32_t nResult, const char *pWhat, uint32_t nID)
@@ -367,12 +370,12 @@ void CDownloadStore::CheckWrite(uint32_t nResult, const char *pWhat, uint32_t nI
     platform::TraceSink::WriteF("download store: writing %s %u failed (%u)\n", pWhat, nID, nResult);
 }
 
-uint32_t CDownloadStore::WriteItem(const DOWNLOAD_ITEM *pItem, bool bAdd)
+uint32_t CDownloadStore::WriteItem(const DOWNLOAD_ITEM &item, bool bAdd)
 {
     CPropertyBag bag;
-    CDownloadRecordCodec::ItemToBag(*pItem, bag);
-    const uint32_t r = bAdd ? m_urlDatabase.Add(pItem->URLID, bag) : m_urlDatabase.Update(pItem->URLID, bag);
-    CheckWrite(r, "download", pItem->URLID);
+    CDownloadRecordCodec::ItemToBag(item, bag);
+    const uint32_t r = bAdd ? m_urlDatabase.Add(item.URLID, bag) : m_urlDatabase.Update(item.URLID, bag);
+    CheckWrite(r, "download", item.URLID);
     return r;
 }
 
@@ -391,9 +394,9 @@ uint32_t CDownloadStore::GetItem(uint32_t nURLID, DOWNLOAD_ITEM &out)
 {
     if (!BeginRead())
         return 0;
-    const DOWNLOAD_ITEM *p = FindItem(nURLID);
+    const CStoredDownload *p = FindItem(nURLID);
     if (p != nullptr)
-        out = *p;
+        p->Expand(out);
     EndRead();
     return p != nullptr ? 1 : 0;
 }
@@ -405,18 +408,24 @@ uint32_t CDownloadStore::Update(uint32_t nURLID, F &&change)
 {
     if (!BeginWrite())
         return 0;
-    DOWNLOAD_ITEM *p = FindItem(nURLID);
+    CStoredDownload *p = FindItem(nURLID);
     if (p == nullptr) {
         EndWrite();
         return 0;
     }
+    // The change is made on the download expanded from what the store keeps,
+    // then kept again (a refused change has changed nothing).
+    DOWNLOAD_ITEM item;
+    p->Expand(item);
     Change c;
-    change(*p, c);
+    change(item, c);
+    if (c.bApplied)
+        p->Assign(item);
     // A change the file did not take is reported and not announced: the memory
     // keeps it, yet the next start would not see it.
-    if (c.bApplied && c.bWrite && WriteItem(p) != DB_OK)
+    if (c.bApplied && c.bWrite && WriteItem(item) != DB_OK)
         c.bApplied = false;
-    const uint32_t nCatID = p->CatID;
+    const uint32_t nCatID = item.CatID;
     EndWrite();
     if (c.bApplied && c.nKind != 0)
         Notify(c.nKind, nURLID, nCatID, c.nValue);
@@ -466,9 +475,10 @@ uint32_t CDownloadStore::AddItemLocked(uint32_t &nURLID, const DOWNLOAD_ITEM &it
     if (!IsDownloadURL(url) || !IsDownloadURL(urlOrg))
         return ADD_FAILED;
     uint32_t nKnownID = 0;
-    m_urlTable->VisitMatches(CURLRow::COL_URLORG, CURLRow::TextKey(urlOrg), [&](const CTableRow &row) {
-        const DOWNLOAD_ITEM *pKnown = CURLRow::RecordOf(row);
-        if (pKnown != nullptr && pKnown->URLorg == urlOrg)
+    const QByteArray orgBytes = urlOrg.toUtf8();
+    m_urlTable->VisitMatches(CURLRow::COL_URLORG, CURLRow::TextKey(orgBytes), [&](const CTableRow &row) {
+        const CStoredDownload *pKnown = CURLRow::RecordOf(row);
+        if (pKnown != nullptr && pKnown->Bytes(CStoredDownload::URLORG) == QByteArrayView(orgBytes))
             nKnownID = pKnown->URLID;
         return nKnownID == 0;
     });
@@ -481,16 +491,17 @@ uint32_t CDownloadStore::AddItemLocked(uint32_t &nURLID, const DOWNLOAD_ITEM &it
     const uint32_t nID = nReservedID != 0 ? nReservedID : m_urlDatabase.NextID();
     if (nID == 0)
         return ADD_FAILED;
-    auto *p = new DOWNLOAD_ITEM(item);
-    p->URLID = nID;
-    p->URL = url;
-    p->URLorg = urlOrg;
-    p->CreatDate = Now();
+    DOWNLOAD_ITEM added = item;
+    added.URLID = nID;
+    added.URL = url;
+    added.URLorg = urlOrg;
+    added.CreatDate = Now();
+    auto *p = new CStoredDownload(added);
     if (!m_urlTable->Insert(CURLRow(p))) {
         delete p;
         return ADD_FAILED;
     }
-    if (WriteItem(p, true) != DB_OK) {
+    if (WriteItem(added, true) != DB_OK) {
         // Not stored means not listed: the id is not used again.
         CTableRow removed;
         m_urlTable->Remove(removed, CURLRow::COL_URLID, Key(nID));
@@ -507,7 +518,7 @@ uint32_t CDownloadStore::DeleteItem(uint32_t nURLID)
         return 0;
     CTableRow removed;
     m_urlTable->Remove(removed, CURLRow::COL_URLID, Key(nURLID));
-    DOWNLOAD_ITEM *p = removed.IsEmpty() ? nullptr : CURLRow(removed).GetRecord();
+    CStoredDownload *p = removed.IsEmpty() ? nullptr : CURLRow(removed).GetRecord();
     uint32_t nCatID = 0;
     uint32_t nWritten = DB_OK;
     if (p != nullptr) {
@@ -564,7 +575,8 @@ uint32_t CDownloadStore::SetCategory(uint32_t nURLID, uint32_t nCatID)
             c.bApplied = false;
             return;
         }
-        SetRowCategory(&item, nCatID);
+        SetRowCategory(item.URLID, nCatID);
+        item.CatID = nCatID;
     });
 }
 
@@ -745,7 +757,10 @@ uint32_t CDownloadStore::ResetForRedownload(uint32_t nURLID, const DOWNLOAD_ITEM
         SetStatus(item, c, newItem.Status);
         if (bApplyEdits) {
             if (newItem.CatID != item.CatID && newItem.CatID > 1 && FindCategoryLocked(newItem.CatID) != nullptr)
-                SetRowCategory(&item, newItem.CatID);
+            {
+                SetRowCategory(item.URLID, newItem.CatID);
+                item.CatID = newItem.CatID;
+            }
             item.Priority = newItem.Priority;
             item.Comment = newItem.Comment;
             item.SplitDownloadNum = newItem.SplitDownloadNum;
@@ -817,7 +832,7 @@ uint32_t CDownloadStore::AdvanceStatus(uint32_t nURLID, int32_t nFrom, int32_t n
 // ---------------------------------------------------------------- identifier queries
 
 uint32_t CDownloadStore::CollectIDs(uint32_t nColumn, const std::vector<uint32_t> &values, std::vector<uint32_t> &out,
-                                    const AbortFlag *pAbort, const std::function<bool(const DOWNLOAD_ITEM &)> &filter)
+                                    const AbortFlag *pAbort, const std::function<bool(const CStoredDownload &)> &filter)
 {
     out.clear();
     if (!BeginRead())
@@ -827,7 +842,7 @@ uint32_t CDownloadStore::CollectIDs(uint32_t nColumn, const std::vector<uint32_t
         if (pAbort != nullptr && pAbort->load(std::memory_order_relaxed) != 0)
             return false;
         if (filter) {
-            const DOWNLOAD_ITEM *p = CURLRow::RecordOf(row);
+            const CStoredDownload *p = CURLRow::RecordOf(row);
             if (p == nullptr || !filter(*p))
                 return true;
         }
@@ -886,7 +901,7 @@ uint32_t CDownloadStore::GetIncompleteURLIDs(std::vector<uint32_t> &out, const A
 uint32_t CDownloadStore::GetCompletedURLIDs(uint32_t nPeriod, std::vector<uint32_t> &out, const AbortFlag *pAbort)
 {
     const int64_t now = Now();
-    return CollectIDs(CURLRow::COL_STATUS, {STATUS_COMPLETED}, out, pAbort, [&](const DOWNLOAD_ITEM &item) {
+    return CollectIDs(CURLRow::COL_STATUS, {STATUS_COMPLETED}, out, pAbort, [&](const CStoredDownload &item) {
         return IsCompletedWithin(now, nPeriod, item.CompleteDate);
     });
 }
@@ -915,7 +930,7 @@ uint32_t CDownloadStore::GetSortKeys(const std::vector<uint32_t> &ids, std::vect
     out.reserve(ids.size());
     bool bOK = true;
     for (uint32_t id : ids) {
-        const DOWNLOAD_ITEM *p = FindItem(id);
+        const CStoredDownload *p = FindItem(id);
         if (p == nullptr) {
             bOK = false;
             break;
@@ -958,7 +973,7 @@ uint32_t CDownloadStore::GetSortStrings(const std::vector<uint32_t> &ids, std::v
     out.reserve(ids.size());
     bool bOK = true;
     for (uint32_t id : ids) {
-        const DOWNLOAD_ITEM *p = FindItem(id);
+        const CStoredDownload *p = FindItem(id);
         if (p == nullptr) {
             bOK = false;
             break;
@@ -967,7 +982,7 @@ uint32_t CDownloadStore::GetSortStrings(const std::vector<uint32_t> &ids, std::v
         if (nKind == SORT_FILE_NAME) {
             text = p->FileName;
         } else if (nKind == SORT_URL) {
-            text = p->URL;
+            text = p->GetText(CStoredDownload::URL);
         } else {
             const time_t t = static_cast<time_t>(p->CreatDate);
             struct tm local {};

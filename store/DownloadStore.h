@@ -18,6 +18,7 @@
 #include <vector>
 
 class CSettings;
+class CStoredDownload;
 class CURLRow;
 
 // The download list and the categories, in memory and in two record database
@@ -187,12 +188,13 @@ private:
     void Notify(uint32_t nKind, uint32_t nURLID, uint32_t nCatID, int32_t nValue = -1);
 
     int64_t Now() const;
-    DOWNLOAD_ITEM *FindItem(uint32_t nURLID);
+    CStoredDownload *FindItem(uint32_t nURLID);
     CATEGORY *FindCategoryLocked(uint32_t nID);
     bool IsStoredCategory(uint32_t nCatID);
     void SetRowStatus(DOWNLOAD_ITEM *pItem, int32_t nStatus);
-    void SetRowCategory(DOWNLOAD_ITEM *pItem, uint32_t nCatID);
-    uint32_t WriteItem(const DOWNLOAD_ITEM *pItem, bool bAdd = false);
+    // The category in the download's row (the caller sets the record's).
+    void SetRowCategory(uint32_t nURLID, uint32_t nCatID);
+    uint32_t WriteItem(const DOWNLOAD_ITEM &item, bool bAdd = false);
     // AddItem's work with a reserved id (0: take the next one); the caller holds
     // the writer lock and sends the notice.
     uint32_t AddItemLocked(uint32_t &nURLID, const DOWNLOAD_ITEM &item, uint32_t nReservedID = 0);
@@ -201,7 +203,7 @@ private:
     // The ids of the rows whose column holds one of the values (every row for no
     // values), value by value, each in insertion order; 0 and nothing when aborted.
     uint32_t CollectIDs(uint32_t nColumn, const std::vector<uint32_t> &values, std::vector<uint32_t> &out,
-                        const AbortFlag *pAbort, const std::function<bool(const DOWNLOAD_ITEM &)> &filter = {});
+                        const AbortFlag *pAbort, const std::function<bool(const CStoredDownload &)> &filter = {});
 
     // Enters a category in the table and writes it; null when the table
     // refused it, `nWritten` the file's answer otherwise.

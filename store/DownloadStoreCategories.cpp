@@ -4,6 +4,7 @@
 #include "store/CategoryRow.h"
 #include "store/DownloadRecordCodec.h"
 #include "store/Settings.h"
+#include "store/StoredDownload.h"
 #include "store/URLRow.h"
 #include "util/LanguageText.h"
 
@@ -187,14 +188,17 @@ uint32_t CDownloadStore::DeleteCategory(uint32_t nID)
             child->ParentID = p->ParentID;
             bWritten = WriteCategory(child) == DB_OK && bWritten;
         }
-        std::vector<DOWNLOAD_ITEM *> filed;
+        std::vector<CStoredDownload *> filed;
         m_urlTable->VisitMatches(CURLRow::COL_CATID, Key(nID), [&filed](const CTableRow &row) {
-            if (DOWNLOAD_ITEM *item = CURLRow::RecordOf(row))
+            if (CStoredDownload *item = CURLRow::RecordOf(row))
                 filed.push_back(item);
             return true;
         });
-        for (DOWNLOAD_ITEM *item : filed) {
-            SetRowCategory(item, 0);
+        for (CStoredDownload *stored : filed) {
+            SetRowCategory(stored->URLID, 0);
+            stored->CatID = 0;
+            DOWNLOAD_ITEM item;
+            stored->Expand(item);
             bWritten = WriteItem(item) == DB_OK && bWritten;
             ++nMoved;
         }

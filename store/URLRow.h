@@ -1,14 +1,16 @@
 #pragma once
 
-#include "store/DownloadItem.h"
+#include "store/StoredDownload.h"
 #include "util/TableRow.h"
+
+#include <QByteArrayView>
 
 // A row of the download table: {URLID, CatID, URLorg's key, Status, record
 // pointer}. Its id, category, URLorg and status always equal its record's.
 //
-// The URLorg column holds a 64-bit hash of the text, not the text: the record
-// has the text already, and a long list would keep every address twice. Rows
-// found by the key are told apart by their record's URLorg.
+// The URLorg column holds a 64-bit hash of the text's UTF-8 bytes, not the
+// text: the record has the text already, and a long list would keep every
+// address twice. Rows found by the key are told apart by their record's URLorg.
 class CURLRow : public CTableRow
 {
 public:
@@ -17,15 +19,14 @@ public:
     CURLRow() : CTableRow(COLUMNS) {}
     explicit CURLRow(const CTableRow &row) : CTableRow(row) {}
     // The row of a record, its fields taken from it.
-    explicit CURLRow(DOWNLOAD_ITEM *pItem);
+    explicit CURLRow(CStoredDownload *pItem);
 
     static CByteBuffer Key(uint32_t value) { return CByteBuffer(&value, sizeof value); }
-    static CByteBuffer TextKey(const QString &text);
-    void SetURLorg(const QString &text) { SetField(COL_URLORG, TextKey(text)); }
+    static CByteBuffer TextKey(QByteArrayView utf8);
     static CByteBuffer PointerKey(const void *p) { return CByteBuffer(&p, sizeof p); }
 
-    void SetRecord(DOWNLOAD_ITEM *pItem) { SetField(COL_RECORD, PointerKey(pItem)); }
-    DOWNLOAD_ITEM *GetRecord() const { return RecordOf(*this); }
+    void SetRecord(CStoredDownload *pItem) { SetField(COL_RECORD, PointerKey(pItem)); }
+    CStoredDownload *GetRecord() const { return RecordOf(*this); }
     // The record of a table row, read in place (no copy of the row).
-    static DOWNLOAD_ITEM *RecordOf(const CTableRow &row);
+    static CStoredDownload *RecordOf(const CTableRow &row);
 };

@@ -26,21 +26,21 @@ bool IsAborted(const std::atomic<uint32_t> *pAbort)
 
 } // namespace
 
-// A stored row with its place in the row list (links[0]) and in each column's
-// group (links[1 + column]), and its insertion serial. The links lie in the
+// A stored row with its place in the row list (links[0]) and in each indexed
+// column's group (links[1 + column]), and its insertion serial. The links lie in the
 // same block, just past the entry: one allocation and one cache line fewer per
 // row, which the walks over many rows feel.
 struct CIndexedTable::Entry
 {
     // Null when the block cannot be had.
-    static Entry *Create(CTableRow &&source, uint32_t nColumns, uint64_t nSerial)
+    static Entry *Create(CTableRow &&source, uint32_t nIndexed, uint64_t nSerial)
     {
         static_assert(sizeof(Entry) % alignof(Links) == 0, "the links follow the entry");
-        void *pBlock = ::operator new(sizeof(Entry) + (nColumns + 1) * sizeof(Links), std::nothrow);
+        void *pBlock = ::operator new(sizeof(Entry) + (nIndexed + 1) * sizeof(Links), std::nothrow);
         if (pBlock == nullptr)
             return nullptr;
         auto *pLinks = reinterpret_cast<Links *>(static_cast<char *>(pBlock) + sizeof(Entry));
-        for (uint32_t i = 0; i <= nColumns; ++i)
+        for (uint32_t i = 0; i <= nIndexed; ++i)
             new (pLinks + i) Links();
         return new (pBlock) Entry(std::move(source), nSerial, pLinks);
     }
@@ -64,8 +64,8 @@ private:
 };
 
 
-CIndexedTable::CIndexedTable(uint32_t nColumns, uint32_t nBuckets)
-    : m_nColumns(nColumns), m_index(nColumns)
+CIndexedTable::CIndexedTable(uint32_t nColumns, uint32_t nBuckets, uint32_t nIndexed)
+    : m_nColumns(nColumns), m_nIndexed(std::min(nColumns, nIndexed)), m_index(m_nIndexed)
 {
     for (ColumnIndex &index : m_index)
         index.reserve(nBuckets ? nBuckets : kDefaultBuckets);
@@ -160,6 +160,8 @@ void Unlink(Group &group, Entry *pEntry, uint32_t nLink)
 
 bool CIndexedTable::IndexRow(Entry *pEntry, uint32_t nColumn)
 {
+    if (nColumn >= m_nIndexed)
+        return true;
     try {
         Group &group = m_index[nColumn][HashValue(*pEntry->row.FieldAt(nColumn))];
         LinkTail(group, pEntry, nColumn + 1);
@@ -171,6 +173,8 @@ bool CIndexedTable::IndexRow(Entry *pEntry, uint32_t nColumn)
 
 void CIndexedTable::UnindexRow(Entry *pEntry, uint32_t nColumn)
 {
+    if (nColumn >= m_nIndexed)
+        return;
     ColumnIndex &index = m_index[nColumn];
     const auto it = index.find(HashValue(*pEntry->row.FieldAt(nColumn)));
     if (it == index.end())
@@ -182,7 +186,7 @@ void CIndexedTable::UnindexRow(Entry *pEntry, uint32_t nColumn)
 
 CIndexedTable::Entry *CIndexedTable::FindRow(uint32_t nColumn, const CByteBuffer &value) const
 {
-    if (nColumn >= m_nColumns)
+    if (nColumn >= m_nIndexed)
         return nullptr;
     const ColumnIndex &index = m_index[nColumn];
     const auto it = index.constFind(HashValue(value));
@@ -198,7 +202,7 @@ CIndexedTable::Entry *CIndexedTable::FindRow(uint32_t nColumn, const CByteBuffer
 
 void CIndexedTable::RemoveRow(Entry *pEntry)
 {
-    for (uint32_t c = 0; c < m_nColumns; ++c)
+    for (uint32_t c = 0; c < m_nIndexed; ++c)
         UnindexRow(pEntry, c);
     Unlink(m_rows, pEntry, 0);
     Entry::Destroy(pEntry);
@@ -215,14 +219,14 @@ bool CIndexedTable::Insert(CTableRow &&row)
     if (row.GetFieldCount() != m_nColumns || m_nColumns == 0)
         return false;
     WriteGuard lock(*this);
-    std::unique_ptr<Entry, void (*)(Entry *)> pEntry(Entry::Create(std::move(row), m_nColumns, m_nNextSerial),
+    std::unique_ptr<Entry, void (*)(Entry *)> pEntry(Entry::Create(std::move(row), m_nIndexed, m_nNextSerial),
                                                     &Entry::Destroy);
     if (!pEntry || pEntry->row.GetFieldCount() != m_nColumns)
         return false;
     uint32_t nIndexed = 0;
-    while (nIndexed < m_nColumns && IndexRow(pEntry.get(), nIndexed))
+    while (nIndexed < m_nIndexed && IndexRow(pEntry.get(), nIndexed))
         ++nIndexed;
-    if (nIndexed < m_nColumns) {
+    if (nIndexed < m_nIndexed) {
         for (uint32_t c = 0; c < nIndexed; ++c)
             UnindexRow(pEntry.get(), c);
         return false;
@@ -271,7 +275,7 @@ uint32_t CIndexedTable::RemoveAllMatching(std::vector<CTableRow> &out, uint32_t 
                                           const CByteBuffer &value)
 {
     out.clear();
-    if (nColumn >= m_nColumns)
+    if (nColumn >= m_nIndexed)
         return 0;
     WriteGuard lock(*this);
     while (Entry *pEntry = FindRow(nColumn, value)) {
@@ -315,7 +319,7 @@ uint32_t CIndexedTable::FindAll(std::vector<CTableRow> &out, uint32_t nColumn,
                                 const CByteBuffer &value, const std::atomic<uint32_t> *pAbort)
 {
     out.clear();
-    if (nColumn >= m_nColumns)
+    if (nColumn >= m_nIndexed)
         return 0;
     ReadGuard lock(*this);
     for (const Entry *p = FindRow(nColumn, value); p; p = p->links[nColumn + 1].pNext) {
@@ -352,7 +356,7 @@ uint32_t CIndexedTable::GetCount()
 
 bool CIndexedTable::VisitMatches(uint32_t nColumn, const CByteBuffer &value, const RowVisitor &visit)
 {
-    if (nColumn >= m_nColumns)
+    if (nColumn >= m_nIndexed)
         return false;
     ReadGuard lock(*this);
     // The group is in the order rows took the value; rows updated to it later

@@ -11,8 +11,9 @@
 #include <memory>
 #include <vector>
 
-// An in-memory table of byte-string rows with an index on every column, so a row
-// can be found by the value of any of its fields. Readers share the table and a
+// An in-memory table of byte-string rows with an index on every column (or on
+// the first columns its owner names), so a row can be found by the value of any
+// of those fields. Readers share the table and a
 // writer holds it alone (reader/writer pattern over two semaphore locks; readers
 // have priority).
 //
@@ -32,7 +33,10 @@ public:
     static constexpr uint32_t kDefaultBuckets = 1999;
 
     // The bucket count is the index's starting size per column; it grows as needed.
-    explicit CIndexedTable(uint32_t nColumns, uint32_t nBuckets = kDefaultBuckets);
+    // Only the first nIndexed columns have an index (all of them by default); the
+    // others are carried along and can be read and updated, but a lookup by one
+    // of them finds nothing. A column nobody looks up by costs no index entry.
+    explicit CIndexedTable(uint32_t nColumns, uint32_t nBuckets = kDefaultBuckets, uint32_t nIndexed = UINT32_MAX);
     ~CIndexedTable();
     CIndexedTable(const CIndexedTable &) = delete;
     CIndexedTable &operator=(const CIndexedTable &) = delete;
@@ -133,9 +137,10 @@ private:
     class WriteGuard;
 
     uint32_t m_nColumns;
+    uint32_t m_nIndexed; // the columns with an index: 0 to m_nIndexed - 1
     uint32_t m_nRows = 0;
     uint64_t m_nNextSerial = 0;
-    std::vector<ColumnIndex> m_index; // one per column
+    std::vector<ColumnIndex> m_index; // one per indexed column
     Group m_rows;                     // every row in insertion order; owned
     uint32_t m_nReaders = 0;
     CSemaphoreLock m_readerGuard{CSemaphoreLock::kOpen};

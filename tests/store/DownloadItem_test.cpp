@@ -1,13 +1,16 @@
 #include "store/DownloadItem.h"
 #include "store/DownloadRecordCodec.h"
+#include "store/StoredDownload.h"
 #include "store/StoredPasswordKey.h"
 #include "store/URLRow.h"
 
+#include "ItemText.h"
 #include "StoreFixture.h"
 #include "support/TimeZoneGuard.h"
 
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 
 namespace {
 
@@ -288,6 +291,11 @@ TEST_F(DownloadRecordTest, ReadingRules)
          QStringLiteral("ftp://h/f"), QStringLiteral("ftp://h/f"), 1, true, 0, {}},
         {"mail address", Text("http://o/"), Text("mailto:a@b"), U64(1), noDate, {},
          QStringLiteral("http://o/"), QString(), 1, true, 0, {}},
+        // Texts outside ASCII: trimmed of any blank, bytes that are not UTF-8 read as U+FFFD.
+        {"blanks outside ASCII", Text("\xc2\xa0http://\xc3\xa9.example/\xe2\x80\x83"), Text("http://x/"), U64(1),
+         noDate, {}, QStringLiteral("http://\u00e9.example/"), QStringLiteral("http://x/"), 1, true, 0, {}},
+        {"not UTF-8", Text("http://o/\xff"), Text("http://o/\xff"), U64(1), noDate, {},
+         QStringLiteral("http://o/\ufffd"), QStringLiteral("http://o/\ufffd"), 1, true, 0, {}},
         {"4-byte size", Text("http://o/"), Text("http://o/"), U32(1000), noDate, {},
          QStringLiteral("http://o/"), QStringLiteral("http://o/"), 1000, true, 0, {}},
         {"zero date", Text("http://o/"), Text("http://o/"), U64(1), QByteArray(16, '\0'), {},
@@ -318,19 +326,20 @@ TEST_F(DownloadRecordTest, ReadingRules)
             bag.SetBytes(QStringLiteral("Passwd"), reinterpret_cast<const uint8_t *>(c.passwd.constData()),
                          static_cast<uint32_t>(c.passwd.size()));
         CURLRow row;
-        DOWNLOAD_ITEM *p = CDownloadRecordCodec::ItemFromBag(bag, row);
+        std::unique_ptr<CStoredDownload> p(CDownloadRecordCodec::StoredFromBag(bag, row));
         ASSERT_EQ(c.wantRecord, p != nullptr);
         if (p == nullptr)
             continue;
-        EXPECT_EQ(c.wantOrg, p->URLorg);
-        EXPECT_TRUE(*row.FieldAt(CURLRow::COL_URLORG) == CURLRow::TextKey(c.wantOrg));
-        EXPECT_EQ(c.wantURL, p->URL);
-        EXPECT_EQ(c.wantSize, p->Size);
-        EXPECT_EQ(c.wantDate, p->StartDate);
-        EXPECT_EQ(c.wantPasswd, p->Passwd);
+        DOWNLOAD_ITEM item;
+        p->Expand(item);
+        EXPECT_EQ(c.wantOrg, item.URLorg);
+        EXPECT_TRUE(*row.FieldAt(CURLRow::COL_URLORG) == CURLRow::TextKey(c.wantOrg.toUtf8()));
+        EXPECT_EQ(c.wantURL, item.URL);
+        EXPECT_EQ(c.wantSize, item.Size);
+        EXPECT_EQ(c.wantDate, item.StartDate);
+        EXPECT_EQ(c.wantPasswd, item.Passwd);
         EXPECT_EQ(4u, row.GetField0Dword());
-        EXPECT_EQ(p, row.GetRecord());
-        delete p;
+        EXPECT_EQ(p.get(), row.GetRecord());
     }
 }
 
@@ -341,14 +350,84 @@ TEST_F(DownloadRecordTest, LegacyPasswordIsEncipheredAtTheNextWrite)
     bag.SetString(QStringLiteral("URL"), QStringLiteral("http://o/"));
     bag.SetString(QStringLiteral("Passwd"), QStringLiteral("secret"));
     CURLRow row;
-    DOWNLOAD_ITEM *p = CDownloadRecordCodec::ItemFromBag(bag, row);
+    std::unique_ptr<CStoredDownload> p(CDownloadRecordCodec::StoredFromBag(bag, row));
     ASSERT_NE(nullptr, p);
+    DOWNLOAD_ITEM item;
+    p->Expand(item);
     CPropertyBag written;
-    CDownloadRecordCodec::ItemToBag(*p, written);
+    CDownloadRecordCodec::ItemToBag(item, written);
     const uint32_t n = written.GetLength(QStringLiteral("Passwd"));
     EXPECT_GT(n, 0u);
     EXPECT_EQ(0u, n % 8);
-    delete p;
+}
+
+} // namespace
+
+namespace {
+
+// The store keeps downloads as CStoredDownload and hands out expanded copies:
+// every field, the memory-only ones too, comes back as it went in.
+TEST(StoredDownloadTest, KeepsEveryFieldOfTheDownload)
+{
+    DOWNLOAD_ITEM full;
+    full.URLID = 7;
+    full.CatID = 3;
+    full.URLorg = QStringLiteral("https://mirror.example/get?id=7");
+    full.URL = QStringLiteral("https://cdn.example/f\u00fcr/a b.zip");
+    full.StartState = STATUS_SCHEDULED;
+    full.Status = STATUS_DOWNLOADING;
+    full.Priority = 2;
+    full.FileName = QStringLiteral("/home/u/Downloads/\u65e5\u672c.zip");
+    full.TempFileName = QStringLiteral("/tmp/x.qn#");
+    full.Size = int64_t(1) << 40;
+    full.Comment = QStringLiteral("note");
+    full.SplitDownloadNum = 8;
+    full.UserName = QStringLiteral("user");
+    full.Passwd = QStringLiteral("s\u00e9cret");
+    full.Cookie = QStringLiteral("a=1; b=2");
+    full.CreatDate = 1700000000;
+    full.StartDate = 1700000060;
+    full.CompleteDate = 1700000120;
+    full.IsStreaming = 1;
+    full.CanbeResumed = 0;
+    full.ServerSupportResume = 0;
+    full.LiveStopOnConnectLost = 0;
+    full.ExpectedRecordingMinutes = 30;
+    full.StopReason = 4;
+    const uint8_t blocks[3] = {1, 0, 2};
+    full.BlockInfo.Assign(blocks, sizeof blocks);
+    full.Speed = 5000;
+    full.TimeLeft = 60;
+    full.TotalBytesReceived = 12345;
+    full.Elapsed = 99;
+    full.RetriesUsed = 2;
+    full.RetryLimit = 5;
+    DOWNLOAD_ITEM sameAddress = full;
+    sameAddress.URLorg = sameAddress.URL;
+    const DOWNLOAD_ITEM empty;
+
+    const auto text = [](const DOWNLOAD_ITEM &item) {
+        return quarn::test::ItemText(item)
+            + QStringLiteral("|%1|%2|%3|%4|%5|%6")
+                  .arg(item.StartState)
+                  .arg(item.StopReason)
+                  .arg(item.Speed)
+                  .arg(item.TimeLeft)
+                  .arg(item.RetriesUsed)
+                  .arg(item.RetryLimit);
+    };
+    CStoredDownload stored; // a new one expands to a new download
+    DOWNLOAD_ITEM out;
+    stored.Expand(out);
+    EXPECT_EQ(text(empty), text(out));
+    // Assigned in turn to one record: a longer block, a shorter one, none.
+    for (const DOWNLOAD_ITEM *item : std::initializer_list<const DOWNLOAD_ITEM *>{&full, &sameAddress, &empty, &full}) {
+        stored.Assign(*item);
+        DOWNLOAD_ITEM expanded = full; // every field overwritten
+        stored.Expand(expanded);
+        EXPECT_EQ(text(*item), text(expanded));
+        EXPECT_EQ(item->URLorg.toUtf8(), stored.Bytes(CStoredDownload::URLORG).toByteArray());
+    }
 }
 
 } // namespace

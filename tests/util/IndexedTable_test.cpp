@@ -154,6 +154,34 @@ TEST(IndexedTable, UpdateOfKeyColumnReindexes)
     EXPECT_FALSE(table.Update(changed, 0, Dword(2), 2, Dword(5)));
 }
 
+// A column without an index is carried and updated with its row, and no lookup
+// finds a row by it.
+TEST(IndexedTable, ColumnsWithoutAnIndexAreCarriedNotFound)
+{
+    CIndexedTable table(3, CIndexedTable::kDefaultBuckets, 2);
+    ASSERT_TRUE(table.Insert(Row({1, 7, 100})));
+    ASSERT_TRUE(table.Insert(Row({2, 7, 100})));
+
+    CTableRow out;
+    std::vector<CTableRow> found;
+    EXPECT_FALSE(table.Find(out, 2, Dword(100)));
+    EXPECT_EQ(table.FindAll(found, 2, Dword(100)), 0u);
+    EXPECT_FALSE(table.VisitMatches(2, Dword(100), [](const CTableRow &) { return true; }));
+    EXPECT_EQ(table.RemoveAllMatching(found, 2, Dword(100)), 0u);
+    EXPECT_FALSE(table.Remove(out, 2, Dword(100)));
+    EXPECT_EQ(table.GetCount(), 2u);
+
+    CTableRow changed;
+    ASSERT_TRUE(table.Update(changed, 0, Dword(2), 2, Dword(200)));
+    EXPECT_EQ(changed.GetFieldDword(2), 200u);
+    ASSERT_TRUE(table.Find(out, 1, Dword(7)));
+    EXPECT_EQ(out.GetFieldDword(2), 100u) << "the first row keeps its own value";
+    ASSERT_TRUE(table.Remove(out, 0, Dword(2)));
+    EXPECT_EQ(out.GetFieldDword(2), 200u);
+    ASSERT_EQ(table.FindAll(found, 1, Dword(7)), 1u);
+    EXPECT_EQ(found[0].GetField0Dword(), 1u);
+}
+
 TEST(IndexedTable, AbortClearAndRemoveAllMatching)
 {
     CIndexedTable table(2);
