@@ -248,21 +248,31 @@ QString PasswordFrom(const uint8_t *p, uint32_t n, const CStoredPasswordCipher *
     return TextUpToZero(reinterpret_cast<const uint8_t *>(bytes.constData()), static_cast<uint32_t>(bytes.size()));
 }
 
+// Eight bytes at a time and without an early way out, so the compiler can
+// widen the loop: every text of every record passes here while loading.
 bool IsAscii(QByteArrayView bytes)
 {
-    for (const char c : bytes) {
-        if (static_cast<uint8_t>(c) >= 0x80)
-            return false;
+    const char *p = bytes.data();
+    qsizetype n = bytes.size();
+    uint64_t bits = 0;
+    for (; n >= 8; p += 8, n -= 8) {
+        uint64_t word;
+        std::memcpy(&word, p, sizeof word);
+        bits |= word;
     }
-    return true;
+    for (; n > 0; ++p, --n)
+        bits |= static_cast<uint8_t>(*p);
+    return (bits & 0x8080808080808080ull) == 0;
 }
 
 // A stored text as the store keeps it: the bytes up to the zero, as UTF-8 that
 // decodes to the text and encodes back to itself (what decoding the text and
 // encoding it again gives). Most texts are ASCII and are taken as they are;
 // `spare` holds the bytes of the others.
-QByteArrayView TextBytesFrom(StoredValue v, QByteArray &spare)
+QByteArrayView TextBytesFrom(StoredValue v, QByteArray &spare, bool *pAscii = nullptr)
 {
+    if (pAscii != nullptr)
+        *pAscii = true;
     if (v.p == nullptr || v.n == 0)
         return {};
     const void *zero = std::memchr(v.p, 0, v.n);
@@ -270,6 +280,8 @@ QByteArrayView TextBytesFrom(StoredValue v, QByteArray &spare)
     const QByteArrayView bytes(reinterpret_cast<const char *>(v.p), static_cast<qsizetype>(n));
     if (IsAscii(bytes))
         return bytes;
+    if (pAscii != nullptr)
+        *pAscii = false;
     spare = QString::fromUtf8(bytes).toUtf8();
     return spare;
 }
@@ -278,8 +290,9 @@ QByteArrayView TextBytesFrom(StoredValue v, QByteArray &spare)
 // the store takes (http, https, ftp).
 QByteArrayView AddressBytesFrom(StoredValue v, QByteArray &spare)
 {
-    QByteArrayView bytes = TextBytesFrom(v, spare);
-    if (IsAscii(bytes)) {
+    bool bAscii = true;
+    QByteArrayView bytes = TextBytesFrom(v, spare, &bAscii);
+    if (bAscii) {
         const auto isSpace = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
         while (!bytes.isEmpty() && isSpace(bytes.front()))
             bytes = bytes.sliced(1);
