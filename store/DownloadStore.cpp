@@ -153,8 +153,7 @@ uint32_t CDownloadStore::Open(uint32_t bRecreate)
     m_categoryFileCreated = 0;
     uint32_t bOK = LockFolder() ? 1 : 0;
     if (bOK) {
-        // Nothing is looked up by its record pointer: that column has no index.
-        m_urlTable = new CIndexedTable(CURLRow::COLUMNS, kBuckets, CURLRow::COL_RECORD);
+        m_urlTable = new CIndexedTable(CURLRow::COLUMNS, kBuckets, CURLRow::INDEXED_COLUMNS);
         m_categoryTable = new CIndexedTable(CCategoryRow::COLUMNS, kBuckets);
         bOK = LoadURLs(bRecreate) && LoadCategories(bRecreate);
     }
@@ -419,8 +418,14 @@ uint32_t CDownloadStore::Update(uint32_t nURLID, F &&change)
     p->Expand(item);
     Change c;
     change(item, c);
-    if (c.bApplied)
+    if (c.bApplied) {
+        if (item.CompleteDate != p->CompleteDate) {
+            CTableRow out;
+            m_urlTable->Update(out, CURLRow::COL_URLID, Key(nURLID), CURLRow::COL_COMPLETEDATE,
+                               CURLRow::TimeKey(item.CompleteDate));
+        }
         p->Assign(item);
+    }
     // A change the file did not take is reported and not announced: the memory
     // keeps it, yet the next start would not see it.
     if (c.bApplied && c.bWrite && WriteItem(item) != DB_OK)
@@ -832,7 +837,7 @@ uint32_t CDownloadStore::AdvanceStatus(uint32_t nURLID, int32_t nFrom, int32_t n
 // ---------------------------------------------------------------- identifier queries
 
 uint32_t CDownloadStore::CollectIDs(uint32_t nColumn, const std::vector<uint32_t> &values, std::vector<uint32_t> &out,
-                                    const AbortFlag *pAbort, const std::function<bool(const CStoredDownload &)> &filter)
+                                    const AbortFlag *pAbort, const std::function<bool(const CTableRow &)> &filter)
 {
     out.clear();
     if (!BeginRead())
@@ -841,11 +846,8 @@ uint32_t CDownloadStore::CollectIDs(uint32_t nColumn, const std::vector<uint32_t
     const auto take = [&](const CTableRow &row) {
         if (pAbort != nullptr && pAbort->load(std::memory_order_relaxed) != 0)
             return false;
-        if (filter) {
-            const CStoredDownload *p = CURLRow::RecordOf(row);
-            if (p == nullptr || !filter(*p))
-                return true;
-        }
+        if (filter && !filter(row))
+            return true;
         out.push_back(row.GetField0Dword());
         return true;
     };
@@ -901,8 +903,8 @@ uint32_t CDownloadStore::GetIncompleteURLIDs(std::vector<uint32_t> &out, const A
 uint32_t CDownloadStore::GetCompletedURLIDs(uint32_t nPeriod, std::vector<uint32_t> &out, const AbortFlag *pAbort)
 {
     const int64_t now = Now();
-    return CollectIDs(CURLRow::COL_STATUS, {STATUS_COMPLETED}, out, pAbort, [&](const CStoredDownload &item) {
-        return IsCompletedWithin(now, nPeriod, item.CompleteDate);
+    return CollectIDs(CURLRow::COL_STATUS, {STATUS_COMPLETED}, out, pAbort, [&](const CTableRow &row) {
+        return IsCompletedWithin(now, nPeriod, CURLRow::CompleteDateOf(row));
     });
 }
 

@@ -201,9 +201,10 @@ private:
     uint32_t WriteCategory(const CATEGORY *pCategory, bool bAdd = false);
     void CheckWrite(uint32_t nResult, const char *pWhat, uint32_t nID);
     // The ids of the rows whose column holds one of the values (every row for no
-    // values), value by value, each in insertion order; 0 and nothing when aborted.
+    // values) and that pass the filter, value by value, each in insertion order;
+    // 0 and nothing when aborted.
     uint32_t CollectIDs(uint32_t nColumn, const std::vector<uint32_t> &values, std::vector<uint32_t> &out,
-                        const AbortFlag *pAbort, const std::function<bool(const CStoredDownload &)> &filter = {});
+                        const AbortFlag *pAbort, const std::function<bool(const CTableRow &)> &filter = {});
 
     // Enters a category in the table and writes it; null when the table
     // refused it, `nWritten` the file's answer otherwise.

@@ -6,7 +6,9 @@
 #include <QByteArrayView>
 
 // A row of the download table: {URLID, CatID, URLorg's key, Status, record
-// pointer}. Its id, category, URLorg and status always equal its record's.
+// pointer, CompleteDate}. Its id, category, URLorg, status and completion time
+// always equal its record's. The completion time rides in the row (without an
+// index) so the period query reads it beside the status, not from the record.
 //
 // The URLorg column holds a 64-bit hash of the text's UTF-8 bytes, not the
 // text: the record has the text already, and a long list would keep every
@@ -14,7 +16,16 @@
 class CURLRow : public CTableRow
 {
 public:
-    enum : uint32_t { COL_URLID = 0, COL_CATID = 1, COL_URLORG = 2, COL_STATUS = 3, COL_RECORD = 4, COLUMNS = 5 };
+    enum : uint32_t {
+        COL_URLID = 0,
+        COL_CATID = 1,
+        COL_URLORG = 2,
+        COL_STATUS = 3,
+        COL_RECORD = 4,
+        COL_COMPLETEDATE = 5,
+        COLUMNS = 6,
+        INDEXED_COLUMNS = COL_RECORD // nothing is looked up by the record or the time
+    };
 
     CURLRow() : CTableRow(COLUMNS) {}
     explicit CURLRow(const CTableRow &row) : CTableRow(row) {}
@@ -24,6 +35,9 @@ public:
     static CByteBuffer Key(uint32_t value) { return CByteBuffer(&value, sizeof value); }
     static CByteBuffer TextKey(QByteArrayView utf8);
     static CByteBuffer PointerKey(const void *p) { return CByteBuffer(&p, sizeof p); }
+    static CByteBuffer TimeKey(int64_t nTime) { return CByteBuffer(&nTime, sizeof nTime); }
+    // The completion time of a table row, read in place.
+    static int64_t CompleteDateOf(const CTableRow &row);
 
     void SetRecord(CStoredDownload *pItem) { SetField(COL_RECORD, PointerKey(pItem)); }
     CStoredDownload *GetRecord() const { return RecordOf(*this); }

@@ -72,6 +72,11 @@ TEST_F(StoreQueriesTest, CompletedPeriods)
         EXPECT_EQ(want.size(), store->GetCompletedURLIDs(c.period, out)) << c.period;
         EXPECT_EQ(want, out) << c.period;
     }
+    // Completed again today: the new time counts, not the one it was loaded or added with.
+    ASSERT_EQ(1u, store->CompleteItem(ids[5], nullptr, QStringLiteral("/dl/x")));
+    std::vector<uint32_t> today;
+    EXPECT_EQ(2u, store->GetCompletedURLIDs(1, today));
+    EXPECT_EQ((std::vector<uint32_t>{ids[0], ids[5]}), today);
     EXPECT_TRUE(CDownloadStore::IsCompletedWithin(kNow, 1, kNow - 86400));
     EXPECT_FALSE(CDownloadStore::IsCompletedWithin(kNow, 1, kNow - 86401));
     EXPECT_FALSE(CDownloadStore::IsCompletedWithin(kNow, 0, kNow + 1));
