@@ -6,6 +6,8 @@
 #include "app/MainFramePrompts.h"
 #include "app/QNCaptionBar.h"
 #include "app/QNCaptionBarWidget.h"
+#include "app/QNDownloadMainFrame.h"
+#include "app/QuarnApp.h"
 #include "browser/BrowserPages.h"
 #include "browser/BrowserTabHost.h"
 #include "browser/IndicatorStatusBar.h"
@@ -216,4 +218,58 @@ TEST_F(BrowserFrameTest, CommandsWithoutAHandlerAreTracedAndTheKeysOfTheFrameWor
     EXPECT_TRUE(frame->OnCommand(20007));
     EXPECT_EQ(video, 20007) << "one handler takes the whole detected-video range";
     EXPECT_FALSE(frame->OnCommand(30000));
+}
+
+TEST_F(BrowserFrameTest, SwitchingSidesShowsOneWindowInThePlaceOfTheOther)
+{
+    // The application object with its two windows, as start-up makes them.
+    CQuarnApp app;
+    theApp = &app;
+    CQNDownloadMainFrame::OPTIONS downloadOptions;
+    downloadOptions.doc.strDataFolder = home.DataHome() + QStringLiteral("/store");
+    downloadOptions.pLanguage = language.get();
+    downloadOptions.pPrompts = &prompts;
+    downloadOptions.bTray = false;
+    downloadOptions.bTimers = false;
+    auto download = std::make_unique<CQNDownloadMainFrame>(std::move(downloadOptions));
+    ASSERT_TRUE(download->ActivateDownloadChild());
+    CQNBrowserMainFrame::OPTIONS browserOptions;
+    browserOptions.pLanguage = language.get();
+    browserOptions.pPrompts = &prompts;
+    auto browser = std::make_unique<CQNBrowserMainFrame>(browserOptions);
+    app.m_pDownloadFrame = download.get();
+    app.m_pBrowserFrame = browser.get();
+    app.m_bFirstShow = false;
+    app.m_nMode = CQuarnApp::MODE_DOWNLOAD;
+    download->setGeometry(40, 40, 1200, 720);
+    download->show();
+    PumpFor(100);
+
+    // The caption's switch of the download side asks for the browser side.
+    emit download->Caption()->captionMessage(0x466);
+    PumpFor(100);
+    EXPECT_EQ(app.m_nMode, CQuarnApp::MODE_BROWSER);
+    EXPECT_TRUE(browser->isVisible());
+    EXPECT_FALSE(download->isVisible());
+    EXPECT_EQ(browser->geometry(), QRect(40, 40, 1200, 720)) << "in the place of the download window";
+    SaveScreenshot(*browser, QStringLiteral("browsermainframe"), QStringLiteral("switched-from-download"));
+
+    // A record that adds a download switches back, without activating.
+    app.SwitchForCommandRecord(COPYDATA_COMMAND::Make(COPYCMD_LINK, LINKTYPE_DIRECT, "http://127.0.0.1:9/a.zip", {}));
+    EXPECT_EQ(app.m_nMode, CQuarnApp::MODE_DOWNLOAD);
+    EXPECT_TRUE(download->isVisible());
+    EXPECT_FALSE(browser->isVisible());
+    // Settings records leave the side as it is.
+    app.SwitchForCommandRecord(COPYDATA_COMMAND::Make(COPYCMD_RELOAD_SETTINGS, 0, {}, {}));
+    EXPECT_EQ(app.m_nMode, CQuarnApp::MODE_DOWNLOAD);
+    emit download->Caption()->captionMessage(0x466);
+    EXPECT_EQ(app.m_nMode, CQuarnApp::MODE_BROWSER);
+    emit browser->Caption()->captionMessage(0x465); // the browser's switch to the download side
+    EXPECT_EQ(app.m_nMode, CQuarnApp::MODE_DOWNLOAD);
+
+    browser.reset();
+    download.reset();
+    app.m_pBrowserFrame = nullptr;
+    app.m_pDownloadFrame = nullptr;
+    theApp = nullptr;
 }
