@@ -12,13 +12,12 @@
 #include "platform/TraceSink.h"
 #include "platform/WindowChannel.h"
 #include "store/Settings.h"
+#include "support/EventPump.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QClipboard>
-#include <QElapsedTimer>
-#include <QThread>
 
 using namespace quarn::test;
 
@@ -27,19 +26,6 @@ namespace {
 COPYDATA_COMMAND Record(uint32_t command, uint32_t kind, const QByteArray &text1 = {}, const QByteArray &text2 = {})
 {
     return COPYDATA_COMMAND::Make(command, kind, text1, text2);
-}
-
-bool PumpUntil(const std::function<bool()> &done, int limitMs = 5000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > limitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return true;
 }
 
 } // namespace
@@ -289,7 +275,7 @@ TEST_F(BrowserRecordsTest, TheCommandLineIsQueuedForThisWindow)
         line.ParseCommandLine(c.arguments, {});
         frame->ProcessCommandLine(line);
         EXPECT_TRUE(traces.contains(QStringLiteral("CQNBrowserMainFrame::ProcessCommandLine-0\r\n"))) << c.what;
-        PumpUntil([] { return false; }, 50);
+        PumpFor(50);
         total += c.added;
         EXPECT_EQ(adding.doc->Store().GetCount(), total) << c.what;
     }
