@@ -62,7 +62,11 @@ bool NginxServer::Start()
         m_port = port;
         return Configuration();
     };
-    if (m_process.StartOnFreePort(program, arguments, config, configurationFor, Dir() + "/nginx.out", m_error))
+    // nginx writes its pid file only once its listening sockets are bound.
+    const QString pidFile = Dir() + "/nginx.pid";
+    QFile::remove(pidFile);
+    const auto bound = [pidFile] { return QFile::exists(pidFile); };
+    if (m_process.StartOnFreePort(program, arguments, config, configurationFor, Dir() + "/nginx.out", m_error, bound))
         return true;
     QFile log(Dir() + "/error.log");
     if (log.open(QIODevice::ReadOnly))

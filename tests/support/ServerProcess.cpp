@@ -61,21 +61,23 @@ bool ServerProcess::Start(const QString &program, const QStringList &arguments, 
     return true;
 }
 
-bool ServerProcess::WaitUntilListening(uint16_t port, int timeoutMs)
+bool ServerProcess::WaitUntilListening(uint16_t port, int timeoutMs, const std::function<bool()> &ready)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (std::chrono::steady_clock::now() < deadline) {
         if (!IsRunning())
             return false;
-        if (WaitForLoopbackPort(port, 50))
+        if ((!ready || ready()) && WaitForLoopbackPort(port, 50))
             return IsRunning();
+        if (ready)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;
 }
 
 bool ServerProcess::StartOnFreePort(const QString &program, const QStringList &arguments, const QString &configFile,
                                     const std::function<QString(uint16_t port)> &configurationFor,
-                                    const QString &logFile, QString &error)
+                                    const QString &logFile, QString &error, const std::function<bool()> &ready)
 {
     for (int attempt = 0; attempt < 3; ++attempt) {
         const uint16_t port = FreeLoopbackPort();
@@ -86,7 +88,7 @@ bool ServerProcess::StartOnFreePort(const QString &program, const QStringList &a
             return false;
         }
         file.close();
-        if (Start(program, arguments, logFile) && WaitUntilListening(port, 5000))
+        if (Start(program, arguments, logFile) && WaitUntilListening(port, 5000, ready))
             return true;
         Stop();
     }

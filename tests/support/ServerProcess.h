@@ -27,18 +27,20 @@ public:
     // could not be started.
     bool Start(const QString &program, const QStringList &arguments, const QString &logFile);
 
-    // Waits until the program accepts connections on 127.0.0.1:port; false when it
-    // exited or the time ran out.
-    bool WaitUntilListening(uint16_t port, int timeoutMs);
+    // Waits until the program accepts connections on 127.0.0.1:port and says it
+    // is ready (when it can say so); false when it exited or the time ran out.
+    bool WaitUntilListening(uint16_t port, int timeoutMs, const std::function<bool()> &ready = {});
 
     // Starts program on a free loopback port, up to three times (another process
     // may take the port first): writes configurationFor(port) to configFile,
     // starts the program and waits up to 5 s until it listens. False with the
     // reason in error: the file could not be written, or "<name> did not start"
-    // and what the program wrote.
+    // and what the program wrote. ready, when given, tells whether the program
+    // holds the port itself: another process that took the port first would
+    // otherwise answer the check while the program still retries its bind.
     bool StartOnFreePort(const QString &program, const QStringList &arguments, const QString &configFile,
                          const std::function<QString(uint16_t port)> &configurationFor, const QString &logFile,
-                         QString &error);
+                         QString &error, const std::function<bool()> &ready = {});
 
     bool IsRunning();
     void Stop();
