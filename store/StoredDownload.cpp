@@ -9,7 +9,7 @@ constexpr size_t kEndsSize = CStoredDownload::TEXT_COUNT * sizeof(uint32_t);
 
 const DOWNLOAD_ITEM &NewItem()
 {
-    static const DOWNLOAD_ITEM item;
+    static const DOWNLOAD_ITEM item{};
     return item;
 }
 
