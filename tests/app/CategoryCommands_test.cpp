@@ -2,13 +2,11 @@
 // their enable flags from the category pane, and the move-to-category popup,
 // driven through the window's command table with the dialog and the message
 // boxes answered.
+#include "MainFrameTestSupport.h"
 #include "support/gui/ModalAnswerer.h"
 #include "support/gui/Screenshots.h"
 
 #include "app/DownloadView.h"
-#include "app/LanguageManger.h"
-#include "app/LanguagePictures.h"
-#include "app/MainFramePrompts.h"
 #include "app/PropertiesDialog.h"
 #include "app/QNCaptionBarWidget.h"
 #include "app/QNComboBox.h"
@@ -16,13 +14,8 @@
 #include "app/QNDownloadMainFrame.h"
 #include "app/QNDownloadTree.h"
 #include "app/QNDownloadView.h"
-#include "app/SystemPower.h"
-#include "engine/video/VideoParseService.h"
-#include "platform/Folders.h"
-#include "platform/TraceSink.h"
 #include "store/DownloadStore.h"
 #include "support/EventPump.h"
-#include "support/TempHome.h"
 #include "util/LanguageText.h"
 
 #include <QAction>
@@ -40,52 +33,22 @@ using namespace quarn::test;
 
 namespace {
 
-class NoPrompts : public IMainFramePrompts
-{
-public:
-    bool AskQuitWithRunningDownloads(QWidget *) override { return true; }
-    bool ConfirmPowerOff(QWidget *) override { return false; }
-    void ShowError(QWidget *, const QString &) override {}
-    void ShowInformation(QWidget *, const QString &, const QString &) override {}
-    QString ChooseListFile(QWidget *, bool) override { return {}; }
-};
-
-class NoPower : public ISystemPower
-{
-public:
-    bool PowerOff() override { return false; }
-};
-
-class CategoryCommandsTest : public ::testing::Test
+class CategoryCommandsTest : public MainFrameFixture
 {
 protected:
     void SetUp() override
     {
-        m_savedProgramDir = platform::Folders::ProgramDir();
-        platform::Folders::SetProgramDir(QStringLiteral(QUARN_PROGRAM_DIR));
-        platform::TraceSink::SetSink([](const QString &) {});
-        language = std::make_unique<CLanguageManger>();
-        ASSERT_TRUE(language->LoadLanguage(CLanguageManger::TranslationsFolder() + QStringLiteral("/English.lang")));
-        SetLanguagePictureSource(language.get());
+        MainFrameFixture::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        UseLanguagePictures();
         downloads = home.Path() + QStringLiteral("/dl");
         QDir().mkpath(downloads);
-
-        CQNDownloadMainFrame::OPTIONS options;
-        options.doc.strDataFolder = home.DataHome() + QStringLiteral("/store");
-        options.pLanguage = language.get();
-        options.pPower = &power;
-        options.pPrompts = &prompts;
-        options.bTimers = false;
-        options.pSiteTable = &video;
-        frame = std::make_unique<CQNDownloadMainFrame>(std::move(options));
-        ASSERT_TRUE(frame->ActivateDownloadChild());
-        frame->resize(1100, 720);
-        frame->show();
+        Open();
+        ASSERT_FALSE(HasFatalFailure());
         frame->ChildFrame()->SetFolderOpener([this](const QString &folder) {
             opened << folder;
             return true;
         });
-        PumpUntil([] { return false; }, 100);
         ASSERT_NE(Pane(), nullptr);
         // Every folder the commands make stays in the temporary home.
         COMPLETION_OPTIONS completion = frame->Document()->Settings().GetCompletion();
@@ -98,15 +61,6 @@ protected:
                                    builtIn.FileExt.join(QLatin1Char(' ')));
         }
     }
-    void TearDown() override
-    {
-        frame.reset();
-        SetLanguagePictureSource(nullptr);
-        language.reset();
-        platform::TraceSink::SetSink({});
-        platform::Folders::SetProgramDir(m_savedProgramDir);
-    }
-
     CDownloadStore &Store() { return frame->Document()->Store(); }
     CDownloadView *Pane() const
     {
@@ -154,14 +108,7 @@ protected:
     }
     QMenu *MoveToCategoryPopup() const { return FindPopup(frame->Caption()->GetMenuBar()->actions()); }
 
-    TempHome home;
-    QString m_savedProgramDir;
     QString downloads;
-    std::unique_ptr<CLanguageManger> language;
-    NoPrompts prompts;
-    NoPower power;
-    CVideoParseService video;
-    std::unique_ptr<CQNDownloadMainFrame> frame;
     QStringList opened;
 };
 

@@ -3,6 +3,7 @@
 // window and language commands, and the update check's answer.
 #include "support/gui/Screenshots.h"
 
+#include "MainFrameTestSupport.h"
 #include "OpenedAddresses.h"
 #include "app/ComboBoxURLSearch.h"
 #include "app/DownloadAdding.h"
@@ -24,7 +25,6 @@
 #include "app/ColumnLayout.h"
 #include "app/QNFlatHeaderCtrl.h"
 #include "store/ListColumns.h"
-#include "app/LanguageManger.h"
 #include "app/MainFrameMessages.h"
 #include "app/MainFramePrompts.h"
 #include "app/PostedMessage.h"
@@ -32,13 +32,10 @@
 #include "app/QNDownloadChildFrame.h"
 #include "app/QNDownloadMainFrame.h"
 #include "app/QNDownloadView.h"
-#include "app/SystemPower.h"
 #include "app/UserMessages.h"
 #include "engine/update/UpdateCheck.h"
 #include "engine/video/VideoParseService.h"
-#include "platform/Folders.h"
 #include "platform/Registry.h"
-#include "platform/TraceSink.h"
 #include "store/Settings.h"
 #include "support/EventPump.h"
 #include "support/NginxServer.h"
@@ -68,55 +65,6 @@ using namespace quarn::test;
 
 namespace {
 
-class FakePrompts : public IMainFramePrompts
-{
-public:
-    bool AskQuitWithRunningDownloads(QWidget *) override
-    {
-        ++asked;
-        return answerYes;
-    }
-    bool ConfirmPowerOff(QWidget *) override
-    {
-        ++countdowns;
-        if (duringCountdown)
-            duringCountdown();
-        return confirmPowerOff;
-    }
-    void ShowError(QWidget *, const QString &text) override { errors << text; }
-    void ShowInformation(QWidget *, const QString &caption, const QString &text) override
-    {
-        informations << caption + QStringLiteral("|") + text;
-    }
-    QString ChooseListFile(QWidget *, bool bSave) override
-    {
-        listFileAsks << bSave;
-        return listFile;
-    }
-    // Runs while the countdown is open (another notice arriving meanwhile).
-    std::function<void()> duringCountdown;
-
-    int asked = 0;
-    bool answerYes = false;
-    int countdowns = 0;
-    bool confirmPowerOff = false;
-    QStringList errors;
-    QStringList informations;
-    QList<bool> listFileAsks;
-    QString listFile;
-};
-
-class FakePower : public ISystemPower
-{
-public:
-    bool PowerOff() override
-    {
-        ++calls;
-        return true;
-    }
-    int calls = 0;
-};
-
 // Counts the messages of one number that reach an object.
 class MessageCounter : public QObject
 {
@@ -138,41 +86,9 @@ private:
     uint32_t m_message;
 };
 
-class MainFrameTest : public ::testing::Test
+class MainFrameTest : public MainFrameFixture
 {
 protected:
-    void SetUp() override
-    {
-        m_savedProgramDir = platform::Folders::ProgramDir();
-        platform::Folders::SetProgramDir(QStringLiteral(QUARN_PROGRAM_DIR));
-        platform::TraceSink::SetSink([](const QString &) {});
-        language = std::make_unique<CLanguageManger>();
-        ASSERT_TRUE(language->LoadLanguage(CLanguageManger::TranslationsFolder() + QStringLiteral("/English.lang")));
-    }
-    void TearDown() override
-    {
-        frame.reset();
-        language.reset();
-        platform::TraceSink::SetSink({});
-        platform::Folders::SetProgramDir(m_savedProgramDir);
-    }
-
-    void Open()
-    {
-        CQNDownloadMainFrame::OPTIONS options;
-        options.doc.strDataFolder = home.DataHome() + QStringLiteral("/store");
-        options.pLanguage = language.get();
-        options.pPower = &power;
-        options.pPrompts = &prompts;
-        options.bTimers = false;
-        options.pSiteTable = &video;
-        frame = std::make_unique<CQNDownloadMainFrame>(std::move(options));
-        ASSERT_TRUE(frame->ActivateDownloadChild());
-        frame->resize(1100, 720);
-        frame->show();
-        PumpUntil([] { return false; }, 100);
-    }
-
     // The document's settings as the options dialog would change them.
     void SetGeneral(const std::function<void(GENERAL_OPTIONS &)> &change)
     {
@@ -196,14 +112,6 @@ protected:
     }
 
     QDockWidget *Pane(int id) const { return frame->ChildFrame()->Pane(id); }
-
-    TempHome home;
-    QString m_savedProgramDir;
-    std::unique_ptr<CLanguageManger> language;
-    FakePrompts prompts;
-    FakePower power;
-    CVideoParseService video;
-    std::unique_ptr<CQNDownloadMainFrame> frame;
 };
 
 TEST_F(MainFrameTest, ComesUpFramelessWithItsStatusPanesAndWithoutATray)
@@ -282,12 +190,7 @@ TEST_F(MainFrameTest, ThePaneCommandsShowAndHideThePanes)
 TEST_F(MainFrameTest, PaneMakersFillThePanesWhenTheyShow)
 {
     int made = 0;
-    CQNDownloadMainFrame::OPTIONS options;
-    options.doc.strDataFolder = home.DataHome() + QStringLiteral("/store");
-    options.pLanguage = language.get();
-    options.pPrompts = &prompts;
-    options.pPower = &power;
-    options.bTimers = false;
+    CQNDownloadMainFrame::OPTIONS options = FrameOptions();
     options.panes = PANE_FACTORIES{};
     options.panes.bandwidth = [&](CQNDownloadDoc &, CQNDownloadView &, QWidget *parent) {
         ++made;
@@ -295,8 +198,8 @@ TEST_F(MainFrameTest, PaneMakersFillThePanesWhenTheyShow)
         label->setObjectName(QStringLiteral("BandwidthContent"));
         return label;
     };
-    frame = std::make_unique<CQNDownloadMainFrame>(std::move(options));
-    ASSERT_TRUE(frame->ActivateDownloadChild());
+    Make(std::move(options));
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(made, 1);
     EXPECT_EQ(Pane(32773)->widget()->objectName(), QStringLiteral("BandwidthContent"));
     EXPECT_EQ(frame->ChildFrame()->PaneContent(32774), nullptr) << "no maker: an empty pane";
@@ -487,15 +390,10 @@ TEST_F(MainFrameTest, TheDropWindowCommandFlipsTheStoredValue)
 TEST_F(MainFrameTest, TheOptionsCommandOpensTheOptionsDialog)
 {
     CAccountStore accounts;
-    CQNDownloadMainFrame::OPTIONS options;
-    options.doc.strDataFolder = home.DataHome() + QStringLiteral("/store");
+    CQNDownloadMainFrame::OPTIONS options = FrameOptions();
     options.doc.pAccounts = &accounts;
-    options.pLanguage = language.get();
-    options.pPrompts = &prompts;
-    options.pPower = &power;
-    options.bTimers = false;
-    frame = std::make_unique<CQNDownloadMainFrame>(std::move(options));
-    ASSERT_TRUE(frame->ActivateDownloadChild());
+    Make(std::move(options));
+    ASSERT_FALSE(HasFatalFailure());
     frame->show();
     QString seen;
     QTimer::singleShot(200, [&] {
@@ -686,14 +584,10 @@ TEST_F(MainFrameTest, OneCountdownAtATimeHowEverManyDownloadsFinishTogether)
 TEST_F(MainFrameTest, TheProgramsCountdownPowersOffOnlyOnOk)
 {
     CMainFramePrompts realPrompts;
-    CQNDownloadMainFrame::OPTIONS options;
-    options.doc.strDataFolder = home.DataHome() + QStringLiteral("/store");
-    options.pLanguage = language.get();
-    options.pPower = &power;
+    CQNDownloadMainFrame::OPTIONS options = FrameOptions();
     options.pPrompts = &realPrompts;
-    options.bTimers = false;
-    frame = std::make_unique<CQNDownloadMainFrame>(std::move(options));
-    ASSERT_TRUE(frame->ActivateDownloadChild());
+    Make(std::move(options));
+    ASSERT_FALSE(HasFatalFailure());
     frame->show();
 
     bool seen = false;
@@ -779,17 +673,10 @@ TEST_F(MainFrameTest, SkinCommandsSwitchTheSkinAndMarkTheCurrentOne)
     skins.SetProgramFolder(QStringLiteral(QUARN_PROGRAM_DIR));
     skins.Reload();
     CQNCaptionBar::GetInstance()->SetSkinManager(&skins);
-    CQNDownloadMainFrame::OPTIONS options;
-    options.doc.strDataFolder = home.DataHome() + QStringLiteral("/store");
-    options.pLanguage = language.get();
-    options.pPower = &power;
-    options.pPrompts = &prompts;
-    options.bTimers = false;
+    CQNDownloadMainFrame::OPTIONS options = FrameOptions();
     options.pSkins = &skins;
-    frame = std::make_unique<CQNDownloadMainFrame>(std::move(options));
-    ASSERT_TRUE(frame->ActivateDownloadChild());
-    frame->resize(1100, 720);
-    frame->show();
+    Open(std::move(options));
+    ASSERT_FALSE(HasFatalFailure());
     const int start = skins.GetSkinID();
     EXPECT_TRUE(frame->CommandAction(32904 + start)->isChecked());
     for (int skin : {2, 1, 2}) {
