@@ -1,6 +1,6 @@
 // The strip chart and the bandwidth pane: the scale, a few pixels of a known
 // series, and the speed sum fed by progress notices from worker threads.
-#include "PaneTestSupport.h"
+#include "support/gui/PaneTestSupport.h"
 
 #include "app/BandwidthView.h"
 #include "app/OScopeCtrl.h"

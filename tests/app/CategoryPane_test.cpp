@@ -1,7 +1,7 @@
 // The category pane: its fixed nodes and categories, the list view a
 // selection sets, the category operations that must stay inside the category
 // branch, the saved selection, drops of downloads on categories and the menu.
-#include "PaneTestSupport.h"
+#include "support/gui/PaneTestSupport.h"
 
 #include "app/DownloadView.h"
 #include "app/ListColumns.h"

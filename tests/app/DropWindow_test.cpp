@@ -1,7 +1,7 @@
 // The drop window and its helpers: the colour-key shape over odd widths, the
 // see-through picture, "FWLocation" and its clamp to a screen, the speed and
 // its graph, the hover tip and dropped links.
-#include "PaneTestSupport.h"
+#include "support/gui/PaneTestSupport.h"
 
 #include "app/DropWindow.h"
 #include "app/LayeredWindow.h"

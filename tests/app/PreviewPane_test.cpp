@@ -1,7 +1,7 @@
 // The preview pane: where a picture goes, which files are decoded at all, and
 // what the pane shows for a picture, a file that claims huge dimensions, a
 // file that is no picture, several downloads, and a deletion.
-#include "PaneTestSupport.h"
+#include "support/gui/PaneTestSupport.h"
 
 #include "app/FilePreviewCtrl.h"
 #include "app/MyPreviewView.h"

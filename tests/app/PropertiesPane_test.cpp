@@ -1,6 +1,6 @@
 // The properties pane: its rule tables, what it shows for the list's
 // selection, and the user's changes reaching the store and a running job.
-#include "PaneTestSupport.h"
+#include "support/gui/PaneTestSupport.h"
 
 #include "app/PaneMessages.h"
 #include "app/ProgressBar.h"

@@ -1,15 +1,11 @@
 #include "support/gui/ModalAnswerer.h"
 #include "DialogTestSupport.h"
+#include "support/gui/PaneTestSupport.h"
 
-#include "app/LanguageManger.h"
 #include "app/LanguagePictures.h"
 #include "app/QNComboBox.h"
-#include "app/QNDownloadDoc.h"
 #include "dialogs/AddCategoryDialog.h"
-#include "platform/Folders.h"
-#include "platform/TraceSink.h"
 #include "store/DownloadStore.h"
-#include "support/TempHome.h"
 #include "support/gui/Screenshots.h"
 #include "util/LanguageText.h"
 
@@ -24,32 +20,9 @@ using namespace quarn::test;
 
 namespace {
 
-class AddCategoryDialogTest : public ::testing::Test
+class AddCategoryDialogTest : public PaneTest
 {
 protected:
-    void SetUp() override
-    {
-        m_savedProgramDir = platform::Folders::ProgramDir();
-        platform::Folders::SetProgramDir(QStringLiteral(QUARN_PROGRAM_DIR));
-        platform::TraceSink::SetSink([](const QString &) {});
-        language = std::make_unique<CLanguageManger>();
-        language->LoadLanguage(CLanguageManger::TranslationsFolder() + QStringLiteral("/English.lang"));
-        SetLanguagePictureSource(language.get());
-        CQNDownloadDoc::OPTIONS options;
-        options.strDataFolder = home.DataHome() + QStringLiteral("/store");
-        doc = std::make_unique<CQNDownloadDoc>(options);
-        ASSERT_TRUE(doc->IsStoreOpen());
-        downloads = home.Path() + QStringLiteral("/downloads");
-        QDir().mkpath(downloads);
-    }
-    void TearDown() override
-    {
-        doc.reset();
-        SetLanguagePictureSource(nullptr);
-        language.reset();
-        platform::TraceSink::SetSink({});
-        platform::Folders::SetProgramDir(m_savedProgramDir);
-    }
     CATEGORY Stored(uint32_t id)
     {
         CATEGORY category;
@@ -63,11 +36,8 @@ protected:
             QTest::keyClick(edit, Qt::Key_Backspace);
     }
 
-    TempHome home;
-    std::unique_ptr<CLanguageManger> language;
-    std::unique_ptr<CQNDownloadDoc> doc;
-    QString downloads;
-    QString m_savedProgramDir;
+    // Made by the pane fixture's set-up.
+    const QString downloads = DownloadFolder();
 };
 
 TEST(AddCategoryFollowName, FolderFollowsEachKeystroke)

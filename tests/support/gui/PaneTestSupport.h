@@ -1,16 +1,14 @@
 #pragma once
 
-// What the pane tests share: a temporary home with the download document over
-// a store of its own, the English language file for the panes' pictures, a
-// selection to tell the panes about, and a bounded pump of the event loop.
-#include "app/LanguageManger.h"
-#include "app/LanguagePictures.h"
+// What the pane and category dialog tests share: the English program with its
+// pictures (EnglishProgramTest), a temporary home with the download document
+// over a store of its own, a selection to tell the panes about, and a bounded
+// pump of the event loop.
 #include "app/QNDownloadDoc.h"
-#include "platform/Folders.h"
-#include "platform/TraceSink.h"
 #include "store/NotifyRecord.h"
 #include "support/EventPump.h"
 #include "support/TempHome.h"
+#include "support/gui/EnglishProgramTest.h"
 #include "util/QNObservable.h"
 
 #include <QDir>
@@ -20,17 +18,13 @@
 
 namespace quarn::test {
 
-class PaneTest : public ::testing::Test
+class PaneTest : public EnglishProgramTest
 {
 protected:
     void SetUp() override
     {
-        m_savedProgramDir = platform::Folders::ProgramDir();
-        platform::Folders::SetProgramDir(QStringLiteral(QUARN_PROGRAM_DIR));
-        platform::TraceSink::SetSink([](const QString &) {});
-        language = std::make_unique<CLanguageManger>();
-        language->LoadLanguage(CLanguageManger::TranslationsFolder() + QStringLiteral("/English.lang"));
-        SetLanguagePictureSource(language.get());
+        EnglishProgramTest::SetUp();
+        UseLanguagePictures();
         CQNDownloadDoc::OPTIONS options;
         options.strDataFolder = home.DataHome() + QStringLiteral("/store");
         doc = std::make_unique<CQNDownloadDoc>(options);
@@ -40,11 +34,7 @@ protected:
     void TearDown() override
     {
         doc.reset();
-        SetLanguagePictureSource(nullptr);
-        language.reset();
-        platform::TraceSink::SetSink({});
-        if (!m_savedProgramDir.isEmpty())
-            platform::Folders::SetProgramDir(m_savedProgramDir);
+        EnglishProgramTest::TearDown();
     }
 
     QString DownloadFolder() const { return home.Path() + QStringLiteral("/dl"); }
@@ -82,11 +72,7 @@ protected:
 
     TempHome home;
     CQNObservable selection;
-    std::unique_ptr<CLanguageManger> language;
     std::unique_ptr<CQNDownloadDoc> doc;
-
-private:
-    QString m_savedProgramDir;
 };
 
 } // namespace quarn::test
