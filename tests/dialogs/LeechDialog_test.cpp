@@ -13,14 +13,14 @@
 #include "util/LanguageText.h"
 #include "support/gui/ModalAnswerer.h"
 #include "DialogTestSupport.h"
+#include "LoopbackDownloads.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QComboBox>
-#include <QCryptographicHash>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,25 +29,11 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
-#include <QThread>
 #include <QTreeWidget>
 
 using namespace quarn::test;
 
 namespace {
-
-QByteArray Pattern(int size, char seed)
-{
-    QByteArray data(size, '\0');
-    for (int i = 0; i < size; ++i)
-        data[i] = char((i * 151 + seed) & 0xff);
-    return data;
-}
-
-QByteArray Sha256(const QByteArray &data)
-{
-    return QCryptographicHash::hash(data, QCryptographicHash::Sha256);
-}
 
 // Records what reaches the program; the store's answers are scripted.
 class CFakeTarget : public IBatchAddTarget
@@ -133,16 +119,8 @@ TEST(LeechDownloads, CheckedRowsBecomeDownloads)
     EXPECT_TRUE(none.selected.empty());
 }
 
-class LeechDialogTest : public ::testing::Test
+class LeechDialogTest : public AddingDialogTest
 {
-protected:
-    CQNDownloadDoc::OPTIONS Options() const
-    {
-        CQNDownloadDoc::OPTIONS options;
-        options.strDataFolder = home.DataHome() + QStringLiteral("/store");
-        return options;
-    }
-    TempHome home;
 };
 
 TEST_F(LeechDialogTest, OptionsPageFollowsTheFilterAndGuardsItsFields)
@@ -267,15 +245,15 @@ TEST_F(LeechDialogTest, CategoryMenuRunsTheCategoryDialogAndTheTreeFollows)
 TEST_F(LeechDialogTest, ThreeFilesLinkedTwoCheckedBothDownloaded)
 {
     NginxServer nginx;
-    const QByteArray files[] = {Pattern(120000, 1), Pattern(90000, 2), Pattern(70000, 3)};
-    ASSERT_TRUE(nginx.WriteFile(QStringLiteral("files/one.zip"), files[0]));
-    ASSERT_TRUE(nginx.WriteFile(QStringLiteral("files/two.bin"), files[1]));
-    ASSERT_TRUE(nginx.WriteFile(QStringLiteral("files/three.mp3"), files[2]));
-    ASSERT_TRUE(nginx.WriteFile(QStringLiteral("files/index.html"),
-                                "<html><body><h1>Files</h1><ul><li><a href=\"one.zip\">one</a>"
-                                "<li><a href=\"/files/two.bin\">two</a><li><a href=\"three.mp3\">three</a>"
-                                "<li><a href=\"/\">home</a></ul></body></html>"));
-    ASSERT_TRUE(nginx.Start()) << nginx.Error().toStdString();
+    const std::vector<ServedFile> files = {{QStringLiteral("files/one.zip"), PatternBytes(120000, 151, 0, 1)},
+                                           {QStringLiteral("files/two.bin"), PatternBytes(90000, 151, 0, 2)},
+                                           {QStringLiteral("files/three.mp3"), PatternBytes(70000, 151, 0, 3)}};
+    ASSERT_NO_FATAL_FAILURE(
+        Serve(nginx, {files[0], files[1], files[2],
+                      {QStringLiteral("files/index.html"),
+                       "<html><body><h1>Files</h1><ul><li><a href=\"one.zip\">one</a>"
+                       "<li><a href=\"/files/two.bin\">two</a><li><a href=\"three.mp3\">three</a>"
+                       "<li><a href=\"/\">home</a></ul></body></html>"}}));
 
     CQNDownloadDoc doc(Options());
     ASSERT_TRUE(doc.OnNewDocument());
@@ -307,11 +285,7 @@ TEST_F(LeechDialogTest, ThreeFilesLinkedTwoCheckedBothDownloaded)
     links->SetChecked(2, false);
     const QString folder = home.Path() + QStringLiteral("/leech");
     dialog.OptionsPage()->SetFolder(folder);
-    for (QAbstractButton *button : dialog.OptionsPage()->findChildren<QAbstractButton *>()) {
-        if (button->text() == CLanguageText::LoadDialog(204, 2037))
-            button->setChecked(true);
-    }
-    ASSERT_EQ(dialog.OptionsPage()->StartOption(), 1);
+    ASSERT_NO_FATAL_FAILURE(ChooseStartNow(*dialog.OptionsPage(), 204));
     dialog.resize(680, 460);
     dialog.show();
     SaveScreenshot(dialog, QStringLiteral("leech-dialog"), QStringLiteral("links"));
@@ -319,29 +293,7 @@ TEST_F(LeechDialogTest, ThreeFilesLinkedTwoCheckedBothDownloaded)
     SaveScreenshot(dialog, QStringLiteral("leech-dialog"), QStringLiteral("options"));
     dialog.accept();
     ASSERT_EQ(dialog.result(), QDialog::Accepted);
-    ASSERT_EQ(doc.Store().GetCount(), 2u);
-
-    QElapsedTimer clock;
-    clock.start();
-    int completed = 0;
-    while (clock.elapsed() < 30000 && completed < 2) {
-        completed = 0;
-        std::vector<uint32_t> ids;
-        doc.Store().GetAllURLIDs(ids);
-        for (uint32_t id : ids) {
-            DOWNLOAD_ITEM item;
-            if (doc.Store().GetItem(id, item) && item.Status == STATUS_COMPLETED)
-                ++completed;
-        }
-        QThread::msleep(50);
-    }
-    ASSERT_EQ(completed, 2);
-    const char *names[] = {"one.zip", "two.bin"};
-    for (int i = 0; i < 2; ++i) {
-        QFile file(folder + QLatin1Char('/') + QLatin1String(names[i]));
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << names[i];
-        EXPECT_EQ(Sha256(file.readAll()), Sha256(files[i])) << names[i];
-    }
+    ASSERT_NO_FATAL_FAILURE(ExpectDownloaded(doc.Store(), folder, {files[0], files[1]}));
     EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/three.mp3")));
     doc.OnCloseDocument();
 }

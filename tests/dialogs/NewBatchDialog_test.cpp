@@ -7,6 +7,8 @@
 #include "dialogs/TabURLSettings.h"
 #include "dialogs/CategoryEditing.h"
 #include "store/DownloadStore.h"
+#include "LoopbackDownloads.h"
+#include "support/TestFiles.h"
 #include "support/gui/ModalAnswerer.h"
 #include <QComboBox>
 #include <QMenu>
@@ -22,41 +24,16 @@
 #include <QAbstractItemModel>
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QCryptographicHash>
-#include <QElapsedTimer>
-#include <QFile>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTableView>
-#include <QThread>
 
 using namespace quarn::test;
 
 namespace {
 
-QByteArray Pattern(int size, char seed)
+class NewBatchDialogTest : public AddingDialogTest
 {
-    QByteArray data(size, '\0');
-    for (int i = 0; i < size; ++i)
-        data[i] = char((i * 131 + seed) & 0xff);
-    return data;
-}
-
-QByteArray Sha256(const QByteArray &data)
-{
-    return QCryptographicHash::hash(data, QCryptographicHash::Sha256);
-}
-
-class NewBatchDialogTest : public ::testing::Test
-{
-protected:
-    CQNDownloadDoc::OPTIONS Options() const
-    {
-        CQNDownloadDoc::OPTIONS options;
-        options.strDataFolder = home.DataHome() + QStringLiteral("/store");
-        return options;
-    }
-    TempHome home;
 };
 
 TEST(BatchCounterEdit, LettersAndSteps)
@@ -140,9 +117,10 @@ TEST_F(NewBatchDialogTest, AHundredThousandRowsPreviewWithoutWidgetsPerRow)
 TEST_F(NewBatchDialogTest, ABatchOfThreeIsDownloaded)
 {
     NginxServer nginx;
+    std::vector<ServedFile> files;
     for (int i = 1; i <= 3; ++i)
-        ASSERT_TRUE(nginx.WriteFile(QStringLiteral("batch/part%1.bin").arg(i), Pattern(150000 + i * 1000, char(i))));
-    ASSERT_TRUE(nginx.Start()) << nginx.Error().toStdString();
+        files.push_back({QStringLiteral("batch/part%1.bin").arg(i), PatternBytes(150000 + i * 1000, 131, 0, i)});
+    ASSERT_NO_FATAL_FAILURE(Serve(nginx, files));
 
     CQNDownloadDoc doc(Options());
     ASSERT_TRUE(doc.OnNewDocument());
@@ -152,35 +130,10 @@ TEST_F(NewBatchDialogTest, ABatchOfThreeIsDownloaded)
     emit dialog.UrlPage()->EndEdit()->Changed();
     const QString folder = home.Path() + QStringLiteral("/batch");
     dialog.OptionsPage()->SetFolder(folder);
-    for (QAbstractButton *button : dialog.OptionsPage()->findChildren<QAbstractButton *>()) {
-        if (button->text() == CLanguageText::LoadDialog(184, 2037))
-            button->setChecked(true);
-    }
-    ASSERT_EQ(dialog.OptionsPage()->StartOption(), 1);
+    ASSERT_NO_FATAL_FAILURE(ChooseStartNow(*dialog.OptionsPage(), 184));
     dialog.accept();
     ASSERT_EQ(dialog.result(), QDialog::Accepted);
-    ASSERT_EQ(doc.Store().GetCount(), 3u);
-
-    QElapsedTimer clock;
-    clock.start();
-    int completed = 0;
-    while (clock.elapsed() < 30000 && completed < 3) {
-        completed = 0;
-        std::vector<uint32_t> ids;
-        doc.Store().GetAllURLIDs(ids);
-        for (uint32_t id : ids) {
-            DOWNLOAD_ITEM item;
-            if (doc.Store().GetItem(id, item) && item.Status == STATUS_COMPLETED)
-                ++completed;
-        }
-        QThread::msleep(50);
-    }
-    ASSERT_EQ(completed, 3);
-    for (int i = 1; i <= 3; ++i) {
-        QFile file(folder + QStringLiteral("/part%1.bin").arg(i));
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << i;
-        EXPECT_EQ(Sha256(file.readAll()), Sha256(Pattern(150000 + i * 1000, char(i)))) << i;
-    }
+    ASSERT_NO_FATAL_FAILURE(ExpectDownloaded(doc.Store(), folder, files));
     doc.OnCloseDocument();
 }
 
@@ -267,8 +220,9 @@ TEST_F(NewBatchDialogTest, TheCategoryMenuAddsEditsAndDeletesCategories)
     std::unique_ptr<QMenu> menu(CCategoryEditing::BuildPageMenu(nullptr, false));
     for (QAction *action : menu->actions()) {
         const unsigned int command = action->data().toUInt();
-        if (command != 0)
+        if (command != 0) {
             EXPECT_EQ(action->isEnabled(), command == CCategoryEditing::kCmdAdd) << command;
+        }
     }
 
     // A new category below Video whose name begins Video's: the new one is chosen.
