@@ -1279,6 +1279,9 @@ void CQNDownloadMainFrame::OnLanguage(int nCommand)
     m_pCaption->ReloadMenus();
     FindLanguageMenu();
     m_pToolBar->setWindowTitle(CLanguageText::Load(kTextToolbarCaption));
+    // The list keeps its status pictures; the new language may draw others.
+    if (CQNDownloadView *view = View())
+        view->ReloadStatusPictures();
     StatusTick();
 }
 

@@ -94,12 +94,18 @@ CQNDownloadView::~CQNDownloadView()
 
 void CQNDownloadView::Initialize()
 {
-    m_delegate->LoadStatusIcons();
+    ReloadStatusPictures();
     m_header->InitializeColumns();
     m_header->ApplyColumnLayout();
     m_header->setSortIndicator(m_doc.ListService().GetSortColumn(),
                                m_doc.ListService().IsAscending() ? Qt::AscendingOrder : Qt::DescendingOrder);
     PostListReady(0);
+}
+
+void CQNDownloadView::ReloadStatusPictures()
+{
+    m_delegate->LoadStatusIcons();
+    viewport()->update();
 }
 
 void CQNDownloadView::PostListReady(uint32_t nCount)

@@ -36,6 +36,9 @@ public:
 
     // Columns, header, saved layout; then an empty list until the first fetch.
     void Initialize();
+    // Takes the status pictures of the language now loaded and repaints the
+    // rows: a language switch brings its own pictures.
+    void ReloadStatusPictures();
     uint32_t WindowId() const { return m_windowId.Get(); }
 
     void SelectRows(int nFirst, int nLast, bool bClear);

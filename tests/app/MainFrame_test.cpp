@@ -25,6 +25,7 @@
 #include "app/ColumnLayout.h"
 #include "app/QNFlatHeaderCtrl.h"
 #include "store/ListColumns.h"
+#include "app/DownloadItemDelegate.h"
 #include "app/MainFrameMessages.h"
 #include "app/MainFramePrompts.h"
 #include "app/PostedMessage.h"
@@ -60,6 +61,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QDir>
+#include <QTemporaryDir>
 
 using namespace quarn::test;
 
@@ -431,6 +433,43 @@ TEST_F(MainFrameTest, TheLanguagePopupListsTheShippedLanguages)
     EXPECT_NE(frame->StatusPane(3)->text(), QStringLiteral("Speed [ idle ]")) << "the texts follow the language";
     frame->OnCommand(35207);
     EXPECT_EQ(frame->StatusPane(3)->text(), QStringLiteral("Speed [ idle ]"));
+}
+
+TEST_F(MainFrameTest, ALanguageSwitchRedrawsTheStatusPicturesOfTheList)
+{
+    // The only other language here is a German file whose failed-download
+    // picture is a plain red square.
+    const unsigned int failedPicture = CDownloadItemDelegate::StatusIconId(STATUS_FAILED);
+    const QString shipped = CLanguageManger::TranslationsFolder();
+    QTemporaryDir programDir;
+    ASSERT_TRUE(programDir.isValid());
+    const QString folder = programDir.path() + QStringLiteral("/Translations");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QFile::link(shipped + QStringLiteral("/pictures"), folder + QStringLiteral("/pictures")));
+    const QByteArray germanText = FileContent(shipped + QStringLiteral("/German.lang"));
+    ASSERT_FALSE(germanText.isEmpty());
+    PutFile(folder + QStringLiteral("/German.lang"),
+            germanText + QStringLiteral("\n[Icons]\n%1 = red.svg\n").arg(failedPicture).toUtf8());
+    PutFile(folder + QStringLiteral("/red.svg"), "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"16\" height=\"16\">"
+                                                 "<rect width=\"16\" height=\"16\" fill=\"#ff0000\"/></svg>");
+    platform::Folders::SetProgramDir(programDir.path());
+    language = std::make_unique<CLanguageManger>();
+    ASSERT_TRUE(language->LoadLanguage(shipped + QStringLiteral("/English.lang")));
+    UseLanguagePictures();
+    Open();
+    Add(QStringLiteral("report.pdf"), STATUS_FAILED);
+    CQNDownloadView *view = frame->View();
+    const QPoint iconCentre(view->columnViewportPosition(LIST_COLUMN_ICON) + 10, view->rowViewportPosition(0) + 12);
+    auto cellColour = [&] {
+        PumpFor(100);
+        return QColor(view->viewport()->grab().toImage().pixel(iconCentre));
+    };
+    EXPECT_NE(cellColour(), QColor(Qt::red)) << "English draws its own picture";
+
+    frame->OnCommand(35211); // German
+    ASSERT_EQ(language->GetLangID(), 1031);
+    EXPECT_EQ(cellColour(), QColor(Qt::red)) << "the row shows the German picture without a restart";
+    SaveScreenshot(*frame, QStringLiteral("downloadmainframe"), QStringLiteral("language-switch-status-picture"));
 }
 
 TEST_F(MainFrameTest, TheUpdateAnswerReachesTheWindowOnItsOwnThread)
