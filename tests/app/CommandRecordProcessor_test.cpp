@@ -178,8 +178,9 @@ TEST(CommandLineRecords, ModeTable)
             continue;
         EXPECT_EQ(records[0].dwCommand, c.command) << c.mode;
         EXPECT_EQ(records[0].dwKind, c.kind) << c.mode;
-        if (c.mode == 0)
+        if (c.mode == 0) {
             EXPECT_EQ(records[0].Text2(), QByteArray("ck"));
+        }
     }
     CQuarnCommandLine video;
     video.m_nCmdMode = 13;

@@ -543,8 +543,9 @@ TEST_F(DownloadViewTest, DownloadAgainFollowsTheSettingsAndTheAnswers)
             EXPECT_EQ(shown.strFileName, QStringLiteral("a.bin"));
             EXPECT_EQ(shown.nConnections, 2u);
         }
-        if (c.edit == Rename)
+        if (c.edit == Rename) {
             EXPECT_EQ(item.Priority, 1);
+        }
         doc->Store().DeleteItem(id);
         QFile::remove(file);
     }
