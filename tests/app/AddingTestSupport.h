@@ -4,6 +4,7 @@
 // it answers the dialog with a script and records what the window was asked.
 #include "app/AddDownloadHost.h"
 #include "app/QNDownloadDoc.h"
+#include "support/SavedSettings.h"
 #include "support/TempHome.h"
 
 #include <QDir>
@@ -57,13 +58,7 @@ struct AddingDoc
     AddingDoc()
     {
         // The folder is stored first: the built-in categories take theirs from it.
-        CSettings settings;
-        settings.SetDefaults();
-        settings.Load();
-        COMPLETION_OPTIONS completion = settings.GetCompletion();
-        completion.DownloadDir = Downloads();
-        settings.SetCompletion(completion);
-        settings.Save();
+        SaveDownloadSettings(Downloads());
         QDir().mkpath(Downloads());
         CQNDownloadDoc::OPTIONS options;
         options.strDataFolder = home.DataHome() + QStringLiteral("/store");

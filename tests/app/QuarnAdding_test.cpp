@@ -6,12 +6,13 @@
 #include "platform/WindowChannelClient.h"
 #include "store/Settings.h"
 #include "support/NginxServer.h"
+#include "support/SavedSettings.h"
 #include "support/TempHome.h"
+#include "support/TestFiles.h"
 #include "util/CopyDataCommand.h"
 #include "util/LanguageText.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -26,21 +27,6 @@ namespace {
 
 const QString kProgram = QStringLiteral(QUARN_PROGRAM_DIR "/Quarn");
 
-QByteArray Sha256(const QByteArray &data)
-{
-    return QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex();
-}
-
-QByteArray FileSha256(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(&file);
-    return hash.result().toHex();
-}
-
 class QuarnAdding : public ::testing::Test
 {
 protected:
@@ -51,17 +37,10 @@ protected:
         static char *argv[] = {name, nullptr};
         if (!QCoreApplication::instance())
             new QCoreApplication(argc, argv);
-        CSettings settings;
-        settings.SetDefaults();
-        settings.Load();
-        COMPLETION_OPTIONS completion = settings.GetCompletion();
-        completion.DownloadDir = Downloads();
-        settings.SetCompletion(completion);
-        DOWNLOAD_OPTIONS download = settings.GetDownload();
-        download.OnStartDL = 1;    // silent
-        download.StartSetting = 1; // start now
-        settings.SetDownload(download);
-        settings.Save();
+        SaveDownloadSettings(Downloads(), [](DOWNLOAD_OPTIONS &download) {
+            download.OnStartDL = 1;    // silent
+            download.StartSetting = 1; // start now
+        });
         QDir().mkpath(Downloads());
     }
     void TearDown() override
@@ -105,7 +84,7 @@ protected:
     }
 
     // Waits until the file exists with the digest; bounded.
-    static bool WaitForFile(const QString &path, const QByteArray &digest, int timeoutMs = 60000)
+    static bool WaitForFile(const QString &path, const std::string &digest, int timeoutMs = 60000)
     {
         QElapsedTimer clock;
         clock.start();

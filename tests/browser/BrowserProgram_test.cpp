@@ -6,6 +6,7 @@
 #include "platform/WindowChannel.h"
 #include "platform/WindowChannelClient.h"
 #include "store/Settings.h"
+#include "support/SavedSettings.h"
 #include "support/TempHome.h"
 #include "util/CopyDataCommand.h"
 #include "util/RegistryRoutines.h"
@@ -28,18 +29,12 @@ class BrowserProgram : public ::testing::Test
 protected:
     void SetUp() override
     {
-        CSettings settings;
-        settings.SetDefaults();
-        settings.Load();
-        COMPLETION_OPTIONS completion = settings.GetCompletion();
-        completion.DownloadDir = m_home.Path() + QStringLiteral("/dl");
-        settings.SetCompletion(completion);
-        DOWNLOAD_OPTIONS download = settings.GetDownload();
-        download.OnStartDL = 1;    // silent
-        download.StartSetting = 2; // added, left waiting: nothing is fetched
-        settings.SetDownload(download);
-        settings.Save();
-        QDir().mkpath(completion.DownloadDir);
+        const QString downloads = m_home.Path() + QStringLiteral("/dl");
+        SaveDownloadSettings(downloads, [](DOWNLOAD_OPTIONS &download) {
+            download.OnStartDL = 1;    // silent
+            download.StartSetting = 2; // added, left waiting: nothing is fetched
+        });
+        QDir().mkpath(downloads);
 
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("HOME", m_home.Path() + "/home");

@@ -17,7 +17,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QCryptographicHash>
 #include <QDialog>
 #include <QLineEdit>
 #include <QFile>
@@ -36,17 +35,6 @@ namespace {
 std::string S(const QString &s)
 {
     return s.toStdString();
-}
-
-QByteArray Sha256(const QByteArray &bytes)
-{
-    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
-}
-
-QByteArray FileSha256(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? Sha256(file.readAll()) : QByteArray();
 }
 
 // The browser window's side: records what the tabs ask, and adds caught files

@@ -12,14 +12,15 @@
 #include "engine/jobs/DownloadingJob.h"
 #include "store/AccountStore.h"
 #include "support/NginxServer.h"
+#include "support/SavedSettings.h"
 #include "support/TempHome.h"
+#include "support/TestFiles.h"
 #include "support/gui/Screenshots.h"
 #include "util/LanguageText.h"
 #include "DialogTestSupport.h"
 
 #include <QClipboard>
 #include <QComboBox>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
@@ -45,38 +46,16 @@ QByteArray RandomBytes(int size)
     return data;
 }
 
-QByteArray FileSha256(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(&file);
-    return hash.result().toHex();
-}
-
-QByteArray Sha256(const QByteArray &data)
-{
-    return QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex();
-}
-
 struct AddingTest : ::testing::Test
 {
     AddingTest()
     {
-        CSettings settings;
-        settings.SetDefaults();
-        settings.Load();
-        COMPLETION_OPTIONS completion = settings.GetCompletion();
-        completion.DownloadDir = Downloads();
-        settings.SetCompletion(completion);
-        DOWNLOAD_OPTIONS download = settings.GetDownload();
-        download.OnStartDL = 1;
-        download.StartSetting = 1;
-        download.AutoCategorize = 1;
-        download.ShowDownloadStatus = 0;
-        settings.SetDownload(download);
-        settings.Save();
+        SaveDownloadSettings(Downloads(), [](DOWNLOAD_OPTIONS &download) {
+            download.OnStartDL = 1;
+            download.StartSetting = 1;
+            download.AutoCategorize = 1;
+            download.ShowDownloadStatus = 0;
+        });
         QDir().mkpath(Downloads());
         CQNDownloadDoc::OPTIONS options;
         options.strDataFolder = home.DataHome() + QStringLiteral("/store");

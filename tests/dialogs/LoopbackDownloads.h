@@ -8,12 +8,11 @@
 #include "store/DownloadStore.h"
 #include "support/NginxServer.h"
 #include "support/TempHome.h"
+#include "support/TestFiles.h"
 #include "util/LanguageText.h"
 
 #include <QAbstractButton>
-#include <QCryptographicHash>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QThread>
 #include <gtest/gtest.h>
 #include <utility>
@@ -77,12 +76,9 @@ inline void ExpectDownloaded(CDownloadStore &store, const QString &folder, const
         QThread::msleep(50);
     }
     ASSERT_EQ(completed, files.size());
-    auto sha256 = [](const QByteArray &data) { return QCryptographicHash::hash(data, QCryptographicHash::Sha256); };
     for (const ServedFile &served : files) {
-        const QString name = served.first.section(QLatin1Char('/'), -1);
-        QFile file(folder + QLatin1Char('/') + name);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
-        EXPECT_EQ(sha256(file.readAll()), sha256(served.second)) << name.toStdString();
+        const QString path = folder + QLatin1Char('/') + served.first.section(QLatin1Char('/'), -1);
+        EXPECT_EQ(FileSha256(path), Sha256(served.second)) << path.toStdString();
     }
 }
 

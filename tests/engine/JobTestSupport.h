@@ -35,12 +35,6 @@ inline QByteArray RandomBytes(qsizetype size, uint32_t seed)
     return data;
 }
 
-// Hex SHA-256, for comparing a downloaded file with its source.
-inline std::string Sha256(const QByteArray &data)
-{
-    return QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex().toStdString();
-}
-
 // Waits (bounded) until `done` holds.
 inline bool WaitFor(const std::function<bool()> &done, int timeoutMs = 20000)
 {

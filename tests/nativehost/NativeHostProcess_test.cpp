@@ -12,7 +12,9 @@
 #include "support/FakeMainWindow.h"
 #include "support/NginxServer.h"
 #include "support/ProgramRun.h"
+#include "support/SavedSettings.h"
 #include "support/TempHome.h"
+#include "support/TestFiles.h"
 #include "util/CopyDataCommand.h"
 #include "util/RegistryRoutines.h"
 
@@ -35,6 +37,9 @@ using quarn::test::FakeMainWindow;
 using quarn::test::NginxServer;
 using quarn::test::PROGRAM_RUN;
 using quarn::test::RunProgram;
+using quarn::test::SaveDownloadSettings;
+using quarn::test::FileSha256;
+using quarn::test::Sha256;
 
 const QString kHost = QStringLiteral(QUARN_PROGRAM_DIR "/QuarnNative");
 const QString kProductKey = QStringLiteral("Software\\Quarn Software\\QuarnDM");
@@ -262,16 +267,6 @@ bool ReadStoreCopy(const quarn::test::TempHome &home, std::vector<DOWNLOAD_ITEM>
     return true;
 }
 
-QByteArray FileSha256(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(&file);
-    return hash.result().toHex();
-}
-
 TEST_F(NativeHostProcess, ARunningQuarnTurnsTheBatchIntoDownloads)
 {
     NginxServer nginx;
@@ -284,19 +279,10 @@ TEST_F(NativeHostProcess, ARunningQuarnTurnsTheBatchIntoDownloads)
     ASSERT_TRUE(nginx.Start()) << nginx.Error().toStdString();
     // Added without the new-download dialog and started at once.
     const QString downloads = m_home.Path() + QStringLiteral("/dl");
-    {
-        CSettings settings;
-        settings.SetDefaults();
-        settings.Load();
-        COMPLETION_OPTIONS completion = settings.GetCompletion();
-        completion.DownloadDir = downloads;
-        settings.SetCompletion(completion);
-        DOWNLOAD_OPTIONS download = settings.GetDownload();
+    SaveDownloadSettings(downloads, [](DOWNLOAD_OPTIONS &download) {
         download.OnStartDL = 1;
         download.StartSetting = 1;
-        settings.SetDownload(download);
-        settings.Save();
-    }
+    });
     SetInstallDir(platform::HKEY_CURRENT_USER, QStringLiteral(QUARN_PROGRAM_DIR "/"));
     QProcess quarn;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -333,8 +319,8 @@ TEST_F(NativeHostProcess, ARunningQuarnTurnsTheBatchIntoDownloads)
     EXPECT_TRUE(items[0].FileName.startsWith(downloads + QLatin1Char('/'))) << items[0].FileName.toStdString();
     EXPECT_TRUE(items[0].FileName.endsWith(QStringLiteral("/a.zip")));
     EXPECT_TRUE(items[1].FileName.endsWith(QStringLiteral("/b_c.zip"))) << items[1].FileName.toStdString();
-    EXPECT_EQ(FileSha256(items[0].FileName), QCryptographicHash::hash(first, QCryptographicHash::Sha256).toHex());
-    EXPECT_EQ(FileSha256(items[1].FileName), QCryptographicHash::hash(second, QCryptographicHash::Sha256).toHex());
+    EXPECT_EQ(FileSha256(items[0].FileName), Sha256(first));
+    EXPECT_EQ(FileSha256(items[1].FileName), Sha256(second));
     quarn.kill();
     quarn.waitForFinished(10000);
 }

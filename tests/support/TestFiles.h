@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QString>
 #include <gtest/gtest.h>
+#include <string>
 
 namespace quarn::test {
 
@@ -21,6 +23,24 @@ inline void PutFile(const QString &path, const QByteArray &bytes)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
     ASSERT_EQ(file.write(bytes), bytes.size()) << path.toStdString();
+}
+
+// Hex SHA-256 of bytes and of a file's content, for comparing a downloaded
+// file with its source (a failure prints a line, not the bytes). A file that
+// cannot be opened has the empty digest.
+inline std::string Sha256(const QByteArray &data)
+{
+    return QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex().toStdString();
+}
+
+inline std::string FileSha256(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(&file);
+    return hash.result().toHex().toStdString();
 }
 
 // `size` bytes that repeat rarely, so that a byte out of place shows: byte i is
