@@ -13,7 +13,6 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
-#include <numeric>
 #include <unordered_set>
 
 namespace {
@@ -28,18 +27,6 @@ struct FetchRequest
     int32_t nViewKind = 0;
     uint64_t nGeneration = 0;
 };
-
-template <typename Key>
-std::vector<size_t> SortedOrder(const std::vector<Key> &keys, bool bAscending)
-{
-    std::vector<size_t> order(keys.size());
-    std::iota(order.begin(), order.end(), size_t{0});
-    if (bAscending)
-        std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return keys[a] < keys[b]; });
-    else
-        std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return keys[b] < keys[a]; });
-    return order;
-}
 
 } // namespace
 
@@ -137,7 +124,7 @@ quint32 GetListThread(void *argument)
                 column = core.nSortColumn;
                 ascending = core.bAscending;
             }
-            SortListRows(*source, ids, rows, column, ascending);
+            SortListRows(ids, rows, column, ascending);
         }
         source.reset();
         core.LeaveSource();
@@ -160,52 +147,6 @@ quint32 GetListThread(void *argument)
 }
 
 } // namespace
-
-bool SortListRows(IListSource &source, std::vector<uint32_t> &ids, std::vector<LIST_ROW> &rows, int nColumn,
-                  bool bAscending)
-{
-    if (ids.size() != rows.size())
-        return false;
-    const SORT_KIND kind = SortKindOfColumn(static_cast<LIST_COLUMN>(nColumn));
-    std::vector<size_t> order;
-    if (IsTextSortKind(kind)) {
-        std::vector<std::pair<uint32_t, QString>> pairs;
-        if (!source.GetSortStrings(ids, pairs, kind) || pairs.size() != ids.size())
-            return false;
-        // One rule for "without regard to case": compare the case-folded texts.
-        std::vector<QString> keys;
-        keys.reserve(pairs.size());
-        for (size_t i = 0; i < pairs.size(); ++i) {
-            if (pairs[i].first != ids[i])
-                return false;
-            keys.push_back(pairs[i].second.toCaseFolded());
-        }
-        order = SortedOrder(keys, bAscending);
-    } else {
-        std::vector<std::pair<uint32_t, uint64_t>> pairs;
-        if (!source.GetSortKeys(ids, pairs, kind) || pairs.size() != ids.size())
-            return false;
-        std::vector<uint64_t> keys;
-        keys.reserve(pairs.size());
-        for (size_t i = 0; i < pairs.size(); ++i) {
-            if (pairs[i].first != ids[i])
-                return false;
-            keys.push_back(pairs[i].second);
-        }
-        order = SortedOrder(keys, bAscending);
-    }
-    std::vector<uint32_t> sortedIds;
-    std::vector<LIST_ROW> sortedRows;
-    sortedIds.reserve(ids.size());
-    sortedRows.reserve(rows.size());
-    for (size_t index : order) {
-        sortedIds.push_back(ids[index]);
-        sortedRows.push_back(std::move(rows[index]));
-    }
-    ids = std::move(sortedIds);
-    rows = std::move(sortedRows);
-    return true;
-}
 
 CListService::CListService(std::shared_ptr<IListSource> source) : m_core(std::make_shared<Core>())
 {
@@ -344,7 +285,6 @@ void CListService::SortBy(int nColumn)
 {
     if (m_ids.empty() || nColumn < 0 || nColumn >= kListColumnCount)
         return;
-    std::shared_ptr<IListSource> source;
     int column;
     bool ascending;
     {
@@ -357,14 +297,12 @@ void CListService::SortBy(int nColumn)
         }
         column = m_core->nSortColumn;
         ascending = m_core->bAscending;
-        source = m_core->source;
     }
-    if (!source)
-        return;
-    // Sorted in place: a failed sort leaves the rows as they were.
+    // Sorted in place by the rows' own fields: a failed sort leaves the rows
+    // as they were.
     if (m_pRowObserver)
         m_pRowObserver->BeginReset();
-    const bool sorted = SortListRows(*source, m_ids, m_rows, column, ascending);
+    const bool sorted = SortListRows(m_ids, m_rows, column, ascending);
     if (m_pRowObserver)
         m_pRowObserver->EndReset();
     if (!sorted)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ListRow.h"
+#include "app/ListSort.h"
 #include "app/ListSource.h"
 #include "store/NotifyRecord.h"
 #include "store/StoreObserver.h"
@@ -132,8 +133,3 @@ private:
     std::vector<uint32_t> m_ids;
     std::vector<LIST_ROW> m_rows;
 };
-
-// Sorts ids and rows in step by the column's key from the source; false (and
-// nothing changed) when the source has no keys for them.
-bool SortListRows(IListSource &source, std::vector<uint32_t> &ids, std::vector<LIST_ROW> &rows, int nColumn,
-                  bool bAscending);

@@ -1,0 +1,302 @@
+#include "app/ListSort.h"
+
+#include "store/DownloadStore.h"
+#include "store/ListColumns.h"
+
+#include <QStringView>
+#include <algorithm>
+#include <ctime>
+#include <new>
+#include <unordered_map>
+
+namespace {
+
+constexpr int64_t kDaySeconds = 86400;
+
+// One place of the order: the row's key, or the first 64 bits of it for a
+// text, and the row it belongs to. Sorting these instead of row numbers keeps
+// the comparisons in one array; std::sort moves them exactly as it would move
+// the row numbers, since it decides only by the comparisons' outcomes.
+struct SortEntry
+{
+    uint64_t key;
+    uint32_t row;
+};
+
+// The number keys, as CDownloadStore::GetSortKeys computes them.
+uint64_t NumberKey(const LIST_ROW &row, SORT_KIND kind)
+{
+    switch (kind) {
+    case SORT_PROGRESS:
+        if (row.Size > 0 && row.TotalBytesReceived > 0)
+            return static_cast<uint64_t>(static_cast<unsigned __int128>(row.TotalBytesReceived)
+                                         * CDownloadStore::kProgressScale / static_cast<uint64_t>(row.Size));
+        return 0;
+    case SORT_STATUS: return static_cast<uint64_t>(static_cast<uint32_t>(row.Status));
+    case SORT_SIZE: return static_cast<uint64_t>(row.Size);
+    case SORT_RECEIVED: return static_cast<uint64_t>(row.TotalBytesReceived);
+    case SORT_SPEED: return row.Speed;
+    case SORT_PRIORITY: return static_cast<uint64_t>(static_cast<uint32_t>(row.Priority));
+    case SORT_ELAPSED: return row.Elapsed;
+    case SORT_TIME_LEFT: return row.TimeLeft;
+    default: return 0;
+    }
+}
+
+// The creation date's text, as CDownloadStore::GetSortStrings gives it.
+QString CreatedText(int64_t date)
+{
+    const time_t t = static_cast<time_t>(date);
+    struct tm local {};
+    char buffer[64] = {};
+    if (localtime_r(&t, &local) != nullptr)
+        strftime(buffer, sizeof buffer, "%Y/%m/%d %H:%M:%S", &local);
+    return QString::fromLatin1(buffer);
+}
+
+// The creation date's text "yyyy/MM/dd HH:mm:ss" as the number
+// yyyyMMddHHmmss, which orders as the text does while every year has four
+// digits. localtime_r costs too much for each of many rows, so the zone's
+// offset is read once per day: a day whose offset is the same at its start
+// and its end (and gives localtime_r's fields there) takes the offset for all
+// its times; the few days with a change are converted time by time.
+class CreatedKeys
+{
+public:
+    // False when the date has no local time or its year has not four digits.
+    bool Key(int64_t date, uint64_t &key)
+    {
+        const int64_t day = FloorDiv(date, kDaySeconds);
+        if (day != m_lastDay) {
+            auto found = m_offsets.find(day);
+            if (found == m_offsets.end())
+                found = m_offsets.emplace(day, DayOffset(day)).first;
+            m_lastDay = day;
+            m_lastOffset = found->second;
+        }
+        struct tm local {};
+        if (m_lastOffset == kChanges) {
+            const time_t t = static_cast<time_t>(date);
+            if (localtime_r(&t, &local) == nullptr)
+                return false;
+        } else {
+            FieldsOf(date + m_lastOffset, local);
+        }
+        return KeyOfFields(local, key);
+    }
+
+private:
+    static constexpr int64_t kChanges = INT64_MIN;
+
+    static int64_t FloorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+
+    // Calendar fields of seconds counted from 1970 in local time (days to
+    // civil date after H. Hinnant).
+    static void FieldsOf(int64_t local, struct tm &out)
+    {
+        const int64_t days = FloorDiv(local, kDaySeconds);
+        const int64_t seconds = local - days * kDaySeconds;
+        const int64_t z = days + 719468;
+        const int64_t era = FloorDiv(z, 146097);
+        const int64_t doe = z - era * 146097;
+        const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+        const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+        const int64_t mp = (5 * doy + 2) / 153;
+        const int64_t d = doy - (153 * mp + 2) / 5 + 1;
+        const int64_t m = mp < 10 ? mp + 3 : mp - 9;
+        const int64_t y = yoe + era * 400 + (m <= 2 ? 1 : 0);
+        out.tm_year = static_cast<int>(std::clamp<int64_t>(y - 1900, INT32_MIN / 2, INT32_MAX / 2));
+        out.tm_mon = static_cast<int>(m - 1);
+        out.tm_mday = static_cast<int>(d);
+        out.tm_hour = static_cast<int>(seconds / 3600);
+        out.tm_min = static_cast<int>(seconds / 60 % 60);
+        out.tm_sec = static_cast<int>(seconds % 60);
+    }
+
+    static bool KeyOfFields(const struct tm &t, uint64_t &key)
+    {
+        const int64_t year = int64_t{t.tm_year} + 1900;
+        if (year < 1000 || year > 9999 || t.tm_sec > 59)
+            return false;
+        key = ((((static_cast<uint64_t>(year) * 100 + static_cast<uint64_t>(t.tm_mon + 1)) * 100
+                 + static_cast<uint64_t>(t.tm_mday)) * 100 + static_cast<uint64_t>(t.tm_hour)) * 100
+               + static_cast<uint64_t>(t.tm_min)) * 100
+            + static_cast<uint64_t>(t.tm_sec);
+        return true;
+    }
+
+    // The day's offset, or kChanges when it is not one offset all day.
+    static int64_t DayOffset(int64_t day)
+    {
+        if (day > INT64_MAX / kDaySeconds - 1 || day < INT64_MIN / kDaySeconds + 1)
+            return kChanges;
+        const int64_t first = day * kDaySeconds;
+        const int64_t last = first + kDaySeconds - 1;
+        int64_t offset = 0;
+        if (!Agrees(first, offset))
+            return kChanges;
+        int64_t lastOffset = 0;
+        if (!Agrees(last, lastOffset) || lastOffset != offset)
+            return kChanges;
+        return offset;
+    }
+
+    // The offset at the time, when adding it gives localtime_r's fields.
+    static bool Agrees(int64_t date, int64_t &offset)
+    {
+        const time_t t = static_cast<time_t>(date);
+        struct tm zone {};
+        if (localtime_r(&t, &zone) == nullptr)
+            return false;
+        offset = zone.tm_gmtoff;
+        struct tm computed {};
+        FieldsOf(date + offset, computed);
+        return computed.tm_year == zone.tm_year && computed.tm_mon == zone.tm_mon && computed.tm_mday == zone.tm_mday
+            && computed.tm_hour == zone.tm_hour && computed.tm_min == zone.tm_min && computed.tm_sec == zone.tm_sec;
+    }
+
+    std::unordered_map<int64_t, int64_t> m_offsets;
+    int64_t m_lastDay = INT64_MIN;
+    int64_t m_lastOffset = kChanges;
+};
+
+// The creation dates as number keys; false when one of them has no such key
+// (then the dates sort by their texts).
+bool CreatedNumberKeys(const std::vector<LIST_ROW> &rows, std::vector<SortEntry> &entries)
+{
+    CreatedKeys keys;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (!keys.Key(rows[i].CreatDate, entries[i].key))
+            return false;
+        entries[i].row = static_cast<uint32_t>(i);
+    }
+    return true;
+}
+
+const QString &RowText(const LIST_ROW &row, SORT_KIND kind)
+{
+    return kind == SORT_URL ? row.URL : row.FileName;
+}
+
+// The first four code units from `from` on, packed so that the numbers order
+// as the units do; missing units count as 0, so equal numbers still need the
+// whole texts compared.
+uint64_t TextHead(QStringView text, qsizetype from)
+{
+    uint64_t head = 0;
+    for (qsizetype i = from; i < from + 4; ++i)
+        head = (head << 16) | (i < text.size() ? text[i].unicode() : 0u);
+    return head;
+}
+
+// The texts' common start, which every comparison would pass over.
+qsizetype CommonStart(const std::vector<QString> &texts)
+{
+    if (texts.empty())
+        return 0;
+    QStringView first(texts.front());
+    qsizetype common = first.size();
+    for (const QString &text : texts) {
+        common = std::min(common, text.size());
+        qsizetype i = 0;
+        while (i < common && text[i] == first[i])
+            ++i;
+        common = i;
+        if (common == 0)
+            break;
+    }
+    return common;
+}
+
+template <typename Less>
+void SortEntries(std::vector<SortEntry> &entries, bool bAscending, Less less)
+{
+    if (bAscending)
+        std::sort(entries.begin(), entries.end(), less);
+    else
+        std::sort(entries.begin(), entries.end(), [&](const SortEntry &a, const SortEntry &b) { return less(b, a); });
+}
+
+// Texts compare case-folded, code unit by code unit (QString's operator<),
+// the common start skipped and the next four units compared as one number.
+void SortByTexts(std::vector<QString> folded, std::vector<SortEntry> &entries, bool bAscending)
+{
+    const qsizetype common = CommonStart(folded);
+    for (size_t i = 0; i < folded.size(); ++i)
+        entries[i] = SortEntry{TextHead(folded[i], common), static_cast<uint32_t>(i)};
+    SortEntries(entries, bAscending, [&](const SortEntry &a, const SortEntry &b) {
+        if (a.key != b.key)
+            return a.key < b.key;
+        return QStringView(folded[a.row]).sliced(common).compare(QStringView(folded[b.row]).sliced(common)) < 0;
+    });
+}
+
+void SortByKeys(std::vector<SortEntry> &entries, bool bAscending)
+{
+    SortEntries(entries, bAscending, [](const SortEntry &a, const SortEntry &b) { return a.key < b.key; });
+}
+
+void OrderEntries(const std::vector<LIST_ROW> &rows, SORT_KIND kind, bool bAscending, std::vector<SortEntry> &entries)
+{
+    if (!IsTextSortKind(kind)) {
+        for (size_t i = 0; i < rows.size(); ++i)
+            entries[i] = SortEntry{NumberKey(rows[i], kind), static_cast<uint32_t>(i)};
+        SortByKeys(entries, bAscending);
+        return;
+    }
+    if (kind == SORT_CREATED && CreatedNumberKeys(rows, entries)) {
+        SortByKeys(entries, bAscending);
+        return;
+    }
+    // One rule for "without regard to case": compare the case-folded texts.
+    std::vector<QString> folded;
+    folded.reserve(rows.size());
+    for (const LIST_ROW &row : rows)
+        folded.push_back(kind == SORT_CREATED ? CreatedText(row.CreatDate).toCaseFolded()
+                                              : RowText(row, kind).toCaseFolded());
+    SortByTexts(std::move(folded), entries, bAscending);
+}
+
+// Puts ids and rows into the entries' order in place, one cycle of the
+// permutation at a time.
+void ApplyOrder(std::vector<SortEntry> &entries, std::vector<uint32_t> &ids, std::vector<LIST_ROW> &rows)
+{
+    constexpr uint32_t kPlaced = UINT32_MAX;
+    for (size_t start = 0; start < entries.size(); ++start) {
+        if (entries[start].row == kPlaced || entries[start].row == start)
+            continue;
+        LIST_ROW held = std::move(rows[start]);
+        const uint32_t heldId = ids[start];
+        size_t to = start;
+        for (;;) {
+            const size_t from = entries[to].row;
+            entries[to].row = kPlaced;
+            if (from == start)
+                break;
+            rows[to] = std::move(rows[from]);
+            ids[to] = ids[from];
+            to = from;
+        }
+        rows[to] = std::move(held);
+        ids[to] = heldId;
+    }
+}
+
+} // namespace
+
+bool SortListRows(std::vector<uint32_t> &ids, std::vector<LIST_ROW> &rows, int nColumn, bool bAscending)
+{
+    if (ids.size() != rows.size() || rows.size() >= UINT32_MAX || nColumn < 0
+        || nColumn >= static_cast<int>(LIST_COLUMN_COUNT))
+        return false;
+    const SORT_KIND kind = SortKindOfColumn(static_cast<LIST_COLUMN>(nColumn));
+    std::vector<SortEntry> entries;
+    try {
+        entries.resize(rows.size());
+        OrderEntries(rows, kind, bAscending, entries);
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    ApplyOrder(entries, ids, rows);
+    return true;
+}
