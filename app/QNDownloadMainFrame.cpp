@@ -10,7 +10,6 @@
 #include "app/DownloadView.h"
 #include "app/DropWindow.h"
 #include "app/QNToolTip.h"
-#include "app/CloseDecision.h"
 #include "app/DesktopOpen.h"
 #include "app/DownloadListModel.h"
 #include "app/LanguageManger.h"
@@ -50,7 +49,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QCursor>
 #include <QFileInfo>
@@ -1289,14 +1287,12 @@ void CQNDownloadMainFrame::OnLanguage(int nCommand)
 
 bool CQNDownloadMainFrame::IsQuitting() const
 {
-    return theApp ? theApp->m_bQuitting : m_bQuittingLocal;
+    return m_closing.IsQuitting();
 }
 
 void CQNDownloadMainFrame::SetQuitting(bool bQuitting)
 {
-    if (theApp)
-        theApp->m_bQuitting = bQuitting;
-    m_bQuittingLocal = bQuitting;
+    m_closing.SetQuitting(bQuitting);
 }
 
 void CQNDownloadMainFrame::SaveLayout()
@@ -1306,71 +1302,28 @@ void CQNDownloadMainFrame::SaveLayout()
     CAppProfile::WriteBinary(kProfileSection, kCommandBarsEntry, saveState(kCommandBarsVersion));
 }
 
-void CQNDownloadMainFrame::Quit()
+void CQNDownloadMainFrame::OnQuit()
 {
-    SetQuitting(true);
-    if (theApp)
-        theApp->SaveMainPlacement();
     SaveLayout();
     if (m_pChildFrame)
         m_pChildFrame->SaveCurrentLayout();
-    m_bClosed = true;
     if (m_pTray)
         m_pTray->hide();
-    if (theApp)
-        QCoreApplication::quit();
 }
 
 void CQNDownloadMainFrame::QuitAsked()
 {
-    Quit();
-    close();
+    m_closing.QuitAndClose();
 }
 
 void CQNDownloadMainFrame::closeEvent(QCloseEvent *event)
 {
-    if (m_bClosed) {
-        event->accept();
-        return;
-    }
-    CLOSE_INPUT input;
-    if (m_pDoc) {
-        const GENERAL_OPTIONS general = m_pDoc->Settings().GetGeneral();
-        input.XButtonBehaviour = general.XButtonBehaviour;
-        input.ExitPrompt = general.ExitPrompt;
-        input.bRunningJobs = m_pDoc->Service().HasDownloadingJobs() != 0;
-    }
-    input.bQuitting = IsQuitting();
-    input.bTray = HasTray();
-    const CLOSE_ACTION action =
-        CCloseDecision::Decide(input, [this] { return m_options.pPrompts->AskQuitWithRunningDownloads(this); });
-    switch (action) {
-    case CLOSE_ACTION::Hide:
-        event->ignore();
-        hide();
-        return;
-    case CLOSE_ACTION::Stay:
-        SetQuitting(false);
-        event->ignore();
-        return;
-    case CLOSE_ACTION::Quit:
-        Quit();
-        event->accept();
-        return;
-    }
+    m_closing.OnCloseEvent(event, m_pDoc.get(), HasTray(), *m_options.pPrompts);
 }
 
 void CQNDownloadMainFrame::OnExitApp()
 {
-    CLOSE_INPUT input;
-    input.bAlwaysAsk = true;
-    input.bQuitting = true;
-    input.bRunningJobs = m_pDoc && m_pDoc->Service().HasDownloadingJobs() != 0;
-    if (CCloseDecision::Decide(input, [this] { return m_options.pPrompts->AskQuitWithRunningDownloads(this); })
-        != CLOSE_ACTION::Quit)
-        return;
-    Quit();
-    close();
+    m_closing.OnExitApp(m_pDoc.get(), *m_options.pPrompts);
 }
 
 void CQNDownloadMainFrame::OnShutdownComputer()
@@ -1392,8 +1345,7 @@ void CQNDownloadMainFrame::OnShutdownComputer()
         return;
     }
     // The system asks every program to end: this one ends as if the user quit.
-    Quit();
-    close();
+    m_closing.QuitAndClose();
 }
 
 void CQNDownloadMainFrame::OnRestore()

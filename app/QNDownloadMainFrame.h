@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ListOperations.h"
+#include "app/MainFrameClosing.h"
 #include "app/MainFrameCommands.h"
 #include "app/PaneFactories.h"
 #include "app/QNDownloadDoc.h"
@@ -199,7 +200,8 @@ private:
     void CreateDropWindow();
     void ConnectPanes();
     void OnLanguage(int nCommand);
-    void Quit();
+    // What this window saves and ends when the program quits.
+    void OnQuit();
     void TraceUnbuilt(int nCommand) const;
 
     OPTIONS m_options;
@@ -243,6 +245,5 @@ private:
     std::unique_ptr<CAnimatedProgressDlg> m_pProgressDlg;
     int m_nProgressRequests = 0; // deletions waiting behind the wait dialog
     bool m_bShutdownRunning = false; // the countdown is open
-    bool m_bQuittingLocal = false;
-    bool m_bClosed = false;
+    CMainFrameClosing m_closing{*this, [this] { OnQuit(); }};
 };

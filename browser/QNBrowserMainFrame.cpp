@@ -1,6 +1,5 @@
 #include "browser/QNBrowserMainFrame.h"
 
-#include "app/CloseDecision.h"
 #include "app/CommandRecordProcessor.h"
 #include "app/CommandRecordReceiver.h"
 #include "app/DesktopOpen.h"
@@ -32,7 +31,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QCloseEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTabBar>
@@ -550,74 +548,30 @@ void CQNBrowserMainFrame::DispatchMessage(const CPostedMessage &message)
 
 bool CQNBrowserMainFrame::IsQuitting() const
 {
-    return theApp ? theApp->m_bQuitting : m_bQuittingLocal;
+    return m_closing.IsQuitting();
 }
 
 void CQNBrowserMainFrame::SetQuitting(bool bQuitting)
 {
-    if (theApp)
-        theApp->m_bQuitting = bQuitting;
-    m_bQuittingLocal = bQuitting;
+    m_closing.SetQuitting(bQuitting);
 }
 
-void CQNBrowserMainFrame::Quit()
+void CQNBrowserMainFrame::OnQuit()
 {
-    SetQuitting(true);
-    m_bClosed = true;
-    if (theApp) {
-        theApp->SaveMainPlacement();
-        if (theApp->m_pDownloadFrame)
-            theApp->m_pDownloadFrame->QuitAsked();
-        QCoreApplication::quit();
-    }
+    if (theApp && theApp->m_pDownloadFrame)
+        theApp->m_pDownloadFrame->QuitAsked();
 }
 
 void CQNBrowserMainFrame::closeEvent(QCloseEvent *event)
 {
-    if (m_bClosed) {
-        event->accept();
-        return;
-    }
-    CLOSE_INPUT input;
-    CQNDownloadDoc *doc = Document();
-    if (doc) {
-        const GENERAL_OPTIONS general = doc->Settings().GetGeneral();
-        input.XButtonBehaviour = general.XButtonBehaviour;
-        input.ExitPrompt = general.ExitPrompt;
-        input.bRunningJobs = doc->Service().HasDownloadingJobs() != 0;
-    }
-    input.bQuitting = IsQuitting();
-    input.bTray = theApp && theApp->m_pDownloadFrame && theApp->m_pDownloadFrame->HasTray();
-    const CLOSE_ACTION action =
-        CCloseDecision::Decide(input, [this] { return m_options.pPrompts->AskQuitWithRunningDownloads(this); });
-    switch (action) {
-    case CLOSE_ACTION::Hide:
-        event->ignore();
-        hide();
-        return;
-    case CLOSE_ACTION::Stay:
-        SetQuitting(false);
-        event->ignore();
-        return;
-    case CLOSE_ACTION::Quit:
-        Quit();
-        event->accept();
-        return;
-    }
+    // The tray is the download window's.
+    const bool tray = theApp && theApp->m_pDownloadFrame && theApp->m_pDownloadFrame->HasTray();
+    m_closing.OnCloseEvent(event, Document(), tray, *m_options.pPrompts);
 }
 
 void CQNBrowserMainFrame::OnExitApp()
 {
-    CLOSE_INPUT input;
-    input.bAlwaysAsk = true;
-    input.bQuitting = true;
-    CQNDownloadDoc *doc = Document();
-    input.bRunningJobs = doc && doc->Service().HasDownloadingJobs() != 0;
-    if (CCloseDecision::Decide(input, [this] { return m_options.pPrompts->AskQuitWithRunningDownloads(this); })
-        != CLOSE_ACTION::Quit)
-        return;
-    Quit();
-    close();
+    m_closing.OnExitApp(Document(), *m_options.pPrompts);
 }
 
 void CQNBrowserMainFrame::changeEvent(QEvent *event)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/MainFrameClosing.h"
 #include "app/WindowRegistry.h"
 #include "util/CopyDataCommand.h"
 
@@ -145,9 +146,9 @@ private:
     void UpdateCheckStates();
     void OnSystemCommand(int nCommand);
     void OnExitApp();
-    // Quits after the question was answered: the download window saves and
-    // closes, then this one.
-    void Quit();
+    // What this window ends when the program quits: the download window
+    // saves and closes, then this one.
+    void OnQuit();
     CLanguageManger *Language() const;
     CQNDownloadDoc *Document() const;
     QString CommandText(int nCommand) const;
@@ -165,6 +166,5 @@ private:
     std::map<int, QAction *> m_actions;
     std::map<int, Handler> m_handlers;
     std::atomic<int32_t> m_nDetectType{-1};
-    bool m_bQuittingLocal = false;
-    bool m_bClosed = false;
+    CMainFrameClosing m_closing{*this, [this] { OnQuit(); }};
 };
