@@ -29,6 +29,7 @@
 #include "browser/QNBrowserMainFrame.h"
 #include "app/SearchAddress.h"
 #include "app/ToolbarButtons.h"
+#include "app/UpdateCheckWorker.h"
 #include "app/UserMessages.h"
 #include "dialogs/AboutDialog.h"
 #include "dialogs/AnimatedProgressDlg.h"
@@ -42,10 +43,8 @@
 #include "platform/TraceSink.h"
 #include "store/Settings.h"
 #include "util/CopyDataCommand.h"
-#include "util/InstallInfo.h"
 #include "util/LanguageText.h"
 #include "util/RegistryRoutines.h"
-#include "util/ThreadLib.h"
 
 #include <QAction>
 #include <QApplication>
@@ -162,31 +161,6 @@ Qt::CursorShape CursorFor(Qt::Edges edges)
     if (edges & (Qt::TopEdge | Qt::BottomEdge))
         return Qt::SizeVerCursor;
     return Qt::ArrowCursor;
-}
-
-// What the update check's worker needs; it owns this.
-struct UPDATE_THREAD_ARGS
-{
-    std::shared_ptr<CUpdateCheck> check;
-    UPDATE_CHECK_SETTINGS settings;
-    QString strInstallID;
-    QString strOS;
-    quint32 nDownloads = 0;
-    uint32_t nWindowId = 0;
-};
-
-quint32 VersionCheckerThreadFunc(void *argument)
-{
-    std::unique_ptr<UPDATE_THREAD_ARGS> args(static_cast<UPDATE_THREAD_ARGS *>(argument));
-    auto reply = std::make_unique<UPDATE_REPLY>();
-    if (!args->check->Check(args->settings, args->strInstallID, args->strOS, args->nDownloads, *reply))
-        return quint32(-1);
-    // The window takes the answer on its own thread; a window that is gone
-    // drops it.
-    auto message = std::make_unique<CPostedMessage>(UM_UPDATE_CHECK_DONE);
-    message->SetPayload(std::move(reply));
-    CWindowRegistry::Post(args->nWindowId, std::move(message));
-    return 1;
 }
 
 } // namespace
@@ -1002,24 +976,9 @@ void CQNDownloadMainFrame::StartUpdateCheck()
         return;
     m_bUpdateCheckStarted = true;
     m_pUpdateCheck = std::make_shared<CUpdateCheck>();
-    auto args = std::make_unique<UPDATE_THREAD_ARGS>();
-    args->check = m_pUpdateCheck;
-    args->settings = UPDATE_CHECK_SETTINGS::Read();
-    args->strInstallID = GetInstallID();
-    args->strOS = GetOSDescription();
-    args->nDownloads = m_pDoc->Store().GetCount();
-    args->nWindowId = WindowId();
-    const quint32 thread = ThreadLib::CreateThread(&VersionCheckerThreadFunc, args.get());
-    if (thread == 0)
-        return;
-    args.release(); // the thread owns them now
-    ThreadLib::SetThreadName(thread, QStringLiteral("VersionChecker in MainFrame"));
-    std::weak_ptr<CUpdateCheck> check = m_pUpdateCheck;
-    ThreadLib::SetStopRoutine(thread, [check] {
-        if (auto running = check.lock())
-            running->Cancel();
-    });
-    ThreadLib::ResumeThread(thread);
+    // A failed check shows nothing: the window takes only answers.
+    CUpdateCheckWorker::Start(m_pUpdateCheck, UPDATE_CHECK_SETTINGS::Read(), m_pDoc->Store().GetCount(), WindowId(),
+                              UM_UPDATE_CHECK_DONE, QStringLiteral("VersionChecker in MainFrame"));
 }
 
 void CQNDownloadMainFrame::OnUpdateCheckDone(const UPDATE_REPLY &reply)

@@ -2,11 +2,9 @@
 
 #include "app/LanguagePictures.h"
 #include "app/PostedMessage.h"
+#include "app/UpdateCheckWorker.h"
 #include "engine/update/UpdateCheck.h"
-#include "platform/TraceSink.h"
-#include "util/InstallInfo.h"
 #include "util/LanguageText.h"
-#include "util/ThreadLib.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -26,41 +24,9 @@ constexpr unsigned int kTextChecking = 151;
 constexpr unsigned int kTextDone = 218;
 constexpr unsigned int kTextNewest = 267;
 constexpr unsigned int kTextUnreachable = 268;
-// The worker's answer to the dialog (an UPDATE_DIALOG_ANSWER payload).
+// The worker's answer to the dialog (an UPDATE_REPLY payload; none when the
+// check failed).
 constexpr uint32_t UM_UPDATE_DIALOG_ANSWER = 0x7F1;
-
-struct UPDATE_DIALOG_ANSWER
-{
-    bool bOk = false;
-    UPDATE_REPLY reply;
-};
-
-// What the worker needs; it owns this.
-struct UPDATE_DIALOG_ARGS
-{
-    std::shared_ptr<CUpdateCheck> check;
-    UPDATE_CHECK_SETTINGS settings;
-    QString strInstallID;
-    QString strOS;
-    quint32 nDownloads = 0;
-    uint32_t nWindowId = 0;
-};
-
-quint32 VersionCheckerThreadFunc(void *argument)
-{
-    std::unique_ptr<UPDATE_DIALOG_ARGS> args(static_cast<UPDATE_DIALOG_ARGS *>(argument));
-    auto answer = std::make_unique<UPDATE_DIALOG_ANSWER>();
-    answer->bOk =
-        args->check->Check(args->settings, args->strInstallID, args->strOS, args->nDownloads, answer->reply);
-    if (!answer->bOk)
-        platform::TraceSink::Write(QStringLiteral("CUpdateQuarnDialog::VersionChecker-1\r\n"));
-    const bool ok = answer->bOk;
-    // A closed dialog is no longer registered: the post is dropped.
-    auto message = std::make_unique<CPostedMessage>(UM_UPDATE_DIALOG_ANSWER);
-    message->SetPayload(std::move(answer));
-    CWindowRegistry::Post(args->nWindowId, std::move(message));
-    return ok ? 1 : quint32(-1);
-}
 
 } // namespace
 
@@ -117,26 +83,9 @@ void CUpdateQuarnDialog::Build()
 void CUpdateQuarnDialog::Start(quint32 nDownloads, const UPDATE_CHECK_SETTINGS &settings)
 {
     m_pCheck = std::make_shared<CUpdateCheck>();
-    auto args = std::make_unique<UPDATE_DIALOG_ARGS>();
-    args->check = m_pCheck;
-    args->settings = settings;
-    args->strInstallID = GetInstallID();
-    args->strOS = GetOSDescription();
-    args->nDownloads = nDownloads;
-    args->nWindowId = m_windowId.Get();
-    const quint32 thread = ThreadLib::CreateThread(&VersionCheckerThreadFunc, args.get());
-    if (thread == 0) {
+    if (!CUpdateCheckWorker::Start(m_pCheck, settings, nDownloads, m_windowId.Get(), UM_UPDATE_DIALOG_ANSWER,
+                                   QStringLiteral("VersionChecker in UpdateQuarnDialog")))
         ShowFailure();
-        return;
-    }
-    args.release(); // the thread owns them now
-    ThreadLib::SetThreadName(thread, QStringLiteral("VersionChecker in UpdateQuarnDialog"));
-    std::weak_ptr<CUpdateCheck> check = m_pCheck;
-    ThreadLib::SetStopRoutine(thread, [check] {
-        if (auto running = check.lock())
-            running->Cancel();
-    });
-    ThreadLib::ResumeThread(thread);
 }
 
 bool CUpdateQuarnDialog::event(QEvent *event)
@@ -144,9 +93,8 @@ bool CUpdateQuarnDialog::event(QEvent *event)
     if (event->type() == CPostedMessage::EventType()) {
         const auto *message = static_cast<CPostedMessage *>(event);
         if (message->Message() == UM_UPDATE_DIALOG_ANSWER) {
-            const UPDATE_DIALOG_ANSWER *answer = message->Payload<UPDATE_DIALOG_ANSWER>();
-            if (answer && answer->bOk)
-                ShowReply(answer->reply);
+            if (const UPDATE_REPLY *reply = message->Payload<UPDATE_REPLY>())
+                ShowReply(*reply);
             else
                 ShowFailure();
         }
