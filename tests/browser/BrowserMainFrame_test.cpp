@@ -160,8 +160,9 @@ TEST_F(BrowserFrameTest, ProgressPaneShowsOnlyWhileNotZero)
         status->SetProgress(step.set);
         EXPECT_EQ(status->GetProgress(), step.set);
         EXPECT_EQ(status->ProgressPane()->isVisible(), step.shown) << step.set;
-        if (step.shown)
+        if (step.shown) {
             EXPECT_EQ(status->ProgressPane()->value(), step.set);
+        }
     }
 }
 
