@@ -22,27 +22,16 @@ using namespace quarn::test;
 
 namespace {
 
-class CategoryPaneTest : public PaneTest
+class CategoryPaneTest : public OnePaneTest<CDownloadView>
 {
 protected:
     void SetUp() override
     {
-        PaneTest::SetUp();
+        OnePaneTest::SetUp();
         ASSERT_TRUE(doc->OnNewDocument());
     }
-    void TearDown() override
-    {
-        pane.reset();
-        PaneTest::TearDown();
-    }
 
-    void MakePane()
-    {
-        pane = std::make_unique<CDownloadView>(*doc);
-        pane->resize(240, 520);
-        pane->show();
-        PumpFor(50);
-    }
+    void MakePane() { ShowPane(std::make_unique<CDownloadView>(*doc), 240, 520, 50); }
 
     uint32_t AddCategory(uint32_t parent, const QString &name, int icon = 0)
     {
@@ -63,8 +52,6 @@ protected:
         data->setData(CQNDownloadView::DragMimeType(), CQNDownloadView::EncodeDragIDs(ids));
         return data;
     }
-
-    std::unique_ptr<CDownloadView> pane;
 };
 
 TEST_F(CategoryPaneTest, FixedNodesThenTheCategoryTreeThenFinished)

@@ -132,23 +132,10 @@ TEST(FilePreviewCtrl, OnlyBoundedRasterImagesAreDecoded)
     EXPECT_EQ(QStringLiteral("name"), why);
 }
 
-class PreviewPaneTest : public PaneTest
+class PreviewPaneTest : public OnePaneTest<CMyPreviewView>
 {
 protected:
-    void TearDown() override
-    {
-        pane.reset();
-        PaneTest::TearDown();
-    }
-
-    void MakePane()
-    {
-        pane = std::make_unique<CMyPreviewView>(*doc, &selection);
-        pane->resize(360, 260);
-        pane->show();
-        PumpFor(20);
-    }
-
+    void MakePane() { ShowPane(std::make_unique<CMyPreviewView>(*doc, &selection), 360, 260, 20); }
 
     QImage Shot(const char *what)
     {
@@ -156,8 +143,6 @@ protected:
         SaveScreenshot(image, QStringLiteral("preview-pane"), QString::fromLatin1(what));
         return image;
     }
-
-    std::unique_ptr<CMyPreviewView> pane;
 };
 
 TEST_F(PreviewPaneTest, APictureAHugeClaimAndAFileOfAnotherKind)

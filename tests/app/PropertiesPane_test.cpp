@@ -105,32 +105,18 @@ TEST(PropertiesRules, WhatTheUserMayType)
         EXPECT_FALSE(IsAcceptableFileName(bad)) << bad.toStdString();
 }
 
-class PropertiesPaneTest : public PaneTest
+class PropertiesPaneTest : public OnePaneTest<CPropertiesDialog>
 {
 protected:
     void SetUp() override
     {
-        PaneTest::SetUp();
+        OnePaneTest::SetUp();
         ASSERT_TRUE(doc->OnNewDocument());
     }
-    void TearDown() override
-    {
-        pane.reset();
-        PaneTest::TearDown();
-    }
 
-    void MakePane()
-    {
-        pane = std::make_unique<CPropertiesDialog>(*doc, &selection);
-        pane->resize(640, 300);
-        pane->show();
-        PumpFor(30);
-    }
-
+    void MakePane() { ShowPane(std::make_unique<CPropertiesDialog>(*doc, &selection), 640, 300, 30); }
 
     QString Message() const { return pane->MessageLabel()->text(); }
-
-    std::unique_ptr<CPropertiesDialog> pane;
 };
 
 TEST_F(PropertiesPaneTest, NoneOneOrSeveralSelected)

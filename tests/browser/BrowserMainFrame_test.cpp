@@ -15,6 +15,7 @@
 #include "platform/Folders.h"
 #include "platform/TraceSink.h"
 #include "support/TempHome.h"
+#include "support/gui/EnglishProgramTest.h"
 
 #include <gtest/gtest.h>
 
@@ -88,23 +89,18 @@ private:
     CBrowserTabHost *m_host;
 };
 
-class BrowserFrameTest : public ::testing::Test
+class BrowserFrameTest : public EnglishProgramTest
 {
 protected:
     void SetUp() override
     {
-        m_savedProgramDir = platform::Folders::ProgramDir();
-        platform::Folders::SetProgramDir(QStringLiteral(QUARN_PROGRAM_DIR));
+        EnglishProgramTest::SetUp();
         platform::TraceSink::SetSink([this](const QString &line) { traces << line; });
-        language = std::make_unique<CLanguageManger>();
-        ASSERT_TRUE(language->LoadLanguage(CLanguageManger::TranslationsFolder() + QStringLiteral("/English.lang")));
     }
     void TearDown() override
     {
         frame.reset();
-        language.reset();
-        platform::TraceSink::SetSink({});
-        platform::Folders::SetProgramDir(m_savedProgramDir);
+        EnglishProgramTest::TearDown();
     }
 
     void Open()
@@ -119,9 +115,7 @@ protected:
     }
 
     TempHome home;
-    QString m_savedProgramDir;
     QStringList traces;
-    std::unique_ptr<CLanguageManger> language;
     FakePrompts prompts;
     std::unique_ptr<CQNBrowserMainFrame> frame;
 };

@@ -20,6 +20,7 @@
 #include "support/NginxServer.h"
 #include "support/TempHome.h"
 #include "support/TestFiles.h"
+#include "support/gui/EnglishProgramTest.h"
 #include "support/gui/Screenshots.h"
 #include "util/ThreadLib.h"
 
@@ -47,7 +48,7 @@ public:
     QString ChooseListFile(QWidget *, bool) override { return QString(); }
 };
 
-class BrowserPagesTest : public ::testing::Test
+class BrowserPagesTest : public EnglishProgramTest
 {
 protected:
     void SetUp() override
@@ -55,10 +56,7 @@ protected:
         ThreadLib::Init(1999);
         for (const char *name : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY"})
             qunsetenv(name);
-        m_savedProgramDir = platform::Folders::ProgramDir();
-        platform::Folders::SetProgramDir(QStringLiteral(QUARN_PROGRAM_DIR));
-        m_language = std::make_unique<CLanguageManger>();
-        ASSERT_TRUE(m_language->LoadLanguage(CLanguageManger::TranslationsFolder() + QStringLiteral("/English.lang")));
+        EnglishProgramTest::SetUp();
     }
     void TearDown() override
     {
@@ -66,14 +64,13 @@ protected:
         CQNCaptionBar::GetInstance()->SetVideoSource({}, {});
         CQNCaptionBar::GetInstance()->UpdateDetectedVideos();
         EXPECT_TRUE(WaitUntil([] { return CVideoParseService::LiveParseThreads() == 0; }, 10000));
-        m_language.reset();
-        platform::Folders::SetProgramDir(m_savedProgramDir);
+        EnglishProgramTest::TearDown();
     }
 
     void Open()
     {
         CQNBrowserMainFrame::OPTIONS options;
-        options.pLanguage = m_language.get();
+        options.pLanguage = language.get();
         options.pPrompts = &m_prompts;
         m_frame = std::make_unique<CQNBrowserMainFrame>(options);
         m_profile = new QWebEngineProfile(m_frame.get()); // off the record
@@ -91,8 +88,6 @@ protected:
     }
 
     TempHome m_home;
-    QString m_savedProgramDir;
-    std::unique_ptr<CLanguageManger> m_language;
     NoPrompts m_prompts;
     std::unique_ptr<CQNBrowserMainFrame> m_frame;
     QWebEngineProfile *m_profile = nullptr;

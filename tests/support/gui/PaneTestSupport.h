@@ -75,4 +75,28 @@ protected:
     std::unique_ptr<CQNDownloadDoc> doc;
 };
 
+// A fixture around one pane: made over the document by the test, shown at
+// its size, and freed before the document.
+template <typename Pane>
+class OnePaneTest : public PaneTest
+{
+protected:
+    void TearDown() override
+    {
+        pane.reset();
+        PaneTest::TearDown();
+    }
+
+    // Shows the pane at the size it is tested at and lets it settle.
+    void ShowPane(std::unique_ptr<Pane> made, int width, int height, int settleMs)
+    {
+        pane = std::move(made);
+        pane->resize(width, height);
+        pane->show();
+        PumpFor(settleMs);
+    }
+
+    std::unique_ptr<Pane> pane;
+};
+
 } // namespace quarn::test
