@@ -114,6 +114,13 @@ protected:
         m_profile = new QWebEngineProfile(&m_host); // off the record
         m_tabs = std::make_unique<CQNBrowserTabs>(&m_frame, &m_host, m_profile);
         m_tabs->SetExtensionList(QStringLiteral("ZIP exe"));
+        // A file the engine downloads itself (a frame's link, say) would ask
+        // where to save it in a modal dialog that nobody answers here: the
+        // question is recorded and cancelled instead.
+        m_tabs->SetSavePrompt([this](const QString &suggested) {
+            m_saveQuestions << suggested;
+            return QString();
+        });
         QStringList hosts;
         for (int i = 0; i < CBrowserStartPages::kStartLinkCount; ++i)
             hosts << QStringLiteral("127.0.0.1:%1").arg(m_server.Port());
@@ -166,6 +173,7 @@ protected:
     QWebEngineProfile *m_profile = nullptr;
     std::unique_ptr<CQNBrowserTabs> m_tabs;
     std::atomic<int> m_iconFetches{0};
+    QStringList m_saveQuestions;
 };
 
 TEST_F(BrowserViewTest, ALinkToAListedTypeBecomesADownloadAndOtherLinksOpen)
