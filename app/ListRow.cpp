@@ -30,8 +30,13 @@ LIST_ROW LIST_ROW::FromItem(const DOWNLOAD_ITEM &item)
     row.FileName = item.FileName;
     row.URLorg = item.URLorg;
     row.URL = item.URL;
-    row.bFileExists = item.Status == STATUS_COMPLETED && !item.FileName.isEmpty() && QFileInfo::exists(item.FileName);
+    row.LookUpFile();
     return row;
+}
+
+void LIST_ROW::LookUpFile()
+{
+    bFileExists = Status == STATUS_COMPLETED && !FileName.isEmpty() && QFileInfo::exists(FileName);
 }
 
 namespace {

@@ -82,27 +82,6 @@ struct FetchArgs
 
 namespace {
 
-// Reads the rows of the fetched ids; false when the fetch was cancelled.
-bool ReadRows(IListSource &source, const std::vector<uint32_t> &ids, std::vector<LIST_ROW> &rows,
-              const FetchRequest &request)
-{
-    rows.reserve(ids.size());
-    DOWNLOAD_ITEM item;
-    for (size_t i = 0; i < ids.size(); ++i) {
-        if ((i & 1023) == 0 && request.cancelled.load() != 0)
-            return false;
-        if (source.GetItem(ids[i], item)) {
-            rows.push_back(LIST_ROW::FromItem(item));
-        } else {
-            // Deleted since the listing: its delete notice finds it gone.
-            LIST_ROW gone;
-            gone.URLID = ids[i];
-            rows.push_back(gone);
-        }
-    }
-    return true;
-}
-
 quint32 GetListThread(void *argument)
 {
     std::unique_ptr<FetchArgs> args(static_cast<FetchArgs *>(argument));
@@ -114,8 +93,7 @@ quint32 GetListThread(void *argument)
     std::vector<LIST_ROW> rows;
     bool ok = false;
     if (auto source = core.EnterSource(request)) {
-        ok = source->ListView(request.nViewKind, request.nViewId, ids, &request.cancelled)
-            && ReadRows(*source, ids, rows, request);
+        ok = source->ListRows(request.nViewKind, request.nViewId, ids, rows, &request.cancelled);
         if (ok) {
             int column;
             bool ascending;

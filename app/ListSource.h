@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ListRow.h"
 #include "store/DownloadItem.h"
 #include "store/ListColumns.h"
 
@@ -9,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-// What the list service reads from the download store: the id listings of the
+// What the list service reads from the download store: the listings of the
 // views, single records and the sort keys. The program binds it to the store
 // (CStoreListSource); tests slow or block the listings through it.
 class IListSource
@@ -18,9 +19,11 @@ public:
     using AbortFlag = std::atomic<int>;
     virtual ~IListSource() = default;
 
-    // The ids of a view (kind, id) in store order (none for a view that does
+    // The ids of a view (kind, id) in store order and their rows, by
+    // position, with the finished files looked up (none for a view that does
     // not exist); false and nothing when aborted.
-    virtual bool ListView(int32_t nViewKind, int32_t nViewId, std::vector<uint32_t> &out, const AbortFlag *pAbort) = 0;
+    virtual bool ListRows(int32_t nViewKind, int32_t nViewId, std::vector<uint32_t> &ids, std::vector<LIST_ROW> &rows,
+                          const AbortFlag *pAbort) = 0;
     virtual bool GetItem(uint32_t nURLID, DOWNLOAD_ITEM &out) = 0;
     virtual bool GetSortKeys(const std::vector<uint32_t> &ids, std::vector<std::pair<uint32_t, uint64_t>> &out,
                              SORT_KIND nKind) = 0;

@@ -29,32 +29,53 @@ bool Aborted(const IListSource::AbortFlag *pAbort)
 
 } // namespace
 
-bool CStoreListSource::ListView(int32_t nViewKind, int32_t nViewId, std::vector<uint32_t> &out,
-                                const AbortFlag *pAbort)
+bool CStoreListSource::ListRows(int32_t nViewKind, int32_t nViewId, std::vector<uint32_t> &ids,
+                                std::vector<LIST_ROW> &rows, const AbortFlag *pAbort)
 {
-    out.clear();
+    ids.clear();
+    rows.clear();
+    // The rows come with the ids, read in the same walk of the store.
+    const CDownloadStore::ListFieldsSink take = [&rows](DOWNLOAD_LIST_FIELDS &&fields) {
+        rows.emplace_back(std::move(fields));
+    };
     switch (nViewKind) {
     case LISTMODE_STATUS:
         if (nViewId == STATUSVIEW_ALL)
-            m_store.GetAllURLIDs(out, pAbort);
+            m_store.GetAllURLIDs(ids, pAbort, &take);
         else if (nViewId == STATUSVIEW_INCOMPLETE)
-            m_store.GetIncompleteURLIDs(out, pAbort);
+            m_store.GetIncompleteURLIDs(ids, pAbort, &take);
         else if (nViewId == STATUSVIEW_RUNNING)
-            m_store.GetActiveURLIDs(out, pAbort);
+            m_store.GetActiveURLIDs(ids, pAbort, &take);
         else if (StatusOfView(nViewId) >= 0)
-            m_store.GetURLIDsByStatus(StatusOfView(nViewId), out, pAbort);
+            m_store.GetURLIDsByStatus(StatusOfView(nViewId), ids, pAbort, &take);
         break;
     case LISTMODE_CATEGORY:
-        m_store.GetURLIDsByCategory(static_cast<uint32_t>(nViewId), out, pAbort);
+        m_store.GetURLIDsByCategory(static_cast<uint32_t>(nViewId), ids, pAbort, &take);
         break;
     case LISTMODE_FINISHED:
         if (nViewId >= 0 && nViewId <= 3)
-            m_store.GetCompletedURLIDs(static_cast<uint32_t>(nViewId), out, pAbort);
+            m_store.GetCompletedURLIDs(static_cast<uint32_t>(nViewId), ids, pAbort, &take);
         break;
     default:
         break; // a view that does not exist lists nothing
     }
-    return !Aborted(pAbort);
+    // A listing that ended early (aborted, store closed) has no ids but may
+    // have handed out rows.
+    if (Aborted(pAbort) || rows.size() != ids.size()) {
+        ids.clear();
+        rows.clear();
+        return !Aborted(pAbort);
+    }
+    // Outside the store's lock: the disk is slow.
+    for (LIST_ROW &row : rows) {
+        if (Aborted(pAbort)) {
+            ids.clear();
+            rows.clear();
+            return false;
+        }
+        row.LookUpFile();
+    }
+    return true;
 }
 
 bool CStoreListSource::GetItem(uint32_t nURLID, DOWNLOAD_ITEM &out)

@@ -10,7 +10,8 @@ class CStoreListSource : public IListSource
 public:
     explicit CStoreListSource(CDownloadStore &store) : m_store(store) {}
 
-    bool ListView(int32_t nViewKind, int32_t nViewId, std::vector<uint32_t> &out, const AbortFlag *pAbort) override;
+    bool ListRows(int32_t nViewKind, int32_t nViewId, std::vector<uint32_t> &ids, std::vector<LIST_ROW> &rows,
+                  const AbortFlag *pAbort) override;
     bool GetItem(uint32_t nURLID, DOWNLOAD_ITEM &out) override;
     bool GetSortKeys(const std::vector<uint32_t> &ids, std::vector<std::pair<uint32_t, uint64_t>> &out,
                      SORT_KIND nKind) override;

@@ -837,11 +837,14 @@ uint32_t CDownloadStore::AdvanceStatus(uint32_t nURLID, int32_t nFrom, int32_t n
 // ---------------------------------------------------------------- identifier queries
 
 uint32_t CDownloadStore::CollectIDs(uint32_t nColumn, const std::vector<uint32_t> &values, std::vector<uint32_t> &out,
-                                    const AbortFlag *pAbort, const std::function<bool(const CTableRow &)> &filter)
+                                    const AbortFlag *pAbort, const std::function<bool(const CTableRow &)> &filter,
+                                    const ListFieldsSink *pFields)
 {
     out.clear();
     if (!BeginRead())
         return 0;
+    // One record of fields, its texts handed on with each download.
+    DOWNLOAD_LIST_FIELDS fields;
     // The flag is read at every row, so that a long walk stops at once.
     const auto take = [&](const CTableRow &row) {
         if (pAbort != nullptr && pAbort->load(std::memory_order_relaxed) != 0)
@@ -849,6 +852,10 @@ uint32_t CDownloadStore::CollectIDs(uint32_t nColumn, const std::vector<uint32_t
         if (filter && !filter(row))
             return true;
         out.push_back(row.GetField0Dword());
+        if (pFields != nullptr) {
+            CURLRow::RecordOf(row)->ExpandListFields(fields);
+            (*pFields)(std::move(fields));
+        }
         return true;
     };
     // No values takes every row; else each value's group in turn, each in
@@ -867,24 +874,28 @@ uint32_t CDownloadStore::CollectIDs(uint32_t nColumn, const std::vector<uint32_t
     return static_cast<uint32_t>(out.size());
 }
 
-uint32_t CDownloadStore::GetAllURLIDs(std::vector<uint32_t> &out, const AbortFlag *pAbort)
+uint32_t CDownloadStore::GetAllURLIDs(std::vector<uint32_t> &out, const AbortFlag *pAbort,
+                                      const ListFieldsSink *pFields)
 {
-    return CollectIDs(CURLRow::COL_STATUS, {}, out, pAbort);
+    return CollectIDs(CURLRow::COL_STATUS, {}, out, pAbort, {}, pFields);
 }
 
-uint32_t CDownloadStore::GetURLIDsByCategory(uint32_t nCatID, std::vector<uint32_t> &out, const AbortFlag *pAbort)
+uint32_t CDownloadStore::GetURLIDsByCategory(uint32_t nCatID, std::vector<uint32_t> &out, const AbortFlag *pAbort,
+                                             const ListFieldsSink *pFields)
 {
-    return CollectIDs(CURLRow::COL_CATID, {nCatID}, out, pAbort);
+    return CollectIDs(CURLRow::COL_CATID, {nCatID}, out, pAbort, {}, pFields);
 }
 
-uint32_t CDownloadStore::GetURLIDsByStatus(int32_t nStatus, std::vector<uint32_t> &out, const AbortFlag *pAbort)
+uint32_t CDownloadStore::GetURLIDsByStatus(int32_t nStatus, std::vector<uint32_t> &out, const AbortFlag *pAbort,
+                                           const ListFieldsSink *pFields)
 {
-    return CollectIDs(CURLRow::COL_STATUS, {static_cast<uint32_t>(nStatus)}, out, pAbort);
+    return CollectIDs(CURLRow::COL_STATUS, {static_cast<uint32_t>(nStatus)}, out, pAbort, {}, pFields);
 }
 
-uint32_t CDownloadStore::GetActiveURLIDs(std::vector<uint32_t> &out, const AbortFlag *pAbort)
+uint32_t CDownloadStore::GetActiveURLIDs(std::vector<uint32_t> &out, const AbortFlag *pAbort,
+                                         const ListFieldsSink *pFields)
 {
-    return CollectIDs(CURLRow::COL_STATUS, {STATUS_DOWNLOADING, STATUS_CONNECTING}, out, pAbort);
+    return CollectIDs(CURLRow::COL_STATUS, {STATUS_DOWNLOADING, STATUS_CONNECTING}, out, pAbort, {}, pFields);
 }
 
 uint32_t CDownloadStore::GetWaitingURLIDs(std::vector<uint32_t> &out, const AbortFlag *pAbort)
@@ -892,20 +903,22 @@ uint32_t CDownloadStore::GetWaitingURLIDs(std::vector<uint32_t> &out, const Abor
     return CollectIDs(CURLRow::COL_STATUS, {STATUS_SCHEDULED, STATUS_QUEUED}, out, pAbort);
 }
 
-uint32_t CDownloadStore::GetIncompleteURLIDs(std::vector<uint32_t> &out, const AbortFlag *pAbort)
+uint32_t CDownloadStore::GetIncompleteURLIDs(std::vector<uint32_t> &out, const AbortFlag *pAbort,
+                                             const ListFieldsSink *pFields)
 {
     return CollectIDs(CURLRow::COL_STATUS,
                       {STATUS_FAILED, STATUS_STOPPED, STATUS_QUEUED, STATUS_NOT_STARTED, STATUS_SCHEDULED,
                        STATUS_CONNECTING, STATUS_DOWNLOADING},
-                      out, pAbort);
+                      out, pAbort, {}, pFields);
 }
 
-uint32_t CDownloadStore::GetCompletedURLIDs(uint32_t nPeriod, std::vector<uint32_t> &out, const AbortFlag *pAbort)
+uint32_t CDownloadStore::GetCompletedURLIDs(uint32_t nPeriod, std::vector<uint32_t> &out, const AbortFlag *pAbort,
+                                            const ListFieldsSink *pFields)
 {
     const int64_t now = Now();
-    return CollectIDs(CURLRow::COL_STATUS, {STATUS_COMPLETED}, out, pAbort, [&](const CTableRow &row) {
-        return IsCompletedWithin(now, nPeriod, CURLRow::CompleteDateOf(row));
-    });
+    return CollectIDs(
+        CURLRow::COL_STATUS, {STATUS_COMPLETED}, out, pAbort,
+        [&](const CTableRow &row) { return IsCompletedWithin(now, nPeriod, CURLRow::CompleteDateOf(row)); }, pFields);
 }
 
 bool CDownloadStore::IsCompletedWithin(int64_t nNow, uint32_t nPeriod, int64_t nDate)

@@ -2,6 +2,7 @@
 
 #include "store/Category.h"
 #include "store/DownloadItem.h"
+#include "store/DownloadListFields.h"
 #include "store/ListColumns.h"
 #include "store/NotifyRecord.h"
 #include "util/IndexedTable.h"
@@ -123,15 +124,27 @@ public:
     // Identifier queries, through the table's column indexes: the count and the
     // ids; 0 and nothing when the abort flag is found set (it is read at every
     // row) or the store is closed. Each status group keeps insertion order.
+    //
+    // The download list's listings: with `pFields`, a query also hands the
+    // display fields of each download it lists to *pFields, in the same order
+    // and under the same hold of the reader lock, without expanding the
+    // records. A query that ends early may have handed out a part.
     using AbortFlag = std::atomic<int>;
-    uint32_t GetAllURLIDs(std::vector<uint32_t> &out, const AbortFlag *pAbort = nullptr);
-    uint32_t GetURLIDsByCategory(uint32_t nCatID, std::vector<uint32_t> &out, const AbortFlag *pAbort = nullptr);
-    uint32_t GetURLIDsByStatus(int32_t nStatus, std::vector<uint32_t> &out, const AbortFlag *pAbort = nullptr);
-    uint32_t GetActiveURLIDs(std::vector<uint32_t> &out, const AbortFlag *pAbort = nullptr);
+    using ListFieldsSink = std::function<void(DOWNLOAD_LIST_FIELDS &&)>;
+    uint32_t GetAllURLIDs(std::vector<uint32_t> &out, const AbortFlag *pAbort = nullptr,
+                          const ListFieldsSink *pFields = nullptr);
+    uint32_t GetURLIDsByCategory(uint32_t nCatID, std::vector<uint32_t> &out, const AbortFlag *pAbort = nullptr,
+                                 const ListFieldsSink *pFields = nullptr);
+    uint32_t GetURLIDsByStatus(int32_t nStatus, std::vector<uint32_t> &out, const AbortFlag *pAbort = nullptr,
+                               const ListFieldsSink *pFields = nullptr);
+    uint32_t GetActiveURLIDs(std::vector<uint32_t> &out, const AbortFlag *pAbort = nullptr,
+                             const ListFieldsSink *pFields = nullptr);
     uint32_t GetWaitingURLIDs(std::vector<uint32_t> &out, const AbortFlag *pAbort = nullptr);
-    uint32_t GetIncompleteURLIDs(std::vector<uint32_t> &out, const AbortFlag *pAbort = nullptr);
+    uint32_t GetIncompleteURLIDs(std::vector<uint32_t> &out, const AbortFlag *pAbort = nullptr,
+                                 const ListFieldsSink *pFields = nullptr);
     // Period 0 all, 1 a day, 2 a week, 3 thirty days.
-    uint32_t GetCompletedURLIDs(uint32_t nPeriod, std::vector<uint32_t> &out, const AbortFlag *pAbort = nullptr);
+    uint32_t GetCompletedURLIDs(uint32_t nPeriod, std::vector<uint32_t> &out, const AbortFlag *pAbort = nullptr,
+                                const ListFieldsSink *pFields = nullptr);
     static bool IsCompletedWithin(int64_t nNow, uint32_t nPeriod, int64_t nDate);
 
     // Sort keys for the list, in the order of `ids`: the numeric kinds here
@@ -204,7 +217,8 @@ private:
     // values) and that pass the filter, value by value, each in insertion order;
     // 0 and nothing when aborted.
     uint32_t CollectIDs(uint32_t nColumn, const std::vector<uint32_t> &values, std::vector<uint32_t> &out,
-                        const AbortFlag *pAbort, const std::function<bool(const CTableRow &)> &filter = {});
+                        const AbortFlag *pAbort, const std::function<bool(const CTableRow &)> &filter = {},
+                        const ListFieldsSink *pFields = nullptr);
 
     // Enters a category in the table and writes it; null when the table
     // refused it, `nWritten` the file's answer otherwise.

@@ -109,6 +109,30 @@ void CStoredDownload::Expand(DOWNLOAD_ITEM &item) const
         item.BlockInfo.Assign(blocks.data(), static_cast<uint32_t>(blocks.size()));
 }
 
+void CStoredDownload::ExpandListFields(DOWNLOAD_LIST_FIELDS &fields) const
+{
+    fields.Size = Size;
+    fields.TotalBytesReceived = TotalBytesReceived;
+    fields.CreatDate = CreatDate;
+    fields.CompleteDate = CompleteDate;
+    fields.URLID = URLID;
+    fields.CatID = CatID;
+    fields.Status = Status;
+    fields.StopReason = StopReason;
+    fields.Priority = Priority;
+    fields.Speed = Speed;
+    fields.Elapsed = Elapsed;
+    fields.TimeLeft = TimeLeft;
+    fields.RetriesUsed = RetriesUsed;
+    fields.RetryLimit = RetryLimit;
+    fields.CanbeResumed = CanbeResumed;
+    fields.IsStreaming = IsStreaming;
+    fields.ServerSupportResume = ServerSupportResume;
+    fields.FileName = FileName;
+    fields.URL = GetText(URL);
+    fields.URLorg = OrgIsURL ? fields.URL : GetText(URLORG);
+}
+
 void CStoredDownload::SetTexts(const TextBytes &texts)
 {
     const bool bOrgIsURL = !texts[URL].isEmpty() && texts[URLORG] == texts[URL];

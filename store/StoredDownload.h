@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/DownloadItem.h"
+#include "store/DownloadListFields.h"
 
 #include <QByteArrayView>
 #include <QString>
@@ -36,6 +37,8 @@ public:
     void Assign(const DOWNLOAD_ITEM &item);
     // Every field of the download, the texts decoded.
     void Expand(DOWNLOAD_ITEM &item) const;
+    // What the download list shows: the figures and only its three texts.
+    void ExpandListFields(DOWNLOAD_LIST_FIELDS &fields) const;
     // Sets every text at once (UTF-8 bytes without a terminating zero); the
     // views may point anywhere, the bytes are copied.
     void SetTexts(const TextBytes &texts);

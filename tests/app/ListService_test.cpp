@@ -4,7 +4,9 @@
 #include "engine/jobs/JobTaskInfo.h"
 #include "util/ThreadLib.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <thread>
 
 using namespace quarn::test;
@@ -273,6 +275,52 @@ TEST_F(ListServiceTest, CellTexts)
     unset.RetryLimit = 0;
     EXPECT_EQ(QString(), FormatListCell(unset, LIST_COLUMN_PRIORITY));
     EXPECT_EQ(QString(), FormatListCell(unset, LIST_COLUMN_RETRIES));
+}
+
+// The rows a view change reads from the store's listing are the rows a
+// single record gives: same fields, same cells, same file answer.
+TEST_F(ListServiceTest, ListedRowsAreTheRowsOfTheirRecords)
+{
+    QDir().mkpath(home.Path() + QStringLiteral("/dl"));
+    const uint32_t here = Add(QStringLiteral("here.iso"), STATUS_QUEUED);
+    const uint32_t gone = Add(QStringLiteral("gone.iso"), STATUS_QUEUED);
+    const uint32_t unfinished = Add(QStringLiteral("part.iso"), STATUS_STOPPED, 0, 5000);
+    const uint32_t nameless = Add(QStringLiteral("nameless.iso"), STATUS_QUEUED);
+    ASSERT_EQ(1u, store.CompleteItem(here, nullptr, home.Path() + QStringLiteral("/dl/here.iso")));
+    ASSERT_EQ(1u, store.CompleteItem(gone, nullptr, home.Path() + QStringLiteral("/dl/gone.iso")));
+    ASSERT_EQ(1u, store.CompleteItem(nameless, nullptr, QString()));
+    for (const char *name : {"here.iso", "part.iso"}) {
+        QFile file(home.Path() + QStringLiteral("/dl/") + QLatin1String(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    ASSERT_EQ(1u, store.SetLogin(unfinished, QStringLiteral("user"), QStringLiteral("secret")));
+
+    CStoreListSource listing(store);
+    std::vector<uint32_t> ids;
+    std::vector<LIST_ROW> rows;
+    ASSERT_TRUE(listing.ListRows(LISTMODE_STATUS, STATUSVIEW_ALL, ids, rows, nullptr));
+    ASSERT_EQ((std::vector<uint32_t>{here, gone, unfinished, nameless}), ids);
+    ASSERT_EQ(ids.size(), rows.size());
+    for (size_t i = 0; i < ids.size(); ++i) {
+        DOWNLOAD_ITEM item;
+        ASSERT_TRUE(listing.GetItem(ids[i], item));
+        const LIST_ROW want = LIST_ROW::FromItem(item);
+        EXPECT_EQ(ids[i], rows[i].URLID);
+        EXPECT_EQ(want.URLorg, rows[i].URLorg);
+        EXPECT_EQ(want.CatID, rows[i].CatID);
+        EXPECT_EQ(want.CompleteDate, rows[i].CompleteDate);
+        EXPECT_EQ(want.bFileExists, rows[i].bFileExists) << i;
+        for (int column = 0; column < kListColumnCount; ++column)
+            EXPECT_EQ(FormatListCell(want, column), FormatListCell(rows[i], column)) << i << " column " << column;
+    }
+    EXPECT_TRUE(rows[0].bFileExists);
+    EXPECT_FALSE(rows[1].bFileExists);
+    EXPECT_FALSE(rows[2].bFileExists); // a file, but not a finished download's
+
+    CDownloadStore::AbortFlag abort{1};
+    EXPECT_FALSE(listing.ListRows(LISTMODE_STATUS, STATUSVIEW_ALL, ids, rows, &abort));
+    EXPECT_TRUE(ids.empty());
+    EXPECT_TRUE(rows.empty());
 }
 
 TEST_F(ListServiceTest, TheTaskOfARowComesFromItsStoredRecord)

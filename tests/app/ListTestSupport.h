@@ -47,7 +47,8 @@ public:
         return m_listings;
     }
 
-    bool ListView(int32_t kind, int32_t id, std::vector<uint32_t> &out, const AbortFlag *pAbort) override
+    bool ListRows(int32_t kind, int32_t id, std::vector<uint32_t> &ids, std::vector<LIST_ROW> &rows,
+                  const AbortFlag *pAbort) override
     {
         bool wait = false;
         {
@@ -63,7 +64,7 @@ public:
             m_changed.wait_for(hold, std::chrono::seconds(30), [this] { return m_open; });
             m_held = false;
         }
-        return m_inner.ListView(kind, id, out, pAbort);
+        return m_inner.ListRows(kind, id, ids, rows, pAbort);
     }
     bool GetItem(uint32_t id, DOWNLOAD_ITEM &out) override { return m_inner.GetItem(id, out); }
     bool GetSortKeys(const std::vector<uint32_t> &ids, std::vector<std::pair<uint32_t, uint64_t>> &out,

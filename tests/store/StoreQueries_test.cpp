@@ -3,6 +3,7 @@
 #include "StoreFixture.h"
 
 #include <QRegularExpression>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -80,6 +81,105 @@ TEST_F(StoreQueriesTest, CompletedPeriods)
     EXPECT_TRUE(CDownloadStore::IsCompletedWithin(kNow, 1, kNow - 86400));
     EXPECT_FALSE(CDownloadStore::IsCompletedWithin(kNow, 1, kNow - 86401));
     EXPECT_FALSE(CDownloadStore::IsCompletedWithin(kNow, 0, kNow + 1));
+}
+
+// The fields a listing hands out, against the whole record GetItem expands.
+void ExpectListFieldsOf(const DOWNLOAD_ITEM &item, const DOWNLOAD_LIST_FIELDS &fields)
+{
+    SCOPED_TRACE(item.URLID);
+    EXPECT_EQ(item.URLID, fields.URLID);
+    EXPECT_EQ(item.CatID, fields.CatID);
+    EXPECT_EQ(item.Status, fields.Status);
+    EXPECT_EQ(item.StopReason, fields.StopReason);
+    EXPECT_EQ(item.Priority, fields.Priority);
+    EXPECT_EQ(item.Size, fields.Size);
+    EXPECT_EQ(item.TotalBytesReceived, fields.TotalBytesReceived);
+    EXPECT_EQ(item.Speed, fields.Speed);
+    EXPECT_EQ(item.Elapsed, fields.Elapsed);
+    EXPECT_EQ(item.TimeLeft, fields.TimeLeft);
+    EXPECT_EQ(item.RetriesUsed, fields.RetriesUsed);
+    EXPECT_EQ(item.RetryLimit, fields.RetryLimit);
+    EXPECT_EQ(item.CreatDate, fields.CreatDate);
+    EXPECT_EQ(item.CompleteDate, fields.CompleteDate);
+    EXPECT_EQ(item.CanbeResumed, fields.CanbeResumed);
+    EXPECT_EQ(item.IsStreaming, fields.IsStreaming);
+    EXPECT_EQ(item.ServerSupportResume, fields.ServerSupportResume);
+    EXPECT_EQ(item.FileName, fields.FileName);
+    EXPECT_EQ(item.URL, fields.URL);
+    EXPECT_EQ(item.URLorg, fields.URLorg);
+}
+
+TEST_F(StoreQueriesTest, ListingsHandOutTheListFieldsOfTheirIds)
+{
+    // Texts the record keeps apart (URLorg not the URL, non-ASCII, no file name) and
+    // figures away from their defaults, in every kind of query.
+    DOWNLOAD_ITEM moved = Item(QStringLiteral("http://h/now.iso"), STATUS_STOPPED, 2);
+    moved.URLorg = QStringLiteral("http://h/first.iso");
+    moved.FileName = QStringLiteral("/dl/\u00fcber \u6587\u4ef6.iso");
+    moved.Size = 6'000'000'000LL;
+    moved.TotalBytesReceived = 123456;
+    moved.Priority = 1;
+    moved.CanbeResumed = 0;
+    moved.IsStreaming = 1;
+    moved.ServerSupportResume = 0;
+    moved.Comment = QStringLiteral("not listed");
+    moved.Cookie = QStringLiteral("a=b");
+    DOWNLOAD_ITEM plain = Item(QStringLiteral("http://h/plain"), STATUS_NOT_STARTED);
+    plain.FileName.clear();
+    DOWNLOAD_ITEM wide = Item(QStringLiteral("http://h/stra\u00dfe"), STATUS_FAILED);
+    std::vector<uint32_t> ids;
+    for (const DOWNLOAD_ITEM &item : {moved, plain, wide, Item(QStringLiteral("http://h/done"), STATUS_QUEUED),
+                                      Item(QStringLiteral("http://h/run"), STATUS_QUEUED, 2)}) {
+        uint32_t id = 0;
+        ASSERT_EQ(0u, store->AddItem(id, item));
+        ids.push_back(id);
+    }
+    ASSERT_EQ(1u, store->CompleteItem(ids[3], nullptr, QStringLiteral("/dl/done")));
+    ASSERT_EQ(1u, store->SetConnecting(ids[4]));
+    ASSERT_EQ(1u, store->SetDownloading(ids[4]));
+    JOB_PROGRESS progress;
+    progress.nReceived = 77;
+    progress.nSpeed = 5000;
+    ASSERT_EQ(1u, store->UpdateProgress(ids[4], progress));
+
+    using Query = std::function<uint32_t(std::vector<uint32_t> &, const CDownloadStore::ListFieldsSink *)>;
+    const std::pair<const char *, Query> queries[] = {
+        {"all", [&](auto &out, auto *p) { return store->GetAllURLIDs(out, nullptr, p); }},
+        {"status", [&](auto &out, auto *p) { return store->GetURLIDsByStatus(STATUS_STOPPED, out, nullptr, p); }},
+        {"category", [&](auto &out, auto *p) { return store->GetURLIDsByCategory(2, out, nullptr, p); }},
+        {"active", [&](auto &out, auto *p) { return store->GetActiveURLIDs(out, nullptr, p); }},
+        {"incomplete", [&](auto &out, auto *p) { return store->GetIncompleteURLIDs(out, nullptr, p); }},
+        {"completed", [&](auto &out, auto *p) { return store->GetCompletedURLIDs(0, out, nullptr, p); }},
+    };
+    // Fresh records, then the same records as loading makes them.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const auto &[name, query] : queries) {
+            SCOPED_TRACE(name);
+            std::vector<uint32_t> plainIds;
+            const uint32_t n = query(plainIds, nullptr);
+            if (pass == 0) {
+                EXPECT_NE(0u, n); // loading ends the running download
+            }
+            std::vector<uint32_t> listed;
+            std::vector<DOWNLOAD_LIST_FIELDS> fields;
+            const CDownloadStore::ListFieldsSink take = [&](DOWNLOAD_LIST_FIELDS &&f) { fields.push_back(std::move(f)); };
+            EXPECT_EQ(n, query(listed, &take));
+            EXPECT_EQ(plainIds, listed);
+            ASSERT_EQ(listed.size(), fields.size());
+            for (size_t i = 0; i < listed.size(); ++i)
+                ExpectListFieldsOf(Get(listed[i]), fields[i]);
+        }
+        ASSERT_EQ(1u, Reopen());
+    }
+
+    // Aborted: no ids, and nothing for the caller to keep.
+    CDownloadStore::AbortFlag abort{1};
+    std::vector<uint32_t> out;
+    size_t taken = 0;
+    const CDownloadStore::ListFieldsSink count = [&](DOWNLOAD_LIST_FIELDS &&) { ++taken; };
+    EXPECT_EQ(0u, store->GetAllURLIDs(out, &abort, &count));
+    EXPECT_TRUE(out.empty());
+    EXPECT_EQ(0u, taken);
 }
 
 TEST_F(StoreQueriesTest, SortKeys)
