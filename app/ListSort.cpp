@@ -6,6 +6,7 @@
 #include <QStringView>
 #include <algorithm>
 #include <ctime>
+#include <deque>
 #include <new>
 #include <unordered_map>
 
@@ -178,34 +179,144 @@ const QString &RowText(const LIST_ROW &row, SORT_KIND kind)
     return kind == SORT_URL ? row.URL : row.FileName;
 }
 
-// The first four code units from `from` on, packed so that the numbers order
-// as the units do; missing units count as 0, so equal numbers still need the
-// whole texts compared.
-uint64_t TextHead(QStringView text, qsizetype from)
+// The rows' texts case-folded as QString::toCaseFolded folds them, without a
+// copy for the usual text: an ASCII text is read as it stands and folded unit
+// by unit as it is read (A-Z to a-z, which leaves a folded text unchanged);
+// only other texts are folded, once, and kept.
+class FoldedTexts
 {
-    uint64_t head = 0;
-    for (qsizetype i = from; i < from + 4; ++i)
-        head = (head << 16) | (i < text.size() ? text[i].unicode() : 0u);
-    return head;
+public:
+    explicit FoldedTexts(size_t count) { m_views.reserve(count); }
+
+    // Adds a text that outlives this object.
+    void Add(const QString &text)
+    {
+        if (IsAscii(text)) {
+            m_views.emplace_back(text);
+        } else {
+            m_kept.push_back(text.toCaseFolded());
+            m_views.emplace_back(m_kept.back());
+        }
+    }
+    // Adds a text that this object keeps.
+    void Keep(QString text)
+    {
+        m_kept.push_back(IsAscii(text) ? std::move(text) : text.toCaseFolded());
+        m_views.emplace_back(m_kept.back());
+    }
+
+    size_t Count() const { return m_views.size(); }
+    qsizetype Size(uint32_t text) const { return m_views[text].size(); }
+    // The folded unit at `at`, which must be inside the text.
+    char16_t Unit(uint32_t text, qsizetype at) const
+    {
+        const char16_t c = m_views[text].utf16()[at];
+        return static_cast<char16_t>(static_cast<unsigned>(c - u'A') < 26u ? c + (u'a' - u'A') : c);
+    }
+
+private:
+    static bool IsAscii(const QString &text)
+    {
+        const char16_t *units = reinterpret_cast<const char16_t *>(text.utf16());
+        return std::all_of(units, units + text.size(), [](char16_t c) { return c < 0x80; });
+    }
+
+    std::vector<QStringView> m_views;
+    std::deque<QString> m_kept; // a deque: adding never moves what the views point to
+};
+
+// Four units of a text from a depth on, and how many of them the text has
+// (5 when it goes on past them). Ordered by both, texts order by the units
+// from that depth on, the shorter first where one is the start of the other.
+struct TEXT_CHUNK
+{
+    uint64_t units;
+    uint32_t tail;
+    uint32_t text;
+};
+
+TEXT_CHUNK ChunkOf(const FoldedTexts &texts, uint32_t text, qsizetype depth)
+{
+    const qsizetype left = texts.Size(text) - depth;
+    uint64_t units = 0;
+    for (qsizetype i = 0; i < 4; ++i)
+        units = (units << 16) | (i < left ? texts.Unit(text, depth + i) : 0u);
+    return TEXT_CHUNK{units, static_cast<uint32_t>(std::min<qsizetype>(left, 5)), text};
 }
 
-// The texts' common start, which every comparison would pass over.
-qsizetype CommonStart(const std::vector<QString> &texts)
+// How many units from `depth` on all the texts of the range have in common.
+qsizetype CommonUnits(const FoldedTexts &texts, const TEXT_CHUNK *first, const TEXT_CHUNK *last, qsizetype depth)
 {
-    if (texts.empty())
-        return 0;
-    QStringView first(texts.front());
-    qsizetype common = first.size();
-    for (const QString &text : texts) {
-        common = std::min(common, text.size());
+    const uint32_t lead = first->text;
+    qsizetype common = texts.Size(lead) - depth;
+    for (const TEXT_CHUNK *p = first + 1; p != last && common > 0; ++p) {
+        common = std::min(common, texts.Size(p->text) - depth);
         qsizetype i = 0;
-        while (i < common && text[i] == first[i])
+        while (i < common && texts.Unit(p->text, depth + i) == texts.Unit(lead, depth + i))
             ++i;
         common = i;
-        if (common == 0)
-            break;
     }
     return common;
+}
+
+// Ranks of the texts: equal texts have equal ranks, and ranks order as the
+// texts do (code unit by code unit, as QString's operator<). Sorting the
+// texts four units at a time from the first unit they differ in reads each
+// text's units about once, where comparing whole texts reads them again for
+// every comparison.
+std::vector<uint32_t> TextRanks(const FoldedTexts &texts)
+{
+    struct RANGE
+    {
+        size_t first;
+        size_t last;
+        qsizetype depth;
+    };
+    std::vector<uint32_t> ranks(texts.Count());
+    std::vector<TEXT_CHUNK> chunks(texts.Count());
+    for (size_t i = 0; i < chunks.size(); ++i)
+        chunks[i].text = static_cast<uint32_t>(i);
+    uint32_t next = 0;
+    // Depth first, smallest texts first, so that ranks are handed out in order.
+    std::vector<RANGE> pending;
+    if (!chunks.empty())
+        pending.push_back(RANGE{0, chunks.size(), 0});
+    while (!pending.empty()) {
+        RANGE range = pending.back();
+        pending.pop_back();
+        TEXT_CHUNK *first = chunks.data() + range.first;
+        TEXT_CHUNK *last = chunks.data() + range.last;
+        if (range.last - range.first > 1)
+            range.depth += CommonUnits(texts, first, last, range.depth);
+        for (TEXT_CHUNK *p = first; p != last; ++p)
+            *p = ChunkOf(texts, p->text, range.depth);
+        std::sort(first, last, [](const TEXT_CHUNK &a, const TEXT_CHUNK &b) {
+            return a.units != b.units ? a.units < b.units : a.tail < b.tail;
+        });
+        // Runs of equal chunks: ended texts are equal, the others go on.
+        const size_t before = pending.size();
+        for (TEXT_CHUNK *run = first; run != last;) {
+            TEXT_CHUNK *end = run + 1;
+            while (end != last && end->units == run->units && end->tail == run->tail)
+                ++end;
+            if (end - run > 1 && run->tail > 4)
+                pending.push_back(RANGE{static_cast<size_t>(run - chunks.data()), static_cast<size_t>(end - chunks.data()),
+                                        range.depth + 4});
+            else
+                pending.push_back(RANGE{static_cast<size_t>(run - chunks.data()), static_cast<size_t>(end - chunks.data()),
+                                        -1});
+            run = end;
+        }
+        std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(before), pending.end());
+        // Ranges of equal texts take their rank as they come to the top.
+        while (!pending.empty() && pending.back().depth < 0) {
+            for (size_t i = pending.back().first; i < pending.back().last; ++i)
+                ranks[chunks[i].text] = next;
+            ++next;
+            pending.pop_back();
+        }
+    }
+    return ranks;
 }
 
 template <typename Less>
@@ -215,20 +326,6 @@ void SortEntries(std::vector<SortEntry> &entries, bool bAscending, Less less)
         std::sort(entries.begin(), entries.end(), less);
     else
         std::sort(entries.begin(), entries.end(), [&](const SortEntry &a, const SortEntry &b) { return less(b, a); });
-}
-
-// Texts compare case-folded, code unit by code unit (QString's operator<),
-// the common start skipped and the next four units compared as one number.
-void SortByTexts(std::vector<QString> folded, std::vector<SortEntry> &entries, bool bAscending)
-{
-    const qsizetype common = CommonStart(folded);
-    for (size_t i = 0; i < folded.size(); ++i)
-        entries[i] = SortEntry{TextHead(folded[i], common), static_cast<uint32_t>(i)};
-    SortEntries(entries, bAscending, [&](const SortEntry &a, const SortEntry &b) {
-        if (a.key != b.key)
-            return a.key < b.key;
-        return QStringView(folded[a.row]).sliced(common).compare(QStringView(folded[b.row]).sliced(common)) < 0;
-    });
 }
 
 void SortByKeys(std::vector<SortEntry> &entries, bool bAscending)
@@ -249,12 +346,17 @@ void OrderEntries(const std::vector<LIST_ROW> &rows, SORT_KIND kind, bool bAscen
         return;
     }
     // One rule for "without regard to case": compare the case-folded texts.
-    std::vector<QString> folded;
-    folded.reserve(rows.size());
-    for (const LIST_ROW &row : rows)
-        folded.push_back(kind == SORT_CREATED ? CreatedText(row.CreatDate).toCaseFolded()
-                                              : RowText(row, kind).toCaseFolded());
-    SortByTexts(std::move(folded), entries, bAscending);
+    FoldedTexts folded(rows.size());
+    for (const LIST_ROW &row : rows) {
+        if (kind == SORT_CREATED)
+            folded.Keep(CreatedText(row.CreatDate));
+        else
+            folded.Add(RowText(row, kind));
+    }
+    const std::vector<uint32_t> ranks = TextRanks(folded);
+    for (size_t i = 0; i < rows.size(); ++i)
+        entries[i] = SortEntry{ranks[i], static_cast<uint32_t>(i)};
+    SortByKeys(entries, bAscending);
 }
 
 // Puts ids and rows into the entries' order in place, one cycle of the

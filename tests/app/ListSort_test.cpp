@@ -216,6 +216,44 @@ TEST_P(ListSortTest, RowKeysOrderAsTheStoreKeysDid)
 INSTANTIATE_TEST_SUITE_P(Zones, ListSortTest,
                          ::testing::Values("UTC", "Europe/Berlin", "America/St_Johns", "Australia/Lord_Howe"));
 
+// Many texts made of a few pieces: long shared starts, one text the start of
+// another, case, folding beyond ASCII, surrogate pairs and NUL units, each
+// ordered as the case-folded texts compared by operator< order them.
+TEST(ListSort, ComposedTextsOrderAsTheirFoldedTexts)
+{
+    const QString pieces[] = {QStringLiteral("a"),      QStringLiteral("A"),          QStringLiteral("b"),
+                              QStringLiteral("\u00e4"), QStringLiteral("\u00c4"),     QStringLiteral("\u00df"),
+                              QString(QChar(0)),        QStringLiteral("\U0001F600"), QStringLiteral("/downloads/"),
+                              QStringLiteral("\uffff")};
+    uint32_t seed = 12345;
+    std::vector<uint32_t> ids;
+    std::vector<LIST_ROW> rows;
+    for (uint32_t i = 0; i < 3000; ++i) {
+        LIST_ROW row;
+        row.URLID = i + 1;
+        for (uint32_t n = (seed >> 16) % 9; n > 0; --n) {
+            seed = seed * 1103515245u + 12345u;
+            row.URL += pieces[(seed >> 16) % std::size(pieces)];
+        }
+        seed = seed * 1103515245u + 12345u;
+        row.FileName = QStringLiteral("/home/user/Downloads/") + row.URL;
+        ids.push_back(row.URLID);
+        rows.push_back(row);
+    }
+    for (int column : {LIST_COLUMN_FILE_NAME, LIST_COLUMN_URL}) {
+        std::vector<QString> keys;
+        for (const LIST_ROW &row : rows)
+            keys.push_back((column == LIST_COLUMN_URL ? row.URL : row.FileName).toCaseFolded());
+        for (bool ascending : {true, false}) {
+            std::vector<uint32_t> sortedIds = ids;
+            std::vector<LIST_ROW> sortedRows = rows;
+            ASSERT_TRUE(SortListRows(sortedIds, sortedRows, column, ascending));
+            EXPECT_EQ(OrderByKeys(ids, keys, ascending), sortedIds)
+                << "column " << column << (ascending ? " ascending" : " descending");
+        }
+    }
+}
+
 TEST(ListSort, RefusedSortsLeaveTheRowsAsTheyWere)
 {
     std::vector<uint32_t> ids = {3, 1, 2};
