@@ -13,6 +13,8 @@
 namespace {
 
 constexpr int64_t kDaySeconds = 86400;
+// How many texts ahead a pass over the texts asks for their units.
+constexpr std::ptrdiff_t kTextLead = 16;
 
 // One place of the order: the row's key, or the first 64 bits of it for a
 // text, and the row it belongs to. Sorting these instead of row numbers keeps
@@ -206,6 +208,13 @@ public:
     }
 
     size_t Count() const { return m_views.size(); }
+    // Asks for a text's units ahead of reading them: texts lie spread over
+    // memory, and reading them is most of a text sort's time.
+    void Prefetch(uint32_t text, qsizetype at) const
+    {
+        if (at < m_views[text].size())
+            __builtin_prefetch(m_views[text].utf16() + at);
+    }
     qsizetype Size(uint32_t text) const { return m_views[text].size(); }
     // The folded unit at `at`, which must be inside the text.
     char16_t Unit(uint32_t text, qsizetype at) const
@@ -250,6 +259,8 @@ qsizetype CommonUnits(const FoldedTexts &texts, const TEXT_CHUNK *first, const T
     const uint32_t lead = first->text;
     qsizetype common = texts.Size(lead) - depth;
     for (const TEXT_CHUNK *p = first + 1; p != last && common > 0; ++p) {
+        if (last - p > kTextLead)
+            texts.Prefetch(p[kTextLead].text, depth);
         common = std::min(common, texts.Size(p->text) - depth);
         qsizetype i = 0;
         while (i < common && texts.Unit(p->text, depth + i) == texts.Unit(lead, depth + i))
@@ -288,8 +299,11 @@ std::vector<uint32_t> TextRanks(const FoldedTexts &texts)
         TEXT_CHUNK *last = chunks.data() + range.last;
         if (range.last - range.first > 1)
             range.depth += CommonUnits(texts, first, last, range.depth);
-        for (TEXT_CHUNK *p = first; p != last; ++p)
+        for (TEXT_CHUNK *p = first; p != last; ++p) {
+            if (last - p > kTextLead)
+                texts.Prefetch(p[kTextLead].text, range.depth);
             *p = ChunkOf(texts, p->text, range.depth);
+        }
         std::sort(first, last, [](const TEXT_CHUNK &a, const TEXT_CHUNK &b) {
             return a.units != b.units ? a.units < b.units : a.tail < b.tail;
         });
@@ -347,11 +361,14 @@ void OrderEntries(const std::vector<LIST_ROW> &rows, SORT_KIND kind, bool bAscen
     }
     // One rule for "without regard to case": compare the case-folded texts.
     FoldedTexts folded(rows.size());
-    for (const LIST_ROW &row : rows) {
-        if (kind == SORT_CREATED)
-            folded.Keep(CreatedText(row.CreatDate));
-        else
-            folded.Add(RowText(row, kind));
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (kind == SORT_CREATED) {
+            folded.Keep(CreatedText(rows[i].CreatDate));
+            continue;
+        }
+        if (i + kTextLead < rows.size())
+            __builtin_prefetch(RowText(rows[i + kTextLead], kind).constData());
+        folded.Add(RowText(rows[i], kind));
     }
     const std::vector<uint32_t> ranks = TextRanks(folded);
     for (size_t i = 0; i < rows.size(); ++i)
@@ -359,14 +376,36 @@ void OrderEntries(const std::vector<LIST_ROW> &rows, SORT_KIND kind, bool bAscen
     SortByKeys(entries, bAscending);
 }
 
+void PrefetchRow(const LIST_ROW &row)
+{
+    const char *at = reinterpret_cast<const char *>(&row);
+    for (size_t line = 0; line < sizeof(LIST_ROW); line += 64)
+        __builtin_prefetch(at + line, 1);
+}
+
 // Puts ids and rows into the entries' order in place, one cycle of the
 // permutation at a time.
+// The rows are spread over memory in no useful order, so a scout runs a few
+// places ahead along the cycle and asks for the rows it will move.
 void ApplyOrder(std::vector<SortEntry> &entries, std::vector<uint32_t> &ids, std::vector<LIST_ROW> &rows)
 {
     constexpr uint32_t kPlaced = UINT32_MAX;
+    constexpr int kScoutLead = 8;
     for (size_t start = 0; start < entries.size(); ++start) {
         if (entries[start].row == kPlaced || entries[start].row == start)
             continue;
+        size_t scout = start;
+        const auto advance = [&] {
+            if (scout == SIZE_MAX)
+                return;
+            scout = entries[scout].row;
+            if (scout == start)
+                scout = SIZE_MAX;
+            else
+                PrefetchRow(rows[scout]);
+        };
+        for (int i = 0; i < kScoutLead; ++i)
+            advance();
         LIST_ROW held = std::move(rows[start]);
         const uint32_t heldId = ids[start];
         size_t to = start;
@@ -375,6 +414,7 @@ void ApplyOrder(std::vector<SortEntry> &entries, std::vector<uint32_t> &ids, std
             entries[to].row = kPlaced;
             if (from == start)
                 break;
+            advance();
             rows[to] = std::move(rows[from]);
             ids[to] = ids[from];
             to = from;
