@@ -3,6 +3,7 @@
 #include "platform/Folders.h"
 #include "platform/TraceSink.h"
 #include "store/CategoryRow.h"
+#include "store/DownloadLoadSink.h"
 #include "store/DownloadRecordCodec.h"
 #include "store/Settings.h"
 #include "store/StoredPasswordCipher.h"
@@ -10,6 +11,7 @@
 #include "store/StoredDownload.h"
 #include "store/URLRow.h"
 #include "util/FileRoutines.h"
+#include "util/ParallelRecordScan.h"
 #include "util/SystemTime.h"
 
 #include <QFile>
@@ -205,23 +207,19 @@ uint32_t CDownloadStore::LoadURLs(uint32_t bRecreate)
     // would free blocks the scan has still to pass.
     std::vector<uint32_t> purge;
     m_urlTable->Reserve(m_urlDatabase.GetFileBlockCount());
-    CDownloadRecordCodec::LOADER loader(GetStoredPasswordCipher());
-    CPropertyBag bag;
-    uint32_t r;
-    while ((r = m_urlDatabase.LoadNext(bag)) == DB_OK) {
-        CURLRow row;
-        CStoredDownload *p = CDownloadRecordCodec::StoredFromBag(bag, row, &loader);
+    // The records are read and parsed on worker threads and kept here, in file order.
+    const uint32_t nWorkers = CParallelRecordScan::WorkerCount();
+    CDownloadLoadSink sink(GetStoredPasswordCipher(), nWorkers, [&](uint32_t nURLID, CStoredDownload *p, CURLRow &row) {
         if (p == nullptr) {
-            platform::TraceSink::WriteF("download store: record %u has a damaged date and is skipped\n",
-                                        CDownloadRecordCodec::StoredURLID(bag));
+            platform::TraceSink::WriteF("download store: record %u has a damaged date and is skipped\n", nURLID);
             ++m_skippedCount;
-            continue;
+            return;
         }
         if (m_settings != nullptr && p->Status == STATUS_COMPLETED && p->CompleteDate <= now
             && (now - p->CompleteDate) / 86400 > static_cast<int64_t>(nDaysToKeep)) {
             purge.push_back(p->URLID);
             delete p;
-            continue;
+            return;
         }
         if (p->Status == STATUS_QUEUED || p->Status == STATUS_CONNECTING || p->Status == STATUS_DOWNLOADING) {
             p->Status = p->IsStreaming ? STATUS_FAILED : STATUS_STOPPED;
@@ -232,7 +230,8 @@ uint32_t CDownloadStore::LoadURLs(uint32_t bRecreate)
             ++m_skippedCount;
             delete p;
         }
-    }
+    });
+    const uint32_t r = m_urlDatabase.LoadAll(sink, nWorkers);
     m_skippedCount += m_urlDatabase.GetSkippedCount();
     m_urlDatabase.EndLoad();
     if (r != DB_END_OF_FILE) {

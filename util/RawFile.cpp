@@ -124,6 +124,25 @@ quint32 CRawFile::WriteAt(qint64 offset, const void *buffer, quint32 count) cons
     return written;
 }
 
+quint32 CRawFile::ReadAt(qint64 offset, void *buffer, quint32 count) const
+{
+    if (!IsOpen() || !CanRead(m_nMode) || !buffer || count == 0 || offset < 0)
+        return 0;
+    auto *bytes = static_cast<char *>(buffer);
+    quint32 got = 0;
+    while (got < count) {
+        const ssize_t n = ::pread(m_hFile, bytes + got, count - got, off_t(offset) + got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return 0;
+        if (n == 0)
+            break;
+        got += quint32(n);
+    }
+    return got;
+}
+
 int CRawFile::Seek(qint64 offset, int method)
 {
     if (!IsOpen())

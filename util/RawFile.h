@@ -46,6 +46,11 @@ public:
     // threads may write one open file at once. Not in modes 0 and 1; leaves
     // GetBytesWritten and GetLastResult alone. The bytes written, as Write.
     quint32 WriteAt(qint64 offset, const void *buffer, quint32 count) const;
+    // Reads at `offset` without moving the pointer (pread), so several threads
+    // may read one open file at once. Not in modes 2 and 3; leaves
+    // GetBytesRead and GetLastResult alone. The bytes read (fewer at the end
+    // of the file), 0 on failure.
+    quint32 ReadAt(qint64 offset, void *buffer, quint32 count) const;
     // Moves the pointer (FILE_BEGIN, FILE_CURRENT, FILE_END); 1 when moved.
     int Seek(qint64 offset, int method);
     // The current position, or -1 when closed.

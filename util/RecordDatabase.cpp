@@ -3,17 +3,12 @@
 #include "platform/TraceSink.h"
 #include "util/FileRoutines.h"
 #include "util/LittleEndian.h"
+#include "util/ParallelRecordScan.h"
 
 #include <QFile>
 #include <algorithm>
 #include <cstring>
 #include <new>
-
-namespace {
-
-constexpr uint32_t kBlockHeaderSize = 16;
-
-} // namespace
 
 CRecordDatabase::CRecordDatabase() = default;
 
@@ -28,8 +23,6 @@ CRecordDatabase::~CRecordDatabase()
 bool CRecordDatabase::ReadAt(uint32_t nOffset, uint8_t *pBuffer, uint32_t nCount, uint32_t &nRead)
 {
     nRead = 0;
-    if (m_nState == STATE_LOADING && m_pFile && ReadFromWindow(nOffset, pBuffer, nCount, nRead))
-        return true;
     if (!m_pFile || !m_pFile->Seek(nOffset, FILE_BEGIN))
         return false;
     while (nRead < nCount) {
@@ -41,45 +34,10 @@ bool CRecordDatabase::ReadAt(uint32_t nOffset, uint8_t *pBuffer, uint32_t nCount
     return true;
 }
 
-// The scan reads the file front to back, a header and a few hundred bytes per
-// block: it reads a window of many blocks at a time instead of two small reads
-// per block. False when the range cannot be served from a window (then the
-// caller reads the file itself).
-bool CRecordDatabase::ReadFromWindow(uint32_t nOffset, uint8_t *pBuffer, uint32_t nCount, uint32_t &nRead)
-{
-    const uint64_t end = uint64_t(nOffset) + nCount;
-    if (nOffset < m_nWindowStart || end > uint64_t(m_nWindowStart) + m_nWindowFilled) {
-        if (nCount > kWindowSize / 2)
-            return false;
-        m_nWindowFilled = 0;
-        if (m_window.size() != kWindowSize) {
-            try {
-                m_window.resize(kWindowSize);
-            } catch (const std::bad_alloc &) {
-                m_window.clear();
-                return false;
-            }
-        }
-        m_nWindowStart = nOffset;
-        if (!m_pFile->Seek(nOffset, FILE_BEGIN))
-            return false;
-        while (m_nWindowFilled < kWindowSize) {
-            const uint32_t n = m_pFile->Read(m_window.data() + m_nWindowFilled, kWindowSize - m_nWindowFilled);
-            if (n == 0)
-                break;
-            m_nWindowFilled += n;
-        }
-    }
-    const uint64_t available = uint64_t(m_nWindowStart) + m_nWindowFilled - nOffset;
-    nRead = uint32_t(std::min<uint64_t>(nCount, available));
-    if (nRead)
-        std::memcpy(pBuffer, m_window.data() + (nOffset - m_nWindowStart), nRead);
-    return true;
-}
-
 bool CRecordDatabase::WriteAt(uint32_t nOffset, const uint8_t *pBuffer, uint32_t nCount)
 {
-    m_nWindowFilled = 0; // what the window holds may be overwritten now
+    if (m_pScan)
+        m_pScan->Forget(); // what its window holds may be overwritten now
     if (!m_pFile || !m_pFile->Seek(nOffset, FILE_BEGIN))
         return false;
     uint32_t nWritten = 0;
@@ -92,17 +50,12 @@ bool CRecordDatabase::WriteAt(uint32_t nOffset, const uint8_t *pBuffer, uint32_t
     return true;
 }
 
-bool CRecordDatabase::ReadBlockHeader(uint32_t nOffset, BlockHeader &header, uint32_t *pBytesRead)
+bool CRecordDatabase::ReadBlockHeader(uint32_t nOffset, DB_BLOCK_HEADER &header)
 {
-    uint8_t bytes[kBlockHeaderSize] = {}; // a short read leaves zeros
+    uint8_t bytes[DB_BLOCK_HEADER::kSize] = {}; // a short read leaves zeros
     uint32_t nRead = 0;
     const bool bOk = ReadAt(nOffset, bytes, sizeof bytes, nRead);
-    if (pBytesRead)
-        *pBytesRead = nRead;
-    header.nInUse = le::ReadU32(bytes);
-    header.nDataLength = le::ReadU32(bytes + 4);
-    header.nFirst = le::ReadU32(bytes + 8);
-    header.nNext = le::ReadU32(bytes + 12);
+    header.Parse(bytes);
     return bOk && nRead == sizeof bytes;
 }
 
@@ -128,7 +81,7 @@ uint32_t CRecordDatabase::Open(uint32_t &bCreated, const QString &strDirectory, 
     bCreated = 0;
     if (m_nState != STATE_CLOSED)
         return DB_ALREADY_OPEN;
-    if (nHeaderSize < DB_HEADER::kFixedSize || nBlockSize <= kBlockHeaderSize)
+    if (nHeaderSize < DB_HEADER::kFixedSize || nBlockSize <= DB_BLOCK_HEADER::kSize)
         return DB_OPEN_FAILED;
 
     QString strPath = strDirectory;
@@ -225,10 +178,7 @@ void CRecordDatabase::FreeState()
 
 void CRecordDatabase::ReleaseScanBuffers()
 {
-    std::vector<uint8_t>().swap(m_window);
-    m_nWindowFilled = 0;
-    std::vector<uint8_t>().swap(m_record);
-    std::vector<uint32_t>().swap(m_chain);
+    m_pScan.reset();
     std::unordered_set<uint32_t>().swap(m_claimed);
 }
 
@@ -281,7 +231,8 @@ uint32_t CRecordDatabase::BeginLoad(const QString &strKeyField)
     m_bScanDone = false;
     m_claimed.clear();
     m_duplicates.clear();
-    m_nWindowFilled = 0;
+    m_layout = DB_FILE_LAYOUT{m_nHeaderSize, m_nBlockSize, m_nFileSize, m_strKeyField};
+    m_pScan = std::make_unique<CRecordScan>(*m_pFile, m_layout);
     m_nSkipped = 0;
     m_nDuplicates = 0;
     m_nState = STATE_LOADING;
@@ -295,74 +246,61 @@ void CRecordDatabase::ReportSkipped(uint32_t nOffset, const char *pReason)
                                 qUtf8Printable(m_strPath), nOffset, pReason);
 }
 
-// Reads the record whose first block (already read) lies at nFirstOffset. The chain
-// must stay on the block grid inside the file, visit each block once, pass only
-// through in-use further blocks that no other record claims, and every block's data
-// must be present in full. chain receives the record's block offsets.
-bool CRecordDatabase::ReadChain(std::vector<uint8_t> &data, uint32_t nFirstOffset, const BlockHeader &first,
-                                std::vector<uint32_t> &chain)
+// The checks of a record read by a scan that depend on the records before it,
+// and its place in the index. False when it is skipped: a fault of its own, a
+// chain running into another record's blocks, or a repeated identifier (the
+// first copy stays; the later one is freed at the end of loading, once every
+// block has been scanned).
+bool CRecordDatabase::AdoptRecord(const CRecordScan::RECORD &record)
 {
-    const uint32_t nMaxData = m_nBlockSize - kBlockHeaderSize;
-    const uint32_t nMaxBlocks = m_nFileSize / m_nBlockSize + 1;
-    // Most records have one block: a set of visited blocks is made only for a
-    // long chain, where a search of the chain would cost too much.
-    constexpr size_t kShortChain = 32;
-    std::unordered_set<uint32_t> visited;
-    const auto isVisited = [&](uint32_t nBlock) {
-        if (chain.size() <= kShortChain)
-            return std::find(chain.begin(), chain.end(), nBlock) != chain.end();
-        if (visited.empty())
-            visited.insert(chain.begin(), chain.end());
-        return visited.count(nBlock) != 0;
-    };
-    data.clear();
-    chain.clear();
-
-    uint32_t nOffset = nFirstOffset;
-    BlockHeader header = first;
-    for (;;) {
-        if (chain.size() >= nMaxBlocks) {
-            ReportSkipped(nFirstOffset, "chain longer than the file");
+    const std::vector<uint32_t> &chain = record.chain;
+    for (size_t i = 1; i < chain.size(); ++i) {
+        if (m_claimed.count(chain[i])) {
+            ReportSkipped(record.nOffset, "chain runs into another record");
             return false;
         }
-        chain.push_back(nOffset);
-        if (!visited.empty())
-            visited.insert(nOffset);
-
-        const uint32_t nLength = std::min(header.nDataLength, nMaxData);
-        const size_t nOld = data.size();
-        data.resize(nOld + nLength);
-        uint32_t nRead = 0;
-        if (nLength && (!ReadAt(nOffset + kBlockHeaderSize, data.data() + nOld, nLength, nRead) || nRead != nLength)) {
-            ReportSkipped(nFirstOffset, "data truncated");
-            return false;
-        }
-        if (data.size() > UINT32_MAX - nMaxData) {
-            ReportSkipped(nFirstOffset, "record too long");
-            return false;
-        }
-        if (header.nNext == 0)
-            break;
-
-        const uint32_t nNext = header.nNext;
-        if (!IsBlockOffset(nNext, m_nFileSize)) {
-            ReportSkipped(nFirstOffset, "next block offset outside the block grid or the file");
-            return false;
-        }
-        if (isVisited(nNext)) {
-            ReportSkipped(nFirstOffset, "chain loops");
-            return false;
-        }
-        if (m_claimed.count(nNext)) {
-            ReportSkipped(nFirstOffset, "chain runs into another record");
-            return false;
-        }
-        if (!ReadBlockHeader(nNext, header) || header.nInUse != 1 || header.nFirst != 0) {
-            ReportSkipped(nFirstOffset, "chain runs into a free, first or truncated block");
-            return false;
-        }
-        nOffset = nNext;
     }
+    if (record.pFault != nullptr) {
+        ReportSkipped(record.nOffset, record.pFault);
+        return false;
+    }
+    uint32_t nExisting = 0;
+    if (FindFirstBlock(record.nId, nExisting)) {
+        m_duplicates.push_back(record.nOffset);
+        m_claimed.insert(chain.begin() + 1, chain.end());
+        platform::TraceSink::WriteF("CRecordDatabase: %s: record %u at offset %u repeats the one at %u\r\n",
+                                    qUtf8Printable(m_strPath), record.nId, record.nOffset, nExisting);
+        return false;
+    }
+    if (!IndexRecord(record.nId, record.nOffset)) {
+        ReportSkipped(record.nOffset, "out of memory");
+        return false;
+    }
+    // Only further blocks are claimed: a chain never continues into a first
+    // block (that is refused by its header).
+    m_claimed.insert(chain.begin() + 1, chain.end());
+    return true;
+}
+
+// One step of the scan: the block at m_nScanOffset is counted and, when free,
+// listed. 1 and the block, 7 past the end, 10 when it cannot be read.
+uint32_t CRecordDatabase::AdoptBlock(uint32_t nHeaderBytes, const DB_BLOCK_HEADER &header)
+{
+    if (nHeaderBytes == 0)
+        return DB_IO_FAILED; // inside the file, yet nothing could be read
+    // A truncated last block still counts, so no new block lands on top of it.
+    ++m_nBlockCount;
+    if (header.nInUse == 0)
+        m_pFreeBlocks->Push(m_nScanOffset, CBlockOffsetList::PUSH_TAIL);
+    m_nScanOffset += m_nBlockSize;
+    return DB_OK;
+}
+
+bool CRecordDatabase::ScanEnded()
+{
+    if (m_nScanOffset < m_nFileSize && m_nScanOffset <= UINT32_MAX - m_nBlockSize)
+        return false;
+    m_bScanDone = true;
     return true;
 }
 
@@ -373,68 +311,43 @@ uint32_t CRecordDatabase::LoadNext(CPropertyBag &bag)
     if (m_nState != STATE_LOADING || m_bScanDone)
         return DB_END_OF_FILE;
 
-    for (;;) {
-        if (m_nScanOffset >= m_nFileSize || m_nScanOffset > UINT32_MAX - m_nBlockSize) {
-            m_bScanDone = true;
-            return DB_END_OF_FILE;
-        }
+    while (!ScanEnded()) {
         const uint32_t nOffset = m_nScanOffset;
-        BlockHeader header;
-        uint32_t nRead = 0;
-        ReadBlockHeader(nOffset, header, &nRead);
-        if (nRead == 0)
-            return DB_IO_FAILED; // inside the file, yet nothing could be read
-
-        // A truncated last block still counts, so no new block lands on top of it.
-        ++m_nBlockCount;
-        m_nScanOffset += m_nBlockSize;
-
-        if (header.nInUse == 0) {
-            m_pFreeBlocks->Push(nOffset, CBlockOffsetList::PUSH_TAIL);
-            continue;
-        }
-        if (header.nFirst == 0)
-            continue; // a further block of a record, read with its first block
-
-        std::vector<uint32_t> &chain = m_chain;
-        if (!ReadChain(m_record, nOffset, header, chain))
-            continue;
-        // Load keeps the old content on failure: never index a record under the
-        // previous record's identifier.
-        if (!bag.Load(m_record.data(), uint32_t(m_record.size()))) {
-            bag.RemoveAll();
-            ReportSkipped(nOffset, "record does not parse");
-            continue;
-        }
-        uint32_t nKeyLength = 0;
-        const uint8_t *pKey = bag.Get(nKeyLength, m_strKeyField);
-        if (!pKey || nKeyLength < 4) {
-            bag.RemoveAll();
-            ReportSkipped(nOffset, "record lacks its key field");
-            continue;
-        }
-        const uint32_t nId = le::ReadU32(pKey);
-        uint32_t nExisting = 0;
-        if (FindFirstBlock(nId, nExisting)) {
-            // The first copy stays; the later one is freed at the end of loading,
-            // once every block has been scanned.
-            m_duplicates.push_back(nOffset);
-            m_claimed.insert(chain.begin() + 1, chain.end());
-            platform::TraceSink::WriteF("CRecordDatabase: %s: record %u at offset %u repeats the one at %u\r\n",
-                                        qUtf8Printable(m_strPath), nId, nOffset, nExisting);
-            bag.RemoveAll();
-            continue;
-        }
-        if (!IndexRecord(nId, nOffset)) {
-            bag.RemoveAll();
-            ReportSkipped(nOffset, "out of memory");
-            continue;
-        }
-        // Only further blocks are claimed: a chain never continues into a first
-        // block (that is refused by its header).
-        m_claimed.insert(chain.begin() + 1, chain.end());
-        return DB_OK;
+        DB_BLOCK_HEADER header;
+        const uint32_t nHeaderBytes = m_pScan->ReadHeader(nOffset, header);
+        if (AdoptBlock(nHeaderBytes, header) != DB_OK)
+            return DB_IO_FAILED;
+        if (header.nInUse == 0 || header.nFirst == 0)
+            continue; // free, or a further block of a record, read with its first block
+        m_pScan->ReadRecord(nOffset, header, bag, m_scanned);
+        if (AdoptRecord(m_scanned))
+            return DB_OK;
+        bag.RemoveAll();
     }
+    return DB_END_OF_FILE;
+}
+
+uint32_t CRecordDatabase::LoadAll(IRecordLoadSink &sink, uint32_t nWorkers)
+{
+    if (m_nState == STATE_CLOSED || !m_pIndex || !m_pFreeBlocks)
+        return DB_NOT_READY;
+    if (m_nState != STATE_LOADING || m_bScanDone)
+        return DB_END_OF_FILE;
+
+    CParallelRecordScan scan(*m_pFile, m_layout, m_nScanOffset, sink, nWorkers);
+    while (CParallelRecordScan::WINDOW *pWindow = scan.Next()) {
+        for (CParallelRecordScan::BLOCK &block : pWindow->blocks) {
+            if (AdoptBlock(block.nHeaderBytes, block.header) != DB_OK)
+                return DB_IO_FAILED;
+            if (block.header.nInUse == 0 || block.header.nFirst == 0)
+                continue;
+            CParallelRecordScan::RECORD &record = pWindow->records[block.nRecord];
+            if (AdoptRecord(record.scanned))
+                sink.Accept(std::move(record.product));
+        }
+    }
+    ScanEnded();
+    return DB_END_OF_FILE;
 }
 
 // Counts the blocks not yet scanned and collects the free ones, without loading
@@ -444,15 +357,11 @@ void CRecordDatabase::FinishScan()
 {
     if (m_nState != STATE_LOADING || m_bScanDone)
         return;
-    while (m_nScanOffset < m_nFileSize && m_nScanOffset <= UINT32_MAX - m_nBlockSize) {
-        BlockHeader header;
-        ReadBlockHeader(m_nScanOffset, header);
-        ++m_nBlockCount;
-        if (header.nInUse == 0)
-            m_pFreeBlocks->Push(m_nScanOffset, CBlockOffsetList::PUSH_TAIL);
-        m_nScanOffset += m_nBlockSize;
+    while (!ScanEnded()) {
+        DB_BLOCK_HEADER header;
+        m_pScan->ReadHeader(m_nScanOffset, header); // an unreadable block counts as free
+        AdoptBlock(DB_BLOCK_HEADER::kSize, header);
     }
-    m_bScanDone = true;
 }
 
 uint32_t CRecordDatabase::EndLoad()
@@ -497,7 +406,7 @@ uint32_t CRecordDatabase::AllocateBlock()
 uint32_t CRecordDatabase::WriteChain(const CByteBuffer &bytes, uint32_t &nFirstOffset)
 {
     nFirstOffset = 0;
-    const uint32_t nPiece = m_nBlockSize - kBlockHeaderSize;
+    const uint32_t nPiece = m_nBlockSize - DB_BLOCK_HEADER::kSize;
     const uint32_t nLength = bytes.GetSize();
     const uint32_t nBlocks = nLength == 0 ? 1 : nLength / nPiece + (nLength % nPiece ? 1 : 0);
 
@@ -532,7 +441,7 @@ uint32_t CRecordDatabase::WriteChain(const CByteBuffer &bytes, uint32_t &nFirstO
         le::WriteU32(p + 8, i == 0 ? 1 : 0);
         le::WriteU32(p + 12, i + 1 < nBlocks ? offsets[i + 1] : 0);
         if (nCount)
-            std::memcpy(p + kBlockHeaderSize, bytes.GetData() + nStart, nCount);
+            std::memcpy(p + DB_BLOCK_HEADER::kSize, bytes.GetData() + nStart, nCount);
         if (!WriteAt(offsets[i], p, m_nBlockSize)) {
             giveBack();
             return DB_IO_FAILED;
@@ -558,7 +467,7 @@ uint32_t CRecordDatabase::FreeChain(uint32_t nFirstOffset, uint32_t nFreeMode)
     for (uint32_t nSteps = 0; nOffset != 0 && nSteps < m_nBlockCount; ++nSteps) {
         if (!IsBlockOffset(nOffset, nEnd))
             break;
-        BlockHeader header;
+        DB_BLOCK_HEADER header;
         if (!ReadBlockHeader(nOffset, header) || header.nInUse != 1 || (nSteps > 0 && header.nFirst != 0))
             break;
         if (!WriteAt(nOffset, zeros.GetData(), m_nBlockSize))

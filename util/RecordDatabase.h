@@ -5,6 +5,8 @@
 #include "util/DbHeader.h"
 #include "util/PropertyBag.h"
 #include "util/RawFile.h"
+#include "util/RecordLoadSink.h"
+#include "util/RecordScan.h"
 
 #include <QHash>
 #include <QString>
@@ -63,6 +65,14 @@ public:
     // record per call (1) and skips damaged ones; 10 when the file cannot be read.
     uint32_t BeginLoad(const QString &strKeyField);
     uint32_t LoadNext(CPropertyBag &bag);
+    // Instead of LoadNext: every record left, through the sink. The blocks are
+    // read and the records parsed (the sink's Parse) on up to nWorkers threads,
+    // a window of blocks at a time; the checks that depend on the records
+    // before, the index and the sink's Accept run on the calling thread in file
+    // order, so what is kept, skipped and freed is what LoadNext would give.
+    // 7 at the end, 10 when the file cannot be read (the records before were
+    // accepted), 11 as LoadNext.
+    uint32_t LoadAll(IRecordLoadSink &sink, uint32_t nWorkers);
     // Ends loading: completes the scan of the block headers when the caller stopped
     // early, so that no new block can overwrite one not yet scanned, and frees the
     // later copies of duplicated identifiers. 1, or 10 when freeing failed.
@@ -101,32 +111,23 @@ public:
     }
 
 private:
-    struct BlockHeader
-    {
-        uint32_t nInUse = 0;
-        uint32_t nDataLength = 0;
-        uint32_t nFirst = 0;
-        uint32_t nNext = 0;
-    };
-
     uint32_t WriteHeader(uint32_t nHeaderSize);
     uint32_t AddRecord(uint32_t nId, CPropertyBag &bag);
     uint32_t DeleteRecord(uint32_t nId, uint32_t nFreeMode);
     uint32_t WriteChain(const CByteBuffer &bytes, uint32_t &nFirstOffset);
-    // data = the record's bytes, chain = its block offsets.
-    bool ReadChain(std::vector<uint8_t> &data, uint32_t nFirstOffset, const BlockHeader &first,
-                   std::vector<uint32_t> &chain);
     uint32_t FreeChain(uint32_t nFirstOffset, uint32_t nFreeMode);
 
-    bool ReadBlockHeader(uint32_t nOffset, BlockHeader &header, uint32_t *pBytesRead = nullptr);
+    bool ReadBlockHeader(uint32_t nOffset, DB_BLOCK_HEADER &header);
     bool ReadAt(uint32_t nOffset, uint8_t *pBuffer, uint32_t nCount, uint32_t &nRead);
     bool WriteAt(uint32_t nOffset, const uint8_t *pBuffer, uint32_t nCount);
-    bool ReadFromWindow(uint32_t nOffset, uint8_t *pBuffer, uint32_t nCount, uint32_t &nRead);
     void ReleaseScanBuffers();
     bool IsBlockOffset(uint32_t nOffset, uint32_t nLimit) const;
     uint32_t AllocateBlock(); // 0 when the file would pass 4 GiB
     bool FindFirstBlock(uint32_t nId, uint32_t &nOffset);
     bool IndexRecord(uint32_t nId, uint32_t nFirstOffset); // false when out of memory
+    uint32_t AdoptBlock(uint32_t nHeaderBytes, const DB_BLOCK_HEADER &header);
+    bool AdoptRecord(const CRecordScan::RECORD &record);
+    bool ScanEnded(); // true (and the scan marked done) past the last block
     void FinishScan();
     // Open with its index and free list, scan finished: ready for a change.
     bool ReadyToChange();
@@ -156,12 +157,9 @@ private:
     bool m_bScanDone = false;
     std::unordered_set<uint32_t> m_claimed;  // while loading: blocks of indexed records
     std::vector<uint32_t> m_duplicates;      // while loading: later copies of an id
-    static constexpr uint32_t kWindowSize = 256 * 1024;
-    std::vector<uint8_t> m_window;           // while loading: the file from m_nWindowStart on
-    uint32_t m_nWindowStart = 0;
-    uint32_t m_nWindowFilled = 0;            // bytes of the window read from the file
-    std::vector<uint8_t> m_record;           // while loading: the record being read
-    std::vector<uint32_t> m_chain;           // while loading: its blocks
+    DB_FILE_LAYOUT m_layout;                 // while loading
+    std::unique_ptr<CRecordScan> m_pScan;    // while loading: reads for LoadNext
+    CRecordScan::RECORD m_scanned;           // while loading: LoadNext's record
     uint32_t m_nSkipped = 0;
     uint32_t m_nDuplicates = 0;
 };
