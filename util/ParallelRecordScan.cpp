@@ -10,9 +10,9 @@
 
 namespace {
 
-// Of the window's bytes the scan uses about a tenth (a record fills a few
-// hundred bytes of its 8 KiB block); larger windows gain nothing.
-constexpr uint32_t kWindowBytes = 256 * 1024;
+// A window is what a worker takes at a time: 128 blocks of the download file.
+// Fewer, larger windows mean fewer hand-overs between the threads.
+constexpr uint32_t kWindowBytes = 1024 * 1024;
 constexpr uint32_t kMostWorkers = 4;
 // Windows scanned ahead of the loading thread, per worker. The records parsed
 // ahead are kept anyway, yet what carries them to the loading thread is freed

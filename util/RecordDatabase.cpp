@@ -253,9 +253,9 @@ void CRecordDatabase::ReportSkipped(uint32_t nOffset, const char *pReason)
 // block has been scanned).
 bool CRecordDatabase::AdoptRecord(const CRecordScan::RECORD &record)
 {
-    const std::vector<uint32_t> &chain = record.chain;
-    for (size_t i = 1; i < chain.size(); ++i) {
-        if (m_claimed.count(chain[i])) {
+    const std::vector<uint32_t> &further = record.further;
+    for (uint32_t nBlock : further) {
+        if (m_claimed.count(nBlock)) {
             ReportSkipped(record.nOffset, "chain runs into another record");
             return false;
         }
@@ -267,7 +267,7 @@ bool CRecordDatabase::AdoptRecord(const CRecordScan::RECORD &record)
     uint32_t nExisting = 0;
     if (FindFirstBlock(record.nId, nExisting)) {
         m_duplicates.push_back(record.nOffset);
-        m_claimed.insert(chain.begin() + 1, chain.end());
+        m_claimed.insert(further.begin(), further.end());
         platform::TraceSink::WriteF("CRecordDatabase: %s: record %u at offset %u repeats the one at %u\r\n",
                                     qUtf8Printable(m_strPath), record.nId, record.nOffset, nExisting);
         return false;
@@ -278,7 +278,7 @@ bool CRecordDatabase::AdoptRecord(const CRecordScan::RECORD &record)
     }
     // Only further blocks are claimed: a chain never continues into a first
     // block (that is refused by its header).
-    m_claimed.insert(chain.begin() + 1, chain.end());
+    m_claimed.insert(further.begin(), further.end());
     return true;
 }
 

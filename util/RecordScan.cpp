@@ -65,7 +65,7 @@ uint32_t CRecordScan::ReadHeaderHere(uint32_t nOffset, DB_BLOCK_HEADER &header)
 // The chain must stay on the block grid inside the file, visit each block once,
 // pass only through in-use further blocks, and every block's data must be present
 // in full. Its bytes go to m_data. The fault, or null.
-const char *CRecordScan::ReadChain(uint32_t nFirstOffset, const DB_BLOCK_HEADER &first, std::vector<uint32_t> &chain)
+const char *CRecordScan::ReadChain(uint32_t nFirstOffset, const DB_BLOCK_HEADER &first, std::vector<uint32_t> &further)
 {
     const uint32_t nBlockSize = m_layout.nBlockSize;
     const uint32_t nMaxData = nBlockSize - DB_BLOCK_HEADER::kSize;
@@ -75,20 +75,21 @@ const char *CRecordScan::ReadChain(uint32_t nFirstOffset, const DB_BLOCK_HEADER 
     constexpr size_t kShortChain = 32;
     std::unordered_set<uint32_t> visited;
     const auto isVisited = [&](uint32_t nBlock) {
-        if (chain.size() <= kShortChain)
-            return std::find(chain.begin(), chain.end(), nBlock) != chain.end();
+        if (nBlock == nFirstOffset)
+            return true;
+        if (further.size() <= kShortChain)
+            return std::find(further.begin(), further.end(), nBlock) != further.end();
         if (visited.empty())
-            visited.insert(chain.begin(), chain.end());
+            visited.insert(further.begin(), further.end());
         return visited.count(nBlock) != 0;
     };
     m_data.clear();
-    chain.clear();
-    chain.push_back(nFirstOffset);
+    further.clear();
 
     uint32_t nOffset = nFirstOffset;
     DB_BLOCK_HEADER header = first;
     for (;;) {
-        if (chain.size() > nMaxBlocks)
+        if (further.size() >= nMaxBlocks)
             return "chain longer than the file";
         const uint32_t nLength = std::min(header.nDataLength, nMaxData);
         const size_t nOld = m_data.size();
@@ -106,7 +107,7 @@ const char *CRecordScan::ReadChain(uint32_t nFirstOffset, const DB_BLOCK_HEADER 
         if (isVisited(nNext))
             return "chain loops";
         // From here on the database asks first whether another record claims it.
-        chain.push_back(nNext);
+        further.push_back(nNext);
         if (!visited.empty())
             visited.insert(nNext);
         if (ReadHeaderHere(nNext, header) != DB_BLOCK_HEADER::kSize || header.nInUse != 1 || header.nFirst != 0)
@@ -119,7 +120,7 @@ void CRecordScan::ReadRecord(uint32_t nOffset, const DB_BLOCK_HEADER &first, CPr
 {
     out.nOffset = nOffset;
     out.nId = 0;
-    out.pFault = ReadChain(nOffset, first, out.chain);
+    out.pFault = ReadChain(nOffset, first, out.further);
     if (out.pFault == nullptr && !bag.Load(m_data.data(), uint32_t(m_data.size())))
         out.pFault = "record does not parse"; // Load keeps the old content: emptied below
     uint32_t nKeyLength = 0;

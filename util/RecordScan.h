@@ -51,10 +51,11 @@ public:
     struct RECORD
     {
         uint32_t nOffset = 0; // its first block
-        // The blocks read, first block first. When the chain went on to a block
-        // whose own header refuses it, that block ends the list: whether another
-        // record claims it is checked before the refusal counts.
-        std::vector<uint32_t> chain;
+        // The further blocks read (none for most records: no allocation). When
+        // the chain went on to a block whose own header refuses it, that block
+        // ends the list: whether another record claims it is checked before the
+        // refusal counts.
+        std::vector<uint32_t> further;
         const char *pFault = nullptr; // why the record cannot load; null when it can
         uint32_t nId = 0;             // its key, when it can
     };
@@ -77,7 +78,7 @@ public:
 private:
     static constexpr uint32_t kWindowSize = 256 * 1024;
 
-    const char *ReadChain(uint32_t nOffset, const DB_BLOCK_HEADER &first, std::vector<uint32_t> &chain);
+    const char *ReadChain(uint32_t nOffset, const DB_BLOCK_HEADER &first, std::vector<uint32_t> &further);
     // From the window when it holds the whole range, else straight from the file.
     uint32_t Read(uint32_t nOffset, uint8_t *pBuffer, uint32_t nCount);
     bool InWindow(uint32_t nOffset, uint32_t nCount) const;

@@ -19,8 +19,8 @@ using Bytes = std::vector<uint8_t>;
 const QString kName = QStringLiteral("Many");
 const QString kSignature = QStringLiteral("S1");
 const QString kKey = QStringLiteral("ID");
-// Small blocks: a window holds 1,024 of them, so the file below spans several.
-constexpr uint32_t kHeader = 128, kBlock = 256;
+// A window of the load holds 1,024 of these blocks: the file below spans several.
+constexpr uint32_t kHeader = 128, kBlock = 1024;
 
 Bytes Serialised(CPropertyBag bag)
 {
@@ -115,7 +115,7 @@ protected:
         f.write(reinterpret_cast<const char *>(bytes.data()), qint64(bytes.size()));
     }
 
-    // Adds, deletes and rewrites records of one to six blocks, so that chains
+    // Adds, deletes and rewrites records of one to five blocks, so that chains
     // run through blocks freed anywhere in the file.
     void WriteHistory(uint32_t nRecords)
     {
@@ -125,13 +125,13 @@ protected:
         ASSERT_EQ(db.BeginLoad(kKey), DB_OK);
         ASSERT_EQ(db.EndLoad(), DB_OK);
         for (uint32_t id = 1; id <= nRecords; ++id) {
-            CPropertyBag bag = MakeBag(id, random() % 1400, random);
+            CPropertyBag bag = MakeBag(id, random() % 4000, random);
             ASSERT_EQ(db.Add(id, bag), DB_OK);
             if (id % 7 == 0)
                 db.Delete(1 + random() % id); // 9 when it is gone already
             if (id % 5 == 0) {
                 const uint32_t nOld = 1 + random() % id;
-                CPropertyBag again = MakeBag(nOld, random() % 1400, random);
+                CPropertyBag again = MakeBag(nOld, random() % 4000, random);
                 db.Update(nOld, again); // 9 when it was deleted
             }
         }
