@@ -16,7 +16,8 @@ int OpenFlags(quint32 mode, bool writeThrough)
     case FILE_MODE_READ_SHARED:
         return O_RDONLY;
     case FILE_MODE_CREATE:
-        return O_WRONLY | O_CREAT | O_TRUNC | (writeThrough ? O_DSYNC : 0);
+        // Emptied after the open, and only when it holds data (see Open).
+        return O_WRONLY | O_CREAT | (writeThrough ? O_DSYNC : 0);
     case FILE_MODE_APPEND:
         return O_WRONLY | O_CREAT | (writeThrough ? O_DSYNC : 0);
     case FILE_MODE_READWRITE:
@@ -50,6 +51,15 @@ int CRawFile::Open(const QString &path, quint32 mode, bool randomAccess, bool wr
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         errno = EISDIR;
+        return 0;
+    }
+    // Emptying an already empty file changes nothing but costs much on ext4:
+    // any truncation to zero marks the file, and its close then starts the
+    // write-back of everything written since, which stalls the closing thread
+    // and every later sync on the file system. A download's temporary file is
+    // reserved empty just before it is opened here.
+    if (mode == FILE_MODE_CREATE && st.st_size != 0 && ftruncate(fd, 0) != 0) {
+        ::close(fd);
         return 0;
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
