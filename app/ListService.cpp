@@ -52,6 +52,11 @@ struct CListService::Core
     uint64_t nPendingGeneration = 0;
     std::vector<uint32_t> pendingIds;
     std::vector<LIST_ROW> pendingRows;
+    // The rows of the list a view change put away, for the next fetch to
+    // empty and fill again: freeing them is the fetch's work, not the
+    // user-interface thread's, and their memory is already the program's.
+    std::vector<uint32_t> spareIds;
+    std::vector<LIST_ROW> spareRows;
 
     std::unordered_set<uint32_t> progressed;
 
@@ -91,6 +96,11 @@ quint32 GetListThread(void *argument)
 
     std::vector<uint32_t> ids;
     std::vector<LIST_ROW> rows;
+    {
+        std::lock_guard<std::mutex> hold(core.lock);
+        ids.swap(core.spareIds);
+        rows.swap(core.spareRows);
+    }
     bool ok = false;
     if (auto source = core.EnterSource(request)) {
         ok = source->ListRows(request.nViewKind, request.nViewId, ids, rows, &request.cancelled);
@@ -175,6 +185,8 @@ int CListService::Stop(uint32_t waitMs)
     m_core->bPending = false;
     m_core->pendingIds.clear();
     m_core->pendingRows.clear();
+    m_core->spareIds = {};
+    m_core->spareRows = {};
     // The wait releases the lock, so an ending fetch can take itself out.
     return m_core->changed.wait_for(hold, std::chrono::milliseconds(waitMs),
                                     [this] { return m_core->fetches.empty(); })
@@ -201,6 +213,26 @@ void CListService::ReplaceRows(std::vector<uint32_t> ids, std::vector<LIST_ROW> 
         m_pRowObserver->EndReset();
 }
 
+void CListService::PutRowsAway()
+{
+    if (m_pRowObserver)
+        m_pRowObserver->BeginReset();
+    std::vector<uint32_t> ids;
+    std::vector<LIST_ROW> rows;
+    ids.swap(m_ids);
+    rows.swap(m_rows);
+    {
+        std::lock_guard<std::mutex> hold(m_core->lock);
+        // Quick view changes: the larger list stays the spare.
+        if (rows.capacity() >= m_core->spareRows.capacity()) {
+            m_core->spareIds.swap(ids);
+            m_core->spareRows.swap(rows);
+        }
+    }
+    if (m_pRowObserver)
+        m_pRowObserver->EndReset();
+}
+
 void CListService::SetView(int32_t nViewKind, int32_t nViewId, bool bForce)
 {
     {
@@ -222,7 +254,7 @@ void CListService::SetView(int32_t nViewKind, int32_t nViewId, bool bForce)
         m_core->pendingRows.clear();
         m_core->progressed.clear();
     }
-    ReplaceRows({}, {});
+    PutRowsAway();
     {
         std::lock_guard<std::mutex> hold(m_core->lock);
         if (m_core->pSink)

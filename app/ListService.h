@@ -125,6 +125,8 @@ public:
 private:
     int HandleRowNotice(uint32_t nKind, uint32_t nURLID, uint32_t nCatID, int32_t nValue, uint32_t &nCount);
     void ReplaceRows(std::vector<uint32_t> ids, std::vector<LIST_ROW> rows);
+    // Empties the list, keeping its rows as the next fetch's spare.
+    void PutRowsAway();
     void StartFetch();
 
     std::shared_ptr<Core> m_core;

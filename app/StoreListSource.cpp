@@ -34,6 +34,11 @@ bool CStoreListSource::ListRows(int32_t nViewKind, int32_t nViewId, std::vector<
 {
     ids.clear();
     rows.clear();
+    // Room for the largest listing at once: a growing list would copy itself
+    // and write twice the memory, while room never written costs nothing.
+    const uint32_t nMost = m_store.GetCount();
+    ids.reserve(nMost);
+    rows.reserve(nMost);
     // The rows come with the ids, read in the same walk of the store.
     const CDownloadStore::ListFieldsSink take = [&rows](DOWNLOAD_LIST_FIELDS &&fields) {
         rows.emplace_back(std::move(fields));
