@@ -234,23 +234,31 @@ private:
     std::deque<QString> m_kept; // a deque: adding never moves what the views point to
 };
 
-// Four units of a text from a depth on, and how many of them the text has
-// (5 when it goes on past them). Ordered by both, texts order by the units
+// Eight units of a text from a depth on, and how many of them the text has
+// (9 when it goes on past them). Ordered by both, texts order by the units
 // from that depth on, the shorter first where one is the start of the other.
 struct TEXT_CHUNK
 {
-    uint64_t units;
+    uint64_t high;
+    uint64_t low;
     uint32_t tail;
     uint32_t text;
 };
 
+constexpr qsizetype kChunkUnits = 8;
+
 TEXT_CHUNK ChunkOf(const FoldedTexts &texts, uint32_t text, qsizetype depth)
 {
     const qsizetype left = texts.Size(text) - depth;
-    uint64_t units = 0;
-    for (qsizetype i = 0; i < 4; ++i)
-        units = (units << 16) | (i < left ? texts.Unit(text, depth + i) : 0u);
-    return TEXT_CHUNK{units, static_cast<uint32_t>(std::min<qsizetype>(left, 5)), text};
+    uint64_t packed[2] = {0, 0};
+    for (qsizetype i = 0; i < kChunkUnits; ++i)
+        packed[i / 4] = (packed[i / 4] << 16) | (i < left ? texts.Unit(text, depth + i) : 0u);
+    return TEXT_CHUNK{packed[0], packed[1], static_cast<uint32_t>(std::min<qsizetype>(left, kChunkUnits + 1)), text};
+}
+
+bool SameChunk(const TEXT_CHUNK &a, const TEXT_CHUNK &b)
+{
+    return a.high == b.high && a.low == b.low && a.tail == b.tail;
 }
 
 // How many units from `depth` on all the texts of the range have in common.
@@ -272,7 +280,7 @@ qsizetype CommonUnits(const FoldedTexts &texts, const TEXT_CHUNK *first, const T
 
 // Ranks of the texts: equal texts have equal ranks, and ranks order as the
 // texts do (code unit by code unit, as QString's operator<). Sorting the
-// texts four units at a time from the first unit they differ in reads each
+// texts eight units at a time from the first unit they differ in reads each
 // text's units about once, where comparing whole texts reads them again for
 // every comparison.
 std::vector<uint32_t> TextRanks(const FoldedTexts &texts)
@@ -305,17 +313,19 @@ std::vector<uint32_t> TextRanks(const FoldedTexts &texts)
             *p = ChunkOf(texts, p->text, range.depth);
         }
         std::sort(first, last, [](const TEXT_CHUNK &a, const TEXT_CHUNK &b) {
-            return a.units != b.units ? a.units < b.units : a.tail < b.tail;
+            if (a.high != b.high)
+                return a.high < b.high;
+            return a.low != b.low ? a.low < b.low : a.tail < b.tail;
         });
         // Runs of equal chunks: ended texts are equal, the others go on.
         const size_t before = pending.size();
         for (TEXT_CHUNK *run = first; run != last;) {
             TEXT_CHUNK *end = run + 1;
-            while (end != last && end->units == run->units && end->tail == run->tail)
+            while (end != last && SameChunk(*end, *run))
                 ++end;
-            if (end - run > 1 && run->tail > 4)
+            if (end - run > 1 && run->tail > kChunkUnits)
                 pending.push_back(RANGE{static_cast<size_t>(run - chunks.data()), static_cast<size_t>(end - chunks.data()),
-                                        range.depth + 4});
+                                        range.depth + kChunkUnits});
             else
                 pending.push_back(RANGE{static_cast<size_t>(run - chunks.data()), static_cast<size_t>(end - chunks.data()),
                                         -1});
@@ -383,22 +393,22 @@ void PrefetchRow(const LIST_ROW &row)
         __builtin_prefetch(at + line, 1);
 }
 
-// Puts ids and rows into the entries' order in place, one cycle of the
-// permutation at a time.
-// The rows are spread over memory in no useful order, so a scout runs a few
-// places ahead along the cycle and asks for the rows it will move.
-void ApplyOrder(std::vector<SortEntry> &entries, std::vector<uint32_t> &ids, std::vector<LIST_ROW> &rows)
+// Puts ids and rows into the order in place, one cycle of the permutation at
+// a time (order[i] is the row that goes to place i). The rows are spread over
+// memory in no useful order, so a scout runs a few places ahead along the
+// cycle and asks for the rows it will move.
+void ApplyOrder(std::vector<uint32_t> &order, std::vector<uint32_t> &ids, std::vector<LIST_ROW> &rows)
 {
     constexpr uint32_t kPlaced = UINT32_MAX;
     constexpr int kScoutLead = 8;
-    for (size_t start = 0; start < entries.size(); ++start) {
-        if (entries[start].row == kPlaced || entries[start].row == start)
+    for (size_t start = 0; start < order.size(); ++start) {
+        if (order[start] == kPlaced || order[start] == start)
             continue;
         size_t scout = start;
         const auto advance = [&] {
             if (scout == SIZE_MAX)
                 return;
-            scout = entries[scout].row;
+            scout = order[scout];
             if (scout == start)
                 scout = SIZE_MAX;
             else
@@ -410,8 +420,8 @@ void ApplyOrder(std::vector<SortEntry> &entries, std::vector<uint32_t> &ids, std
         const uint32_t heldId = ids[start];
         size_t to = start;
         for (;;) {
-            const size_t from = entries[to].row;
-            entries[to].row = kPlaced;
+            const size_t from = order[to];
+            order[to] = kPlaced;
             if (from == start)
                 break;
             advance();
@@ -432,13 +442,16 @@ bool SortListRows(std::vector<uint32_t> &ids, std::vector<LIST_ROW> &rows, int n
         || nColumn >= static_cast<int>(LIST_COLUMN_COUNT))
         return false;
     const SORT_KIND kind = SortKindOfColumn(static_cast<LIST_COLUMN>(nColumn));
-    std::vector<SortEntry> entries;
+    std::vector<uint32_t> order;
     try {
-        entries.resize(rows.size());
+        std::vector<SortEntry> entries(rows.size());
         OrderEntries(rows, kind, bAscending, entries);
+        order.resize(entries.size());
+        for (size_t i = 0; i < entries.size(); ++i)
+            order[i] = entries[i].row;
     } catch (const std::bad_alloc &) {
         return false;
     }
-    ApplyOrder(entries, ids, rows);
+    ApplyOrder(order, ids, rows);
     return true;
 }
