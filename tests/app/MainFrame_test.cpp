@@ -511,9 +511,7 @@ TEST_F(MainFrameTest, TheCheckRunsOnceOverTlsAgainstTheConfiguredHost)
     const TestCa &ca = TestCa::Shared();
     ASSERT_TRUE(ca.IsValid());
     NginxServer nginx;
-    nginx.SetListenParameters(QStringLiteral("ssl"));
-    nginx.SetServerText(QStringLiteral("ssl_certificate %1;\nssl_certificate_key %2;\n")
-                            .arg(ca.CertFile(TestCa::Good), ca.KeyFile(TestCa::Good)));
+    nginx.UseTls(ca, TestCa::Good);
     ASSERT_TRUE(nginx.WriteFile(QStringLiteral("v.php"), "<qnversion>6.3</qnversion>"));
     ASSERT_TRUE(nginx.Start()) << nginx.Error().toStdString();
     platform::HKEY key = nullptr;

@@ -118,9 +118,7 @@ TEST(LinkGrabber, AnHttpsPageKeepsItsScheme)
     const TestCa &ca = TestCa::Shared();
     ASSERT_TRUE(ca.IsValid());
     NginxServer tls;
-    tls.SetListenParameters(QStringLiteral("ssl"));
-    tls.SetServerText(QStringLiteral("ssl_certificate %1;\nssl_certificate_key %2;\n")
-                          .arg(ca.CertFile(TestCa::Good), ca.KeyFile(TestCa::Good)));
+    tls.UseTls(ca, TestCa::Good);
     ASSERT_TRUE(tls.WriteFile(QStringLiteral("tls/page.html"), "<a href=\"a.zip\">a</a><a href=\"/b.zip\">b</a>"));
     ASSERT_TRUE(tls.Start()) << tls.Error().toStdString();
     for (const char *name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "no_proxy", "NO_PROXY"})

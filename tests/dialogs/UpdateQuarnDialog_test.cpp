@@ -25,9 +25,7 @@ protected:
     {
         const TestCa &ca = TestCa::Shared();
         ASSERT_TRUE(ca.IsValid());
-        nginx.SetListenParameters(QStringLiteral("ssl"));
-        nginx.SetServerText(QStringLiteral("ssl_certificate %1;\nssl_certificate_key %2;\n")
-                                .arg(ca.CertFile(TestCa::Good), ca.KeyFile(TestCa::Good)));
+        nginx.UseTls(ca, TestCa::Good);
     }
     UPDATE_CHECK_SETTINGS At(uint16_t port, const QString &path) const
     {
@@ -70,8 +68,9 @@ TEST_F(UpdateDialogTest, EachAnswerShowsItsResult)
          QString(), false},
     };
     for (const Case &c : cases) {
-        if (!c.body.isEmpty())
+        if (!c.body.isEmpty()) {
             ASSERT_TRUE(nginx.WriteFile(QStringLiteral("%1.php").arg(QLatin1String(c.name)), c.body));
+        }
     }
     ASSERT_TRUE(nginx.Start()) << nginx.Error().toStdString();
     for (const Case &c : cases) {

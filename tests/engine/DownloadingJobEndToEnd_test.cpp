@@ -63,10 +63,7 @@ void StartTlsNginx(NginxServer &tls, const QByteArray &file, const QString &extr
 {
     const TestCa &ca = TestCa::Shared();
     ASSERT_TRUE(ca.IsValid());
-    tls.SetListenParameters(QStringLiteral("ssl"));
-    tls.SetServerText(QStringLiteral("ssl_certificate %1;\nssl_certificate_key %2;\n")
-                          .arg(ca.CertFile(TestCa::Good), ca.KeyFile(TestCa::Good))
-                      + extra);
+    tls.UseTls(ca, TestCa::Good, extra);
     ASSERT_TRUE(tls.WriteFile("file.bin", file));
     ASSERT_TRUE(tls.Start()) << tls.Error().toStdString();
     for (const char *name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "no_proxy", "NO_PROXY"})

@@ -73,10 +73,7 @@ TEST_F(DownloadingJobVideo, AResolvedPageEndsAsItsVideo)
     NginxServer tls;
     const TestCa &ca = TestCa::Shared();
     ASSERT_TRUE(ca.IsValid());
-    tls.SetListenParameters(QStringLiteral("ssl"));
-    tls.SetServerText(QStringLiteral("ssl_certificate %1;\nssl_certificate_key %2;\n")
-                          .arg(ca.CertFile(TestCa::Good), ca.KeyFile(TestCa::Good))
-                      + cookieRule);
+    tls.UseTls(ca, TestCa::Good, cookieRule);
     ASSERT_TRUE(tls.WriteFile(QStringLiteral("media/clip.mp4"), video));
     ASSERT_TRUE(tls.WriteFile(QStringLiteral("private/clip.mp4"), video));
     ASSERT_TRUE(tls.Start()) << tls.Error().toStdString();

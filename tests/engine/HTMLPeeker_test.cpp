@@ -312,9 +312,7 @@ TEST_F(HTMLPeekerTest, RealServerOverBothPathsAndHttps)
     }
     NginxServer tls;
     const TestCa &ca = TestCa::Shared();
-    tls.SetListenParameters(QStringLiteral("ssl"));
-    tls.SetServerText(QStringLiteral("ssl_certificate %1;\nssl_certificate_key %2;\n")
-                          .arg(ca.CertFile(TestCa::Good), ca.KeyFile(TestCa::Good)));
+    tls.UseTls(ca, TestCa::Good);
     ASSERT_TRUE(tls.WriteFile(QStringLiteral("watch.html"), kVideoPage));
     ASSERT_TRUE(tls.Start()) << S(tls.Error());
     // An https page asked for on the socket path still goes over verified TLS.
@@ -323,9 +321,7 @@ TEST_F(HTMLPeekerTest, RealServerOverBothPathsAndHttps)
     ASSERT_TRUE(url.startsWith(QStringLiteral("https://")));
     EXPECT_EQ(Peek(url, result, cookies, 0), -7);
     NginxServer wrong;
-    wrong.SetListenParameters(QStringLiteral("ssl"));
-    wrong.SetServerText(QStringLiteral("ssl_certificate %1;\nssl_certificate_key %2;\n")
-                            .arg(ca.CertFile(TestCa::Unknown), ca.KeyFile(TestCa::Unknown)));
+    wrong.UseTls(ca, TestCa::Unknown);
     ASSERT_TRUE(wrong.WriteFile(QStringLiteral("watch.html"), kVideoPage));
     ASSERT_TRUE(wrong.Start());
     EXPECT_EQ(Peek(wrong.Url(QStringLiteral("/watch.html")), result, cookies, 0), -1);

@@ -44,9 +44,7 @@ protected:
     bool Start(NginxServer &server, TestCa::Kind kind = TestCa::Good, const QString &extra = {})
     {
         const TestCa &ca = TestCa::Shared();
-        server.SetListenParameters("ssl");
-        server.SetServerText(QStringLiteral("ssl_certificate %1;\nssl_certificate_key %2;\n%3")
-                                 .arg(ca.CertFile(kind), ca.KeyFile(kind), extra));
+        server.UseTls(ca, kind, extra);
         return server.WriteFile("file.bin", m_data) && server.Start();
     }
     static QString Url(const NginxServer &server, const QString &path)
@@ -174,10 +172,8 @@ TEST_F(HTTPSTest, FollowsARedirectChainFromHttp)
     plain.SetServerText(QStringLiteral("location = /go { return 302 %1; }").arg(Url(tls, "/step")));
     ASSERT_TRUE(plain.Start());
     NginxServer entry;
-    entry.SetListenParameters("ssl");
     const TestCa &ca = TestCa::Shared();
-    entry.SetServerText(QStringLiteral("ssl_certificate %1;\nssl_certificate_key %2;\nlocation = /start { return 301 %3; }")
-                            .arg(ca.CertFile(TestCa::Good), ca.KeyFile(TestCa::Good), plain.Url("/go")));
+    entry.UseTls(ca, TestCa::Good, QStringLiteral("location = /start { return 301 %1; }").arg(plain.Url("/go")));
     ASSERT_TRUE(entry.Start());
 
     CHTTPS client;
@@ -194,10 +190,10 @@ TEST_F(HTTPSTest, SendsLoginAndCookieToTheSite)
     const QString passwords = server.WritePasswordFile("htpasswd", "user", "pa ss");
     server.Stop();
     const TestCa &ca = TestCa::Shared();
-    server.SetServerText(QStringLiteral("ssl_certificate %1;\nssl_certificate_key %2;\n"
-                                        "location /private/ { auth_basic \"x\"; auth_basic_user_file %3; }\n"
-                                        "location /cookie/ { if ($cookie_session != \"abc\") { return 403; } }\n")
-                             .arg(ca.CertFile(TestCa::Good), ca.KeyFile(TestCa::Good), passwords));
+    server.UseTls(ca, TestCa::Good,
+                  QStringLiteral("location /private/ { auth_basic \"x\"; auth_basic_user_file %1; }\n"
+                                 "location /cookie/ { if ($cookie_session != \"abc\") { return 403; } }\n")
+                      .arg(passwords));
     ASSERT_TRUE(server.WriteFile("private/f.txt", "secret") && server.WriteFile("cookie/f.txt", "crumbs"));
     ASSERT_TRUE(server.Start()) << server.Error().toStdString();
 

@@ -102,9 +102,7 @@ protected:
     {
         const TestCa &ca = TestCa::Shared();
         ASSERT_TRUE(ca.IsValid());
-        nginx.SetListenParameters(QStringLiteral("ssl"));
-        nginx.SetServerText(QStringLiteral("ssl_certificate %1;\nssl_certificate_key %2;\n")
-                                .arg(ca.CertFile(TestCa::Good), ca.KeyFile(TestCa::Good)));
+        nginx.UseTls(ca, TestCa::Good);
     }
 
     bool Check(const QString &path, UPDATE_REPLY &out, QString *error = nullptr)
@@ -169,9 +167,7 @@ TEST_F(UpdateCheckServer, ErrorsAndUntrustedServersGiveNoAnswer)
 
     NginxServer stranger;
     const TestCa &ca = TestCa::Shared();
-    stranger.SetListenParameters(QStringLiteral("ssl"));
-    stranger.SetServerText(QStringLiteral("ssl_certificate %1;\nssl_certificate_key %2;\n")
-                               .arg(ca.CertFile(TestCa::Unknown), ca.KeyFile(TestCa::Unknown)));
+    stranger.UseTls(ca, TestCa::Unknown);
     ASSERT_TRUE(stranger.WriteFile(QStringLiteral("v.php"), "<qnversion>9</qnversion>"));
     ASSERT_TRUE(stranger.Start());
     UPDATE_CHECK_SETTINGS settings;

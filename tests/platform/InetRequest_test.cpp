@@ -58,9 +58,7 @@ protected:
     bool StartTls(NginxServer &server, TestCa::Kind kind, const QString &extra = {})
     {
         const TestCa &ca = TestCa::Shared();
-        server.SetListenParameters("ssl");
-        server.SetServerText(QStringLiteral("ssl_certificate %1;\nssl_certificate_key %2;\n%3")
-                                 .arg(ca.CertFile(kind), ca.KeyFile(kind), extra));
+        server.UseTls(ca, kind, extra);
         return server.WriteFile("file.bin", m_data) && server.Start();
     }
     static QString Localhost(const QString &url) { return QString(url).replace("127.0.0.1", "localhost"); }

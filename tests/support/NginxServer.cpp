@@ -20,6 +20,14 @@ NginxServer::~NginxServer()
     Stop();
 }
 
+void NginxServer::UseTls(const TestCa &ca, TestCa::Kind kind, const QString &serverText)
+{
+    m_listenParameters = QStringLiteral("ssl");
+    m_serverText = QStringLiteral("ssl_certificate %1;\nssl_certificate_key %2;\n")
+                       .arg(ca.CertFile(kind), ca.KeyFile(kind))
+                   + serverText;
+}
+
 QString NginxServer::Configuration() const
 {
     const QString dir = Dir();

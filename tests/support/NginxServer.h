@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/ServerProcess.h"
+#include "support/TestCa.h"
 
 #include <QByteArray>
 #include <QString>
@@ -27,6 +28,9 @@ public:
     void SetServerText(const QString &text) { m_serverText = text; }
     void SetListenParameters(const QString &text) { m_listenParameters = text; }
     void SetHttpText(const QString &text) { m_httpText = text; }
+    // Listens with TLS, presenting the test CA's certificate of that kind;
+    // serverText follows the certificate lines in the server block.
+    void UseTls(const TestCa &ca, TestCa::Kind kind, const QString &serverText = QString());
 
     // Writes the configuration and starts nginx; retries on a fresh port when the
     // chosen one was taken meanwhile. On failure Error() says why.
