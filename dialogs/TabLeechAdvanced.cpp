@@ -1,22 +1,19 @@
 #include "dialogs/TabLeechAdvanced.h"
 
-#include "dialogs/ChooseAccountDialog.h"
 #include "dialogs/DialogResources.h"
 #include "store/DownloadStore.h"
 #include "store/Settings.h"
 #include "util/LanguageText.h"
 
-#include <QButtonGroup>
 #include <QCheckBox>
+#include <QButtonGroup>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
-#include <QRadioButton>
 #include <QSpinBox>
 #include <QToolButton>
 
@@ -25,13 +22,10 @@ namespace {
 constexpr unsigned int kDialog = 204;
 constexpr unsigned int kCaption = 167;
 constexpr unsigned int kCategoryMenu = 168;
-constexpr unsigned int kPriorityText = 153, kNotSetText = 152;
-constexpr unsigned int kPriorityIcons[] = {208, 209, 210, 211, 212, 213};
 constexpr unsigned int kCategoryIcons[] = {297, 308, 304, 310, 306};
 constexpr unsigned int kAddFailedText = 454, kDeleteFailedText = 455, kNotFoundText = 456;
 constexpr unsigned int kDeleteQuestionText = 252, kDeleteCaptionText = 253;
 constexpr uint32_t kRootCategory = 1;
-constexpr int kStartNow = 1, kAddOnly = 2, kSchedule = 3;
 constexpr int kNameRole = Qt::UserRole + 1;
 
 QString Text(unsigned int control)
@@ -60,82 +54,60 @@ unsigned int FilterCategoryText(int filter)
 } // namespace
 
 CTabLeechAdvanced::CTabLeechAdvanced(CDownloadStore &store, const CSettings &settings, QWidget *parent)
-    : QWidget(parent), m_store(store), m_settings(settings), m_comment(new QLineEdit(this)),
-      m_login(new QCheckBox(Text(1027), this)), m_userName(new QLineEdit(this)), m_password(new QLineEdit(this)),
-      m_account(new QToolButton(this)), m_priority(new QComboBox(this)), m_connections(new QSpinBox(this)),
-      m_folder(new QLineEdit(this)), m_category(new QComboBox(this)), m_menuButton(new QToolButton(this)),
-      m_start(new QButtonGroup(this))
+    : CDownloadOptionsPage(kDialog, parent), m_store(store), m_settings(settings)
 {
+    CONTROLS controls;
+    m_comment = new QLineEdit(this);
+    controls.pLogin = new QCheckBox(Text(1027), this);
+    controls.pUserName = new QLineEdit(this);
+    controls.pPassword = new QLineEdit(this);
+    auto *account = new QToolButton(this);
+    controls.pAccount = account;
+    controls.pPriority = new QComboBox(this);
+    controls.pConnections = new QSpinBox(this);
+    controls.pFolder = new QLineEdit(this);
+    m_category = new QComboBox(this);
+    m_menuButton = new QToolButton(this);
+    controls.pStart = new QButtonGroup(this);
     auto *browse = new QToolButton(this);
     browse->setText(QStringLiteral("..."));
+    controls.pBrowse = browse;
     auto *folder = new QHBoxLayout;
-    folder->addWidget(m_folder, 1);
+    folder->addWidget(controls.pFolder, 1);
     folder->addWidget(browse);
     auto *category = new QHBoxLayout;
     category->addWidget(m_category, 1);
     category->addWidget(m_menuButton);
     auto *login = new QHBoxLayout;
-    login->addWidget(m_userName);
-    login->addWidget(m_password);
-    login->addWidget(m_account);
+    login->addWidget(controls.pUserName);
+    login->addWidget(controls.pPassword);
+    login->addWidget(account);
     auto *numbers = new QHBoxLayout;
-    numbers->addWidget(m_priority);
+    numbers->addWidget(controls.pPriority);
     numbers->addSpacing(12);
     numbers->addWidget(new QLabel(Text(1031), this));
-    numbers->addWidget(m_connections);
+    numbers->addWidget(controls.pConnections);
     numbers->addStretch();
-    auto *start = new QHBoxLayout;
-    for (int option : {kStartNow, kAddOnly, kSchedule}) {
-        auto *radio = new QRadioButton(Text(2036 + option), this);
-        m_start->addButton(radio, option);
-        start->addWidget(radio);
-    }
-    start->addStretch();
+    QHBoxLayout *start = MakeStartRow(controls.pStart);
     auto *form = new QFormLayout(this);
     form->addRow(Text(1020), folder);
     form->addRow(Text(1028), category);
     form->addRow(Text(1023), m_comment);
     form->addRow(Text(1032), numbers);
-    form->addRow(m_login);
+    form->addRow(controls.pLogin);
     form->addRow(Text(1001), login);
     form->addRow(start);
 
-    m_password->setEchoMode(QLineEdit::Password);
-    m_password->setPlaceholderText(Text(1002));
-    m_account->setText(Text(1004));
-    m_account->setVisible(false);
+    account->setText(Text(1004));
     m_menuButton->setIcon(dialog_resources::Icon(kCategoryIcons[0]));
     m_menuButton->setText(QStringLiteral("..."));
     m_menuButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_connections->setRange(1, 10);
-    m_connections->setValue(int(std::clamp<uint32_t>(settings.GetConnection().ConcurrentConnections, 1, 10)));
-    const uint32_t startSetting = settings.GetDownload().StartSetting;
-    m_start->button(startSetting == kStartNow || startSetting == kSchedule ? int(startSetting) : kAddOnly)
-        ->setChecked(true);
-    for (int i = 0; i < 5; ++i) {
-        m_priority->addItem(dialog_resources::Icon(kPriorityIcons[i]),
-                            CLanguageText::Load(kPriorityText) + QStringLiteral(" %1").arg(i + 1));
-    }
-    m_priority->addItem(dialog_resources::Icon(kPriorityIcons[5]), CLanguageText::Load(kNotSetText));
-    const uint32_t priority = settings.GetDownload().DefaultPriority;
-    m_priority->setCurrentIndex(priority <= 5 ? int(priority) : 5);
-    m_folder->setText(settings.GetCompletion().DownloadDir);
+    SetUpControls(controls, settings);
     RefillCategoryCombo();
     m_category->setCurrentIndex(0);
-    OnLoginCheck();
 
-    connect(m_login, &QCheckBox::toggled, this, &CTabLeechAdvanced::OnLoginCheck);
-    connect(browse, &QToolButton::clicked, this, &CTabLeechAdvanced::OnBrowse);
-    connect(m_account, &QToolButton::clicked, this, &CTabLeechAdvanced::OnChooseAccount);
     connect(m_category, &QComboBox::activated, this, &CTabLeechAdvanced::OnCategorySelChange);
     connect(m_menuButton, &QToolButton::clicked, this, &CTabLeechAdvanced::OnCategoryMenu);
-}
-
-void CTabLeechAdvanced::SetAccounts(CAccountStore *accounts, std::function<void()> save)
-{
-    m_pAccounts = accounts;
-    m_saveAccounts = std::move(save);
-    m_account->setVisible(accounts != nullptr);
 }
 
 QString CTabLeechAdvanced::Caption() const
@@ -146,73 +118,6 @@ QString CTabLeechAdvanced::Caption() const
 QString CTabLeechAdvanced::Comment() const
 {
     return m_comment->text();
-}
-
-bool CTabLeechAdvanced::Login() const
-{
-    return m_login->isChecked();
-}
-
-QString CTabLeechAdvanced::UserName() const
-{
-    return m_userName->text();
-}
-
-QString CTabLeechAdvanced::Password() const
-{
-    return m_password->text();
-}
-
-int CTabLeechAdvanced::Priority() const
-{
-    return m_priority->currentIndex() < 0 ? 5 : m_priority->currentIndex();
-}
-
-int CTabLeechAdvanced::Connections() const
-{
-    return m_connections->value();
-}
-
-QString CTabLeechAdvanced::Folder() const
-{
-    return m_folder->text().trimmed();
-}
-
-void CTabLeechAdvanced::SetFolder(const QString &folder)
-{
-    m_folder->setText(folder);
-}
-
-int CTabLeechAdvanced::StartOption() const
-{
-    return m_start->checkedId() < 0 ? kAddOnly : m_start->checkedId();
-}
-
-void CTabLeechAdvanced::OnLoginCheck()
-{
-    const bool on = m_login->isChecked();
-    m_userName->setEnabled(on);
-    m_password->setEnabled(on);
-    m_account->setEnabled(on);
-}
-
-void CTabLeechAdvanced::OnBrowse()
-{
-    const QString folder = QFileDialog::getExistingDirectory(this, Text(1020), m_folder->text());
-    if (!folder.isEmpty())
-        m_folder->setText(folder);
-}
-
-void CTabLeechAdvanced::OnChooseAccount()
-{
-    if (!m_pAccounts)
-        return;
-    CChooseAccountDialog chooser(*m_pAccounts, m_saveAccounts, this);
-    if (chooser.exec() != QDialog::Accepted)
-        return;
-    m_userName->setText(chooser.ChosenUserName());
-    m_password->setText(chooser.ChosenPassword());
-    m_login->setChecked(true);
 }
 
 void CTabLeechAdvanced::FillCategoryCombo(uint32_t nParentID, int depth)
@@ -241,9 +146,9 @@ void CTabLeechAdvanced::ChooseCategory(int index)
     m_nCategoryID = index > 0 ? m_category->itemData(index).toUInt() : 0;
     CATEGORY category;
     if (m_nCategoryID != 0 && m_store.GetCategory(m_nCategoryID, category))
-        m_folder->setText(category.Dir);
+        SetFolder(category.Dir);
     else
-        m_folder->setText(m_settings.GetCompletion().DownloadDir);
+        SetFolder(m_settings.GetCompletion().DownloadDir);
 }
 
 void CTabLeechAdvanced::OnCategorySelChange()

@@ -1,26 +1,22 @@
 #pragma once
 
+#include "dialogs/DownloadOptionsPage.h"
 #include "store/Category.h"
 
-#include <QWidget>
 #include <functional>
 
-class CAccountStore;
 class CDownloadStore;
 class CSettings;
-class QButtonGroup;
-class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QMenu;
-class QSpinBox;
 class QToolButton;
 
 // The site-leech dialog's options page: what every download the dialog adds
 // gets (folder, category, connections, priority, login, comment, how they
 // start). Its category box follows the links page's file-type filter, and a
 // menu beside it adds, edits and deletes categories. It saves no settings.
-class CTabLeechAdvanced : public QWidget
+class CTabLeechAdvanced : public CDownloadOptionsPage
 {
     Q_OBJECT
 
@@ -31,9 +27,6 @@ public:
 
     CTabLeechAdvanced(CDownloadStore &store, const CSettings &settings, QWidget *parent = nullptr);
 
-    // The site accounts the account button chooses from, and how they are
-    // saved; without them the button stays hidden.
-    void SetAccounts(CAccountStore *accounts, std::function<void()> save);
     // Runs the category dialog on the values (editing: a category that
     // exists); true on OK with the values changed. Without it new and edit
     // stay disabled.
@@ -42,18 +35,8 @@ public:
 
     QString Caption() const;
     QString Comment() const;
-    bool Login() const;
-    QString UserName() const;
-    QString Password() const;
-    // 0-4 = priority 1-5, 5 = not set.
-    int Priority() const;
-    int Connections() const;
-    QString Folder() const;
-    void SetFolder(const QString &folder);
     // 0: no category.
     uint32_t CategoryID() const { return m_nCategoryID; }
-    // 1 start now, 2 add only, 3 schedule.
-    int StartOption() const;
 
     // Picks the category of a file-type filter: filters 1-4 stand for the
     // built-in categories' names and select the first entry that begins with
@@ -69,8 +52,6 @@ public:
     void OnDeleteCategory();
 
     QComboBox *CategoryBox() const { return m_category; }
-    QSpinBox *ConnectionsBox() const { return m_connections; }
-    QCheckBox *LoginBox() const { return m_login; }
     QToolButton *MenuButton() const { return m_menuButton; }
     // The category menu as the button shows it (owned by the caller).
     QMenu *BuildCategoryMenu();
@@ -86,27 +67,14 @@ private:
     void FillCategoryCombo(uint32_t nParentID, int depth);
     void OnCategorySelChange();
     void OnCategoryMenu();
-    void OnLoginCheck();
-    void OnBrowse();
-    void OnChooseAccount();
     // Selects the entry of that category id (none: -1) and takes its folder.
     void ChooseCategory(int index);
 
     CDownloadStore &m_store;
     const CSettings &m_settings;
     QLineEdit *m_comment;
-    QCheckBox *m_login;
-    QLineEdit *m_userName;
-    QLineEdit *m_password;
-    QToolButton *m_account;
-    QComboBox *m_priority;
-    QSpinBox *m_connections;
-    QLineEdit *m_folder;
     QComboBox *m_category;
     QToolButton *m_menuButton;
-    QButtonGroup *m_start;
     uint32_t m_nCategoryID = 0;
-    CAccountStore *m_pAccounts = nullptr;
-    std::function<void()> m_saveAccounts;
     CATEGORY_EDITOR m_editCategory;
 };
