@@ -1,9 +1,6 @@
 #include "dialogs/NewLeechDownloadDlg.h"
 
-#include "app/DownloadView.h"
-#include "app/PropertiesDialog.h"
 #include "app/QNDownloadDoc.h"
-#include "dialogs/AddCategoryDialog.h"
 #include "dialogs/DocumentBatchTarget.h"
 #include "dialogs/LeechDownloads.h"
 #include "dialogs/TabLeechAdvanced.h"
@@ -11,7 +8,6 @@
 #include "store/Settings.h"
 #include "util/LanguageText.h"
 
-#include <QApplication>
 #include <QDialogButtonBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -24,25 +20,6 @@ namespace {
 
 constexpr unsigned int kDialog = 186;
 constexpr unsigned int kHeadingFontText = 283;
-constexpr uint32_t kFirstBuiltIn = 2, kLastBuiltIn = 5;
-
-// The windows that show categories, wherever the dialog was opened from.
-template <typename T>
-QList<T *> Windows()
-{
-    QList<T *> found;
-    for (QWidget *widget : QApplication::allWidgets()) {
-        if (auto *window = qobject_cast<T *>(widget))
-            found.append(window);
-    }
-    return found;
-}
-
-void RefillPropertiesCategories()
-{
-    for (CPropertiesDialog *pane : Windows<CPropertiesDialog>())
-        pane->FillCategoryCombo();
-}
 
 } // namespace
 
@@ -74,31 +51,6 @@ CNewLeechDownloadDlg::CNewLeechDownloadDlg(CQNDownloadDoc &doc, CQNDownloadView 
     connect(buttons, &QDialogButtonBox::rejected, this, &CNewLeechDownloadDlg::reject);
     connect(m_links, &CTabLeechSettings::OkEnabled, m_ok, &QPushButton::setEnabled);
     connect(m_links, &CTabLeechSettings::FilterApplied, m_options, &CTabLeechAdvanced::SelectCategoryForFilter);
-    m_options->SetCategoryEditor([this](CATEGORY &category, bool editing) { return EditCategory(category, editing); });
-    connect(m_options, &CTabLeechAdvanced::CategoryAdded, this, [this](uint32_t nParentID, uint32_t nCatID) {
-        CATEGORY category;
-        if (!m_doc.Store().GetCategory(nCatID, category))
-            return;
-        for (CDownloadView *pane : Windows<CDownloadView>())
-            pane->InsertCategoryItem(nParentID, nCatID, category.Name,
-                                     CDownloadView::kCategoryImageBase + category.IconID);
-        RefillPropertiesCategories();
-    });
-    connect(m_options, &CTabLeechAdvanced::CategoryEdited, this, [this](uint32_t nCatID) {
-        CATEGORY category;
-        if (!m_doc.Store().GetCategory(nCatID, category))
-            return;
-        for (CDownloadView *pane : Windows<CDownloadView>()) {
-            pane->RenameCategoryItem(nCatID, category.Name);
-            pane->SetCategoryIcon(nCatID, category.IconID);
-        }
-        RefillPropertiesCategories();
-    });
-    connect(m_options, &CTabLeechAdvanced::CategoryDeleted, this, [](uint32_t nCatID) {
-        for (CDownloadView *pane : Windows<CDownloadView>())
-            pane->DeleteCategoryItem(nCatID);
-        RefillPropertiesCategories();
-    });
     m_tabs->setCurrentIndex(0);
     m_links->setFocus();
 }
@@ -130,25 +82,6 @@ void CNewLeechDownloadDlg::Open(const QString &pageURL, int filter)
     m_links->URLEdit()->setFocus();
     if (!pageURL.trimmed().isEmpty())
         m_links->StartGrab();
-}
-
-bool CNewLeechDownloadDlg::EditCategory(CATEGORY &category, bool editing)
-{
-    CAddCategoryDialog dialog(m_doc.Store(), m_doc.Settings().GetCompletion().DownloadDir, this);
-    dialog.SetFolder(category.Dir);
-    dialog.SetIconNumber(category.IconID);
-    if (editing) {
-        dialog.SetExtensions(category.FileExt.join(QLatin1Char(' ')));
-        dialog.SetEditing(category.CATEGORYID, category.Name);
-        dialog.SetBuiltIn(category.CATEGORYID >= kFirstBuiltIn && category.CATEGORYID <= kLastBuiltIn);
-    }
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    category.Name = dialog.Name();
-    category.Dir = dialog.Folder();
-    category.IconID = dialog.IconNumber();
-    category.FileExt = SplitExtensions(dialog.Extensions());
-    return true;
 }
 
 void CNewLeechDownloadDlg::SetCloseWait(int tries, uint32_t waitMs)

@@ -59,10 +59,6 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    // The category dialog over the values: a new category under the values'
-    // folder and icon, or the category to edit; true on OK with the values.
-    bool EditCategory(CATEGORY &category, bool editing);
-
     CQNDownloadDoc &m_doc;
     CQNDownloadView *m_pView;
     QString m_strCookie;

@@ -13,7 +13,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMessageBox>
 #include <QSpinBox>
 #include <QToolButton>
 
@@ -21,10 +20,7 @@ namespace {
 
 constexpr unsigned int kDialog = 204;
 constexpr unsigned int kCaption = 167;
-constexpr unsigned int kCategoryMenu = 168;
 constexpr unsigned int kCategoryIcons[] = {297, 308, 304, 310, 306};
-constexpr unsigned int kAddFailedText = 454, kDeleteFailedText = 455, kNotFoundText = 456;
-constexpr unsigned int kDeleteQuestionText = 252, kDeleteCaptionText = 253;
 constexpr uint32_t kRootCategory = 1;
 constexpr int kNameRole = Qt::UserRole + 1;
 
@@ -176,8 +172,8 @@ bool CTabLeechAdvanced::IsMenuCommandEnabled(unsigned int command) const
 {
     const bool selected = m_category->currentIndex() > 0;
     switch (command) {
-    case kCmdNewCategory: return bool(m_editCategory);
-    case kCmdEditCategory: return selected && bool(m_editCategory);
+    case kCmdNewCategory: return true;
+    case kCmdEditCategory:
     case kCmdDeleteCategory: return selected;
     default: return false;
     }
@@ -185,24 +181,16 @@ bool CTabLeechAdvanced::IsMenuCommandEnabled(unsigned int command) const
 
 QMenu *CTabLeechAdvanced::BuildCategoryMenu()
 {
-    QMenu *menu = dialog_resources::PopupMenu(kCategoryMenu, this);
+    QMenu *menu = CCategoryEditing::BuildPageMenu(this, m_category->currentIndex() > 0);
     const std::pair<unsigned int, void (CTabLeechAdvanced::*)()> commands[] = {
         {kCmdNewCategory, &CTabLeechAdvanced::OnNewCategory},
         {kCmdEditCategory, &CTabLeechAdvanced::OnEditCategory},
         {kCmdDeleteCategory, &CTabLeechAdvanced::OnDeleteCategory},
-        {kCmdOpenFolder, nullptr},
     };
     for (const auto &[command, handler] : commands) {
-        QAction *action = dialog_resources::FindCommand(menu, command);
-        if (!action)
-            continue;
-        action->setEnabled(IsMenuCommandEnabled(command));
-        action->setCheckable(false);
-        if (handler)
+        if (QAction *action = dialog_resources::FindCommand(menu, command))
             connect(action, &QAction::triggered, this, handler);
     }
-    if (!menu->actions().isEmpty())
-        menu->setDefaultAction(menu->actions().first());
     return menu;
 }
 
@@ -213,62 +201,36 @@ void CTabLeechAdvanced::OnCategoryMenu()
     menu->deleteLater();
 }
 
+CCategoryEditing CTabLeechAdvanced::Editing()
+{
+    return CCategoryEditing(m_store, [this] { return m_settings.GetCompletion().DownloadDir; }, this, {}, m_panes);
+}
+
+void CTabLeechAdvanced::SelectCategory(uint32_t nCatID)
+{
+    RefillCategoryCombo();
+    ChooseCategory(m_category->findData(nCatID));
+}
+
 void CTabLeechAdvanced::OnNewCategory()
 {
-    if (!m_editCategory)
-        return;
-    CATEGORY category;
-    CATEGORY parent;
     const uint32_t parentID = m_category->currentIndex() > 0 ? m_category->currentData().toUInt() : 0;
-    if (parentID != 0 && m_store.GetCategory(parentID, parent)) {
-        category.Dir = parent.Dir;
-        category.IconID = parent.IconID;
-    }
-    if (!m_editCategory(category, false))
-        return;
-    uint32_t newID = 0;
-    const uint32_t storeParent = parentID != 0 ? parentID : kRootCategory;
-    if (!m_store.AddCategory(storeParent, newID, category.Name, category.Dir, category.IconID,
-                             category.FileExt.join(QLatin1Char(' ')))) {
-        QMessageBox::warning(this, QString(), CLanguageText::Load(kAddFailedText));
-        return;
-    }
-    emit CategoryAdded(storeParent, newID);
-    RefillCategoryCombo();
-    ChooseCategory(m_category->findData(newID));
+    if (const uint32_t id = Editing().AddCategory(parentID))
+        SelectCategory(id);
 }
 
 void CTabLeechAdvanced::OnEditCategory()
 {
-    CATEGORY category;
-    if (!m_editCategory || m_category->currentIndex() <= 0
-        || !m_store.GetCategory(m_category->currentData().toUInt(), category))
-        return;
-    if (!m_editCategory(category, true))
-        return;
-    m_store.UpdateCategory(category.CATEGORYID, category.Name, category.Dir, category.IconID,
-                           category.FileExt.join(QLatin1Char(' ')));
-    emit CategoryEdited(category.CATEGORYID);
-    RefillCategoryCombo();
-    ChooseCategory(m_category->findData(category.CATEGORYID));
+    const uint32_t id = m_category->currentIndex() > 0 ? m_category->currentData().toUInt() : 0;
+    if (id != 0 && Editing().EditCategory(id))
+        SelectCategory(id);
 }
 
 void CTabLeechAdvanced::OnDeleteCategory()
 {
-    CATEGORY category;
-    if (m_category->currentIndex() <= 0 || !m_store.GetCategory(m_category->currentData().toUInt(), category)) {
-        QMessageBox::warning(this, QString(), CLanguageText::Load(kNotFoundText));
+    const uint32_t id = m_category->currentIndex() > 0 ? m_category->currentData().toUInt() : 0;
+    if (!Editing().DeleteCategory(id))
         return;
-    }
-    const QString question = CLanguageText::Load(kDeleteQuestionText).replace(QStringLiteral("%s"), category.Name);
-    if (QMessageBox::question(this, CLanguageText::Load(kDeleteCaptionText), question,
-                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel) != QMessageBox::Yes)
-        return;
-    if (!m_store.DeleteCategory(category.CATEGORYID)) {
-        QMessageBox::warning(this, QString(), CLanguageText::Load(kDeleteFailedText));
-        return;
-    }
-    emit CategoryDeleted(category.CATEGORYID);
     RefillCategoryCombo();
     ChooseCategory(0);
 }

@@ -1,9 +1,7 @@
 #pragma once
 
+#include "dialogs/CategoryEditing.h"
 #include "dialogs/DownloadOptionsPage.h"
-#include "store/Category.h"
-
-#include <functional>
 
 class CDownloadStore;
 class CSettings;
@@ -15,23 +13,24 @@ class QToolButton;
 // The site-leech dialog's options page: what every download the dialog adds
 // gets (folder, category, connections, priority, login, comment, how they
 // start). Its category box follows the links page's file-type filter, and a
-// menu beside it adds, edits and deletes categories. It saves no settings.
+// menu beside it adds, edits and deletes categories as the download window
+// does, its panes following. It saves no settings.
 class CTabLeechAdvanced : public CDownloadOptionsPage
 {
     Q_OBJECT
 
 public:
     // Menu commands of the category button.
-    static constexpr unsigned int kCmdNewCategory = 32844, kCmdEditCategory = 32847,
-                                  kCmdDeleteCategory = 32845, kCmdOpenFolder = 32887;
+    static constexpr unsigned int kCmdNewCategory = CCategoryEditing::kCmdAdd,
+                                  kCmdEditCategory = CCategoryEditing::kCmdEdit,
+                                  kCmdDeleteCategory = CCategoryEditing::kCmdDelete,
+                                  kCmdOpenFolder = CCategoryEditing::kCmdOpenFolder;
 
     CTabLeechAdvanced(CDownloadStore &store, const CSettings &settings, QWidget *parent = nullptr);
 
-    // Runs the category dialog on the values (editing: a category that
-    // exists); true on OK with the values changed. Without it new and edit
-    // stay disabled.
-    using CATEGORY_EDITOR = std::function<bool(CATEGORY &category, bool editing)>;
-    void SetCategoryEditor(CATEGORY_EDITOR editor) { m_editCategory = std::move(editor); }
+    // The panes that follow the category commands; by default the download
+    // window's.
+    void SetCategoryPanes(CCategoryEditing::PanesSource panes) { m_panes = std::move(panes); }
 
     QString Caption() const;
     QString Comment() const;
@@ -56,19 +55,15 @@ public:
     // The category menu as the button shows it (owned by the caller).
     QMenu *BuildCategoryMenu();
 
-signals:
-    // The store's categories changed through the menu: the windows that show
-    // categories follow.
-    void CategoryAdded(uint32_t nParentID, uint32_t nCatID);
-    void CategoryEdited(uint32_t nCatID);
-    void CategoryDeleted(uint32_t nCatID);
-
 private:
     void FillCategoryCombo(uint32_t nParentID, int depth);
     void OnCategorySelChange();
     void OnCategoryMenu();
-    // Selects the entry of that category id (none: -1) and takes its folder.
+    // Selects the entry at that index (none: -1) and takes its category's folder.
     void ChooseCategory(int index);
+    // The refilled box with that category chosen.
+    void SelectCategory(uint32_t nCatID);
+    CCategoryEditing Editing();
 
     CDownloadStore &m_store;
     const CSettings &m_settings;
@@ -76,5 +71,5 @@ private:
     QComboBox *m_category;
     QToolButton *m_menuButton;
     uint32_t m_nCategoryID = 0;
-    CATEGORY_EDITOR m_editCategory;
+    CCategoryEditing::PanesSource m_panes;
 };

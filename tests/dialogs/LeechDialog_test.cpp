@@ -1,4 +1,5 @@
-#include "app/DownloadView.h"
+#include "app/CategoryPanes.h"
+#include "dialogs/AddCategoryDialog.h"
 #include "app/QNDownloadDoc.h"
 #include "dialogs/LeechDownloads.h"
 #include "dialogs/LinkRules.h"
@@ -170,37 +171,43 @@ TEST_F(LeechDialogTest, OptionsPageFollowsTheFilterAndGuardsItsFields)
     QTest::keyClick(count, Qt::Key_Return);
     EXPECT_EQ(count->value(), 10);
 
-    // Menu: delete needs a selected category; new and edit need the category
-    // dialog; opening a folder is not offered here.
+    // Menu: new always; edit and delete need a selected category; opening a
+    // folder is not offered here.
     page.SelectCategoryForFilter(0);
+    EXPECT_TRUE(page.IsMenuCommandEnabled(CTabLeechAdvanced::kCmdNewCategory));
     EXPECT_FALSE(page.IsMenuCommandEnabled(CTabLeechAdvanced::kCmdDeleteCategory));
     EXPECT_FALSE(page.IsMenuCommandEnabled(CTabLeechAdvanced::kCmdEditCategory));
     page.SelectCategoryForFilter(2);
     EXPECT_TRUE(page.IsMenuCommandEnabled(CTabLeechAdvanced::kCmdDeleteCategory));
-    EXPECT_FALSE(page.IsMenuCommandEnabled(CTabLeechAdvanced::kCmdOpenFolder));
-    EXPECT_FALSE(page.IsMenuCommandEnabled(CTabLeechAdvanced::kCmdNewCategory));
-    page.SetCategoryEditor([](CATEGORY &category, bool editing) {
-        category.Name = editing ? category.Name + QStringLiteral(" (old)") : QStringLiteral("Podcasts");
-        return true;
-    });
-    EXPECT_TRUE(page.IsMenuCommandEnabled(CTabLeechAdvanced::kCmdNewCategory));
     EXPECT_TRUE(page.IsMenuCommandEnabled(CTabLeechAdvanced::kCmdEditCategory));
+    EXPECT_FALSE(page.IsMenuCommandEnabled(CTabLeechAdvanced::kCmdOpenFolder));
     std::unique_ptr<QMenu> menu(page.BuildCategoryMenu());
     EXPECT_EQ(menu->actions().size(), 5); // four commands and a separator
 
-    // New under the selected category, then edited.
+    // New under the selected category, then edited, through the category dialog.
+    ModalAnswerer answers;
+    answers.OnDialog([](CAddCategoryDialog &d) {
+        QTest::keyClicks(d.NameEdit(), QStringLiteral("Podcasts"));
+        d.accept();
+    });
+    answers.Answer(QMessageBox::Yes); // make its folder
     page.OnNewCategory();
     CATEGORY added;
     ASSERT_TRUE(store.GetCategory(page.CategoryID(), added));
     EXPECT_EQ(added.Name, QStringLiteral("Podcasts"));
     EXPECT_EQ(added.ParentID, 3u);
+    answers.OnDialog([](CAddCategoryDialog &d) {
+        d.NameEdit()->end(false);
+        QTest::keyClicks(d.NameEdit(), QStringLiteral(" (old)"));
+        d.accept();
+    });
+    answers.Answer(QMessageBox::Yes);
     page.OnEditCategory();
     ASSERT_TRUE(store.GetCategory(page.CategoryID(), added));
     EXPECT_EQ(added.Name, QStringLiteral("Podcasts (old)"));
 
     // Deleting the selected category leaves none and the download folder.
     const uint32_t deleted = page.CategoryID();
-    ModalAnswerer answers;
     answers.Answer(QMessageBox::Yes);
     page.OnDeleteCategory();
     CATEGORY gone;
@@ -209,12 +216,28 @@ TEST_F(LeechDialogTest, OptionsPageFollowsTheFilterAndGuardsItsFields)
     EXPECT_EQ(page.Folder(), downloadDir);
 }
 
-TEST_F(LeechDialogTest, CategoryMenuRunsTheCategoryDialogAndTheTreeFollows)
+// Records what the category panes are told.
+class RecordingPanes : public ICategoryPanes
+{
+public:
+    void CategoryAdded(uint32_t nParentID, uint32_t nCatID, const QString &, int) override
+    {
+        added.append({nParentID, nCatID});
+    }
+    void CategoryChanged(uint32_t nCatID, const QString &, int) override { changed.append(nCatID); }
+    void CategoryDeleted(uint32_t nCatID) override { deleted.append(nCatID); }
+    QList<QPair<uint32_t, uint32_t>> added;
+    QList<uint32_t> changed;
+    QList<uint32_t> deleted;
+};
+
+TEST_F(LeechDialogTest, CategoryMenuRunsTheCategoryDialogAndThePanesFollow)
 {
     CQNDownloadDoc doc(Options());
-    CDownloadView pane(doc);
     CNewLeechDownloadDlg dialog(doc, nullptr);
     CTabLeechAdvanced *page = dialog.OptionsPage();
+    RecordingPanes panes;
+    page->SetCategoryPanes([&] { return &panes; });
     page->SelectCategoryForFilter(3); // video
     ASSERT_EQ(page->CategoryID(), 4u);
     ASSERT_TRUE(page->IsMenuCommandEnabled(CTabLeechAdvanced::kCmdNewCategory));
@@ -234,11 +257,11 @@ TEST_F(LeechDialogTest, CategoryMenuRunsTheCategoryDialogAndTheTreeFollows)
     EXPECT_EQ(added.Name, QStringLiteral("Lectures"));
     EXPECT_EQ(added.ParentID, 4u);
     EXPECT_EQ(page->Folder(), added.Dir);
-    EXPECT_NE(pane.FindCategoryNode(added.CATEGORYID), nullptr);
+    EXPECT_EQ(panes.added, (QList<QPair<uint32_t, uint32_t>>{{4u, added.CATEGORYID}}));
 
     answers.Answer(QMessageBox::Yes);
     page->OnDeleteCategory();
-    EXPECT_EQ(pane.FindCategoryNode(added.CATEGORYID), nullptr);
+    EXPECT_EQ(panes.deleted, QList<uint32_t>{added.CATEGORYID});
     EXPECT_EQ(page->CategoryID(), 0u);
 }
 
