@@ -116,3 +116,18 @@ QMenu *CCategoryEditing::BuildPageMenu(QWidget *parent, bool bCategoryChosen)
     }
     return menu;
 }
+
+void CCategoryEditing::RunPageMenu(QWidget *page, QWidget *button, bool bCategoryChosen,
+                                   const PAGE_COMMANDS &commands)
+{
+    QMenu *menu = BuildPageMenu(page, bCategoryChosen);
+    const QAction *chosen = menu->exec(button->mapToGlobal(QPoint(0, button->height())));
+    const unsigned int command = chosen ? chosen->data().toUInt() : 0;
+    menu->deleteLater();
+    const std::function<void()> *run = command == kCmdAdd      ? &commands.add
+                                       : command == kCmdEdit   ? &commands.edit
+                                       : command == kCmdDelete ? &commands.remove
+                                                               : nullptr;
+    if (run && *run)
+        (*run)();
+}

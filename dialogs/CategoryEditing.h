@@ -49,6 +49,15 @@ public:
     // A page's category menu (168): adding always, editing and deleting only
     // with a category chosen, never the folder command. Owned by `parent`.
     static QMenu *BuildPageMenu(QWidget *parent, bool bCategoryChosen);
+    // What a page's category commands run.
+    struct PAGE_COMMANDS
+    {
+        std::function<void()> add;
+        std::function<void()> edit;
+        std::function<void()> remove;
+    };
+    // Shows the page's menu below `button` and runs the command chosen.
+    static void RunPageMenu(QWidget *page, QWidget *button, bool bCategoryChosen, const PAGE_COMMANDS &commands);
 
 private:
     ICategoryPanes *Panes() const;

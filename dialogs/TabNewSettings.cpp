@@ -394,16 +394,9 @@ void CTabNewSettings::OnCategoryMenu()
 {
     if (!m_pStore)
         return;
-    QMenu *menu = CCategoryEditing::BuildPageMenu(this, m_pCategory->currentIndex() > 0);
-    const QAction *chosen = menu->exec(m_pCategoryMenu->mapToGlobal(QPoint(0, m_pCategoryMenu->height())));
-    const unsigned int command = chosen ? chosen->data().toUInt() : 0;
-    menu->deleteLater();
-    switch (command) {
-    case CCategoryEditing::kCmdAdd: OnAddCategory(); break;
-    case CCategoryEditing::kCmdEdit: OnEditCategory(); break;
-    case CCategoryEditing::kCmdDelete: OnDeleteCategory(); break;
-    default: break;
-    }
+    CCategoryEditing::RunPageMenu(this, m_pCategoryMenu, m_pCategory->currentIndex() > 0,
+                                  {[this] { OnAddCategory(); }, [this] { OnEditCategory(); },
+                                   [this] { OnDeleteCategory(); }});
 }
 
 // The category just added or edited is chosen by its id and gives its folder.

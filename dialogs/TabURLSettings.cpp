@@ -165,16 +165,9 @@ void CTabURLSettings::OnCategorySelChange()
 
 void CTabURLSettings::OnCategoryMenu()
 {
-    QMenu *menu = CCategoryEditing::BuildPageMenu(this, CategoryID() != 0);
-    const QAction *chosen = menu->exec(m_menuButton->mapToGlobal(QPoint(0, m_menuButton->height())));
-    const unsigned int command = chosen ? chosen->data().toUInt() : 0;
-    menu->deleteLater();
-    switch (command) {
-    case CCategoryEditing::kCmdAdd: OnAddCategory(); break;
-    case CCategoryEditing::kCmdEdit: OnEditCategory(); break;
-    case CCategoryEditing::kCmdDelete: OnDeleteCategory(); break;
-    default: break;
-    }
+    CCategoryEditing::RunPageMenu(this, m_menuButton, CategoryID() != 0,
+                                  {[this] { OnAddCategory(); }, [this] { OnEditCategory(); },
+                                   [this] { OnDeleteCategory(); }});
 }
 
 CCategoryEditing CTabURLSettings::Editing()
