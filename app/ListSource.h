@@ -11,8 +11,9 @@
 #include <vector>
 
 // What the list service reads from the download store: the listings of the
-// views, single records and the sort keys. The program binds it to the store
-// (CStoreListSource); tests slow or block the listings through it.
+// views and single records; the sort takes its keys from the rows. The
+// program binds it to the store (CStoreListSource); tests slow or block the
+// listings through it.
 class IListSource
 {
 public:
@@ -25,10 +26,6 @@ public:
     virtual bool ListRows(int32_t nViewKind, int32_t nViewId, std::vector<uint32_t> &ids, std::vector<LIST_ROW> &rows,
                           const AbortFlag *pAbort) = 0;
     virtual bool GetItem(uint32_t nURLID, DOWNLOAD_ITEM &out) = 0;
-    virtual bool GetSortKeys(const std::vector<uint32_t> &ids, std::vector<std::pair<uint32_t, uint64_t>> &out,
-                             SORT_KIND nKind) = 0;
-    virtual bool GetSortStrings(const std::vector<uint32_t> &ids, std::vector<std::pair<uint32_t, QString>> &out,
-                                SORT_KIND nKind) = 0;
     // Seconds since 1970 UTC, for the finished views' periods.
     virtual int64_t Now() const = 0;
 };

@@ -88,18 +88,6 @@ bool CStoreListSource::GetItem(uint32_t nURLID, DOWNLOAD_ITEM &out)
     return m_store.GetItem(nURLID, out) != 0;
 }
 
-bool CStoreListSource::GetSortKeys(const std::vector<uint32_t> &ids, std::vector<std::pair<uint32_t, uint64_t>> &out,
-                                   SORT_KIND nKind)
-{
-    return m_store.GetSortKeys(ids, out, nKind) != 0;
-}
-
-bool CStoreListSource::GetSortStrings(const std::vector<uint32_t> &ids,
-                                      std::vector<std::pair<uint32_t, QString>> &out, SORT_KIND nKind)
-{
-    return m_store.GetSortStrings(ids, out, nKind) != 0;
-}
-
 int64_t CStoreListSource::Now() const
 {
     return static_cast<int64_t>(std::time(nullptr));

@@ -13,10 +13,6 @@ public:
     bool ListRows(int32_t nViewKind, int32_t nViewId, std::vector<uint32_t> &ids, std::vector<LIST_ROW> &rows,
                   const AbortFlag *pAbort) override;
     bool GetItem(uint32_t nURLID, DOWNLOAD_ITEM &out) override;
-    bool GetSortKeys(const std::vector<uint32_t> &ids, std::vector<std::pair<uint32_t, uint64_t>> &out,
-                     SORT_KIND nKind) override;
-    bool GetSortStrings(const std::vector<uint32_t> &ids, std::vector<std::pair<uint32_t, QString>> &out,
-                        SORT_KIND nKind) override;
     int64_t Now() const override;
 
 private:

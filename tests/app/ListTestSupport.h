@@ -67,16 +67,6 @@ public:
         return m_inner.ListRows(kind, id, ids, rows, pAbort);
     }
     bool GetItem(uint32_t id, DOWNLOAD_ITEM &out) override { return m_inner.GetItem(id, out); }
-    bool GetSortKeys(const std::vector<uint32_t> &ids, std::vector<std::pair<uint32_t, uint64_t>> &out,
-                     SORT_KIND kind) override
-    {
-        return m_inner.GetSortKeys(ids, out, kind);
-    }
-    bool GetSortStrings(const std::vector<uint32_t> &ids, std::vector<std::pair<uint32_t, QString>> &out,
-                        SORT_KIND kind) override
-    {
-        return m_inner.GetSortStrings(ids, out, kind);
-    }
     int64_t Now() const override { return m_inner.Now(); }
 
 private:
