@@ -5,7 +5,9 @@
 #include <QFile>
 #include <QString>
 #include <gtest/gtest.h>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace quarn::test {
 
@@ -23,6 +25,21 @@ inline void PutFile(const QString &path, const QByteArray &bytes)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
     ASSERT_EQ(file.write(bytes), bytes.size()) << path.toStdString();
+}
+
+// The same for files handled as byte vectors; a file that cannot be read
+// fails the check and reads as empty.
+inline std::vector<uint8_t> FileBytes(const QString &path)
+{
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    const QByteArray data = file.readAll();
+    return std::vector<uint8_t>(data.begin(), data.end());
+}
+
+inline void PutFileBytes(const QString &path, const std::vector<uint8_t> &bytes)
+{
+    PutFile(path, QByteArray(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size())));
 }
 
 // Hex SHA-256 of bytes and of a file's content, for comparing a downloaded

@@ -1,6 +1,7 @@
 // The load on worker threads (CRecordDatabase::LoadAll) against the load one
 // record at a time (LoadNext): on a file of many windows, with chains that jump
 // between windows and damage of every kind, both keep, skip and free the same.
+#include "support/TestFiles.h"
 #include "util/RecordDatabase.h"
 
 #include <gtest/gtest.h>
@@ -100,20 +101,8 @@ protected:
         return db.Open(bCreated, m_dir.path(), kName, kSignature, 3, 0, 1, kHeader, kBlock);
     }
 
-    Bytes ReadFile() const
-    {
-        QFile f(Path());
-        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
-        const QByteArray data = f.readAll();
-        return Bytes(data.begin(), data.end());
-    }
-
-    void WriteFile(const Bytes &bytes) const
-    {
-        QFile f(Path());
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(reinterpret_cast<const char *>(bytes.data()), qint64(bytes.size()));
-    }
+    Bytes ReadFile() const { return quarn::test::FileBytes(Path()); }
+    void WriteFile(const Bytes &bytes) const { quarn::test::PutFileBytes(Path(), bytes); }
 
     // Adds, deletes and rewrites records of one to five blocks, so that chains
     // run through blocks freed anywhere in the file.

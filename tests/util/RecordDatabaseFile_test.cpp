@@ -1,5 +1,6 @@
 // The record database against files built byte by byte: a golden file that the
 // writer must reproduce exactly, and damaged files that must load to a defined result.
+#include "support/TestFiles.h"
 #include "util/RecordDatabase.h"
 
 #include <gtest/gtest.h>
@@ -138,20 +139,8 @@ protected:
         return ids;
     }
 
-    Bytes ReadFile() const
-    {
-        QFile f(Path());
-        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
-        const QByteArray data = f.readAll();
-        return Bytes(data.begin(), data.end());
-    }
-
-    void WriteFile(const Bytes &bytes) const
-    {
-        QFile f(Path());
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(reinterpret_cast<const char *>(bytes.data()), qint64(bytes.size()));
-    }
+    Bytes ReadFile() const { return quarn::test::FileBytes(Path()); }
+    void WriteFile(const Bytes &bytes) const { quarn::test::PutFileBytes(Path(), bytes); }
 
     QTemporaryDir m_dir;
 };
