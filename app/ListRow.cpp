@@ -36,7 +36,7 @@ LIST_ROW LIST_ROW::FromItem(const DOWNLOAD_ITEM &item)
 
 void LIST_ROW::LookUpFile()
 {
-    bFileExists = Status == STATUS_COMPLETED && !FileName.isEmpty() && QFileInfo::exists(FileName);
+    bFileExists = HasFile() && QFileInfo::exists(FileName);
 }
 
 namespace {

@@ -22,7 +22,9 @@ struct LIST_ROW : DOWNLOAD_LIST_FIELDS
     bool bFileExists = false;
 
     static LIST_ROW FromItem(const DOWNLOAD_ITEM &item);
-    // Sets bFileExists: only a completed download with a file name has a file.
+    // Only a completed download with a file name has a file to look up.
+    bool HasFile() const { return Status == STATUS_COMPLETED && !FileName.isEmpty(); }
+    // Sets bFileExists.
     void LookUpFile();
 };
 

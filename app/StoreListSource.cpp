@@ -2,6 +2,7 @@
 
 #include "app/ListColumns.h"
 #include "store/DownloadStore.h"
+#include "util/PathsExist.h"
 
 #include <ctime>
 
@@ -72,14 +73,30 @@ bool CStoreListSource::ListRows(int32_t nViewKind, int32_t nViewId, std::vector<
         return !Aborted(pAbort);
     }
     // Outside the store's lock: the disk is slow.
-    for (LIST_ROW &row : rows) {
-        if (Aborted(pAbort)) {
-            ids.clear();
-            rows.clear();
-            return false;
-        }
-        row.LookUpFile();
+    if (!LookUpFiles(rows, pAbort)) {
+        ids.clear();
+        rows.clear();
+        return false;
     }
+    return true;
+}
+
+bool CStoreListSource::LookUpFiles(std::vector<LIST_ROW> &rows, const AbortFlag *pAbort)
+{
+    std::vector<size_t> finished;
+    std::vector<QString> paths;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        rows[i].bFileExists = false;
+        if (rows[i].HasFile()) {
+            finished.push_back(i);
+            paths.push_back(rows[i].FileName);
+        }
+    }
+    std::vector<uint8_t> exists;
+    if (!PathsExist(paths, exists, pAbort))
+        return false;
+    for (size_t k = 0; k < finished.size(); ++k)
+        rows[finished[k]].bFileExists = exists[k] != 0;
     return true;
 }
 

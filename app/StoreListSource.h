@@ -16,5 +16,8 @@ public:
     int64_t Now() const override;
 
 private:
+    // Sets each finished row's bFileExists at once; false when aborted.
+    static bool LookUpFiles(std::vector<LIST_ROW> &rows, const AbortFlag *pAbort);
+
     CDownloadStore &m_store;
 };

@@ -1,7 +1,10 @@
 // The download list with many downloads: how long a view change and a sort
 // take until the rows show, how many rows a scroll draws, and what a second of
-// progress from running downloads costs the user-interface thread. Runs
-// offscreen in a temporary home. Usage: bench_download_list [count (100000)] [running (20)]
+// progress from running downloads costs the user-interface thread. Half the
+// downloads are completed, as in a long history, and nine in ten of those have
+// their file on disk, so the list's check for the finished file is measured.
+// Runs offscreen in a temporary home.
+// Usage: bench_download_list [count (100000)] [running (20)]
 #include "bench/BenchHome.h"
 #include "app/DownloadItemDelegate.h"
 #include "app/DownloadListModel.h"
@@ -20,6 +23,7 @@
 #include <QThread>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 
 namespace {
@@ -73,21 +77,51 @@ int main(int argc, char **argv)
     if (!doc.IsStoreOpen() || !doc.OnNewDocument())
         return 1;
     std::printf("filling the store with %u downloads...\n", count);
+    // The finished files, spread over a few folders like a user's download
+    // folders.
+    const int kFolders = 8;
+    for (int folder = 0; folder < kFolders; ++folder) {
+        if (!QDir().mkpath(QStringLiteral("%1/files/folder-%2").arg(home.path()).arg(folder)))
+            return 1;
+    }
     std::vector<uint32_t> ids;
+    std::vector<uint32_t> incomplete;
+    uint32_t completed = 0;
+    uint32_t notStarted = 0;
+    const int64_t now = static_cast<int64_t>(std::time(nullptr));
     for (uint32_t i = 0; i < count; ++i) {
         DOWNLOAD_ITEM item;
         item.URL = QStringLiteral("https://downloads.example.org/files/%1/package-%2.tar.gz").arg(i % 97).arg(i);
         item.URLorg = item.URL;
-        item.FileName = QStringLiteral("/home/user/Downloads/package-%1.tar.gz").arg((i * 7919u) % count);
-        static const int32_t kStatuses[] = {STATUS_FAILED, STATUS_STOPPED, STATUS_QUEUED, STATUS_NOT_STARTED,
-                                            STATUS_SCHEDULED};
-        item.Status = kStatuses[i % 5];
         item.Size = 1000000 + (i * 31) % 7777;
         item.Priority = static_cast<int32_t>(i % 6);
+        if (i % 2 == 0) {
+            item.Status = STATUS_COMPLETED;
+            item.TotalBytesReceived = item.Size;
+            item.CompleteDate = now - static_cast<int64_t>(i % 40) * 86400;
+            item.FileName = QStringLiteral("%1/files/folder-%2/package-%3.tar.gz")
+                                .arg(home.path()).arg((i / 2) % kFolders).arg(i);
+            // One in ten was deleted by the user since.
+            if ((i / 2) % 10 != 0) {
+                QFile file(item.FileName);
+                if (!file.open(QIODevice::WriteOnly))
+                    return 1;
+            }
+            ++completed;
+        } else {
+            static const int32_t kStatuses[] = {STATUS_FAILED, STATUS_STOPPED, STATUS_QUEUED, STATUS_NOT_STARTED,
+                                                STATUS_SCHEDULED};
+            item.Status = kStatuses[(i / 2) % 5];
+            item.FileName = QStringLiteral("/home/user/Downloads/package-%1.tar.gz").arg((i * 7919u) % count);
+            if (item.Status == STATUS_NOT_STARTED)
+                ++notStarted;
+        }
         uint32_t id = 0;
         if (doc.AddItem(id, item) != CDownloadStore::ADD_OK)
             return 1;
         ids.push_back(id);
+        if (item.Status != STATUS_COMPLETED)
+            incomplete.push_back(id);
     }
 
     CQNDownloadView view(doc);
@@ -98,21 +132,30 @@ int main(int argc, char **argv)
     view.show();
     QCoreApplication::processEvents();
 
-    // View changes: from an empty view to all downloads and back, timed until
-    // the rows are in the model and drawn.
+    // View changes: from an empty view to all downloads and back, and to the
+    // completed ones, timed until the rows are in the model and drawn.
     double worstView = 0;
     const struct { int32_t kind; int32_t id; uint32_t expect; } kViews[] = {
         {LISTMODE_STATUS, STATUSVIEW_ALL, count},
-        {LISTMODE_STATUS, STATUSVIEW_NOT_STARTED, count / 5},
-        {LISTMODE_STATUS, STATUSVIEW_INCOMPLETE, count},
+        {LISTMODE_STATUS, STATUSVIEW_NOT_STARTED, notStarted},
+        {LISTMODE_STATUS, STATUSVIEW_INCOMPLETE, count - completed},
+        {LISTMODE_STATUS, STATUSVIEW_COMPLETED, completed},
+        {LISTMODE_FINISHED, 0, completed},
         {LISTMODE_STATUS, STATUSVIEW_ALL, count},
     };
+    // Two views can list as many rows, so a view counts as shown once the
+    // model was reset with its count after the change.
+    bool adopted = false;
+    QObject::connect(view.Model(), &QAbstractItemModel::modelReset, [&] { adopted = true; });
     for (const auto &v : kViews) {
         QElapsedTimer clock;
         clock.start();
+        adopted = false;
         doc.ListService().SetView(v.kind, v.id, true);
-        if (!Pump([&] { return static_cast<uint32_t>(view.Model()->rowCount()) >= v.expect; }, 20000))
+        if (!Pump([&] { return adopted && static_cast<uint32_t>(view.Model()->rowCount()) == v.expect; }, 20000)) {
+            std::printf("view (%d, %d) did not show %u rows\n", v.kind, v.id, v.expect);
             return 1;
+        }
         view.viewport()->repaint();
         const double ms = clock.nsecsElapsed() / 1e6;
         std::printf("  view (%d, %d): %u rows in %.1f ms\n", v.kind, v.id, v.expect, ms);
@@ -146,7 +189,7 @@ int main(int argc, char **argv)
 
     // A second of progress from the running downloads: one notice each, then
     // the one-second refresh, as the UI thread handles it.
-    std::vector<uint32_t> active(ids.begin(), ids.begin() + std::min<size_t>(running, ids.size()));
+    std::vector<uint32_t> active(incomplete.begin(), incomplete.begin() + std::min<size_t>(running, incomplete.size()));
     for (uint32_t id : active) {
         doc.Store().QueueItem(id);
         doc.Store().SetConnecting(id);
