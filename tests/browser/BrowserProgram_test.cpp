@@ -1,6 +1,7 @@
 // End to end: a client on the window channel sends the running Quarn (offscreen,
 // temporary home) records of every command; their effects are read back from
 // the registry and the store, and the trace tells which side's queue took each.
+#include "BrowserTestSupport.h"
 #include "app/QNDownloadDoc.h"
 #include "platform/Folders.h"
 #include "platform/WindowChannel.h"
@@ -65,6 +66,8 @@ protected:
     }
 
     // Waits until the program traced `count` lines containing text; bounded.
+    // A record's line is traced as its queue takes it, before it runs: a test
+    // that reads the record's effect waits for the effect as well.
     bool WaitForTrace(const QByteArray &text, int count, int timeoutMs = 20000)
     {
         QElapsedTimer clock;
@@ -97,7 +100,11 @@ TEST_F(BrowserProgram, RecordsOfEveryCommandHaveTheirEffect)
     for (uint32_t command : {5u, 6u, 9u, 10u})
         Send(command, 0);
     ASSERT_TRUE(WaitForTrace("CQNBrowserMainFrame::ProcessCopyData-", 4)) << m_trace.toStdString();
-    URLCATCHER_OPTIONS catcher = Catcher();
+    URLCATCHER_OPTIONS catcher;
+    WaitUntil([&] {
+        catcher = Catcher();
+        return catcher.PromptIE + catcher.PromptFireFox + catcher.CaptureIE + catcher.CaptureFirefox == 4u;
+    }, 10000);
     EXPECT_EQ(catcher.PromptIE, 1u);
     EXPECT_EQ(catcher.PromptFireFox, 1u);
     EXPECT_EQ(catcher.CaptureIE, 1u);
@@ -105,7 +112,10 @@ TEST_F(BrowserProgram, RecordsOfEveryCommandHaveTheirEffect)
     for (uint32_t command : {7u, 8u, 11u, 12u})
         Send(command, 0);
     ASSERT_TRUE(WaitForTrace("CQNBrowserMainFrame::ProcessCopyData-", 8)) << m_trace.toStdString();
-    catcher = Catcher();
+    WaitUntil([&] {
+        catcher = Catcher();
+        return catcher.PromptIE + catcher.PromptFireFox + catcher.CaptureIE + catcher.CaptureFirefox == 0u;
+    }, 10000);
     EXPECT_EQ(catcher.PromptIE + catcher.PromptFireFox + catcher.CaptureIE + catcher.CaptureFirefox, 0u);
 
     // The drop window flag flips; a reload takes a value written meanwhile.
