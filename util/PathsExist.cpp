@@ -4,11 +4,16 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <cerrno>
 #include <climits>
 #include <dirent.h>
 #include <memory>
 #include <string>
+#include <linux/fs.h>
+#include <linux/magic.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unordered_map>
 
 // The caller is a list fetch on a fresh thread, where every new page of
@@ -87,24 +92,22 @@ public:
         m_names.clear();
         m_names.reserve(count);
     }
-    // Adds a name; a repeated name is kept once.
-    void Add(QStringView name)
+    // Adds a name and gives its number; a repeated name is kept once.
+    uint32_t Add(QStringView name)
     {
-        uint32_t &slot = Slot(name);
+        const size_t hash = qHash(name, 0);
+        uint32_t &slot = Slot(name, hash);
         if (slot == kNone) {
             slot = static_cast<uint32_t>(m_names.size());
-            m_names.push_back({name, kNotSeen});
+            m_names.push_back({name, hash, kNotSeen});
         }
+        return slot;
     }
-    unsigned char TypeOf(QStringView name)
-    {
-        const uint32_t slot = Slot(name);
-        return slot == kNone ? kNotSeen : m_names[slot].type;
-    }
+    unsigned char TypeOf(uint32_t number) const { return m_names[number].type; }
     // Notes a listed name; true when it is looked for and was not seen yet.
     bool Note(QStringView name, unsigned char type)
     {
-        const uint32_t slot = Slot(name);
+        const uint32_t slot = Slot(name, qHash(name, 0));
         if (slot == kNone || m_names[slot].type != kNotSeen)
             return false;
         m_names[slot].type = type;
@@ -116,13 +119,17 @@ private:
     struct Name
     {
         QStringView name;
+        size_t hash;
         unsigned char type;
     };
-    uint32_t &Slot(QStringView name)
+    uint32_t &Slot(QStringView name, size_t hash)
     {
         const size_t mask = m_slots.size() - 1;
-        for (size_t i = qHash(name, 0) & mask;; i = (i + 1) & mask) {
-            if (m_slots[i] == kNone || m_names[m_slots[i]].name == name)
+        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+            if (m_slots[i] == kNone)
+                return m_slots[i];
+            const Name &known = m_names[m_slots[i]];
+            if (known.hash == hash && known.name == name)
                 return m_slots[i];
         }
     }
@@ -137,29 +144,59 @@ struct FolderCloser
 };
 using FolderHandle = std::unique_ptr<DIR, FolderCloser>;
 
+// Whether a name a complete listing of the folder lacks is surely missing:
+// on file systems that compare names byte for byte, unless the folder folds
+// case. Elsewhere (FAT, network and user-space file systems) another
+// spelling may reach the same file, so a name not listed is asked.
+bool ListingIsExact(DIR *dir)
+{
+    struct statfs fs;
+    if (::fstatfs(::dirfd(dir), &fs) != 0)
+        return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+        return true; // no case folding at all
+    case EXT4_SUPER_MAGIC:
+    case F2FS_SUPER_MAGIC:
+    case TMPFS_MAGIC: {
+        long flags = 0;
+        return ::ioctl(::dirfd(dir), FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_CASEFOLD_FL) == 0;
+    }
+    default:
+        return false;
+    }
+}
+
 // Reads the folder until every wanted name was seen or the entry budget is
-// spent.
-void ReadFolder(DIR *dir, CWantedNames &wanted)
+// spent. True when every entry was read, so a name it lacks is not in the
+// folder as spelled.
+bool ReadFolder(DIR *dir, CWantedNames &wanted)
 {
     QStringDecoder fromBytes(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QChar name[NAME_MAX + 1];
     size_t budget = wanted.Count() * kEntriesPerName;
     size_t unseen = wanted.Count();
-    while (unseen > 0 && budget-- > 0) {
+    while (unseen > 0) {
+        if (budget-- == 0)
+            return false;
+        errno = 0;
         const dirent *entry = ::readdir(dir);
         if (entry == nullptr)
-            break;
+            return errno == 0;
         const QByteArrayView bytes(entry->d_name);
         if (bytes.size() > NAME_MAX)
             continue;
+        fromBytes.resetState();
         const QStringView text(name, fromBytes.appendToBuffer(name, bytes));
-        // A name that is not clean UTF-8 is left to stat, so that it cannot
-        // stand for another name through a replacement character.
-        if (text.contains(QChar::ReplacementCharacter))
+        // A name that is not UTF-8 is none of those looked for (they are
+        // encoded from text), but decoded it could pass for one of them.
+        if (fromBytes.hasError())
             continue;
         if (wanted.Note(text, entry->d_type))
             --unseen;
     }
+    return true;
 }
 
 // Splits at the last "/": the folder and the name, or false for an empty or
@@ -184,6 +221,7 @@ bool PathsExist(const std::vector<QString> &paths, std::vector<uint8_t> &exists,
     std::unordered_map<QStringView, uint32_t, ViewHash> folderNumbers;
     std::vector<QStringView> folders;
     std::vector<uint32_t> folderOf(paths.size(), kNone);
+    std::vector<uint32_t> nameAt(paths.size(), 0);
     std::vector<size_t> perFolder;
     for (size_t i = 0; i < paths.size(); ++i) {
         QStringView folder, name;
@@ -199,6 +237,7 @@ bool PathsExist(const std::vector<QString> &paths, std::vector<uint8_t> &exists,
             perFolder.push_back(0);
         }
         folderOf[i] = it->second;
+        nameAt[i] = static_cast<uint32_t>(name.data() - paths[i].constData());
         ++perFolder[it->second];
     }
     // The paths in folder order: each folder's run starts at firstOf.
@@ -213,29 +252,32 @@ bool PathsExist(const std::vector<QString> &paths, std::vector<uint8_t> &exists,
     }
 
     CWantedNames wanted;
+    std::vector<uint32_t> numbers; // of each path's name in `wanted`, by place in `order`
     for (size_t f = 0; f < folders.size(); ++f) {
         if (Aborted(pAbort))
             return false;
+        const size_t first = firstOf[f];
+        const size_t count = firstOf[f + 1] - first;
         // A folder that cannot be read leaves every name to stat.
-        FolderHandle dir(perFolder[f] >= kReadFolderFrom ? ::opendir(native.Of(folders[f])) : nullptr);
-        QStringView folder, name;
+        FolderHandle dir(count >= kReadFolderFrom ? ::opendir(native.Of(folders[f])) : nullptr);
+        bool exact = false;
         if (dir != nullptr) {
-            wanted.Reset(perFolder[f]);
-            for (size_t k = firstOf[f]; k < firstOf[f + 1]; ++k) {
-                SplitFolder(paths[order[k]], folder, name);
-                wanted.Add(name);
-            }
-            ReadFolder(dir.get(), wanted);
+            wanted.Reset(count);
+            numbers.resize(count);
+            for (size_t k = 0; k < count; ++k)
+                numbers[k] = wanted.Add(QStringView(paths[order[first + k]]).mid(nameAt[order[first + k]]));
+            exact = ReadFolder(dir.get(), wanted) && ListingIsExact(dir.get());
         }
-        for (size_t k = firstOf[f]; k < firstOf[f + 1]; ++k) {
-            if ((k - firstOf[f]) % 1024 == 1023 && Aborted(pAbort))
+        for (size_t k = 0; k < count; ++k) {
+            if (k % 1024 == 1023 && Aborted(pAbort))
                 return false;
-            const QString &path = paths[order[k]];
-            SplitFolder(path, folder, name);
-            if (dir != nullptr)
-                exists[order[k]] = ListingConfirms(wanted.TypeOf(name)) || native.Exists(name, dir.get());
-            else
-                exists[order[k]] = native.Exists(path);
+            const uint32_t i = order[first + k];
+            if (dir == nullptr)
+                exists[i] = native.Exists(paths[i]);
+            else if (ListingConfirms(wanted.TypeOf(numbers[k])))
+                exists[i] = 1;
+            else if (!(exact && wanted.TypeOf(numbers[k]) == kNotSeen))
+                exists[i] = native.Exists(QStringView(paths[i]).mid(nameAt[i]), dir.get());
         }
     }
     return !Aborted(pAbort);

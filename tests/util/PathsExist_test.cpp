@@ -45,12 +45,14 @@ protected:
             ASSERT_TRUE(QDir().mkpath(At(folder + "/sub")));
             Touch(folder + "/file.bin");
             Touch(folder + "/Case.bin");
+            Touch(folder + QStringLiteral("/real-\uFFFD"));
             Link(At(folder + "/file.bin"), folder + "/to-file");
             Link(At(folder + "/sub"), folder + "/to-folder");
             Link(At(folder + "/gone"), folder + "/dangling");
             ASSERT_EQ(::mkfifo(QFile::encodeName(At(folder + "/pipe")).constData(), 0600), 0);
             // A name that is not UTF-8 on disk; the text that decodes from
-            // it names another file.
+            // it names another file, and one that truly holds that
+            // character.
             const int bad = ::creat((QFile::encodeName(At(folder)) + "/bad-\xff").constData(), 0600);
             ASSERT_GE(bad, 0);
             ::close(bad);
@@ -59,7 +61,7 @@ protected:
         }();
         std::vector<QString> paths;
         for (const char *name : {"file.bin", "case.bin", "to-file", "to-folder", "dangling", "pipe", "sub", "missing",
-                                 "file.bin", "bad-\xef\xbf\xbd", "sub/", "sub/../file.bin"})
+                                 "file.bin", "bad-\xef\xbf\xbd", "real-\xef\xbf\xbd", "sub/", "sub/../file.bin"})
             paths.push_back(At(folder + "/" + QString::fromUtf8(name)));
         for (int i = 0; i < fillers; i += 2)
             paths.push_back(At(QStringLiteral("%1/filler-%2").arg(folder).arg(i)));
