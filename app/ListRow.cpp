@@ -28,8 +28,7 @@ LIST_ROW LIST_ROW::FromItem(const DOWNLOAD_ITEM &item)
     row.IsStreaming = item.IsStreaming;
     row.ServerSupportResume = item.ServerSupportResume;
     row.FileName = item.FileName;
-    row.URLorg = item.URLorg;
-    row.URL = item.URL;
+    row.Texts = CListTexts::FromStrings(item.URLorg, item.URL);
     row.LookUpFile();
     return row;
 }
@@ -84,7 +83,7 @@ QString FormatListCell(const LIST_ROW &row, int column)
     case LIST_COLUMN_RETRIES:
         return row.RetryLimit != 0 ? QStringLiteral("%1/%2").arg(row.RetriesUsed).arg(row.RetryLimit) : QString();
     case LIST_COLUMN_URL:
-        return row.URL;
+        return row.Texts.URL();
     default:
         return {};
     }

@@ -401,7 +401,7 @@ int CListService::GetTaskInfo(int nRow, JOB_TASK_INFO &task, uint32_t &nURLID) c
 QString CListService::GetOriginalURL(int nRow) const
 {
     const LIST_ROW *row = GetRow(nRow);
-    return row ? row->URLorg : QString();
+    return row ? row->Texts.URLorg() : QString();
 }
 
 QString CListService::GetCellText(int nRow, int nColumn) const

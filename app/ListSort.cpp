@@ -5,8 +5,10 @@
 
 #include <QStringView>
 #include <algorithm>
+#include <cstring>
 #include <ctime>
 #include <deque>
+#include <memory>
 #include <new>
 #include <unordered_map>
 
@@ -176,15 +178,11 @@ bool CreatedNumberKeys(const std::vector<LIST_ROW> &rows, std::vector<SortEntry>
     return true;
 }
 
-const QString &RowText(const LIST_ROW &row, SORT_KIND kind)
-{
-    return kind == SORT_URL ? row.URL : row.FileName;
-}
-
 // The rows' texts case-folded as QString::toCaseFolded folds them, without a
-// copy for the usual text: an ASCII text is read as it stands and folded unit
-// by unit as it is read (A-Z to a-z, which leaves a folded text unchanged);
-// only other texts are folded, once, and kept.
+// copy for the usual text: an ASCII text is read as it stands (UTF-16 units or
+// UTF-8 bytes, which are the same values) and folded unit by unit as it is
+// read (A-Z to a-z, which leaves a folded text unchanged); only other texts
+// are folded, once, and kept.
 class FoldedTexts
 {
 public:
@@ -193,18 +191,26 @@ public:
     // Adds a text that outlives this object.
     void Add(const QString &text)
     {
-        if (IsAscii(text)) {
-            m_views.emplace_back(text);
-        } else {
-            m_kept.push_back(text.toCaseFolded());
-            m_views.emplace_back(m_kept.back());
-        }
+        if (IsAscii(text))
+            m_views.push_back(View{text.constData(), static_cast<uint32_t>(text.size()), 0});
+        else
+            Keep(text);
+    }
+    // Adds UTF-8 bytes. An ASCII text is copied into memory of this object's
+    // own, packed with the others: the passes over the texts then read a few
+    // MiB instead of a line or two in every record of the store.
+    void AddUtf8(QByteArrayView bytes)
+    {
+        if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+            m_views.push_back(View{Pack(bytes), static_cast<uint32_t>(bytes.size()), 1});
+        else
+            Keep(QString::fromUtf8(bytes));
     }
     // Adds a text that this object keeps.
     void Keep(QString text)
     {
         m_kept.push_back(IsAscii(text) ? std::move(text) : text.toCaseFolded());
-        m_views.emplace_back(m_kept.back());
+        m_views.push_back(View{m_kept.back().constData(), static_cast<uint32_t>(m_kept.back().size()), 0});
     }
 
     size_t Count() const { return m_views.size(); }
@@ -212,14 +218,17 @@ public:
     // memory, and reading them is most of a text sort's time.
     void Prefetch(uint32_t text, qsizetype at) const
     {
-        if (at < m_views[text].size())
-            __builtin_prefetch(m_views[text].utf16() + at);
+        const View &view = m_views[text];
+        if (at < static_cast<qsizetype>(view.size))
+            __builtin_prefetch(static_cast<const char *>(view.units) + (view.bBytes ? at : 2 * at));
     }
-    qsizetype Size(uint32_t text) const { return m_views[text].size(); }
+    qsizetype Size(uint32_t text) const { return m_views[text].size; }
     // The folded unit at `at`, which must be inside the text.
     char16_t Unit(uint32_t text, qsizetype at) const
     {
-        const char16_t c = m_views[text].utf16()[at];
+        const View &view = m_views[text];
+        const char16_t c = view.bBytes ? static_cast<unsigned char>(static_cast<const char *>(view.units)[at])
+                                       : static_cast<const char16_t *>(view.units)[at];
         return static_cast<char16_t>(static_cast<unsigned>(c - u'A') < 26u ? c + (u'a' - u'A') : c);
     }
 
@@ -230,8 +239,41 @@ private:
         return std::all_of(units, units + text.size(), [](char16_t c) { return c < 0x80; });
     }
 
-    std::vector<QStringView> m_views;
+    // A text's units: UTF-16, or ASCII bytes (a download's texts are far
+    // shorter than 4 Gi units).
+    struct View
+    {
+        const void *units;
+        uint32_t size;
+        uint32_t bBytes;
+    };
+
+    // A copy of the bytes in the current piece of packed memory, or in a new one.
+    const char *Pack(QByteArrayView bytes)
+    {
+        const size_t size = static_cast<size_t>(bytes.size());
+        if (size == 0)
+            return nullptr;
+        if (m_packedLeft < size) {
+            const size_t piece = std::max(kPackedPiece, size);
+            m_packed.push_back(std::unique_ptr<char[]>(new char[piece]));
+            m_pPackNext = m_packed.back().get();
+            m_packedLeft = piece;
+        }
+        char *at = m_pPackNext;
+        std::memcpy(at, bytes.data(), size);
+        m_pPackNext += size;
+        m_packedLeft -= size;
+        return at;
+    }
+
+    static constexpr size_t kPackedPiece = size_t{1} << 20;
+
+    std::vector<View> m_views;
     std::deque<QString> m_kept; // a deque: adding never moves what the views point to
+    std::vector<std::unique_ptr<char[]>> m_packed; // pieces that never move
+    char *m_pPackNext = nullptr;
+    size_t m_packedLeft = 0;
 };
 
 // Eight units of a text from a depth on, and how many of them the text has
@@ -376,9 +418,15 @@ void OrderEntries(const std::vector<LIST_ROW> &rows, SORT_KIND kind, bool bAscen
             folded.Keep(CreatedText(rows[i].CreatDate));
             continue;
         }
+        if (kind == SORT_URL) {
+            if (i + kTextLead < rows.size())
+                rows[i + kTextLead].Texts.Prefetch();
+            folded.AddUtf8(rows[i].Texts.URLBytes());
+            continue;
+        }
         if (i + kTextLead < rows.size())
-            __builtin_prefetch(RowText(rows[i + kTextLead], kind).constData());
-        folded.Add(RowText(rows[i], kind));
+            __builtin_prefetch(rows[i + kTextLead].FileName.constData());
+        folded.Add(rows[i].FileName);
     }
     const std::vector<uint32_t> ranks = TextRanks(folded);
     for (size_t i = 0; i < rows.size(); ++i)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/ListTexts.h"
+
 #include <QString>
 #include <cstdint>
 
@@ -7,8 +9,15 @@
 // store's listings hand them out: the figures and only the texts the list
 // needs (file name, URL, URLorg), so that a long list is read without
 // expanding whole records. Defaults and meanings as in DOWNLOAD_ITEM.
+//
+// The texts are shared with the store's record, not copied, and the figures
+// follow them largest first with no padding between: a first listing of many
+// downloads writes all its rows as new memory, which costs more than anything
+// else it does.
 struct DOWNLOAD_LIST_FIELDS
 {
+    QString FileName;
+    CListTexts Texts; // URL and URLorg
     int64_t Size = 0;
     int64_t TotalBytesReceived = 0;
     int64_t CreatDate = 0;
@@ -26,7 +35,4 @@ struct DOWNLOAD_LIST_FIELDS
     uint32_t CanbeResumed = 1;
     uint32_t IsStreaming = 0;
     uint32_t ServerSupportResume = 1;
-    QString FileName;
-    QString URLorg;
-    QString URL;
 };

@@ -5,7 +5,9 @@
 
 namespace {
 
-constexpr size_t kEndsSize = CStoredDownload::TEXT_COUNT * sizeof(uint32_t);
+// The text block holds the texts from TEMPFILENAME on.
+constexpr uint32_t kFirstBlockText = CStoredDownload::TEMPFILENAME;
+constexpr size_t kEndsSize = (CStoredDownload::TEXT_COUNT - kFirstBlockText) * sizeof(uint32_t);
 
 const DOWNLOAD_ITEM &NewItem()
 {
@@ -96,7 +98,7 @@ void CStoredDownload::Expand(DOWNLOAD_ITEM &item) const
     item.RetryLimit = RetryLimit;
 
     item.URL = GetText(URL);
-    item.URLorg = OrgIsURL ? item.URL : GetText(URLORG); // one shared text, as loading made it
+    item.URLorg = ListTexts.OrgIsURL() ? item.URL : GetText(URLORG); // one shared text, as loading made it
     item.TempFileName = GetText(TEMPFILENAME);
     item.Comment = GetText(COMMENT);
     item.UserName = GetText(USERNAME);
@@ -129,18 +131,16 @@ void CStoredDownload::ExpandListFields(DOWNLOAD_LIST_FIELDS &fields) const
     fields.IsStreaming = IsStreaming;
     fields.ServerSupportResume = ServerSupportResume;
     fields.FileName = FileName;
-    fields.URL = GetText(URL);
-    fields.URLorg = OrgIsURL ? fields.URL : GetText(URLORG);
+    fields.Texts = ListTexts;
 }
 
 void CStoredDownload::SetTexts(const TextBytes &texts)
 {
-    const bool bOrgIsURL = !texts[URL].isEmpty() && texts[URLORG] == texts[URL];
     size_t nTotal = 0;
-    for (uint32_t t = 0; t < TEXT_COUNT; ++t) {
-        if (t != URLORG || !bOrgIsURL)
-            nTotal += static_cast<size_t>(texts[t].size());
-    }
+    for (uint32_t t = kFirstBlockText; t < TEXT_COUNT; ++t)
+        nTotal += static_cast<size_t>(texts[t].size());
+    // Built aside first: the views may point into the blocks being replaced.
+    CListTexts listTexts(texts[URLORG], texts[URL]);
     std::unique_ptr<char[]> block;
     if (nTotal != 0) {
         // A text block holds a few KiB at most (the file's records are far smaller
@@ -148,30 +148,30 @@ void CStoredDownload::SetTexts(const TextBytes &texts)
         block.reset(new char[kEndsSize + nTotal]);
         char *pBytes = block.get() + kEndsSize;
         uint32_t nEnd = 0;
-        for (uint32_t t = 0; t < TEXT_COUNT; ++t) {
-            if (t != URLORG || !bOrgIsURL) {
-                if (!texts[t].isEmpty())
-                    std::memcpy(pBytes + nEnd, texts[t].data(), static_cast<size_t>(texts[t].size()));
-                nEnd += static_cast<uint32_t>(texts[t].size());
-            }
-            std::memcpy(block.get() + t * sizeof(uint32_t), &nEnd, sizeof nEnd);
+        for (uint32_t t = kFirstBlockText; t < TEXT_COUNT; ++t) {
+            if (!texts[t].isEmpty())
+                std::memcpy(pBytes + nEnd, texts[t].data(), static_cast<size_t>(texts[t].size()));
+            nEnd += static_cast<uint32_t>(texts[t].size());
+            std::memcpy(block.get() + (t - kFirstBlockText) * sizeof(uint32_t), &nEnd, sizeof nEnd);
         }
     }
-    // Built aside first: the views may point into the block being replaced.
+    ListTexts = std::move(listTexts);
     TextBlock = std::move(block);
-    OrgIsURL = bOrgIsURL;
 }
 
 QByteArrayView CStoredDownload::Bytes(Text nText) const
 {
-    if (nText == URLORG && OrgIsURL)
-        nText = URL;
+    if (nText == URLORG)
+        return ListTexts.URLorgBytes();
+    if (nText == URL)
+        return ListTexts.URLBytes();
     if (TextBlock == nullptr || nText >= TEXT_COUNT)
         return {};
+    const uint32_t nIndex = nText - kFirstBlockText;
     uint32_t nStart = 0;
     uint32_t nEnd = 0;
-    if (nText > 0)
-        std::memcpy(&nStart, TextBlock.get() + (nText - 1) * sizeof(uint32_t), sizeof nStart);
-    std::memcpy(&nEnd, TextBlock.get() + nText * sizeof(uint32_t), sizeof nEnd);
+    if (nIndex > 0)
+        std::memcpy(&nStart, TextBlock.get() + (nIndex - 1) * sizeof(uint32_t), sizeof nStart);
+    std::memcpy(&nEnd, TextBlock.get() + nIndex * sizeof(uint32_t), sizeof nEnd);
     return QByteArrayView(TextBlock.get() + kEndsSize + nStart, static_cast<qsizetype>(nEnd - nStart));
 }

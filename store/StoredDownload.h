@@ -2,6 +2,7 @@
 
 #include "store/DownloadItem.h"
 #include "store/DownloadListFields.h"
+#include "store/ListTexts.h"
 
 #include <QByteArrayView>
 #include <QString>
@@ -10,13 +11,14 @@
 #include <memory>
 
 // A download as the store keeps it in memory: the figures as a DOWNLOAD_ITEM has
-// them, the texts and the block state as UTF-8 bytes in one block of their own.
+// them, the texts and the block state as UTF-8 bytes in blocks of their own.
 // A long list is mostly texts, and UTF-8 (as the file holds them) takes half of
 // what UTF-16 strings with their headers take. The store hands out and changes
 // DOWNLOAD_ITEMs expanded from it and takes the changed item back with Assign.
 //
 // The file name stays a QString: the list sorts by it most, and a shared string
-// is handed out without a text made per download for every sort.
+// is handed out without a text made per download for every sort. The address
+// and the original address are a block of their own that list rows share.
 //
 // Texts keep what UTF-8 can hold: a text with a lone UTF-16 surrogate comes back
 // with U+FFFD in its place, as it would after writing and loading the file.
@@ -73,9 +75,10 @@ public:
 private:
     void AssignFigures(const DOWNLOAD_ITEM &item);
 
-    // TEXT_COUNT u32 ends (offsets past each text's last byte, counted from the
-    // first text byte), then the bytes; null when every text is empty. URLorg
-    // is most often the address itself and is then kept once (OrgIsURL).
+    // URLorg and URL, handed to the list as they are.
+    CListTexts ListTexts;
+    // The texts from TEMPFILENAME on: one u32 end each (offsets past each
+    // text's last byte, counted from the first text byte), then the bytes;
+    // null when all of them are empty.
     std::unique_ptr<char[]> TextBlock;
-    bool OrgIsURL = false;
 };

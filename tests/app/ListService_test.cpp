@@ -306,7 +306,7 @@ TEST_F(ListServiceTest, ListedRowsAreTheRowsOfTheirRecords)
         ASSERT_TRUE(listing.GetItem(ids[i], item));
         const LIST_ROW want = LIST_ROW::FromItem(item);
         EXPECT_EQ(ids[i], rows[i].URLID);
-        EXPECT_EQ(want.URLorg, rows[i].URLorg);
+        EXPECT_EQ(want.Texts.URLorg(), rows[i].Texts.URLorg());
         EXPECT_EQ(want.CatID, rows[i].CatID);
         EXPECT_EQ(want.CompleteDate, rows[i].CompleteDate);
         EXPECT_EQ(want.bFileExists, rows[i].bFileExists) << i;

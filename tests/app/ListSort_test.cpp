@@ -231,19 +231,21 @@ TEST(ListSort, ComposedTextsOrderAsTheirFoldedTexts)
     for (uint32_t i = 0; i < 3000; ++i) {
         LIST_ROW row;
         row.URLID = i + 1;
+        QString text;
         for (uint32_t n = (seed >> 16) % 9; n > 0; --n) {
             seed = seed * 1103515245u + 12345u;
-            row.URL += pieces[(seed >> 16) % std::size(pieces)];
+            text += pieces[(seed >> 16) % std::size(pieces)];
         }
         seed = seed * 1103515245u + 12345u;
-        row.FileName = QStringLiteral("/home/user/Downloads/") + row.URL;
+        row.Texts = CListTexts::FromStrings(QString(), text);
+        row.FileName = QStringLiteral("/home/user/Downloads/") + text;
         ids.push_back(row.URLID);
         rows.push_back(row);
     }
     for (int column : {LIST_COLUMN_FILE_NAME, LIST_COLUMN_URL}) {
         std::vector<QString> keys;
         for (const LIST_ROW &row : rows)
-            keys.push_back((column == LIST_COLUMN_URL ? row.URL : row.FileName).toCaseFolded());
+            keys.push_back((column == LIST_COLUMN_URL ? row.Texts.URL() : row.FileName).toCaseFolded());
         for (bool ascending : {true, false}) {
             std::vector<uint32_t> sortedIds = ids;
             std::vector<LIST_ROW> sortedRows = rows;

@@ -428,6 +428,26 @@ TEST(StoredDownloadTest, KeepsEveryFieldOfTheDownload)
         EXPECT_EQ(text(*item), text(expanded));
         EXPECT_EQ(item->URLorg.toUtf8(), stored.Bytes(CStoredDownload::URLORG).toByteArray());
     }
+
+    // The list's fields share the record's addresses: they keep the texts they
+    // were given after the record changes and after it is gone.
+    DOWNLOAD_ITEM orgOnly;
+    orgOnly.URLorg = QStringLiteral("https://mirror.example/only");
+    std::vector<std::pair<const DOWNLOAD_ITEM *, DOWNLOAD_LIST_FIELDS>> listed;
+    auto record = std::make_unique<CStoredDownload>();
+    for (const DOWNLOAD_ITEM *item : std::initializer_list<const DOWNLOAD_ITEM *>{&full, &sameAddress, &empty, &orgOnly}) {
+        record->Assign(*item);
+        listed.emplace_back(item, DOWNLOAD_LIST_FIELDS{});
+        record->ExpandListFields(listed.back().second);
+        EXPECT_EQ(item->FileName, listed.back().second.FileName);
+    }
+    record.reset();
+    for (const auto &[item, fields] : listed) {
+        const DOWNLOAD_LIST_FIELDS copy = fields;
+        EXPECT_EQ(item->URL, copy.Texts.URL());
+        EXPECT_EQ(item->URLorg, copy.Texts.URLorg());
+        EXPECT_EQ(item == &sameAddress, copy.Texts.OrgIsURL());
+    }
 }
 
 } // namespace

@@ -105,8 +105,8 @@ void ExpectListFieldsOf(const DOWNLOAD_ITEM &item, const DOWNLOAD_LIST_FIELDS &f
     EXPECT_EQ(item.IsStreaming, fields.IsStreaming);
     EXPECT_EQ(item.ServerSupportResume, fields.ServerSupportResume);
     EXPECT_EQ(item.FileName, fields.FileName);
-    EXPECT_EQ(item.URL, fields.URL);
-    EXPECT_EQ(item.URLorg, fields.URLorg);
+    EXPECT_EQ(item.URL, fields.Texts.URL());
+    EXPECT_EQ(item.URLorg, fields.Texts.URLorg());
 }
 
 TEST_F(StoreQueriesTest, ListingsHandOutTheListFieldsOfTheirIds)
