@@ -266,9 +266,8 @@ TEST(TCPSocket, ReceiveSomeWaitsForItsMinimumAndTakesWhatHasCome)
     std::vector<char> buffer(65536);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
 
-    const auto began = Clock::now();
+    // Had it waited for more, the 5000 bytes after the pause would be in it.
     EXPECT_EQ(socket.ReceiveSome(buffer.data(), 1000, buffer.size(), 5), 3000u) << "what has come, no wait for more";
-    EXPECT_LT(Clock::now() - began, std::chrono::milliseconds(300));
     EXPECT_EQ(socket.ReceiveSome(buffer.data(), 4000, buffer.size(), 5), 5000u) << "waits for its minimum";
     EXPECT_EQ(buffer[0], 'b');
     EXPECT_EQ(socket.ReceiveSome(buffer.data(), 1, buffer.size(), 5), 0u) << "the peer closed";

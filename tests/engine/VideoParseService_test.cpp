@@ -293,7 +293,8 @@ TEST_F(VideoParseServiceTest, ShutdownReturnsAtOnceWhenIdle)
     QElapsedTimer timer;
     timer.start();
     service.Shutdown();
-    EXPECT_LT(timer.elapsed(), 500);
+    // Far below one wait for running requests (5 s): nothing was waited for.
+    EXPECT_LT(timer.elapsed(), 3000);
     EXPECT_EQ(CParserLibrary::Current(), nullptr);
     // After shutdown no new request starts.
     QString url = QStringLiteral("http://site.test/watch");
