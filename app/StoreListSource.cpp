@@ -2,6 +2,7 @@
 
 #include "app/ListColumns.h"
 #include "store/DownloadStore.h"
+#include "util/LargeBlock.h"
 #include "util/PathsExist.h"
 
 #include <ctime>
@@ -39,7 +40,10 @@ bool CStoreListSource::ListRows(int32_t nViewKind, int32_t nViewId, std::vector<
     // and write twice the memory, while room never written costs nothing.
     const uint32_t nMost = m_store.GetCount();
     ids.reserve(nMost);
-    rows.reserve(nMost);
+    if (rows.capacity() < nMost) {
+        rows.reserve(nMost);
+        AdviseLargeBlock(rows.data(), rows.capacity() * sizeof(LIST_ROW));
+    }
     // The rows come with the ids, read in the same walk of the store.
     const CDownloadStore::ListFieldsSink take = [&rows](DOWNLOAD_LIST_FIELDS &&fields) {
         rows.emplace_back(std::move(fields));
