@@ -10,6 +10,7 @@
 #include <deque>
 #include <memory>
 #include <new>
+#include <type_traits>
 #include <unordered_map>
 
 namespace {
@@ -179,10 +180,12 @@ bool CreatedNumberKeys(const std::vector<LIST_ROW> &rows, std::vector<SortEntry>
 }
 
 // The rows' texts case-folded as QString::toCaseFolded folds them, without a
-// copy for the usual text: an ASCII text is read as it stands (UTF-16 units or
-// UTF-8 bytes, which are the same values) and folded unit by unit as it is
-// read (A-Z to a-z, which leaves a folded text unchanged); only other texts
-// are folded, once, and kept.
+// copy for the usual text: an ASCII text is read as it stands and folded unit
+// by unit as it is read (A-Z to a-z, which leaves a folded text unchanged);
+// only other texts are folded, once, and kept. Char is char16_t for UTF-16
+// texts, or char for texts that are all ASCII bytes (the same unit values),
+// so that reading a unit never asks which kind a text is.
+template <typename Char>
 class FoldedTexts
 {
 public:
@@ -191,26 +194,31 @@ public:
     // Adds a text that outlives this object.
     void Add(const QString &text)
     {
+        static_assert(sizeof(Char) == 2, "UTF-16 texts");
         if (IsAscii(text))
-            m_views.push_back(View{text.constData(), static_cast<uint32_t>(text.size()), 0});
+            m_views.push_back(View{reinterpret_cast<const Char *>(text.constData()), static_cast<uint32_t>(text.size())});
         else
             Keep(text);
-    }
-    // Adds UTF-8 bytes. An ASCII text is copied into memory of this object's
-    // own, packed with the others: the passes over the texts then read a few
-    // MiB instead of a line or two in every record of the store.
-    void AddUtf8(QByteArrayView bytes)
-    {
-        if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
-            m_views.push_back(View{Pack(bytes), static_cast<uint32_t>(bytes.size()), 1});
-        else
-            Keep(QString::fromUtf8(bytes));
     }
     // Adds a text that this object keeps.
     void Keep(QString text)
     {
+        static_assert(sizeof(Char) == 2, "UTF-16 texts");
         m_kept.push_back(IsAscii(text) ? std::move(text) : text.toCaseFolded());
-        m_views.push_back(View{m_kept.back().constData(), static_cast<uint32_t>(m_kept.back().size()), 0});
+        m_views.push_back(
+            View{reinterpret_cast<const Char *>(m_kept.back().constData()), static_cast<uint32_t>(m_kept.back().size())});
+    }
+    // Adds a copy of UTF-8 bytes when they are all ASCII (else false), packed
+    // with the others in memory of this object's own: the passes over the
+    // texts then read a few MiB instead of a line or two in every record of
+    // the store.
+    bool AddAscii(QByteArrayView bytes)
+    {
+        static_assert(sizeof(Char) == 1, "ASCII bytes");
+        if (!std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+            return false;
+        m_views.push_back(View{Pack(bytes), static_cast<uint32_t>(bytes.size())});
+        return true;
     }
 
     size_t Count() const { return m_views.size(); }
@@ -218,17 +226,14 @@ public:
     // memory, and reading them is most of a text sort's time.
     void Prefetch(uint32_t text, qsizetype at) const
     {
-        const View &view = m_views[text];
-        if (at < static_cast<qsizetype>(view.size))
-            __builtin_prefetch(static_cast<const char *>(view.units) + (view.bBytes ? at : 2 * at));
+        if (at < Size(text))
+            __builtin_prefetch(m_views[text].units + at);
     }
     qsizetype Size(uint32_t text) const { return m_views[text].size; }
     // The folded unit at `at`, which must be inside the text.
     char16_t Unit(uint32_t text, qsizetype at) const
     {
-        const View &view = m_views[text];
-        const char16_t c = view.bBytes ? static_cast<unsigned char>(static_cast<const char *>(view.units)[at])
-                                       : static_cast<const char16_t *>(view.units)[at];
+        const char16_t c = static_cast<std::make_unsigned_t<Char>>(m_views[text].units[at]);
         return static_cast<char16_t>(static_cast<unsigned>(c - u'A') < 26u ? c + (u'a' - u'A') : c);
     }
 
@@ -239,17 +244,15 @@ private:
         return std::all_of(units, units + text.size(), [](char16_t c) { return c < 0x80; });
     }
 
-    // A text's units: UTF-16, or ASCII bytes (a download's texts are far
-    // shorter than 4 Gi units).
+    // A text's units (a download's texts are far shorter than 4 Gi units).
     struct View
     {
-        const void *units;
+        const Char *units;
         uint32_t size;
-        uint32_t bBytes;
     };
 
     // A copy of the bytes in the current piece of packed memory, or in a new one.
-    const char *Pack(QByteArrayView bytes)
+    const Char *Pack(QByteArrayView bytes)
     {
         const size_t size = static_cast<size_t>(bytes.size());
         if (size == 0)
@@ -289,7 +292,8 @@ struct TEXT_CHUNK
 
 constexpr qsizetype kChunkUnits = 8;
 
-TEXT_CHUNK ChunkOf(const FoldedTexts &texts, uint32_t text, qsizetype depth)
+template <typename Texts>
+TEXT_CHUNK ChunkOf(const Texts &texts, uint32_t text, qsizetype depth)
 {
     const qsizetype left = texts.Size(text) - depth;
     uint64_t packed[2] = {0, 0};
@@ -304,7 +308,8 @@ bool SameChunk(const TEXT_CHUNK &a, const TEXT_CHUNK &b)
 }
 
 // How many units from `depth` on all the texts of the range have in common.
-qsizetype CommonUnits(const FoldedTexts &texts, const TEXT_CHUNK *first, const TEXT_CHUNK *last, qsizetype depth)
+template <typename Texts>
+qsizetype CommonUnits(const Texts &texts, const TEXT_CHUNK *first, const TEXT_CHUNK *last, qsizetype depth)
 {
     const uint32_t lead = first->text;
     qsizetype common = texts.Size(lead) - depth;
@@ -325,7 +330,8 @@ qsizetype CommonUnits(const FoldedTexts &texts, const TEXT_CHUNK *first, const T
 // texts eight units at a time from the first unit they differ in reads each
 // text's units about once, where comparing whole texts reads them again for
 // every comparison.
-std::vector<uint32_t> TextRanks(const FoldedTexts &texts)
+template <typename Texts>
+std::vector<uint32_t> TextRanks(const Texts &texts)
 {
     struct RANGE
     {
@@ -412,23 +418,36 @@ void OrderEntries(const std::vector<LIST_ROW> &rows, SORT_KIND kind, bool bAscen
         return;
     }
     // One rule for "without regard to case": compare the case-folded texts.
-    FoldedTexts folded(rows.size());
-    for (size_t i = 0; i < rows.size(); ++i) {
-        if (kind == SORT_CREATED) {
-            folded.Keep(CreatedText(rows[i].CreatDate));
-            continue;
-        }
-        if (kind == SORT_URL) {
+    std::vector<uint32_t> ranks;
+    if (kind == SORT_URL) {
+        FoldedTexts<char> ascii(rows.size());
+        for (size_t i = 0; i < rows.size() && ascii.Count() == i; ++i) {
             if (i + kTextLead < rows.size())
                 rows[i + kTextLead].Texts.Prefetch();
-            folded.AddUtf8(rows[i].Texts.URLBytes());
-            continue;
+            ascii.AddAscii(rows[i].Texts.URLBytes());
         }
-        if (i + kTextLead < rows.size())
-            __builtin_prefetch(rows[i + kTextLead].FileName.constData());
-        folded.Add(rows[i].FileName);
+        if (ascii.Count() == rows.size()) {
+            ranks = TextRanks(ascii);
+        } else {
+            // Some address is not ASCII: all of them as UTF-16, folded.
+            FoldedTexts<char16_t> folded(rows.size());
+            for (const LIST_ROW &row : rows)
+                folded.Keep(row.Texts.URL());
+            ranks = TextRanks(folded);
+        }
+    } else {
+        FoldedTexts<char16_t> folded(rows.size());
+        for (size_t i = 0; i < rows.size(); ++i) {
+            if (kind == SORT_CREATED) {
+                folded.Keep(CreatedText(rows[i].CreatDate));
+                continue;
+            }
+            if (i + kTextLead < rows.size())
+                __builtin_prefetch(rows[i + kTextLead].FileName.constData());
+            folded.Add(rows[i].FileName);
+        }
+        ranks = TextRanks(folded);
     }
-    const std::vector<uint32_t> ranks = TextRanks(folded);
     for (size_t i = 0; i < rows.size(); ++i)
         entries[i] = SortEntry{ranks[i], static_cast<uint32_t>(i)};
     SortByKeys(entries, bAscending);
