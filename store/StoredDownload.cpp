@@ -5,8 +5,11 @@
 
 namespace {
 
-// The text block holds the texts from TEMPFILENAME on.
+// The text block holds the texts from TEMPFILENAME on; the two before it are
+// the list's shared texts.
 constexpr uint32_t kFirstBlockText = CStoredDownload::TEMPFILENAME;
+static_assert(CStoredDownload::URLORG < kFirstBlockText && CStoredDownload::URL < kFirstBlockText
+              && kFirstBlockText == 2, "only URLorg and URL live outside the text block");
 constexpr size_t kEndsSize = (CStoredDownload::TEXT_COUNT - kFirstBlockText) * sizeof(uint32_t);
 
 const DOWNLOAD_ITEM &NewItem()
