@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/AddDownloadHost.h"
-#include "app/CommandRecordProcessor.h"
-#include "app/DownloadAdder.h"
+#include "core/AddDownloadHost.h"
+#include "core/records/CommandRecordProcessor.h"
+#include "core/DownloadAdder.h"
 
 #include <QObject>
 #include <functional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/QNToolTip.h"
+#include "app/caption/QNToolTip.h"
 
 #include <QByteArray>
 #include <QImage>

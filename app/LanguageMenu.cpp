@@ -1,6 +1,6 @@
 #include "app/LanguageMenu.h"
 
-#include "app/MainFrameCommands.h"
+#include "core/MainFrameCommands.h"
 
 #include <QFileInfo>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/LanguageManger.h"
+#include "dialogs/common/LanguageManger.h"
 
 #include <QList>
 #include <QString>

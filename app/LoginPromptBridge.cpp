@@ -1,6 +1,6 @@
 #include "app/LoginPromptBridge.h"
 
-#include "dialogs/AuthRequiredDialog.h"
+#include "dialogs/accounts/AuthRequiredDialog.h"
 
 #include <QDialog>
 #include <QMetaObject>

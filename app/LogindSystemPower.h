@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/SystemPower.h"
+#include "core/SystemPower.h"
 
 #include <QDBusConnection>
 #include <QString>

@@ -1,8 +1,8 @@
 #include "app/MainFrameClosing.h"
 
-#include "app/CloseDecision.h"
+#include "core/CloseDecision.h"
 #include "app/MainFramePrompts.h"
-#include "app/QNDownloadDoc.h"
+#include "core/QNDownloadDoc.h"
 #include "app/QuarnApp.h"
 
 #include <QCloseEvent>

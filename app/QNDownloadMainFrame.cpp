@@ -1,41 +1,41 @@
 #include "app/QNDownloadMainFrame.h"
 
-#include "app/AppProfile.h"
-#include "app/BandwidthView.h"
-#include "app/ComboBoxURLSearch.h"
+#include "core/AppProfile.h"
+#include "app/panes/BandwidthView.h"
+#include "app/caption/ComboBoxURLSearch.h"
 #include "app/DownloadAdding.h"
-#include "app/DownloadAdder.h"
-#include "app/SkinManager.h"
-#include "app/URLListFile.h"
-#include "app/DownloadView.h"
+#include "core/DownloadAdder.h"
+#include "app/skin/SkinManager.h"
+#include "core/URLListFile.h"
+#include "app/panes/DownloadView.h"
 #include "app/DropWindow.h"
-#include "app/QNToolTip.h"
-#include "app/DesktopOpen.h"
-#include "app/DownloadListModel.h"
-#include "app/LanguageManger.h"
+#include "app/caption/QNToolTip.h"
+#include "dialogs/common/DesktopOpen.h"
+#include "core/list/DownloadListModel.h"
+#include "dialogs/common/LanguageManger.h"
 #include "app/LanguageMenu.h"
 #include "app/LogindSystemPower.h"
-#include "app/MainFrameMessages.h"
+#include "core/MainFrameMessages.h"
 #include "app/MainFramePrompts.h"
-#include "app/MainStatusTexts.h"
-#include "app/PostedMessage.h"
-#include "app/QNCaptionBar.h"
-#include "app/QNCaptionBarWidget.h"
-#include "app/QNDownloadChildFrame.h"
-#include "app/QNDownloadView.h"
-#include "app/QNFlatHeaderCtrl.h"
+#include "core/MainStatusTexts.h"
+#include "core/PostedMessage.h"
+#include "app/caption/QNCaptionBar.h"
+#include "app/caption/QNCaptionBarWidget.h"
+#include "app/panes/QNDownloadChildFrame.h"
+#include "app/list/QNDownloadView.h"
+#include "app/list/QNFlatHeaderCtrl.h"
 #include "app/QuarnApp.h"
-#include "app/LanguagePictures.h"
-#include "browser/QNBrowserMainFrame.h"
-#include "app/SearchAddress.h"
+#include "dialogs/common/LanguagePictures.h"
+#include "app/QNBrowserMainFrame.h"
+#include "core/SearchAddress.h"
 #include "app/ToolbarButtons.h"
-#include "app/UpdateCheckWorker.h"
-#include "app/UserMessages.h"
+#include "core/UpdateCheckWorker.h"
+#include "core/UserMessages.h"
 #include "dialogs/AboutDialog.h"
-#include "dialogs/AnimatedProgressDlg.h"
+#include "dialogs/status/AnimatedProgressDlg.h"
 #include "dialogs/CustomizeToolbarDialog.h"
-#include "dialogs/Notifier.h"
-#include "dialogs/OptionsDialog.h"
+#include "dialogs/notifier/Notifier.h"
+#include "dialogs/options/OptionsDialog.h"
 #include "dialogs/UpdateQuarnDialog.h"
 #include "engine/update/UpdateCheck.h"
 #include "engine/video/VideoParseService.h"
@@ -233,6 +233,8 @@ CQNDownloadMainFrame::~CQNDownloadMainFrame()
     }
     if (m_pDoc) {
         m_pDoc->OnCloseDocument();
+        if (theApp && theApp->m_pDownloadDoc == m_pDoc.get())
+            theApp->m_pDownloadDoc = nullptr;
         m_pDoc.reset();
     }
 }
@@ -254,6 +256,8 @@ bool CQNDownloadMainFrame::ActivateDownloadChild()
     if (m_pChildFrame)
         return true;
     m_pDoc = std::make_unique<CQNDownloadDoc>(m_options.doc);
+    if (theApp)
+        theApp->m_pDownloadDoc = m_pDoc.get();
     if (!m_pDoc->IsStoreOpen())
         m_options.pPrompts->ShowError(this, m_pDoc->GetStoreError());
     const bool started = m_pDoc->OnNewDocument();

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "app/ListOperations.h"
+#include "core/list/ListOperations.h"
 #include "app/MainFrameClosing.h"
-#include "app/MainFrameCommands.h"
-#include "app/PaneFactories.h"
-#include "app/QNDownloadDoc.h"
-#include "app/TrayClickCounter.h"
-#include "app/WindowRegistry.h"
+#include "core/MainFrameCommands.h"
+#include "app/panes/PaneFactories.h"
+#include "core/QNDownloadDoc.h"
+#include "core/TrayClickCounter.h"
+#include "core/WindowRegistry.h"
 #include "util/DeleteProgressSink.h"
 
 #include <QHash>

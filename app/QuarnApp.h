@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/QuarnCommandLine.h"
+#include "core/QuarnCommandLine.h"
 #include "platform/InstanceLock.h"
 #include "store/AccountStore.h"
 
@@ -69,7 +69,7 @@ public:
 
     // The instance lock stands for the design's named semaphore.
     platform::InstanceLock m_hInstanceSemaphore;
-    CQNDownloadDoc *m_pDownloadDoc = nullptr;   // set by the download document once it exists
+    CQNDownloadDoc *m_pDownloadDoc = nullptr;   // set by the download window while its document exists
     CQNDownloadView *m_pDownloadView = nullptr; // set by the download list view once it exists
     std::unique_ptr<CLanguageManger> m_pLanguageManager;
     std::unique_ptr<CSkinManager> m_pSkinManager; // made once the instance check has passed

@@ -3,10 +3,10 @@
 // (one batch add to the store, offscreen, in a temporary home).
 // Usage: bench_batch_dialog [count (100000)]
 #include "bench/BenchHome.h"
-#include "app/QNDownloadDoc.h"
-#include "dialogs/BatchCounterEdit.h"
-#include "dialogs/NewBatchDialog.h"
-#include "dialogs/TabURLSettings.h"
+#include "core/QNDownloadDoc.h"
+#include "dialogs/batch/BatchCounterEdit.h"
+#include "dialogs/batch/NewBatchDialog.h"
+#include "dialogs/adding/TabURLSettings.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>

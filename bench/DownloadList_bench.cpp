@@ -6,13 +6,13 @@
 // Runs offscreen in a temporary home.
 // Usage: bench_download_list [count (100000)] [running (20)]
 #include "bench/BenchHome.h"
-#include "app/DownloadItemDelegate.h"
-#include "app/DownloadListModel.h"
-#include "app/ListColumns.h"
-#include "app/QNDownloadDoc.h"
-#include "app/QNDownloadView.h"
-#include "app/UserMessages.h"
-#include "app/WindowRegistry.h"
+#include "app/list/DownloadItemDelegate.h"
+#include "core/list/DownloadListModel.h"
+#include "core/list/ListColumns.h"
+#include "core/QNDownloadDoc.h"
+#include "app/list/QNDownloadView.h"
+#include "core/UserMessages.h"
+#include "core/WindowRegistry.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/AddDownloadHost.h"
-#include "app/DownloadAdder.h"
+#include "core/AddDownloadHost.h"
+#include "core/DownloadAdder.h"
 
 #include <QString>
 #include <functional>

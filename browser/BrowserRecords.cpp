@@ -1,6 +1,6 @@
 #include "browser/BrowserRecords.h"
 
-#include "app/CommandRecordProcessor.h"
+#include "core/records/CommandRecordProcessor.h"
 #include "platform/TraceSink.h"
 #include "store/Settings.h"
 

@@ -1,6 +1,6 @@
 #include "browser/FaviconFetch.h"
 
-#include "app/WindowRegistry.h"
+#include "core/WindowRegistry.h"
 #include "util/ThreadLib.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "browser/OpenURLDialog.h"
 
-#include "app/LanguagePictures.h"
-#include "app/QNCaptionBar.h"
+#include "dialogs/common/LanguagePictures.h"
+#include "app/caption/QNCaptionBar.h"
 #include "util/LanguageText.h"
 
 #include <QDialogButtonBox>

@@ -1,7 +1,7 @@
 #include "browser/QNBrowserTabs.h"
 
-#include "app/LanguagePictures.h"
-#include "app/QNCaptionBar.h"
+#include "dialogs/common/LanguagePictures.h"
+#include "app/caption/QNCaptionBar.h"
 #include "app/QuarnApp.h"
 #include "browser/BrowserFrame.h"
 #include "browser/OpenURLDialog.h"

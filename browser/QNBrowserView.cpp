@@ -1,6 +1,6 @@
 #include "browser/QNBrowserView.h"
 
-#include "app/PostedMessage.h"
+#include "core/PostedMessage.h"
 #include "browser/BrowserFrame.h"
 #include "browser/FileTypeCatch.h"
 #include "browser/FilterContent.h"

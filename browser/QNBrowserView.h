@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/WindowRegistry.h"
+#include "core/WindowRegistry.h"
 #include "browser/FaviconFetch.h"
 #include "browser/QNBrowserDoc.h"
 #include "browser/QNBrowserTabs.h"

@@ -1,7 +1,7 @@
 #include "dialogs/AboutDialog.h"
 
-#include "app/LanguagePictures.h"
-#include "dialogs/DialogPictures.h"
+#include "dialogs/common/LanguagePictures.h"
+#include "dialogs/common/DialogPictures.h"
 
 #include <QDialogButtonBox>
 #include <QFont>

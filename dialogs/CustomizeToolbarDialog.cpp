@@ -1,6 +1,6 @@
 #include "dialogs/CustomizeToolbarDialog.h"
 
-#include "app/LanguagePictures.h"
+#include "dialogs/common/LanguagePictures.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>

@@ -1,8 +1,8 @@
 #include "dialogs/ShutdownComputer.h"
 
-#include "app/SystemPower.h"
-#include "app/LanguagePictures.h"
-#include "dialogs/DialogPictures.h"
+#include "core/SystemPower.h"
+#include "dialogs/common/LanguagePictures.h"
+#include "dialogs/common/DialogPictures.h"
 #include "util/CheckedFormat.h"
 
 #include <QDialogButtonBox>

@@ -1,8 +1,8 @@
 #include "dialogs/UpdateQuarnDialog.h"
 
-#include "app/LanguagePictures.h"
-#include "app/PostedMessage.h"
-#include "app/UpdateCheckWorker.h"
+#include "dialogs/common/LanguagePictures.h"
+#include "core/PostedMessage.h"
+#include "core/UpdateCheckWorker.h"
 #include "engine/update/UpdateCheck.h"
 #include "util/LanguageText.h"
 

@@ -2,8 +2,8 @@
 // series, and the speed sum fed by progress notices from worker threads.
 #include "support/gui/PaneTestSupport.h"
 
-#include "app/BandwidthView.h"
-#include "app/OScopeCtrl.h"
+#include "app/panes/BandwidthView.h"
+#include "app/panes/OScopeCtrl.h"
 #include "support/gui/Screenshots.h"
 
 #include <thread>

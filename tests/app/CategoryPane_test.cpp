@@ -3,12 +3,12 @@
 // branch, the saved selection, drops of downloads on categories and the menu.
 #include "support/gui/PaneTestSupport.h"
 
-#include "app/DownloadView.h"
-#include "app/ListColumns.h"
-#include "app/PaneMessages.h"
-#include "app/PostedMessage.h"
-#include "app/QNDownloadTree.h"
-#include "app/QNDownloadView.h"
+#include "app/panes/DownloadView.h"
+#include "core/list/ListColumns.h"
+#include "core/PaneMessages.h"
+#include "core/PostedMessage.h"
+#include "app/panes/QNDownloadTree.h"
+#include "app/list/QNDownloadView.h"
 #include "support/gui/Screenshots.h"
 
 #include <QDragMoveEvent>

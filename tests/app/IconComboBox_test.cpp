@@ -1,8 +1,8 @@
 // The icon combo box: where an item draws, icon-only mode, and the posted
 // selection messages that tell two boxes apart by their control id.
-#include "app/PaneMessages.h"
-#include "app/PostedMessage.h"
-#include "app/QNComboBox.h"
+#include "core/PaneMessages.h"
+#include "core/PostedMessage.h"
+#include "dialogs/common/QNComboBox.h"
 
 #include <QAbstractItemView>
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "app/LanguageManger.h"
+#include "dialogs/common/LanguageManger.h"
 
 #include "platform/Folders.h"
 #include "platform/Registry.h"

@@ -2,7 +2,7 @@
 // 32 pixels, every bitmap, and the download window's menu bar in each language,
 // saved to <build>/screenshots/ for a look. Assertions check that each picture
 // draws something and each menu entry has a text.
-#include "app/LanguageManger.h"
+#include "dialogs/common/LanguageManger.h"
 
 #include "platform/Folders.h"
 #include "platform/TraceSink.h"

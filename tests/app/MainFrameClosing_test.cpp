@@ -4,7 +4,7 @@
 // is the download window's test (it needs a running download).
 #include "MainFrameTestSupport.h"
 #include "app/MainFrameClosing.h"
-#include "app/QNDownloadDoc.h"
+#include "core/QNDownloadDoc.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>

@@ -2,12 +2,12 @@
 // The download main window's rules without a window: where each command goes,
 // the priority rule, the close decision, the tray clicks, the status texts,
 // the language popup and what a click may open.
-#include "app/CloseDecision.h"
-#include "app/DesktopOpen.h"
+#include "core/CloseDecision.h"
+#include "dialogs/common/DesktopOpen.h"
 #include "app/LanguageMenu.h"
-#include "app/MainFrameCommands.h"
-#include "app/MainStatusTexts.h"
-#include "app/TrayClickCounter.h"
+#include "core/MainFrameCommands.h"
+#include "core/MainStatusTexts.h"
+#include "core/TrayClickCounter.h"
 #include "store/DownloadItem.h"
 #include "support/TimeZoneGuard.h"
 #include "util/LanguageText.h"

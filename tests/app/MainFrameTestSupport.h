@@ -4,9 +4,9 @@
 // answers and counts, and the window over a store in a temporary home, opened
 // without timers (tests tick by hand) and with a site table of its own.
 #include "app/MainFramePrompts.h"
-#include "app/QNDownloadChildFrame.h"
+#include "app/panes/QNDownloadChildFrame.h"
 #include "app/QNDownloadMainFrame.h"
-#include "app/SystemPower.h"
+#include "core/SystemPower.h"
 #include "engine/video/VideoParseService.h"
 #include "support/EventPump.h"
 #include "support/TempHome.h"

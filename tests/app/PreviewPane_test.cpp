@@ -3,8 +3,8 @@
 // file that is no picture, several downloads, and a deletion.
 #include "support/gui/PaneTestSupport.h"
 
-#include "app/FilePreviewCtrl.h"
-#include "app/MyPreviewView.h"
+#include "app/panes/FilePreviewCtrl.h"
+#include "app/panes/MyPreviewView.h"
 #include "support/gui/Screenshots.h"
 #include "util/QNObservable.h"
 

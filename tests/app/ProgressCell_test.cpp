@@ -1,5 +1,5 @@
-#include "app/ProgressBar.h"
-#include "app/SkinColors.h"
+#include "dialogs/common/ProgressBar.h"
+#include "dialogs/common/SkinColors.h"
 #include "support/gui/Screenshots.h"
 
 #include <gtest/gtest.h>

@@ -2,11 +2,11 @@
 // selection, and the user's changes reaching the store and a running job.
 #include "support/gui/PaneTestSupport.h"
 
-#include "app/PaneMessages.h"
-#include "app/ProgressBar.h"
-#include "app/PropertiesDialog.h"
-#include "app/PropertiesRules.h"
-#include "app/QNComboBox.h"
+#include "core/PaneMessages.h"
+#include "dialogs/common/ProgressBar.h"
+#include "app/panes/PropertiesDialog.h"
+#include "core/PropertiesRules.h"
+#include "dialogs/common/QNComboBox.h"
 #include "support/NginxServer.h"
 #include "support/gui/Screenshots.h"
 #include "util/QNObservable.h"

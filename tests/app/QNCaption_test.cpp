@@ -1,4 +1,4 @@
-#include "app/QNCaption.h"
+#include "app/caption/QNCaption.h"
 #include "support/gui/Screenshots.h"
 
 #include <gtest/gtest.h>

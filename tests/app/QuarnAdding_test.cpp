@@ -1,6 +1,6 @@
 // End-to-end: downloads handed to the running Quarn by a second start complete,
 // checked by SHA-256 against the file nginx serves.
-#include "app/QNDownloadDoc.h"
+#include "core/QNDownloadDoc.h"
 #include "platform/Folders.h"
 #include "platform/WindowChannel.h"
 #include "platform/WindowChannelClient.h"

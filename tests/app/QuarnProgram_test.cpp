@@ -1,6 +1,6 @@
 // End-to-end: the built Quarn program started the way other programs start it,
 // each test with its own temporary home, configuration and runtime folder.
-#include "app/QuarnCommandLine.h"
+#include "core/QuarnCommandLine.h"
 #include "platform/Folders.h"
 #include "platform/InstanceLock.h"
 #include "platform/Registry.h"

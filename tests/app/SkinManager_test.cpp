@@ -1,5 +1,5 @@
-#include "app/DefaultSkinImages.h"
-#include "app/SkinManager.h"
+#include "app/skin/DefaultSkinImages.h"
+#include "app/skin/SkinManager.h"
 #include "platform/Registry.h"
 #include "platform/TraceSink.h"
 #include "store/Settings.h"

@@ -1,5 +1,5 @@
-#include "app/ComboBoxSearch.h"
-#include "app/ComboBoxURLSearch.h"
+#include "app/caption/ComboBoxSearch.h"
+#include "app/caption/ComboBoxURLSearch.h"
 #include "support/TempHome.h"
 #include "support/gui/Screenshots.h"
 

@@ -2,7 +2,7 @@
 // temporary home) records of every command; their effects are read back from
 // the registry and the store, and the trace tells which side's queue took each.
 #include "BrowserTestSupport.h"
-#include "app/QNDownloadDoc.h"
+#include "core/QNDownloadDoc.h"
 #include "platform/Folders.h"
 #include "platform/WindowChannel.h"
 #include "platform/WindowChannelClient.h"

@@ -1,14 +1,14 @@
 // Command records as the browser window carries them out: the table without
 // windows, then the window over a real document and store.
-#include "app/AddingTestSupport.h"
+#include "support/AddingTestSupport.h"
 
-#include "app/CommandRecordReceiver.h"
-#include "app/QNCaptionBar.h"
-#include "app/QuarnCommandLine.h"
-#include "app/UserMessages.h"
+#include "core/records/CommandRecordReceiver.h"
+#include "app/caption/QNCaptionBar.h"
+#include "core/QuarnCommandLine.h"
+#include "core/UserMessages.h"
 #include "browser/BrowserAdding.h"
 #include "browser/BrowserRecords.h"
-#include "browser/QNBrowserMainFrame.h"
+#include "app/QNBrowserMainFrame.h"
 #include "platform/TraceSink.h"
 #include "platform/WindowChannel.h"
 #include "store/Settings.h"

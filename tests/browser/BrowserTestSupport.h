@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/PostedMessage.h"
-#include "app/WindowRegistry.h"
+#include "core/PostedMessage.h"
+#include "core/WindowRegistry.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

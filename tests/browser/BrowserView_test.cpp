@@ -3,9 +3,9 @@
 // covers a whole path.
 #include "BrowserTestSupport.h"
 
-#include "../app/AddingTestSupport.h"
-#include "app/DownloadAdder.h"
-#include "app/QNCaptionBar.h"
+#include "support/AddingTestSupport.h"
+#include "core/DownloadAdder.h"
+#include "app/caption/QNCaptionBar.h"
 #include "browser/BrowserFrame.h"
 #include "browser/QNBrowserTabs.h"
 #include "browser/QNBrowserView.h"

@@ -1,9 +1,9 @@
 // The site-account editor and chooser, the re-download prompt and the
 // video-quality notice.
-#include "dialogs/AccountDialog.h"
-#include "dialogs/ChooseAccountDialog.h"
-#include "dialogs/ReDownloadDialog.h"
-#include "dialogs/YouTubeQualitySelectionDialog.h"
+#include "dialogs/accounts/AccountDialog.h"
+#include "dialogs/accounts/ChooseAccountDialog.h"
+#include "dialogs/adding/ReDownloadDialog.h"
+#include "dialogs/adding/YouTubeQualitySelectionDialog.h"
 #include "store/AccountStore.h"
 #include "store/Settings.h"
 #include "support/TempHome.h"

@@ -2,9 +2,9 @@
 #include "DialogTestSupport.h"
 #include "support/gui/PaneTestSupport.h"
 
-#include "app/LanguagePictures.h"
-#include "app/QNComboBox.h"
-#include "dialogs/AddCategoryDialog.h"
+#include "dialogs/common/LanguagePictures.h"
+#include "dialogs/common/QNComboBox.h"
+#include "dialogs/categories/AddCategoryDialog.h"
 #include "store/DownloadStore.h"
 #include "support/gui/Screenshots.h"
 #include "util/LanguageText.h"

@@ -1,5 +1,5 @@
-#include "dialogs/BatchAddTarget.h"
-#include "dialogs/BatchModel.h"
+#include "dialogs/batch/BatchAddTarget.h"
+#include "dialogs/batch/BatchModel.h"
 #include "store/DownloadStore.h"
 
 #include <gtest/gtest.h>

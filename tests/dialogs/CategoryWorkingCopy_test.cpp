@@ -1,4 +1,4 @@
-#include "dialogs/CategoryWorkingCopy.h"
+#include "dialogs/categories/CategoryWorkingCopy.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "dialogs/DownloadStatusView.h"
+#include "dialogs/status/DownloadStatusView.h"
 
 #include <gtest/gtest.h>
 

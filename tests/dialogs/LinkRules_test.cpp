@@ -1,5 +1,5 @@
-#include "dialogs/LinkParser.h"
-#include "dialogs/LinkRules.h"
+#include "dialogs/leech/LinkParser.h"
+#include "dialogs/leech/LinkRules.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // a store in a temporary home, and the end-to-end path from files that a real
 // nginx serves on loopback, through the dialog, to finished files on disk with
 // the bytes that were served.
-#include "app/QNDownloadDoc.h"
+#include "core/QNDownloadDoc.h"
 #include "store/DownloadStore.h"
 #include "support/NginxServer.h"
 #include "support/TempHome.h"

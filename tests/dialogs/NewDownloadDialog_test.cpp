@@ -1,13 +1,13 @@
 // The new-download dialog and its URL check, offscreen, against loopback nginx
 // and a silent scripted server.
-#include "app/QNDownloadDoc.h"
+#include "core/QNDownloadDoc.h"
 #include "support/gui/ModalAnswerer.h"
 #include <QDir>
 #include <QFileInfo>
 #include <QToolButton>
-#include "dialogs/CheckURL.h"
-#include "dialogs/NewDownloadDialog.h"
-#include "dialogs/TabNewSettings.h"
+#include "dialogs/adding/CheckURL.h"
+#include "dialogs/adding/NewDownloadDialog.h"
+#include "dialogs/adding/TabNewSettings.h"
 #include "store/Settings.h"
 #include "support/NginxServer.h"
 #include "support/ScriptedServer.h"

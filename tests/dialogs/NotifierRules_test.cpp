@@ -1,5 +1,5 @@
-#include "dialogs/NotifierMessages.h"
-#include "dialogs/NotifierRules.h"
+#include "core/NotifierMessages.h"
+#include "core/NotifierRules.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "dialogs/NotifierSlide.h"
+#include "dialogs/notifier/NotifierSlide.h"
 
 #include <gtest/gtest.h>
 

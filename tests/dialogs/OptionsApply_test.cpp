@@ -1,6 +1,6 @@
-#include "dialogs/OptionsApply.h"
-#include "dialogs/OptionsServices.h"
-#include "dialogs/UserAgentList.h"
+#include "dialogs/options/OptionsApply.h"
+#include "dialogs/options/OptionsServices.h"
+#include "dialogs/options/UserAgentList.h"
 #include "support/TempHome.h"
 #include "util/LanguageText.h"
 

@@ -1,6 +1,6 @@
-#include "dialogs/ColoursOptionsDialog.h"
-#include "dialogs/OptionsPageRules.h"
-#include "dialogs/UserAgentList.h"
+#include "dialogs/options/ColoursOptionsDialog.h"
+#include "dialogs/options/OptionsPageRules.h"
+#include "dialogs/options/UserAgentList.h"
 #include "support/TimeZoneGuard.h"
 #include "util/LanguageText.h"
 

@@ -1,5 +1,5 @@
-#include "app/QNDownloadDoc.h"
-#include "dialogs/OptionsDialog.h"
+#include "core/QNDownloadDoc.h"
+#include "dialogs/options/OptionsDialog.h"
 #include "store/AccountStore.h"
 #include "support/TempHome.h"
 #include "util/EnglishText.h"

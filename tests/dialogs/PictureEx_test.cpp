@@ -1,8 +1,8 @@
 #include "GifBytes.h"
 #include "dialogs/AboutDialog.h"
-#include "dialogs/AnimatedProgressDlg.h"
-#include "dialogs/GifFrames.h"
-#include "dialogs/PictureEx.h"
+#include "dialogs/status/AnimatedProgressDlg.h"
+#include "dialogs/common/GifFrames.h"
+#include "dialogs/common/PictureEx.h"
 #include "support/gui/Screenshots.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "app/SystemPower.h"
+#include "core/SystemPower.h"
 #include "dialogs/ShutdownComputer.h"
 #include "support/gui/Screenshots.h"
 

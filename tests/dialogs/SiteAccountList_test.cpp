@@ -1,4 +1,4 @@
-#include "dialogs/SiteAccountList.h"
+#include "dialogs/accounts/SiteAccountList.h"
 #include "platform/TraceSink.h"
 #include "store/AccountPersistence.h"
 #include "store/AccountStore.h"

@@ -1,4 +1,4 @@
-#include "dialogs/SystemProxy.h"
+#include "dialogs/options/SystemProxy.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>

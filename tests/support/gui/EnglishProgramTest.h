@@ -4,8 +4,8 @@
 // language files and styles), trace lines are dropped, and the English
 // language file is loaded. A fixture that builds on it frees its windows in its
 // own TearDown and then calls this one's.
-#include "app/LanguageManger.h"
-#include "app/LanguagePictures.h"
+#include "dialogs/common/LanguageManger.h"
+#include "dialogs/common/LanguagePictures.h"
 #include "platform/Folders.h"
 #include "platform/TraceSink.h"
 

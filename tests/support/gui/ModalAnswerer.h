@@ -2,7 +2,7 @@
 
 // Answers the message boxes and category dialogs that a category command
 // opens, in order, and records the texts of the boxes.
-#include "dialogs/AddCategoryDialog.h"
+#include "dialogs/categories/AddCategoryDialog.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -4,7 +4,7 @@
 // pictures (EnglishProgramTest), a temporary home with the download document
 // over a store of its own, a selection to tell the panes about, and a bounded
 // pump of the event loop.
-#include "app/QNDownloadDoc.h"
+#include "core/QNDownloadDoc.h"
 #include "store/NotifyRecord.h"
 #include "support/EventPump.h"
 #include "support/TempHome.h"

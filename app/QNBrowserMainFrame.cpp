@@ -1,0 +1,638 @@
+#include "app/QNBrowserMainFrame.h"
+
+#include "core/records/CommandRecordProcessor.h"
+#include "core/records/CommandRecordReceiver.h"
+#include "dialogs/common/DesktopOpen.h"
+#include "app/DownloadAdding.h"
+#include "dialogs/common/LanguageManger.h"
+#include "core/MainFrameCommands.h"
+#include "core/MainFrameMessages.h"
+#include "app/MainFramePrompts.h"
+#include "core/PostedMessage.h"
+#include "app/caption/QNCaptionBar.h"
+#include "app/caption/QNCaptionBarWidget.h"
+#include "app/caption/QNCaptionSearchWnd.h"
+#include "core/QNDownloadDoc.h"
+#include "app/QNDownloadMainFrame.h"
+#include "app/QuarnApp.h"
+#include "app/skin/SkinManager.h"
+#include "core/UserMessages.h"
+#include "browser/BrowserAdding.h"
+#include "browser/BrowserMessages.h"
+#include "browser/BrowserPages.h"
+#include "browser/BrowserTabHost.h"
+#include "browser/BrowserRecords.h"
+#include "browser/IndicatorStatusBar.h"
+#include "engine/video/VideoParseService.h"
+#include "platform/TraceSink.h"
+#include "store/Settings.h"
+#include "util/CopyDataCommand.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTabBar>
+#include <QTimer>
+#include <QWindow>
+
+namespace {
+
+constexpr unsigned int kFrameMenu = 601;
+constexpr unsigned int kFrameAccelerators = 601;
+constexpr unsigned int kPageToolbar = 608;
+constexpr unsigned int kSearchToolbar = 624;
+constexpr unsigned int kTabBitmap = 517;
+constexpr unsigned int kIconProgram = 128;
+constexpr int kExitDelayMs = 500;
+
+} // namespace
+
+CQNBrowserMainFrame::CQNBrowserMainFrame() : CQNBrowserMainFrame(OPTIONS()) {}
+
+CQNBrowserMainFrame::CQNBrowserMainFrame(const OPTIONS &options, QWidget *parent)
+    : QMainWindow(parent), m_options(options)
+{
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    setObjectName(QStringLiteral("BrowserMainFrame"));
+    setWindowTitle(QString::fromLatin1(kQuarnWindowTitle));
+    setMinimumSize(kMinWidth, kMinHeight);
+    setContentsMargins(kResizeMargin, 0, kResizeMargin, kResizeMargin);
+    setMouseTracking(true);
+    if (!m_options.pPrompts) {
+        m_pOwnPrompts = std::make_unique<CMainFramePrompts>();
+        m_options.pPrompts = m_pOwnPrompts.get();
+    }
+    const QIcon icon = Language() ? Language()->LoadIcon(kIconProgram) : QIcon();
+    if (!icon.isNull())
+        setWindowIcon(icon);
+
+    InstallHandlers();
+    BuildCaption();
+    m_pStatusBar = new CIndicatorStatusBar(this);
+    setStatusBar(m_pStatusBar);
+    m_pTabHost = new CBrowserTabHost(this);
+    if (CLanguageManger *language = Language()) {
+        const QPixmap tabs = language->LoadBitmap(kTabBitmap);
+        if (!tabs.isNull())
+            m_pTabHost->SetDefaultIcon(QIcon(tabs));
+    }
+    connect(m_pTabHost, &CBrowserTabHost::newTabRequested, this, [this] { OnCommand(CBrowserTabHost::ID_NEW_TAB); });
+    setCentralWidget(m_pTabHost);
+    BuildCommands();
+
+    // Other processes find this window, shown or hidden, from now until it goes.
+    CCommandRecordReceiver::HOOKS hooks;
+    hooks.switchForRecord = [](const COPYDATA_COMMAND &record) {
+        if (theApp)
+            theApp->SwitchForCommandRecord(record);
+    };
+    hooks.bringToFront = [this] {
+        if (theApp) {
+            theApp->BringToFront();
+            return;
+        }
+        showNormal();
+        raise();
+        activateWindow();
+    };
+    hooks.executeRecord = [this](const COPYDATA_COMMAND &record) { ExecuteRecord(record); };
+    m_pReceiver = new CCommandRecordReceiver(std::move(hooks), this);
+}
+
+CQNBrowserMainFrame::~CQNBrowserMainFrame()
+{
+    // The pages (and the request filter they installed) go before the window's
+    // parts, then the channel: no record arrives while the rest goes.
+    m_pPages.reset();
+    delete m_pReceiver;
+    m_pReceiver = nullptr;
+}
+
+bool CQNBrowserMainFrame::Listen(QString *why)
+{
+    return m_pReceiver->Listen(why);
+}
+
+// ---- Command records and adding ----
+
+CBrowserAdding *CQNBrowserMainFrame::Adding()
+{
+    CQNDownloadDoc *doc = Document();
+    if (!doc)
+        return nullptr;
+    if (!m_pAdding || m_pAddingDoc != doc) {
+        m_pAdding = std::make_unique<CBrowserAdding>(this, *doc);
+        m_pAddingDoc = doc;
+        m_pAdding->SetCommandPoster([this](uint32_t command) { PostCommand(int(command)); });
+        m_pAdding->SetLeechDialog([](const QString &page, uint32_t filter, const QString &cookie) {
+            // The site-leech dialog is the download side's: one place opens it.
+            if (CDownloadAdding *download = theApp ? theApp->DownloadAdding() : nullptr)
+                download->ShowLeechDialog(page, filter, cookie);
+        });
+    }
+    return m_pAdding.get();
+}
+
+int CQNBrowserMainFrame::AddDownload(const QString &url, const QString &fileName, uint32_t silent,
+                                     const QString &cookie, uint32_t startChoice)
+{
+    CBrowserAdding *adding = Adding();
+    return adding ? adding->AddDownload(url, fileName, silent, cookie, startChoice) : CBrowserAdding::NOT_TAKEN;
+}
+
+void CQNBrowserMainFrame::PostCommand(int nCommand)
+{
+    QMetaObject::invokeMethod(this, [this, nCommand] { OnCommand(nCommand); }, Qt::QueuedConnection);
+}
+
+void CQNBrowserMainFrame::ExecuteRecord(const COPYDATA_COMMAND &record)
+{
+    CQNDownloadDoc *doc = Document();
+    switch (CBrowserRecords::Classify(record)) {
+    case BROWSER_RECORD_ACTION::AddDownload:
+        if (CBrowserAdding *adding = Adding()) {
+            const BROWSER_ADD_REQUEST request = CBrowserRecords::AddOf(record);
+            adding->AddWithSettings(request.strURL, request.strFileName, request.strCookie);
+        }
+        break;
+    case BROWSER_RECORD_ACTION::ShowOptions:
+        PostCommand(ID_OPTIONS);
+        break;
+    case BROWSER_RECORD_ACTION::ToggleDropWindow:
+        PostCommand(ID_DROP_WINDOW);
+        break;
+    case BROWSER_RECORD_ACTION::ReloadSettings:
+        if (doc)
+            doc->Settings().Load();
+        break;
+    case BROWSER_RECORD_ACTION::SetCatcherValue:
+        if (doc) {
+            URLCATCHER_OPTIONS catcher = doc->Settings().GetURLCatcher();
+            if (CBrowserRecords::ApplyCatcher(record.dwCommand, catcher)) {
+                doc->Settings().SetURLCatcher(catcher);
+                doc->Settings().Save();
+            }
+        }
+        break;
+    case BROWSER_RECORD_ACTION::None:
+        break;
+    }
+}
+
+void CQNBrowserMainFrame::ProcessCommandLine()
+{
+    if (theApp)
+        ProcessCommandLine(*theApp);
+}
+
+void CQNBrowserMainFrame::ProcessCommandLine(const CQuarnCommandLine &line)
+{
+    platform::TraceSink::Write(QStringLiteral("CQNBrowserMainFrame::ProcessCommandLine-0\r\n"));
+    for (const COPYDATA_COMMAND &record : CCommandRecordProcessor::CommandLineRecords(line))
+        m_pReceiver->QueueRecord(record.Encode());
+}
+
+void CQNBrowserMainFrame::OnNewDownload()
+{
+    // The clipboard's text is the address when it holds one.
+    const QString text = QGuiApplication::clipboard()->text(QClipboard::Clipboard);
+    QString url;
+    for (const char *scheme : {"https://", "http://", "ftp://"}) {
+        if (text.contains(QLatin1String(scheme))) {
+            url = text;
+            break;
+        }
+    }
+    AddDownload(url, QString(), 0, QString(), 1);
+}
+
+void CQNBrowserMainFrame::OnDetectedVideo(int nCommand)
+{
+    const auto &videos = CQNCaptionBar::GetInstance()->GetDetectedVideos();
+    const size_t index = size_t(nCommand - ID_DETECTED_VIDEO_FIRST);
+    if (index >= videos.size())
+        return;
+    // Copied: adding may run a dialog, and the list may change meanwhile.
+    const QString url = videos[index].strVideoURL;
+    const QString name = videos[index].strFileName;
+    if (CBrowserAdding *adding = Adding())
+        adding->AddWithSettings(url, name, QString());
+}
+
+CLanguageManger *CQNBrowserMainFrame::Language() const
+{
+    if (m_options.pLanguage)
+        return m_options.pLanguage;
+    return theApp ? theApp->m_pLanguageManager.get() : nullptr;
+}
+
+CQNDownloadDoc *CQNBrowserMainFrame::Document() const
+{
+    if (m_options.pDoc)
+        return m_options.pDoc;
+    return theApp ? theApp->m_pDownloadDoc : nullptr;
+}
+
+void CQNBrowserMainFrame::SetPages(std::unique_ptr<IBrowserPages> pages)
+{
+    m_pPages = std::move(pages);
+}
+
+void CQNBrowserMainFrame::ActivateTab()
+{
+    if (QWidget *page = m_pTabHost->currentWidget()) {
+        page->setFocus();
+        return;
+    }
+    if (m_pPages)
+        m_pPages->OpenFirstPage();
+}
+
+void CQNBrowserMainFrame::RefreshLayout()
+{
+    m_pTabHost->tabBar()->update();
+    m_pCaption->ReloadMenus();
+    if (CQNCaptionSearchWnd *search = m_pCaption->GetSearchWindow())
+        search->update();
+    update();
+}
+
+int CQNBrowserMainFrame::DetectVideoPage(const QString &url)
+{
+    m_nDetectType = -1;
+    CVideoParseService *service = theApp ? theApp->m_videoParseService.get() : nullptr;
+    if (service)
+        m_nDetectType = service->GetDetectType(url);
+    return m_nDetectType.load();
+}
+
+// ---- Commands ----
+
+QString CQNBrowserMainFrame::CommandText(int nCommand) const
+{
+    CLanguageManger *language = Language();
+    if (!language)
+        return QString();
+    std::function<QString(const QList<LANGUAGE_MENU_ITEM> &)> find = [&](const QList<LANGUAGE_MENU_ITEM> &items) {
+        for (const LANGUAGE_MENU_ITEM &item : items) {
+            if (item.kind == LANGUAGE_MENU_ITEM::Command && int(item.nCommandID) == nCommand)
+                return item.strText;
+            if (item.kind == LANGUAGE_MENU_ITEM::Popup) {
+                const QString inner = find(item.items);
+                if (!inner.isEmpty())
+                    return inner;
+            }
+        }
+        return QString();
+    };
+    return find(language->LoadMenu(kFrameMenu));
+}
+
+QAction *CQNBrowserMainFrame::CommandAction(int nCommand)
+{
+    auto found = m_actions.find(nCommand);
+    if (found != m_actions.end())
+        return found->second;
+    auto *action = new QAction(this);
+    action->setData(nCommand);
+    const QString text = CommandText(nCommand);
+    if (!text.isEmpty())
+        action->setText(text);
+    if (nCommand == ID_DROP_WINDOW || nCommand == ID_SEARCH_WEB || nCommand == ID_SEARCH_VIDEO
+        || (nCommand >= ID_SKIN_FIRST && nCommand <= ID_SKIN_LAST))
+        action->setCheckable(true);
+    connect(action, &QAction::triggered, this, [this, nCommand] { OnCommand(nCommand); });
+    m_actions.emplace(nCommand, action);
+    return action;
+}
+
+void CQNBrowserMainFrame::BuildCommands()
+{
+    CLanguageManger *language = Language();
+    if (!language)
+        return;
+    // The pictures of the commands, as the menus show them.
+    for (unsigned int toolbar : {kPageToolbar, kSearchToolbar}) {
+        for (const LANGUAGE_TOOLBAR_BUTTON &button : language->LoadToolbar(toolbar)) {
+            if (button.nCommandID != 0 && !button.strPicture.isEmpty())
+                CommandAction(int(button.nCommandID))->setIcon(language->LoadPicture(button.strPicture));
+        }
+    }
+    // The keys work while the window is active, whether a menu shows the command or not.
+    const QHash<unsigned int, QString> keys = language->LoadAccelerators(kFrameAccelerators);
+    for (auto it = keys.begin(); it != keys.end(); ++it) {
+        QAction *action = CommandAction(int(it.key()));
+        action->setShortcut(QKeySequence(it.value()));
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+    }
+    UpdateCheckStates();
+}
+
+void CQNBrowserMainFrame::UpdateCheckStates()
+{
+    if (theApp)
+        CommandAction(ID_DROP_WINDOW)->setChecked(theApp->m_dwDropWindow != 0);
+    const int searchType = CQNCaptionBar::GetInstance()->GetSearchType();
+    CommandAction(ID_SEARCH_WEB)->setChecked(searchType == 0);
+    CommandAction(ID_SEARCH_VIDEO)->setChecked(searchType == 1);
+    const int skin = theApp && theApp->m_pSkinManager ? theApp->m_pSkinManager->GetSkinID() : -1;
+    for (int command = ID_SKIN_FIRST; command <= ID_SKIN_LAST; ++command)
+        CommandAction(command)->setChecked(command - ID_SKIN_FIRST == skin);
+}
+
+void CQNBrowserMainFrame::SetCommandHandler(int nCommand, Handler handler)
+{
+    m_handlers[nCommand] = std::move(handler);
+}
+
+bool CQNBrowserMainFrame::OnCommand(int nCommand)
+{
+    const int key = nCommand >= ID_DETECTED_VIDEO_FIRST && nCommand <= ID_DETECTED_VIDEO_LAST
+        ? ID_DETECTED_VIDEO_FIRST
+        : nCommand;
+    auto found = m_handlers.find(key);
+    if (found != m_handlers.end() && found->second) {
+        found->second(nCommand);
+        return true;
+    }
+    if (m_pPages && m_pPages->OnPageCommand(nCommand))
+        return true;
+    if (CMainFrameCommands::IsApplicationCommand(nCommand) && theApp && theApp->m_pDownloadFrame)
+        return theApp->m_pDownloadFrame->OnCommand(nCommand);
+    platform::TraceSink::WriteF("CQNBrowserMainFrame::OnCommand-%d\r\n", nCommand);
+    return false;
+}
+
+void CQNBrowserMainFrame::InstallHandlers()
+{
+    SetCommandHandler(ID_EXIT, [this](int) {
+        SetQuitting(true);
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    });
+    // The download window's own commands go to it when it exists.
+    SetCommandHandler(ID_OPTIONS, [this](int) { SendToDownloadWindow(UM_SHOW_OPTIONS); });
+    SetCommandHandler(ID_DROP_WINDOW, [this](int) { SendToDownloadWindow(UM_SHOW_HIDE_DROP_WINDOW); });
+    // The caption's own commands: both captions follow the shared caption bar.
+    for (int command : {ID_SEARCH_WEB, ID_SEARCH_VIDEO, ID_CLEAR_SEARCH_HISTORY, ID_CLEAR_DETECTED_VIDEOS}) {
+        SetCommandHandler(command, [this](int id) {
+            m_pCaption->HandleCommand(unsigned(id));
+            UpdateCheckStates();
+            SendToDownloadWindow(UM_CAPTION_CHANGED, 1);
+        });
+    }
+    for (int command = ID_SKIN_FIRST; command <= ID_SKIN_LAST; ++command)
+        SetCommandHandler(command, [this](int id) { OnSkin(id); });
+    SetCommandHandler(ID_FILE_NEW, [this](int) { OnNewDownload(); });
+    SetCommandHandler(ID_DETECTED_VIDEO_FIRST, [this](int id) {
+        // The pages add their detected videos themselves when they are there.
+        if (!m_pPages || !m_pPages->OnPageCommand(id))
+            OnDetectedVideo(id);
+    });
+    SetCommandHandler(ID_LEECH, [this](int) {
+        if (CBrowserAdding *adding = Adding())
+            adding->ShowLeechDialog(QString(), 1, QString());
+    });
+    for (int command : {CMainFrameCommands::SC_SIZE, CMainFrameCommands::SC_MOVE, CMainFrameCommands::SC_MINIMIZE,
+                        CMainFrameCommands::SC_MAXIMIZE, CMainFrameCommands::SC_CLOSE, CMainFrameCommands::SC_RESTORE})
+        SetCommandHandler(command, [this](int id) { OnSystemCommand(id); });
+}
+
+void CQNBrowserMainFrame::SendToDownloadWindow(uint32_t message, quint64 wParam)
+{
+    CQNDownloadMainFrame *frame = theApp ? theApp->m_pDownloadFrame : nullptr;
+    if (!frame)
+        return;
+    CPostedMessage event(message, wParam);
+    QCoreApplication::sendEvent(frame, &event);
+}
+
+void CQNBrowserMainFrame::OnSkin(int nCommand)
+{
+    if (!theApp || !theApp->SelectSkin(nCommand - ID_SKIN_FIRST)) {
+        UpdateCheckStates();
+        return;
+    }
+    RefreshLayout();
+    if (theApp->m_pDownloadFrame)
+        theApp->m_pDownloadFrame->RefreshSkin(); // its bars, panes, notifier and skin checks
+    UpdateCheckStates();
+}
+
+void CQNBrowserMainFrame::OnSystemCommand(int nCommand)
+{
+    switch (nCommand) {
+    case CMainFrameCommands::SC_CLOSE:
+        close();
+        break;
+    case CMainFrameCommands::SC_MINIMIZE:
+        showMinimized();
+        break;
+    case CMainFrameCommands::SC_MAXIMIZE:
+        showMaximized();
+        break;
+    case CMainFrameCommands::SC_RESTORE:
+        showNormal();
+        break;
+    default:
+        break; // moving and sizing start from a press on the caption or the border
+    }
+}
+
+// ---- Caption ----
+
+void CQNBrowserMainFrame::BuildCaption()
+{
+    m_pCaption = new CQNCaptionBarWidget(CQNCaptionBar::kBrowserList, this);
+    m_pCaption->SetTitle(windowTitle());
+    setMenuWidget(m_pCaption);
+    m_pCaption->SetActionProvider([this](unsigned int command) { return CommandAction(int(command)); });
+    connect(m_pCaption, &CQNCaptionBarWidget::captionMessage, this,
+            [this](uint32_t message) { OnCaptionMessage(message); });
+    connect(m_pCaption, &CQNCaptionBarWidget::commandTriggered, this, [this](int command) { OnCommand(command); });
+    connect(m_pCaption, &CQNCaptionBarWidget::openUrlRequested, this,
+            [this](const QString &address) { OnPageMessage(UM_OPEN_URL, address); });
+}
+
+void CQNBrowserMainFrame::OnCaptionMessage(uint32_t message)
+{
+    switch (message) {
+    case UM_SHOW_DOWNLOAD_SIDE:
+        if (theApp)
+            theApp->SwitchMainFrame(CQuarnApp::MODE_DOWNLOAD, false);
+        break;
+    case UM_SHOW_BROWSER_SIDE:
+    case UM_COUNT_CLICKED:
+        break; // this is the browser side
+    default:
+        OnPageMessage(message);
+        break;
+    }
+}
+
+bool CQNBrowserMainFrame::OnPageMessage(uint32_t message, const QString &text)
+{
+    if (m_pPages && m_pPages->OnPageMessage(message, text))
+        return true;
+    // Without pages a search still reaches the user, through the desktop's browser.
+    if (message == UM_OPEN_URL && CDesktopOpen::IsWebAddress(text)) {
+        CDesktopOpen::OpenWebAddress(text);
+        return true;
+    }
+    platform::TraceSink::WriteF("CQNBrowserMainFrame::OnPageMessage-%u\r\n", unsigned(message));
+    return false;
+}
+
+// ---- Messages ----
+
+bool CQNBrowserMainFrame::event(QEvent *event)
+{
+    if (event->type() == CPostedMessage::EventType()) {
+        DispatchMessage(*static_cast<CPostedMessage *>(event));
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+void CQNBrowserMainFrame::DispatchMessage(const CPostedMessage &message)
+{
+    switch (message.Message()) {
+    case CVideoParseService::UM_VIDEO_PARSE_DONE:
+        CQNCaptionBar::GetInstance()->UpdateDetectedVideos();
+        SendToDownloadWindow(UM_CAPTION_CHANGED, 1);
+        break;
+    case UM_SHOW_DOWNLOAD_SIDE:
+        if (theApp)
+            theApp->SwitchMainFrame(CQuarnApp::MODE_DOWNLOAD, false);
+        break;
+    case UM_CAPTION_CHANGED:
+        emit captionChanged(int(message.WParam()));
+        m_pCaption->update();
+        break;
+    case UM_REPAINT_CAPTION:
+        m_pCaption->update();
+        break;
+    case UM_CAPTION_SEARCH:
+        if (CQNCaptionSearchWnd *search = m_pCaption->GetSearchWindow())
+            search->RunSearch();
+        break;
+    case UM_OPEN_START_LINK:
+        OnPageMessage(message.Message(), QString::number(message.WParam()));
+        break;
+    case UM_OPEN_URL:
+        if (const QString *address = message.Payload<QString>())
+            OnPageMessage(message.Message(), *address);
+        break;
+    case UM_OPEN_VENDOR_SITE:
+    case UM_NAV_BACK:
+    case UM_NAV_FORWARD:
+    case UM_NAV_REFRESH:
+    case UM_NAV_HOME:
+        OnPageMessage(message.Message());
+        break;
+    case UM_PROCESS_COPYDATA:
+        m_pReceiver->ProcessCopyData();
+        break;
+    case UM_EXIT_APP:
+        // A moment for the sender to finish before the question.
+        QTimer::singleShot(kExitDelayMs, this, &CQNBrowserMainFrame::OnExitApp);
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- Closing ----
+
+bool CQNBrowserMainFrame::IsQuitting() const
+{
+    return m_closing.IsQuitting();
+}
+
+void CQNBrowserMainFrame::SetQuitting(bool bQuitting)
+{
+    m_closing.SetQuitting(bQuitting);
+}
+
+void CQNBrowserMainFrame::OnQuit()
+{
+    if (theApp && theApp->m_pDownloadFrame)
+        theApp->m_pDownloadFrame->QuitAsked();
+}
+
+void CQNBrowserMainFrame::closeEvent(QCloseEvent *event)
+{
+    // The tray is the download window's.
+    const bool tray = theApp && theApp->m_pDownloadFrame && theApp->m_pDownloadFrame->HasTray();
+    m_closing.OnCloseEvent(event, Document(), tray, *m_options.pPrompts);
+}
+
+void CQNBrowserMainFrame::OnExitApp()
+{
+    m_closing.OnExitApp(Document(), *m_options.pPrompts);
+}
+
+void CQNBrowserMainFrame::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || !isMinimized())
+        return;
+    // The search box is a child of the caption: it goes with the window.
+    // Hidden instead of minimised only where a tray brings it back.
+    CQNDownloadDoc *doc = Document();
+    const bool tray = theApp && theApp->m_pDownloadFrame && theApp->m_pDownloadFrame->HasTray();
+    if (doc && tray && doc->Settings().GetGeneral().MinimizeHides)
+        QMetaObject::invokeMethod(this, &QWidget::hide, Qt::QueuedConnection);
+}
+
+// ---- Frameless window ----
+
+void CQNBrowserMainFrame::paintEvent(QPaintEvent *event)
+{
+    QMainWindow::paintEvent(event);
+    if (isMaximized())
+        return;
+    QPainter painter(this);
+    painter.setPen(CQNCaptionBarWidget::BorderColor());
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+void CQNBrowserMainFrame::mousePressEvent(QMouseEvent *event)
+{
+    const QPoint pos = event->position().toPoint();
+    if (event->button() == Qt::LeftButton && windowHandle() && !isMaximized()) {
+        Qt::Edges edges;
+        if (pos.y() >= height() - kResizeMargin)
+            edges |= Qt::BottomEdge;
+        if (pos.x() < kResizeMargin)
+            edges |= Qt::LeftEdge;
+        else if (pos.x() >= width() - kResizeMargin)
+            edges |= Qt::RightEdge;
+        if (edges) {
+            windowHandle()->startSystemResize(edges);
+            return;
+        }
+    }
+    QMainWindow::mousePressEvent(event);
+}
+
+void CQNBrowserMainFrame::mouseMoveEvent(QMouseEvent *event)
+{
+    const QPoint pos = event->position().toPoint();
+    Qt::CursorShape shape = Qt::ArrowCursor;
+    if (!isMaximized()) {
+        const bool bottom = pos.y() >= height() - kResizeMargin;
+        const bool left = pos.x() < kResizeMargin;
+        const bool right = pos.x() >= width() - kResizeMargin;
+        if (bottom && (left || right))
+            shape = left ? Qt::SizeBDiagCursor : Qt::SizeFDiagCursor;
+        else if (bottom)
+            shape = Qt::SizeVerCursor;
+        else if (left || right)
+            shape = Qt::SizeHorCursor;
+    }
+    setCursor(shape);
+    QMainWindow::mouseMoveEvent(event);
+}

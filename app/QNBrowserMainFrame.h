@@ -1,0 +1,170 @@
+#pragma once
+
+#include "app/MainFrameClosing.h"
+#include "core/WindowRegistry.h"
+#include "util/CopyDataCommand.h"
+
+#include <QMainWindow>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+
+class CBrowserAdding;
+class CBrowserTabHost;
+class CCommandRecordReceiver;
+class CQuarnCommandLine;
+class CIndicatorStatusBar;
+class CLanguageManger;
+class CPostedMessage;
+class CQNCaptionBarWidget;
+class CQNDownloadDoc;
+class IBrowserPages;
+class IMainFramePrompts;
+
+// The browser side's main window: a frameless window whose top is the
+// caption strip (list 0 of the caption bar), with the tab host of the browser
+// pages as its client and a status bar below. It is made once at start-up and
+// lives, shown or hidden, until the program ends. Commands are one table of
+// actions by command id; commands that need the download side, its dialogs or
+// the pages go through handlers that the application and the pages install.
+class CQNBrowserMainFrame : public QMainWindow
+{
+    Q_OBJECT
+public:
+    struct OPTIONS
+    {
+        CLanguageManger *pLanguage = nullptr;  // null: the application's
+        IMainFramePrompts *pPrompts = nullptr; // null: message boxes
+        CQNDownloadDoc *pDoc = nullptr;        // null: the application's download document
+    };
+    // A command's handler gets the command id.
+    using Handler = std::function<void(int nCommand)>;
+
+    static constexpr int kMinWidth = 640;
+    static constexpr int kMinHeight = 600;
+    // The margin around the client below the caption, where a press resizes
+    // the window (the caption resizes along the top); its outer pixel is the
+    // 1-pixel border in the skin's border colour.
+    static constexpr int kResizeMargin = 3;
+
+    // Commands of this window.
+    static constexpr int ID_EXIT = 60002;
+    static constexpr int ID_OPTIONS = 32826;
+    static constexpr int ID_DROP_WINDOW = 32842;
+    static constexpr int ID_BATCH = 32837;
+    static constexpr int ID_LEECH = 32878;
+    static constexpr int ID_FILE_NEW = 57600;
+    static constexpr int ID_DETECTED_VIDEO_FIRST = 20000;
+    static constexpr int ID_DETECTED_VIDEO_LAST = 29999;
+    static constexpr int ID_CLEAR_DETECTED_VIDEOS = 60018;
+    static constexpr int ID_SEARCH_WEB = 36303;
+    static constexpr int ID_SEARCH_VIDEO = 36304;
+    static constexpr int ID_CLEAR_SEARCH_HISTORY = 36311;
+    static constexpr int ID_SKIN_FIRST = 32904;
+    static constexpr int ID_SKIN_LAST = 32906;
+
+    CQNBrowserMainFrame();
+    explicit CQNBrowserMainFrame(const OPTIONS &options, QWidget *parent = nullptr);
+    ~CQNBrowserMainFrame() override;
+
+    uint32_t WindowId() const { return m_windowId.Get(); }
+    CQNCaptionBarWidget *Caption() const { return m_pCaption; }
+    CIndicatorStatusBar *StatusBar() const { return m_pStatusBar; }
+    CBrowserTabHost *TabHost() const { return m_pTabHost; }
+
+    // The pages of the window (documents, views, start pages); the window owns
+    // them and lets them go first when it is destroyed.
+    void SetPages(std::unique_ptr<IBrowserPages> pages);
+    IBrowserPages *Pages() const { return m_pPages.get(); }
+
+    // Brings the current tab to the front again, or opens a first page.
+    void ActivateTab();
+    // After a skin change: the caption, the tab strip and the search box again.
+    void RefreshLayout();
+    // The detect type of a page the top-level browser loads: -1 first, then
+    // the video parse service's type of the URL. Read by the request filter on
+    // other threads.
+    int DetectVideoPage(const QString &url);
+    int GetDetectType() const { return m_nDetectType.load(); }
+
+    // The receiver of the window channel, made with the window; Listen opens
+    // the channel (the application does it at start-up).
+    CCommandRecordReceiver *Receiver() const { return m_pReceiver; }
+    bool Listen(QString *why);
+    // Carries out one record of this window's queue (UM_PROCESS_COPYDATA).
+    void ExecuteRecord(const COPYDATA_COMMAND &record);
+    // Queues the records of the program's own command line, when this window
+    // is the first one shown.
+    void ProcessCommandLine();
+    void ProcessCommandLine(const CQuarnCommandLine &line);
+
+    // Adds a download for a page, the new-download command or a detected
+    // video: 1 when the download was taken (it is in the list now), 0 when not
+    // (cancelled, refused, no address). Nothing without the download document.
+    int AddDownload(const QString &url, const QString &fileName, uint32_t silent, const QString &cookie,
+                    uint32_t startChoice);
+    // The adding of downloads, once the download document exists.
+    CBrowserAdding *Adding();
+
+    // The command table: one action per command id.
+    QAction *CommandAction(int nCommand);
+    // Runs a command; false when nothing took it.
+    bool OnCommand(int nCommand);
+    // Installs the handler of a command (20000 stands for the whole
+    // detected-video range 20000 to 29999).
+    void SetCommandHandler(int nCommand, Handler handler);
+
+    bool IsQuitting() const;
+    void SetQuitting(bool bQuitting);
+
+signals:
+    // The caption changed (wParam of UM_CAPTION_CHANGED).
+    void captionChanged(int nRelayout);
+
+protected:
+    bool event(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+
+private:
+    void BuildCaption();
+    void OnNewDownload();
+    void OnDetectedVideo(int nCommand);
+    void PostCommand(int nCommand);
+    void BuildCommands();
+    void InstallHandlers();
+    void OnCaptionMessage(uint32_t message);
+    bool OnPageMessage(uint32_t message, const QString &text = QString());
+    void DispatchMessage(const CPostedMessage &message);
+    void SendToDownloadWindow(uint32_t message, quint64 wParam = 0);
+    void OnSkin(int nCommand);
+    void UpdateCheckStates();
+    void OnSystemCommand(int nCommand);
+    void OnExitApp();
+    // What this window ends when the program quits: the download window
+    // saves and closes, then this one.
+    void OnQuit();
+    CLanguageManger *Language() const;
+    CQNDownloadDoc *Document() const;
+    QString CommandText(int nCommand) const;
+
+    OPTIONS m_options;
+    CWindowId m_windowId{this};
+    std::unique_ptr<IMainFramePrompts> m_pOwnPrompts;
+    CQNCaptionBarWidget *m_pCaption = nullptr;
+    CIndicatorStatusBar *m_pStatusBar = nullptr;
+    CBrowserTabHost *m_pTabHost = nullptr;
+    std::unique_ptr<IBrowserPages> m_pPages;
+    CCommandRecordReceiver *m_pReceiver = nullptr;
+    std::unique_ptr<CBrowserAdding> m_pAdding;
+    CQNDownloadDoc *m_pAddingDoc = nullptr;
+    std::map<int, QAction *> m_actions;
+    std::map<int, Handler> m_handlers;
+    std::atomic<int32_t> m_nDetectType{-1};
+    CMainFrameClosing m_closing{*this, [this] { OnQuit(); }};
+};

@@ -1,8 +1,0 @@
-#include "app/TrayClickCounter.h"
-
-bool CTrayClickCounter::OnTick()
-{
-    const bool open = m_nClicks == 1;
-    m_nClicks = 0;
-    return open;
-}

@@ -1,0 +1,153 @@
+#include "app/caption/ComboBoxURLSearch.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace {
+
+constexpr int kIconSize = 16;
+
+// The edit field of the box, with the box's two pictures drawn over its margins.
+class CIconLineEdit : public QLineEdit
+{
+public:
+    explicit CIconLineEdit(CComboBoxURLSearch *box)
+        : QLineEdit(box)
+        , m_pBox(box)
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QLineEdit::paintEvent(event);
+        QPainter painter(this);
+        const QIcon::Mode mode = isEnabled() ? QIcon::Normal : QIcon::Disabled;
+        const QRect icon = m_pBox->GetIconArea();
+        if (!icon.isNull())
+            m_pBox->GetLeftIcon().paint(&painter, QRect(4, (height() - kIconSize) / 2, kIconSize, kIconSize),
+                                        Qt::AlignCenter, mode);
+        m_pBox->GetRightIcon().paint(&painter, m_pBox->GetGoArea(), Qt::AlignCenter, mode);
+    }
+
+private:
+    CComboBoxURLSearch *m_pBox;
+};
+
+} // namespace
+
+URL_SEARCH_CLICK RouteURLSearchClick(bool keyboard, const QPoint &point, const QRect &iconArea,
+                                     const QRect &goArea, bool customizing)
+{
+    if (keyboard)
+        return URL_SEARCH_CLICK::Pass;
+    if (customizing)
+        return URL_SEARCH_CLICK::Ignore;
+    if (iconArea.contains(point))
+        return URL_SEARCH_CLICK::Mouse;
+    if (goArea.contains(point))
+        return URL_SEARCH_CLICK::Activate;
+    return URL_SEARCH_CLICK::Ignore;
+}
+
+CComboBoxURLSearch::CComboBoxURLSearch(QWidget *parent)
+    : QComboBox(parent)
+{
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);
+    setMinimumWidth(200);
+    setLineEdit(new CIconLineEdit(this));
+    lineEdit()->installEventFilter(this);
+    PlaceIcons();
+}
+
+void CComboBoxURLSearch::SetIcons(const QIcon &left, const QIcon &right)
+{
+    m_leftIcon = left;
+    m_rightIcon = right;
+    PlaceIcons();
+    update();
+}
+
+void CComboBoxURLSearch::SetHint(const QString &hint)
+{
+    m_strHint = hint;
+    UpdateHint();
+}
+
+void CComboBoxURLSearch::PlaceIcons()
+{
+    const QLineEdit *edit = lineEdit();
+    const int top = (edit->height() - kIconSize) / 2;
+    // The text starts behind the left picture: its width, the gap and 2 pixels.
+    const int indent = m_leftIcon.isNull() ? 0 : kIconSize + kIconGap + 2;
+    m_rcIcon = m_leftIcon.isNull() ? QRect() : QRect(0, 0, 4 + kIconSize + 2, edit->height());
+    m_rcGo = QRect(edit->width() - kIconSize - 2, top, kIconSize, kIconSize);
+    lineEdit()->setTextMargins(indent, 0, kIconSize + 4, 0);
+}
+
+void CComboBoxURLSearch::UpdateHint()
+{
+    // The hint shows only while the box is enabled and its edit field not active.
+    const bool shown = isEnabled() && !m_bEditing;
+    lineEdit()->setPlaceholderText(shown ? m_strHint : QString());
+}
+
+void CComboBoxURLSearch::showPopup()
+{
+    const QString typed = currentText();
+    clear();
+    setEditText(typed);
+    QComboBox::showPopup();
+}
+
+bool CComboBoxURLSearch::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == lineEdit() && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        m_bEditing = event->type() == QEvent::FocusIn;
+        UpdateHint();
+    }
+    if (watched == lineEdit() && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            if (RouteURLSearchClick(true, {}, m_rcIcon, m_rcGo, m_bCustomizing) == URL_SEARCH_CLICK::Pass)
+                emit commandActivated(kCommandID, currentText());
+            return true;
+        }
+    }
+    if (watched == lineEdit() && event->type() == QEvent::Resize)
+        PlaceIcons();
+    if (watched == lineEdit() && event->type() == QEvent::MouseButtonPress) {
+        const QPoint point = static_cast<QMouseEvent *>(event)->position().toPoint();
+        switch (RouteURLSearchClick(false, point, m_rcIcon, m_rcGo, m_bCustomizing)) {
+        case URL_SEARCH_CLICK::Activate:
+            emit commandActivated(kCommandID, currentText());
+            return true;
+        case URL_SEARCH_CLICK::Mouse:
+            lineEdit()->setFocus(Qt::MouseFocusReason);
+            return true;
+        case URL_SEARCH_CLICK::Ignore:
+            if (m_bCustomizing)
+                return true;
+            break;
+        case URL_SEARCH_CLICK::Pass:
+            break;
+        }
+    }
+    return QComboBox::eventFilter(watched, event);
+}
+
+void CComboBoxURLSearch::resizeEvent(QResizeEvent *event)
+{
+    QComboBox::resizeEvent(event);
+    PlaceIcons();
+}
+
+void CComboBoxURLSearch::changeEvent(QEvent *event)
+{
+    QComboBox::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange)
+        UpdateHint();
+}

@@ -1,0 +1,475 @@
+#include "app/caption/QNCaptionBarWidget.h"
+
+#include "app/caption/CaptionControl.h"
+#include "app/caption/QNCaptionBar.h"
+#include "app/caption/QNCaptionSearchWnd.h"
+#include "app/caption/QNMenuButton.h"
+#include "core/UserMessages.h"
+#include "util/LanguageText.h"
+
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+#include <QWindow>
+
+namespace {
+
+// Commands the caption handles itself.
+enum : unsigned int {
+    ID_SEARCH_WEB = 36303,
+    ID_SEARCH_VIDEO = 36304,
+    ID_CLEAR_SEARCH_HISTORY = 36311,
+    ID_CLEAR_DETECTED_VIDEOS = 60018,
+};
+// Texts of the window menu.
+enum : unsigned int {
+    IDS_SYSMENU_RESTORE = 36457,
+    IDS_SYSMENU_MOVE = 36458,
+    IDS_SYSMENU_SIZE = 36459,
+    IDS_SYSMENU_MINIMIZE = 36460,
+    IDS_SYSMENU_MAXIMIZE = 36461,
+    IDS_SYSMENU_CLOSE = 36462,
+};
+constexpr int kBorderColor = 74;
+constexpr int kBrowserLineColor = 75;
+constexpr int kDownloadLineColor = 76;
+constexpr int kBackgroundColor = 0;
+// How near the window's edge a press resizes instead of moving.
+constexpr int kResizeMargin = 4;
+
+QString Hex(const QColor &color)
+{
+    return color.name(QColor::HexRgb);
+}
+
+} // namespace
+
+CQNCaptionBarWidget::CQNCaptionBarWidget(int list, QWidget *parent)
+    : QWidget(parent)
+    , m_nList(list == CQNCaptionBar::kBrowserList ? list : CQNCaptionBar::kDownloadList)
+{
+    setFixedHeight(CQNCaptionBar::kCaptionHeight);
+    setMouseTracking(true);
+    // A click that closes a dropdown's popup does not also act on the caption.
+    setAttribute(Qt::WA_NoMouseReplay);
+    CQNCaptionBar *bar = CQNCaptionBar::GetInstance();
+    bar->CreateControls(this, m_nList);
+    m_pMenuBar = new QMenuBar(this);
+    m_pMenuBar->setNativeMenuBar(false);
+    ReloadMenus();
+    SetSearchWindow(new CQNCaptionSearchWnd(this));
+    connect(bar, &CQNCaptionBar::captionChanged, this, &CQNCaptionBarWidget::OnCaptionChanged);
+}
+
+CQNCaptionBarWidget::~CQNCaptionBarWidget()
+{
+    if (m_pPopup)
+        m_pPopup->close();
+    CQNCaptionBar::GetInstance()->DestroyControls(m_nList);
+}
+
+void CQNCaptionBarWidget::SetSearchWindow(CQNCaptionSearchWnd *popup)
+{
+    if (popup == m_pSearch)
+        return;
+    delete m_pSearch;
+    m_pSearch = popup;
+    CQNCaptionBar::GetInstance()->SetSearchWindow(m_nList, popup);
+    if (m_pSearch) {
+        m_pSearch->setParent(this);
+        connect(m_pSearch, &CQNCaptionSearchWnd::searchRequested, this,
+                &CQNCaptionBarWidget::openUrlRequested);
+    }
+    m_bRelayout = true;
+    PlaceChildren();
+}
+
+void CQNCaptionBarWidget::SetTitle(const QString &title)
+{
+    window()->setWindowTitle(title);
+    setAccessibleName(title);
+}
+
+QColor CQNCaptionBarWidget::BorderColor()
+{
+    return CQNCaptionBar::GetInstance()->SkinColor(kBorderColor);
+}
+
+void CQNCaptionBarWidget::ReloadMenus()
+{
+    CQNCaptionBar::GetInstance()->ReloadTexts(m_nList);
+    m_pMenuBar->clear();
+    const int first = m_nList == CQNCaptionBar::kBrowserList ? 609 : 614;
+    for (int id = first; id < first + 5; ++id) {
+        QList<LANGUAGE_MENU_ITEM> items;
+        if (!CQNCaptionBar::LoadSubmenu(static_cast<unsigned int>(id), items))
+            continue;
+        const CQNCaptionControl *button =
+            CQNCaptionBar::GetInstance()->GetControl(m_nList, CAPTION_MENU_FIRST + id - first);
+        QMenu *menu = m_pMenuBar->addMenu(button ? button->GetText() : QString());
+        FillMenu(menu, items);
+    }
+    ApplyMenuBarStyle();
+    m_bRelayout = true;
+    PlaceChildren();
+}
+
+void CQNCaptionBarWidget::FillMenu(QMenu *menu, const QList<LANGUAGE_MENU_ITEM> &items)
+{
+    for (const LANGUAGE_MENU_ITEM &item : items) {
+        switch (item.kind) {
+        case LANGUAGE_MENU_ITEM::Separator:
+            menu->addSeparator();
+            break;
+        case LANGUAGE_MENU_ITEM::Popup: {
+            QMenu *popup = menu->addMenu(item.strText);
+            FillMenu(popup, item.items);
+            if (m_popupHook)
+                m_popupHook(popup);
+            break;
+        }
+        case LANGUAGE_MENU_ITEM::Command: {
+            const unsigned int id = item.nCommandID;
+            if (QAction *shared = m_actionProvider ? m_actionProvider(id) : nullptr) {
+                shared->setText(item.strText);
+                menu->addAction(shared);
+                break;
+            }
+            QAction *action = menu->addAction(item.strText);
+            action->setData(id);
+            connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
+            // The item of command 0, where a menu has one, is its default.
+            if (id == 0)
+                menu->setDefaultAction(action);
+            break;
+        }
+        }
+    }
+}
+
+void CQNCaptionBarWidget::ApplyMenuBarStyle()
+{
+    const CQNCaptionBar *bar = CQNCaptionBar::GetInstance();
+    if (const CQNCaptionControl *first = bar->GetControl(m_nList, CAPTION_MENU_FIRST))
+        m_pMenuBar->setFont(static_cast<const CQNMenuButton *>(first)->GetFont());
+    // Opaque: the bar stands in for the drawn menu buttons below it.
+    m_pMenuBar->setStyleSheet(QStringLiteral("QMenuBar { background: %4; color: %1; }"
+                                             "QMenuBar::item { background: transparent; padding: 4px 8px; }"
+                                             "QMenuBar::item:selected, QMenuBar::item:pressed "
+                                             "{ background: %2; color: %3; }")
+                                  .arg(Hex(bar->SkinColor(2)), Hex(bar->SkinColor(4)), Hex(bar->SkinColor(3)),
+                                       Hex(bar->SkinColor(0))));
+}
+
+bool CQNCaptionBarWidget::IsMaximized() const
+{
+    return window() != this && window()->isMaximized();
+}
+
+void CQNCaptionBarWidget::Relayout()
+{
+    CQNCaptionBar::GetInstance()->Layout(QRect(0, 0, width(), CQNCaptionBar::kCaptionHeight), m_nList,
+                                         IsMaximized(), width());
+    m_bRelayout = false;
+    PlaceChildren();
+}
+
+void CQNCaptionBarWidget::PlaceChildren()
+{
+    if (m_bRelayout) {
+        Relayout();
+        return;
+    }
+    const CQNCaptionBar *bar = CQNCaptionBar::GetInstance();
+    if (const CQNCaptionControl *first = bar->GetControl(m_nList, CAPTION_MENU_FIRST)) {
+        const QRect r = first->GetFullRect();
+        const QSize hint = m_pMenuBar->sizeHint();
+        m_pMenuBar->setGeometry(r.x(), r.y(), hint.width(), qMax(hint.height(), r.height()));
+    }
+    const CQNCaptionControl *box = bar->GetControl(m_nList, CAPTION_SEARCH_BOX);
+    if (m_pSearch && box) {
+        // The box takes the place of the drawn one, less its arrow.
+        const QRect inner = box->GetRect();
+        m_pSearch->setGeometry(inner);
+        m_pSearch->FitCombo(inner);
+        m_pSearch->setVisible(box->IsVisible());
+    }
+}
+
+void CQNCaptionBarWidget::OnCaptionChanged(bool relayout)
+{
+    if (relayout)
+        m_bRelayout = true;
+    ApplyMenuBarStyle();
+    if (m_pSearch)
+        m_pSearch->ResetPlaceholder(false);
+    PlaceChildren();
+    update();
+}
+
+void CQNCaptionBarWidget::paintEvent(QPaintEvent *event)
+{
+    if (m_bRelayout)
+        Relayout();
+    CQNCaptionBar *bar = CQNCaptionBar::GetInstance();
+    QPainter painter(this);
+    painter.fillRect(rect(), bar->SkinColor(kBackgroundColor));
+    if (!IsMaximized()) {
+        painter.setPen(bar->SkinColor(kBorderColor));
+        painter.drawLine(0, 0, width() - 1, 0);
+        painter.drawLine(0, 0, 0, height() - 1);
+        painter.drawLine(width() - 1, 0, width() - 1, height() - 1);
+    }
+    painter.setPen(
+        bar->SkinColor(m_nList == CQNCaptionBar::kBrowserList ? kBrowserLineColor : kDownloadLineColor));
+    painter.drawLine(0, height() - 1, width() - 1, height() - 1);
+    bar->Draw(m_nList, painter, event->rect());
+}
+
+void CQNCaptionBarWidget::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (window() != m_pWatchedWindow) {
+        if (m_pWatchedWindow)
+            m_pWatchedWindow->removeEventFilter(this);
+        m_pWatchedWindow = window();
+        m_pWatchedWindow->installEventFilter(this);
+    }
+    Relayout();
+}
+
+bool CQNCaptionBarWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_pWatchedWindow && event->type() == QEvent::WindowStateChange) {
+        m_bRelayout = true;
+        update();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+Qt::Edges CQNCaptionBarWidget::ResizeEdges(const QPoint &point) const
+{
+    Qt::Edges edges;
+    if (IsMaximized() || window() == this)
+        return edges;
+    if (point.y() < kResizeMargin)
+        edges |= Qt::TopEdge;
+    if (point.x() < kResizeMargin)
+        edges |= Qt::LeftEdge;
+    if (point.x() >= width() - kResizeMargin)
+        edges |= Qt::RightEdge;
+    return edges;
+}
+
+void CQNCaptionBarWidget::HoverTo(int id, const QPoint &point)
+{
+    if (id == m_nHotId)
+        return;
+    CQNCaptionBar *bar = CQNCaptionBar::GetInstance();
+    if (m_nHotId != -1)
+        bar->MouseLeave(m_nList, m_nHotId);
+    m_nHotId = id;
+    if (id != -1)
+        bar->MouseHover(m_nList, id, point);
+    update();
+}
+
+void CQNCaptionBarWidget::mouseMoveEvent(QMouseEvent *event)
+{
+    const QPoint point = event->position().toPoint();
+    const int id = CQNCaptionBar::GetInstance()->HitTest(m_nList, point);
+    HoverTo(id, point);
+    const Qt::Edges edges = id == -1 ? ResizeEdges(point) : Qt::Edges();
+    if (edges == (Qt::TopEdge | Qt::LeftEdge) || edges == (Qt::TopEdge | Qt::RightEdge))
+        setCursor(edges & Qt::LeftEdge ? Qt::SizeFDiagCursor : Qt::SizeBDiagCursor);
+    else if (edges & Qt::TopEdge)
+        setCursor(Qt::SizeVerCursor);
+    else if (edges)
+        setCursor(Qt::SizeHorCursor);
+    else
+        unsetCursor();
+}
+
+void CQNCaptionBarWidget::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        CQNCaptionBar::GetInstance()->m_rcOpenMenu = QRect();
+        return;
+    }
+    const QPoint point = event->position().toPoint();
+    CQNCaptionBar *bar = CQNCaptionBar::GetInstance();
+    const int id = bar->HitTest(m_nList, point);
+    if (id != -1) {
+        bar->MouseDown(m_nList, id, point);
+        update();
+        return;
+    }
+    bar->m_rcOpenMenu = QRect();
+    bar->ResetStates();
+    update();
+    QWindow *handle = window()->windowHandle();
+    if (!handle || window() == this)
+        return;
+    const Qt::Edges edges = ResizeEdges(point);
+    if (edges)
+        handle->startSystemResize(edges);
+    else
+        handle->startSystemMove();
+}
+
+void CQNCaptionBarWidget::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    CQNCaptionBar *bar = CQNCaptionBar::GetInstance();
+    QWidget *frame = window();
+    switch (bar->HitTest(m_nList, event->position().toPoint())) {
+    case CAPTION_CLOSE:
+        bar->ResetStates();
+        update();
+        frame->close();
+        break;
+    case CAPTION_MAXIMIZE:
+        frame->showMaximized();
+        break;
+    case CAPTION_RESTORE:
+        frame->showNormal();
+        break;
+    case CAPTION_MINIMIZE:
+        bar->ResetStates();
+        update();
+        frame->showMinimized();
+        break;
+    default:
+        break;
+    }
+}
+
+void CQNCaptionBarWidget::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    // A double-click on a control does nothing; on the free caption it
+    // maximizes or restores.
+    if (event->button() != Qt::LeftButton
+        || CQNCaptionBar::GetInstance()->HitTest(m_nList, event->position().toPoint()) != -1)
+        return;
+    if (window() == this)
+        return;
+    if (IsMaximized())
+        window()->showNormal();
+    else
+        window()->showMaximized();
+}
+
+void CQNCaptionBarWidget::leaveEvent(QEvent *event)
+{
+    QWidget::leaveEvent(event);
+    HoverTo(-1, QPoint());
+}
+
+void CQNCaptionBarWidget::SendCaptionMessage(uint32_t message)
+{
+    if (message == UM_CAPTION_SEARCH) {
+        if (m_pSearch)
+            m_pSearch->RunSearch();
+        return;
+    }
+    emit captionMessage(message);
+}
+
+void CQNCaptionBarWidget::PostCaptionCommand(int commandId)
+{
+    QTimer::singleShot(0, this, [this, commandId] { OnCommand(static_cast<unsigned int>(commandId)); });
+}
+
+void CQNCaptionBarWidget::InvalidateCaption(const QRect &rect)
+{
+    update(rect);
+}
+
+QPoint CQNCaptionBarWidget::CaptionToGlobal(const QPoint &point) const
+{
+    return mapToGlobal(point);
+}
+
+void CQNCaptionBarWidget::ShowSystemMenu(const QPoint &global)
+{
+    QWidget *frame = window();
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const bool maximized = IsMaximized();
+    auto add = [&](unsigned int text, bool enabled, auto act) {
+        QAction *action = menu->addAction(CLanguageText::Load(text), this, act);
+        action->setEnabled(enabled);
+        return action;
+    };
+    add(IDS_SYSMENU_RESTORE, maximized, [frame] { frame->showNormal(); });
+    add(IDS_SYSMENU_MOVE, !maximized, [frame] {
+        if (QWindow *handle = frame->windowHandle())
+            handle->startSystemMove();
+    });
+    add(IDS_SYSMENU_SIZE, !maximized, [frame] {
+        if (QWindow *handle = frame->windowHandle())
+            handle->startSystemResize(Qt::BottomEdge | Qt::RightEdge);
+    });
+    add(IDS_SYSMENU_MINIMIZE, true, [frame] { frame->showMinimized(); });
+    add(IDS_SYSMENU_MAXIMIZE, !maximized, [frame] { frame->showMaximized(); });
+    menu->addSeparator();
+    menu->setDefaultAction(add(IDS_SYSMENU_CLOSE, true, [frame] { frame->close(); }));
+    m_pPopup = menu;
+    menu->popup(global);
+}
+
+void CQNCaptionBarWidget::TrackCaptionMenu(int, const QList<LANGUAGE_MENU_ITEM> &items, const QPoint &global)
+{
+    if (m_pPopup)
+        m_pPopup->close();
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    FillMenu(menu, items);
+    connect(menu, &QMenu::aboutToHide, this, [this] {
+        // The menu closed, by a choice or a click elsewhere: the dropdown is no
+        // longer open and no control stays lit.
+        CQNCaptionBar *bar = CQNCaptionBar::GetInstance();
+        bar->m_rcOpenDropdown = QRect();
+        bar->ResetStates();
+        update();
+    });
+    m_pPopup = menu;
+    menu->popup(global);
+}
+
+void CQNCaptionBarWidget::SetActionProvider(std::function<QAction *(unsigned int)> provider)
+{
+    m_actionProvider = std::move(provider);
+    ReloadMenus();
+}
+
+bool CQNCaptionBarWidget::HandleCommand(unsigned int commandId)
+{
+    CQNCaptionBar *bar = CQNCaptionBar::GetInstance();
+    switch (commandId) {
+    case ID_SEARCH_WEB:
+    case ID_SEARCH_VIDEO:
+        bar->SetSearchType(commandId == ID_SEARCH_WEB ? 0 : 1);
+        return true;
+    case ID_CLEAR_SEARCH_HISTORY:
+        if (m_pSearch) {
+            m_pSearch->ClearHistory();
+            m_pSearch->ResetPlaceholder(false);
+        }
+        return true;
+    case ID_CLEAR_DETECTED_VIDEOS:
+        bar->ClearDetectedVideos();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CQNCaptionBarWidget::OnCommand(unsigned int commandId)
+{
+    if (!HandleCommand(commandId))
+        emit commandTriggered(commandId);
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "app/caption/CaptionButton.h"
+
+// A dropdown of the caption (Software, Video, Music, the search type): a
+// picture, a label and an arrow; a click opens its menu below it.
+class CQNComboboxButton : public CQNCaptionButton
+{
+public:
+    CQNComboboxButton();
+    void SetDropdownImage(const QImage &bitmap, int width, int height);
+    void SetDropdownBitmap(const QImage &bitmap) { m_dropdownBitmap = bitmap; }
+    void SetPosition(const QPoint &pt) override;
+    void Measure() override;
+    void Draw(QPainter &painter, const QRect &clip) override;
+    // Nothing when disabled; a click on the showing dropdown only closes it.
+    void OnLButtonDown(const QPoint &pt) override;
+    void ApplySkinColors() override;
+
+    // 0 disabled, 2 hot (hover or pressed), else 1.
+    static int FrameIndex(bool enabled, bool hover, bool pressed);
+    QRect GetLabelRect() const { return m_rcLabel; }
+    QRect GetArrowRect() const { return m_rcArrow; }
+
+protected:
+    int ArrowFrameWidth() const;
+    void DrawParts(QPainter &painter, int frame);
+
+    bool m_bHasDropdown = true;
+    QImage m_dropdownBitmap;
+    int m_nDropdownWidth = 0;
+    int m_nDropdownHeight = 0;
+    QSize m_labelSize;
+    QColor m_crText;
+    QColor m_crTextHot;
+    QRect m_rcImage;
+    QRect m_rcLabel;
+    QRect m_rcArrow;
+};

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "app/caption/CaptionButton.h"
+
+// Window buttons, navigation buttons, the logo and the Search button: one
+// picture of 1 to 3 frames, and for the logo a label beside it.
+class CQNImageButton : public CQNCaptionButton
+{
+public:
+    CQNImageButton();
+    void ShowLabel(bool show) { m_bShowLabel = show; }
+    void SetPosition(const QPoint &pt) override;
+    void Measure() override;
+    void Draw(QPainter &painter, const QRect &clip) override;
+    // Sends its message when enabled; pressed is set in any case.
+    void OnLButtonDown(const QPoint &pt) override;
+    void OnMouseLeave() override;
+    void ApplySkinColors() override;
+
+    int GetFrameIndex() const { return ImageFrameIndex(GetFrameCount(), m_bEnabled, m_bHover, m_bPressed); }
+    QRect GetImageRect() const { return m_rcImage; }
+    QRect GetLabelRect() const { return m_rcLabel; }
+
+private:
+    QRect m_rcImage;
+    QRect m_rcLabel;
+    QColor m_crText;
+    QColor m_crTextHot;
+    bool m_bShowLabel = false;
+    QSize m_labelSize;
+};

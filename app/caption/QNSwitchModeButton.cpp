@@ -1,0 +1,101 @@
+#include "app/caption/QNSwitchModeButton.h"
+
+#include "core/CaptionLayout.h"
+#include "app/caption/CaptionOwner.h"
+#include "core/UserMessages.h"
+
+#include <QFontMetrics>
+
+namespace {
+
+// The label's outline font: Arial with an em of 24 pixels.
+QFont PathFont()
+{
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(24);
+    return font;
+}
+
+QColor Opaque(QColor color)
+{
+    color.setAlpha(255);
+    return color;
+}
+
+} // namespace
+
+CQNSwitchModeButton::CQNSwitchModeButton()
+{
+    m_font = CellFont(QStringLiteral("Arial"), 32, 400);
+    ApplySkinColors();
+}
+
+void CQNSwitchModeButton::ApplySkinColors()
+{
+    m_crText = Opaque(Color(69));
+    m_crTextSelected = Opaque(Color(70));
+    m_crGlow = Opaque(Color(71));
+}
+
+void CQNSwitchModeButton::Measure()
+{
+    const QFontMetrics metrics(m_font);
+    const QSize label(metrics.horizontalAdvance(m_strLabel), metrics.height());
+    m_nImageWidth = label.width();
+    m_nImageHeight = label.height();
+    m_nWidth = label.width() + 4;
+    m_nHeight = label.height() + 4;
+}
+
+QPainterPath CQNSwitchModeButton::LabelPath() const
+{
+    const QFont font = PathFont();
+    QPainterPath path;
+    path.addText(QPointF(m_rect.x(), m_rect.y() + QFontMetricsF(font).ascent()), font, m_strLabel);
+    return path;
+}
+
+const QImage &CQNSwitchModeButton::Glow(const QPainterPath &path)
+{
+    if (!m_glow.isNull() && m_glowPath == path && m_glowColor == m_crGlow)
+        return m_glow;
+    m_glow = QImage(kGlowWidth, kGlowHeight, QImage::Format_ARGB32_Premultiplied);
+    m_glow.fill(Qt::transparent);
+    QPainter p(&m_glow);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setTransform(QTransform(1 / 3.0, 0, 0, 1 / 3.0, -1 / 3.0, -1 / 3.0));
+    p.strokePath(path, QPen(m_crGlow, 3));
+    p.fillPath(path, m_crGlow);
+    p.end();
+    m_glowPath = path;
+    m_glowColor = m_crGlow;
+    return m_glow;
+}
+
+void CQNSwitchModeButton::Draw(QPainter &painter, const QRect &clip)
+{
+    if (!m_bVisible || MissesClip(clip))
+        return;
+    const QPainterPath path = LabelPath();
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (m_bHover)
+        painter.drawImage(QRectF(0, 0, kGlowWidth * 3 + 1, kGlowHeight * 3), Glow(path));
+    painter.fillPath(path, m_bPressed ? m_crTextSelected : m_crText);
+    painter.restore();
+}
+
+void CQNSwitchModeButton::OnLButtonDown(const QPoint &)
+{
+    // By the control, not by its label: a translated label must still switch.
+    if (m_pOwner)
+        m_pOwner->SendCaptionMessage(m_nCommandId == CAPTION_BROWSER_SIDE ? UM_SHOW_BROWSER_SIDE
+                                                                          : UM_SHOW_DOWNLOAD_SIDE);
+    Invalidate();
+}
+
+void CQNSwitchModeButton::ResetState()
+{
+    m_bHover = false;
+}

@@ -1,0 +1,225 @@
+#include "app/list/QNFlatHeaderCtrl.h"
+
+#include "core/list/ListColumns.h"
+#include "dialogs/common/SkinColors.h"
+#include "util/LanguageText.h"
+
+#include <QActionGroup>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QPainter>
+
+CQNFlatHeaderCtrl::CQNFlatHeaderCtrl(QWidget *parent) : QHeaderView(Qt::Horizontal, parent)
+{
+    setSectionsMovable(true);
+    setSectionsClickable(true);
+    setHighlightSections(false);
+    setStretchLastSection(false);
+    setMinimumSectionSize(0);
+    setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    connect(this, &QHeaderView::sectionResized, this, &CQNFlatHeaderCtrl::OnSectionResized);
+    connect(this, &QHeaderView::sectionMoved, this, &CQNFlatHeaderCtrl::OnSectionMoved);
+}
+
+void CQNFlatHeaderCtrl::InitializeColumns()
+{
+    for (int c = m_table.GetColumnStateCount(); c < count(); ++c) {
+        const int width = c < kListColumnCount ? kListColumns[c].nWidth : defaultSectionSize();
+        m_table.InsertColumnState(c, true, width);
+    }
+    SyncSections();
+}
+
+void CQNFlatHeaderCtrl::InsertColumnState(int nIndex, bool bVisible, int nWidth)
+{
+    m_table.InsertColumnState(nIndex, bVisible, nWidth);
+}
+
+bool CQNFlatHeaderCtrl::SetColumnWidth(int nColumn, int nWidth)
+{
+    if (!m_table.SetColumnWidth(nColumn, nWidth))
+        return false;
+    if (m_table.IsColumnVisible(nColumn)) {
+        m_bSyncing = true;
+        resizeSection(nColumn, nWidth);
+        m_bSyncing = false;
+    }
+    return true;
+}
+
+bool CQNFlatHeaderCtrl::ShowColumn(int nColumn, bool bShow)
+{
+    if (!bShow && !m_table.CanHide(nColumn))
+        return false;
+    if (!m_table.ShowColumn(nColumn, bShow, sectionSize(nColumn)))
+        return false;
+    SyncSections();
+    return true;
+}
+
+void CQNFlatHeaderCtrl::OnCommand(int nCommand)
+{
+    if (m_table.CanHide(nCommand))
+        ShowColumn(nCommand, !m_table.IsColumnVisible(nCommand));
+}
+
+void CQNFlatHeaderCtrl::ApplyLayout(const COLUMN_LAYOUT &layout)
+{
+    ApplyLayoutToTable(layout, m_table);
+    SyncSections();
+}
+
+void CQNFlatHeaderCtrl::ApplyColumnLayout()
+{
+    COLUMN_LAYOUT layout;
+    if (!ParseColumnLayout(ReadColumnLayoutValue(), m_table.GetColumnStateCount(), layout))
+        ParseColumnLayout(DefaultColumnLayout(), m_table.GetColumnStateCount(), layout);
+    ApplyLayout(layout);
+}
+
+bool CQNFlatHeaderCtrl::SaveColumnLayout() const
+{
+    return WriteColumnLayoutValue(FormatColumnLayout(GetLayout()));
+}
+
+// Makes the sections follow the table: order, hidden flags, widths.
+void CQNFlatHeaderCtrl::SyncSections()
+{
+    m_bSyncing = true;
+    const std::vector<int> &order = m_table.GetOrder();
+    for (int position = 0; position < static_cast<int>(order.size()) && position < count(); ++position) {
+        const int from = visualIndex(order[static_cast<size_t>(position)]);
+        if (from != position && from >= 0)
+            moveSection(from, position);
+    }
+    for (int c = 0; c < m_table.GetColumnStateCount() && c < count(); ++c) {
+        if (m_table.IsColumnVisible(c)) {
+            showSection(c);
+            resizeSection(c, m_table.GetColumnWidth(c));
+        } else {
+            hideSection(c);
+        }
+    }
+    m_bSyncing = false;
+}
+
+void CQNFlatHeaderCtrl::OnSectionResized(int logicalIndex, int, int newSize)
+{
+    if (!m_bSyncing && m_table.IsColumnVisible(logicalIndex))
+        m_table.SetColumnWidth(logicalIndex, newSize);
+}
+
+void CQNFlatHeaderCtrl::OnSectionMoved(int, int, int)
+{
+    if (m_bSyncing)
+        return;
+    std::vector<int> order;
+    for (int position = 0; position < count(); ++position)
+        order.push_back(logicalIndex(position));
+    // A moved column stands no earlier than the first shown column: the
+    // hidden ones keep the far left.
+    int firstShown = 0;
+    while (firstShown < count() && !m_table.IsColumnVisible(order[static_cast<size_t>(firstShown)]))
+        ++firstShown;
+    for (int position = 0; position < firstShown; ++position) {
+        const int column = order[static_cast<size_t>(position)];
+        if (m_table.IsColumnVisible(column)) {
+            order.erase(order.begin() + position);
+            order.insert(order.begin() + firstShown - 1, column);
+        }
+    }
+    m_table.SetOrder(order);
+    SyncSections();
+}
+
+QMenu *CQNFlatHeaderCtrl::BuildColumnMenu(const QPoint &pos)
+{
+    const int clicked = logicalIndexAt(pos);
+    if (clicked < 0 || !sectionsClickable())
+        return nullptr;
+    auto *menu = new QMenu(this);
+    const bool sorted = isSortIndicatorShown() && sortIndicatorSection() == clicked;
+    QAction *ascending = menu->addAction(CLanguageText::Load(ID_SORT_ASCENDING));
+    ascending->setCheckable(true);
+    ascending->setChecked(sorted && sortIndicatorOrder() == Qt::AscendingOrder);
+    ascending->setEnabled(false); // shows the state only
+    QAction *descending = menu->addAction(CLanguageText::Load(ID_SORT_DESCENDING));
+    descending->setCheckable(true);
+    descending->setChecked(sorted && sortIndicatorOrder() == Qt::DescendingOrder);
+    descending->setEnabled(false);
+    menu->addSeparator();
+    const QVariant alignment = model() ? model()->headerData(clicked, Qt::Horizontal, Qt::TextAlignmentRole) : QVariant();
+    const int flags = alignment.isValid() ? alignment.toInt() : int(Qt::AlignLeft);
+    const struct { int id; int align; bool checked; } kAlign[] = {
+        {ID_ALIGN_LEFT, LISTALIGN_LEFT, (flags & Qt::AlignHCenter) == 0 && (flags & Qt::AlignRight) == 0},
+        {ID_ALIGN_CENTRE, LISTALIGN_CENTRE, (flags & Qt::AlignHCenter) != 0},
+        {ID_ALIGN_RIGHT, LISTALIGN_RIGHT, (flags & Qt::AlignRight) != 0},
+    };
+    auto *group = new QActionGroup(menu);
+    for (const auto &entry : kAlign) {
+        QAction *action = menu->addAction(CLanguageText::Load(static_cast<unsigned>(entry.id)));
+        action->setCheckable(true);
+        action->setChecked(entry.checked);
+        group->addAction(action);
+        const int align = entry.align;
+        connect(action, &QAction::triggered, this, [this, clicked, align] { emit alignmentRequested(clicked, align); });
+    }
+    menu->addSeparator();
+    // Column 0 holds the icons and always stays.
+    for (int c = 1; c < m_table.GetColumnStateCount(); ++c) {
+        const QString title = model() ? model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString() : QString();
+        QAction *action = menu->addAction(title);
+        action->setCheckable(true);
+        action->setChecked(m_table.IsColumnVisible(c));
+        action->setData(c);
+        connect(action, &QAction::triggered, this, [this, c] { OnCommand(c); });
+    }
+    return menu;
+}
+
+void CQNFlatHeaderCtrl::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu *menu = BuildColumnMenu(event->pos());
+    if (!menu)
+        return;
+    menu->exec(event->globalPos());
+    menu->deleteLater();
+}
+
+void CQNFlatHeaderCtrl::paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const
+{
+    if (!rect.isValid())
+        return;
+    painter->save();
+    painter->fillRect(rect, SkinColor(SKINCOLOR_HEADER));
+    painter->fillRect(QRect(rect.x() + rect.width() - 1, rect.y() + 2, 1, std::max(0, rect.height() - 4)),
+                      ColorFromRef(0x7E7E7E));
+    painter->setPen(ColorFromRef(0xCACACA));
+    painter->drawLine(rect.bottomLeft(), rect.bottomRight());
+    painter->drawLine(rect.topLeft(), rect.topRight());
+    QFont font = painter->font();
+    font.setPixelSize(12);
+    painter->setFont(font);
+    painter->setPen(Qt::black);
+    const QRect textRect = rect.adjusted(2, 2, -2, -2);
+    const QVariant alignment = model() ? model()->headerData(logicalIndex, Qt::Horizontal, Qt::TextAlignmentRole)
+                                       : QVariant();
+    const int flags = (alignment.isValid() ? alignment.toInt() : int(Qt::AlignLeft)) | Qt::AlignVCenter;
+    const QString title = model() ? model()->headerData(logicalIndex, Qt::Horizontal, Qt::DisplayRole).toString()
+                                  : QString();
+    painter->drawText(textRect, flags, painter->fontMetrics().elidedText(title, Qt::ElideRight, textRect.width()));
+    if (isSortIndicatorShown() && sortIndicatorSection() == logicalIndex && textRect.width() > 12) {
+        // A small triangle at the right edge shows the sort direction.
+        const int x = textRect.right() - 7;
+        const int y = textRect.center().y();
+        QPolygon arrow;
+        if (sortIndicatorOrder() == Qt::AscendingOrder)
+            arrow << QPoint(x, y + 2) << QPoint(x + 6, y + 2) << QPoint(x + 3, y - 2);
+        else
+            arrow << QPoint(x, y - 2) << QPoint(x + 6, y - 2) << QPoint(x + 3, y + 2);
+        painter->setBrush(ColorFromRef(0x7E7E7E));
+        painter->setPen(Qt::NoPen);
+        painter->drawPolygon(arrow);
+    }
+    painter->restore();
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "core/list/ColumnLayout.h"
+#include "core/list/ColumnStateTable.h"
+
+#include <QHeaderView>
+
+class QMenu;
+
+// The download list's header: flat skin painting, a right-click menu to show
+// and hide columns, sort state and column alignment, and the per-column state
+// table the saved layout keeps. A hidden column keeps its width in the table;
+// Qt hides the section itself.
+class CQNFlatHeaderCtrl : public QHeaderView
+{
+    Q_OBJECT
+
+public:
+    // Command ids of the menu's fixed items.
+    enum : int { ID_ALIGN_LEFT = 36335, ID_ALIGN_CENTRE = 36336, ID_ALIGN_RIGHT = 36337,
+                 ID_SORT_ASCENDING = 36338, ID_SORT_DESCENDING = 36339 };
+
+    explicit CQNFlatHeaderCtrl(QWidget *parent = nullptr);
+
+    // Fills the state table from the column table once the model is set.
+    void InitializeColumns();
+    void InsertColumnState(int nIndex, bool bVisible, int nWidth);
+    int GetColumnStateCount() const { return m_table.GetColumnStateCount(); }
+    bool IsColumnVisible(int nColumn) const { return m_table.IsColumnVisible(nColumn); }
+    int GetColumnWidth(int nColumn) const { return m_table.GetColumnWidth(nColumn); }
+    bool SetColumnWidth(int nColumn, int nWidth);
+    bool ShowColumn(int nColumn, bool bShow);
+    // A menu command: a column index toggles that column.
+    void OnCommand(int nCommand);
+
+    // Layout: read from / written to the registry value, or given directly.
+    COLUMN_LAYOUT GetLayout() const { return LayoutFromTable(m_table); }
+    void ApplyLayout(const COLUMN_LAYOUT &layout);
+    void ApplyColumnLayout();
+    bool SaveColumnLayout() const;
+
+    // The menu for a click at `pos` (header coordinates), null when the click
+    // is on no column. The caller owns it.
+    QMenu *BuildColumnMenu(const QPoint &pos);
+
+signals:
+    void alignmentRequested(int column, int align);
+
+protected:
+    void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    void SyncSections();
+    void OnSectionResized(int logicalIndex, int oldSize, int newSize);
+    void OnSectionMoved(int logicalIndex, int oldVisual, int newVisual);
+
+    CColumnStateTable m_table;
+    bool m_bSyncing = false;
+};

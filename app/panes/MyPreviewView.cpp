@@ -1,0 +1,101 @@
+#include "app/panes/MyPreviewView.h"
+
+#include "app/panes/FilePreviewCtrl.h"
+#include "core/PaneMessages.h"
+#include "core/PostedMessage.h"
+#include "core/QNDownloadDoc.h"
+
+#include <QVBoxLayout>
+
+CMyPreviewView::CMyPreviewView(CQNDownloadDoc &doc, CQNObservable *pSelection, QWidget *parent)
+    : QWidget(parent)
+    , m_doc(doc)
+    , m_pSelection(pSelection)
+{
+    m_pPreviewCtrl = new CFilePreviewCtrl(this);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_pPreviewCtrl);
+    m_doc.Store().Attach(this);
+    if (m_pSelection)
+        m_pSelection->Attach(this);
+}
+
+CMyPreviewView::~CMyPreviewView()
+{
+    if (m_pSelection)
+        m_pSelection->Detach(this);
+    m_doc.Store().Detach(this);
+}
+
+void CMyPreviewView::Redraw()
+{
+    m_pPreviewCtrl->update();
+}
+
+int CMyPreviewView::HandleNotice(const NOTIFY_RECORD &notice)
+{
+    switch (notice.nKind) {
+    case NOTIFY_URLDELETE:
+        // The picture goes at once; the repaint belongs to the UI thread.
+        if (m_pPreviewCtrl->ClearIfShown(notice.nURLID))
+            CWindowRegistry::Post(WindowId(), UM_PANE_CLEAR);
+        return 1;
+    case NOTIFY_SELECTION: {
+        auto selection = std::make_unique<PANE_SELECTION>();
+        selection->nCount = static_cast<uint32_t>(notice.ids.size());
+        selection->nURLID = notice.ids.size() == 1 ? notice.ids.front() : 0;
+        auto message = std::make_unique<CPostedMessage>(UM_PANE_REFRESH);
+        message->SetPayload(std::move(selection));
+        CWindowRegistry::Post(WindowId(), std::move(message));
+        return 1;
+    }
+    case NOTIFY_STATUSUPDATE:
+        // A finished file may now be a picture; other downloads change nothing here.
+        if (notice.nValue == STATUS_COMPLETED && notice.nURLID != 0
+            && m_pPreviewCtrl->GetShownID() == notice.nURLID)
+            CWindowRegistry::Post(WindowId(), UM_PANE_RELOAD, notice.nURLID);
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+bool CMyPreviewView::event(QEvent *event)
+{
+    if (event->type() != CPostedMessage::EventType())
+        return QWidget::event(event);
+    const auto *message = static_cast<CPostedMessage *>(event);
+    switch (message->Message()) {
+    case UM_PANE_REFRESH:
+        if (const PANE_SELECTION *selection = message->Payload<PANE_SELECTION>())
+            Refresh(*selection);
+        break;
+    case UM_PANE_CLEAR:
+        m_pPreviewCtrl->update();
+        break;
+    case UM_PANE_RELOAD:
+        Reload(static_cast<uint32_t>(message->WParam()));
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+void CMyPreviewView::Refresh(const PANE_SELECTION &selection)
+{
+    m_pPreviewCtrl->SetSeveralSelected(selection.nCount >= 2);
+    DOWNLOAD_ITEM item;
+    if (selection.nCount == 1 && m_doc.Store().GetItem(selection.nURLID, item))
+        m_pPreviewCtrl->SetItem(&item);
+    else
+        m_pPreviewCtrl->SetItem(nullptr);
+}
+
+void CMyPreviewView::Reload(uint32_t nURLID)
+{
+    DOWNLOAD_ITEM item;
+    if (m_pPreviewCtrl->GetShownID() == nURLID && m_doc.Store().GetItem(nURLID, item))
+        m_pPreviewCtrl->SetItem(&item, true);
+}

@@ -1,0 +1,543 @@
+#include "core/list/ListService.h"
+
+#include "core/list/ListColumns.h"
+#include "core/list/ListRowRules.h"
+#include "engine/jobs/JobTaskInfo.h"
+#include "platform/TraceSink.h"
+#include "store/DownloadStore.h"
+#include "util/QNObservable.h"
+#include "util/ThreadLib.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <unordered_set>
+
+namespace {
+
+constexpr int kInitialSortColumn = LIST_COLUMN_CREATED;
+constexpr int32_t kNoView = -13;
+
+struct FetchRequest
+{
+    std::atomic<int> cancelled{0};
+    int32_t nViewId = 0;
+    int32_t nViewKind = 0;
+    uint64_t nGeneration = 0;
+};
+
+} // namespace
+
+struct CListService::Core
+{
+    std::shared_ptr<IListSource> source;
+    int sourceUsers = 0;
+
+    std::mutex lock;
+    std::condition_variable changed; // fetches ended, source users left
+    IListNoticeSink *pSink = nullptr;
+    std::map<uint32_t, std::shared_ptr<FetchRequest>> fetches;
+    uint32_t dwFetchThread = 0;
+    int32_t nViewKind = LISTMODE_STATUS;
+    int32_t nViewId = kNoView;
+    uint64_t nGeneration = 0;
+    int nSortColumn = kInitialSortColumn;
+    bool bAscending = true;
+    bool bStopping = false;
+
+    // A fetched list waiting for the user-interface thread.
+    bool bPending = false;
+    uint64_t nPendingGeneration = 0;
+    std::vector<uint32_t> pendingIds;
+    std::vector<LIST_ROW> pendingRows;
+    // The rows of the list a view change put away, for the next fetch to
+    // empty and fill again: freeing them is the fetch's work, not the
+    // user-interface thread's, and their memory is already the program's.
+    std::vector<uint32_t> spareIds;
+    std::vector<LIST_ROW> spareRows;
+
+    std::unordered_set<uint32_t> progressed;
+
+    // Takes the source for one fetch; null when it was released or the
+    // fetch is no longer wanted.
+    std::shared_ptr<IListSource> EnterSource(const FetchRequest &request)
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        if (!source || request.cancelled.load() != 0)
+            return nullptr;
+        ++sourceUsers;
+        return source;
+    }
+
+    void LeaveSource()
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        --sourceUsers;
+        changed.notify_all();
+    }
+};
+
+struct FetchArgs
+{
+    std::shared_ptr<CListService::Core> core;
+    std::shared_ptr<FetchRequest> request;
+};
+
+namespace {
+
+quint32 GetListThread(void *argument)
+{
+    std::unique_ptr<FetchArgs> args(static_cast<FetchArgs *>(argument));
+    CListService::Core &core = *args->core;
+    FetchRequest &request = *args->request;
+    const uint32_t self = ThreadLib::GetCurrentThreadId();
+
+    std::vector<uint32_t> ids;
+    std::vector<LIST_ROW> rows;
+    {
+        std::lock_guard<std::mutex> hold(core.lock);
+        ids.swap(core.spareIds);
+        rows.swap(core.spareRows);
+    }
+    bool ok = false;
+    if (auto source = core.EnterSource(request)) {
+        ok = source->ListRows(request.nViewKind, request.nViewId, ids, rows, &request.cancelled);
+        if (ok) {
+            int column;
+            bool ascending;
+            {
+                std::lock_guard<std::mutex> hold(core.lock);
+                column = core.nSortColumn;
+                ascending = core.bAscending;
+            }
+            SortListRows(ids, rows, column, ascending);
+        }
+        source.reset();
+        core.LeaveSource();
+    }
+
+    std::lock_guard<std::mutex> hold(core.lock);
+    if (ok && request.cancelled.load() == 0 && !core.bStopping && request.nGeneration == core.nGeneration
+        && request.nViewId == core.nViewId && request.nViewKind == core.nViewKind && self == core.dwFetchThread) {
+        core.dwFetchThread = 0;
+        core.bPending = true;
+        core.nPendingGeneration = request.nGeneration;
+        core.pendingIds = std::move(ids);
+        core.pendingRows = std::move(rows);
+        if (core.pSink)
+            core.pSink->PostListReady(static_cast<uint32_t>(core.pendingIds.size()));
+    }
+    core.fetches.erase(self);
+    core.changed.notify_all();
+    return 0;
+}
+
+} // namespace
+
+CListService::CListService(std::shared_ptr<IListSource> source) : m_core(std::make_shared<Core>())
+{
+    m_core->source = std::move(source);
+}
+
+CListService::~CListService()
+{
+    Stop(0);
+    std::lock_guard<std::mutex> hold(m_core->lock);
+    m_core->pSink = nullptr;
+}
+
+void CListService::Prepare()
+{
+    std::lock_guard<std::mutex> hold(m_core->lock);
+    m_core->nSortColumn = kInitialSortColumn;
+    m_core->bAscending = true;
+    m_core->bStopping = false;
+}
+
+void CListService::SetNoticeSink(IListNoticeSink *pSink)
+{
+    std::lock_guard<std::mutex> hold(m_core->lock);
+    m_core->pSink = pSink;
+}
+
+int CListService::Start(CQNObservable &subject)
+{
+    m_pSubject = &subject;
+    subject.Attach(this);
+    return 1;
+}
+
+int CListService::Stop(uint32_t waitMs)
+{
+    {
+        std::lock_guard<std::mutex> hold(m_core->lock);
+        m_core->bStopping = true;
+    }
+    if (m_pSubject) {
+        m_pSubject->Detach(this);
+        m_pSubject = nullptr;
+    }
+    std::unique_lock<std::mutex> hold(m_core->lock);
+    for (auto &entry : m_core->fetches)
+        entry.second->cancelled.store(1);
+    m_core->bPending = false;
+    m_core->pendingIds.clear();
+    m_core->pendingRows.clear();
+    m_core->spareIds = {};
+    m_core->spareRows = {};
+    // The wait releases the lock, so an ending fetch can take itself out.
+    return m_core->changed.wait_for(hold, std::chrono::milliseconds(waitMs),
+                                    [this] { return m_core->fetches.empty(); })
+        ? 1
+        : 0;
+}
+
+void CListService::ReleaseSource()
+{
+    std::unique_lock<std::mutex> hold(m_core->lock);
+    for (auto &entry : m_core->fetches)
+        entry.second->cancelled.store(1);
+    m_core->changed.wait(hold, [this] { return m_core->sourceUsers == 0; });
+    m_core->source.reset();
+}
+
+void CListService::ReplaceRows(std::vector<uint32_t> ids, std::vector<LIST_ROW> rows)
+{
+    if (m_pRowObserver)
+        m_pRowObserver->BeginReset();
+    m_ids = std::move(ids);
+    m_rows = std::move(rows);
+    if (m_pRowObserver)
+        m_pRowObserver->EndReset();
+}
+
+void CListService::PutRowsAway()
+{
+    if (m_pRowObserver)
+        m_pRowObserver->BeginReset();
+    std::vector<uint32_t> ids;
+    std::vector<LIST_ROW> rows;
+    ids.swap(m_ids);
+    rows.swap(m_rows);
+    {
+        std::lock_guard<std::mutex> hold(m_core->lock);
+        // Quick view changes: the larger list stays the spare.
+        if (rows.capacity() >= m_core->spareRows.capacity()) {
+            m_core->spareIds.swap(ids);
+            m_core->spareRows.swap(rows);
+        }
+    }
+    if (m_pRowObserver)
+        m_pRowObserver->EndReset();
+}
+
+void CListService::SetView(int32_t nViewKind, int32_t nViewId, bool bForce)
+{
+    {
+        std::lock_guard<std::mutex> hold(m_core->lock);
+        if (m_core->bStopping)
+            return;
+        if (!bForce && nViewKind == m_core->nViewKind && nViewId == m_core->nViewId) {
+            if (m_core->pSink)
+                m_core->pSink->PostListReady(GetCount());
+            return;
+        }
+        for (auto &entry : m_core->fetches)
+            entry.second->cancelled.store(1);
+        m_core->nViewKind = nViewKind;
+        m_core->nViewId = nViewId;
+        ++m_core->nGeneration;
+        m_core->bPending = false;
+        m_core->pendingIds.clear();
+        m_core->pendingRows.clear();
+        m_core->progressed.clear();
+    }
+    PutRowsAway();
+    {
+        std::lock_guard<std::mutex> hold(m_core->lock);
+        if (m_core->pSink)
+            m_core->pSink->PostListReady(0);
+    }
+    StartFetch();
+}
+
+void CListService::StartFetch()
+{
+    auto request = std::make_shared<FetchRequest>();
+    auto *args = new FetchArgs{m_core, request};
+    const uint32_t thread = ThreadLib::CreateThread(&GetListThread, args);
+    if (thread == 0) {
+        delete args;
+        return;
+    }
+    ThreadLib::SetThreadName(thread, QStringLiteral("CListService-GetListThread"));
+    {
+        std::lock_guard<std::mutex> hold(m_core->lock);
+        request->nViewKind = m_core->nViewKind;
+        request->nViewId = m_core->nViewId;
+        request->nGeneration = m_core->nGeneration;
+        m_core->dwFetchThread = thread;
+        m_core->fetches[thread] = request;
+    }
+    if (!ThreadLib::ResumeThread(thread)) {
+        // A thread never resumed ends without running its routine: the
+        // arguments stay ours.
+        std::lock_guard<std::mutex> hold(m_core->lock);
+        m_core->fetches.erase(thread);
+        m_core->dwFetchThread = 0;
+        delete args;
+    }
+}
+
+void CListService::SortBy(int nColumn)
+{
+    if (m_ids.empty() || nColumn < 0 || nColumn >= kListColumnCount)
+        return;
+    int column;
+    bool ascending;
+    {
+        std::lock_guard<std::mutex> hold(m_core->lock);
+        if (nColumn == m_core->nSortColumn) {
+            m_core->bAscending = !m_core->bAscending;
+        } else {
+            m_core->nSortColumn = nColumn;
+            m_core->bAscending = true;
+        }
+        column = m_core->nSortColumn;
+        ascending = m_core->bAscending;
+    }
+    // Sorted in place by the rows' own fields: a failed sort leaves the rows
+    // as they were.
+    if (m_pRowObserver)
+        m_pRowObserver->BeginReset();
+    const bool sorted = SortListRows(m_ids, m_rows, column, ascending);
+    if (m_pRowObserver)
+        m_pRowObserver->EndReset();
+    if (!sorted)
+        return;
+    std::lock_guard<std::mutex> hold(m_core->lock);
+    if (m_core->pSink)
+        m_core->pSink->PostListReady(GetCount());
+}
+
+uint32_t CListService::AdoptFetchedList()
+{
+    std::vector<uint32_t> ids;
+    std::vector<LIST_ROW> rows;
+    {
+        std::lock_guard<std::mutex> hold(m_core->lock);
+        if (!m_core->bPending || m_core->nPendingGeneration != m_core->nGeneration)
+            return GetCount();
+        m_core->bPending = false;
+        ids = std::move(m_core->pendingIds);
+        rows = std::move(m_core->pendingRows);
+        m_core->pendingIds.clear();
+        m_core->pendingRows.clear();
+    }
+    ReplaceRows(std::move(ids), std::move(rows));
+    return GetCount();
+}
+
+int CListService::RefreshChangedRows()
+{
+    std::unordered_set<uint32_t> changed;
+    std::shared_ptr<IListSource> source;
+    {
+        std::lock_guard<std::mutex> hold(m_core->lock);
+        changed.swap(m_core->progressed);
+        source = m_core->source;
+    }
+    if (!source || changed.empty())
+        return 0;
+    int refreshed = 0;
+    DOWNLOAD_ITEM item;
+    for (uint32_t id : changed) {
+        const int row = FindItem(id);
+        if (row < 0 || !source->GetItem(id, item))
+            continue;
+        m_rows[static_cast<size_t>(row)] = LIST_ROW::FromItem(item);
+        // Row by row: running downloads are spread over the list.
+        if (m_pRowObserver)
+            m_pRowObserver->RowsChanged(row, row);
+        ++refreshed;
+    }
+    return refreshed;
+}
+
+uint32_t CListService::GetItemId(int nRow) const
+{
+    return nRow >= 0 && static_cast<size_t>(nRow) < m_ids.size() ? m_ids[static_cast<size_t>(nRow)] : 0;
+}
+
+int CListService::FindItem(uint32_t nURLID) const
+{
+    const auto it = std::find(m_ids.begin(), m_ids.end(), nURLID);
+    return it == m_ids.end() ? -1 : static_cast<int>(it - m_ids.begin());
+}
+
+const LIST_ROW *CListService::GetRow(int nRow) const
+{
+    return nRow >= 0 && static_cast<size_t>(nRow) < m_rows.size() ? &m_rows[static_cast<size_t>(nRow)] : nullptr;
+}
+
+int CListService::GetTaskInfo(int nRow, JOB_TASK_INFO &task, uint32_t &nURLID) const
+{
+    const uint32_t id = GetItemId(nRow);
+    std::shared_ptr<IListSource> source;
+    {
+        std::lock_guard<std::mutex> hold(m_core->lock);
+        source = m_core->source;
+    }
+    DOWNLOAD_ITEM item;
+    if (id == 0 || !source || !source->GetItem(id, item))
+        return 0;
+    FillTaskFromItem(task, item);
+    nURLID = id;
+    return 1;
+}
+
+QString CListService::GetOriginalURL(int nRow) const
+{
+    const LIST_ROW *row = GetRow(nRow);
+    return row ? row->Texts.URLorg() : QString();
+}
+
+QString CListService::GetCellText(int nRow, int nColumn) const
+{
+    const LIST_ROW *row = GetRow(nRow);
+    return row ? FormatListCell(*row, nColumn) : QString();
+}
+
+int32_t CListService::GetViewKind() const
+{
+    std::lock_guard<std::mutex> hold(m_core->lock);
+    return m_core->nViewKind;
+}
+
+int32_t CListService::GetViewId() const
+{
+    std::lock_guard<std::mutex> hold(m_core->lock);
+    return m_core->nViewId;
+}
+
+int CListService::GetSortColumn() const
+{
+    std::lock_guard<std::mutex> hold(m_core->lock);
+    return m_core->nSortColumn;
+}
+
+bool CListService::IsAscending() const
+{
+    std::lock_guard<std::mutex> hold(m_core->lock);
+    return m_core->bAscending;
+}
+
+int CListService::HandleRowNotice(uint32_t nKind, uint32_t nURLID, uint32_t nCatID, int32_t nValue, uint32_t &nCount)
+{
+    std::shared_ptr<IListSource> source;
+    int32_t viewKind;
+    int32_t viewId;
+    {
+        std::lock_guard<std::mutex> hold(m_core->lock);
+        source = m_core->source;
+        viewKind = m_core->nViewKind;
+        viewId = m_core->nViewId;
+    }
+    DOWNLOAD_ITEM item;
+    const bool known = nKind != NOTIFY_URLDELETE && source && source->GetItem(nURLID, item);
+    const int row = FindItem(nURLID);
+
+    ROW_NOTICE notice;
+    notice.nKind = nKind;
+    notice.bListed = row >= 0;
+    notice.nStatus = nKind == NOTIFY_STATUSUPDATE ? nValue : (known ? item.Status : -1);
+    notice.nCatID = nCatID;
+    notice.bCompletedInPeriod = known && viewKind == LISTMODE_FINISHED && viewId >= 0
+        && CDownloadStore::IsCompletedWithin(source->Now(), static_cast<uint32_t>(viewId), item.CompleteDate);
+
+    RowAction action = DecideRowAction(viewKind, viewId, notice);
+    if ((action == RowAction::Append || action == RowAction::Refresh) && !known)
+        action = action == RowAction::Append ? RowAction::None : RowAction::Refresh;
+    if (const char *line = RowTraceLine(viewKind, viewId, notice, action))
+        platform::TraceSink::Write(QString::fromLatin1(line));
+
+    switch (action) {
+    case RowAction::Append: {
+        const int at = static_cast<int>(m_ids.size());
+        if (m_pRowObserver)
+            m_pRowObserver->BeginInsert(at);
+        m_ids.push_back(nURLID);
+        m_rows.push_back(LIST_ROW::FromItem(item));
+        if (m_pRowObserver)
+            m_pRowObserver->EndInsert();
+        break;
+    }
+    case RowAction::Remove:
+        if (m_pRowObserver)
+            m_pRowObserver->BeginRemove(row);
+        m_ids.erase(m_ids.begin() + row);
+        m_rows.erase(m_rows.begin() + row);
+        if (m_pRowObserver)
+            m_pRowObserver->EndRemove();
+        break;
+    case RowAction::Refresh:
+        if (known)
+            m_rows[static_cast<size_t>(row)] = LIST_ROW::FromItem(item);
+        if (m_pRowObserver)
+            m_pRowObserver->RowsChanged(row, row);
+        break;
+    case RowAction::None:
+        break;
+    }
+    nCount = GetCount();
+    return action == RowAction::None ? 0 : 1;
+}
+
+int CListService::HandleNotification_urlinsert(uint32_t nURLID, uint32_t nCatID, int32_t nValue, uint32_t &nCount)
+{
+    return HandleRowNotice(NOTIFY_URLINSERT, nURLID, nCatID, nValue, nCount);
+}
+
+int CListService::HandleNotification_urldelete(uint32_t nURLID, uint32_t nCatID, int32_t nValue, uint32_t &nCount)
+{
+    return HandleRowNotice(NOTIFY_URLDELETE, nURLID, nCatID, nValue, nCount);
+}
+
+int CListService::HandleNotification_urlupdate(uint32_t nURLID, uint32_t nCatID, int32_t nValue, uint32_t &nCount)
+{
+    return HandleRowNotice(NOTIFY_URLUPDATE, nURLID, nCatID, nValue, nCount);
+}
+
+int CListService::HandleNotification_statusupdate(uint32_t nURLID, uint32_t nCatID, int32_t nValue,
+                                                  uint32_t &nCount)
+{
+    return HandleRowNotice(NOTIFY_STATUSUPDATE, nURLID, nCatID, nValue, nCount);
+}
+
+int CListService::HandleListNotice(const NOTIFY_RECORD &record, uint32_t &nCount)
+{
+    nCount = GetCount();
+    if (record.nKind < NOTIFY_URLINSERT || record.nKind > NOTIFY_STATUSUPDATE)
+        return 0;
+    return HandleRowNotice(record.nKind, record.nURLID, record.nCatID, record.nValue, nCount);
+}
+
+int CListService::HandleNotice(const NOTIFY_RECORD &notice)
+{
+    const NOTIFY_RECORD *record = &notice;
+    std::lock_guard<std::mutex> hold(m_core->lock);
+    if (m_core->bStopping)
+        return 0;
+    if (record->nKind == NOTIFY_PROGRESS) {
+        m_core->progressed.insert(record->nURLID);
+        return 0;
+    }
+    if (record->nKind < NOTIFY_URLINSERT || record->nKind > NOTIFY_STATUSUPDATE || m_core->pSink == nullptr)
+        return 0;
+    auto copy = std::make_unique<NOTIFY_RECORD>();
+    copy->CopyHead(*record);
+    m_core->pSink->PostListNotify(std::move(copy));
+    return 1;
+}

@@ -1,0 +1,56 @@
+#include "core/records/CommandRecordQueue.h"
+
+#include "platform/TraceSink.h"
+
+#include <QCryptographicHash>
+#include <QMetaObject>
+
+CCommandRecordQueue::CCommandRecordQueue(const char *owner, Execute execute, QObject *parent)
+    : QObject(parent), m_owner(owner), m_execute(std::move(execute))
+{
+    m_queue.Open();
+}
+
+CCommandRecordQueue::~CCommandRecordQueue()
+{
+    m_queue.Close(); // frees the records nobody executed
+}
+
+bool CCommandRecordQueue::Queue(const QByteArray &block)
+{
+    const QByteArray record = block.left(qsizetype(COPYDATA_COMMAND::kSize));
+    auto *buffer = new CByteBuffer;
+    if (!buffer->Assign(record.constData(), quint32(record.size())) || !m_queue.Push(buffer)) {
+        delete buffer;
+        return false;
+    }
+    QMetaObject::invokeMethod(this, &CCommandRecordQueue::ProcessCopyData, Qt::QueuedConnection);
+    return true;
+}
+
+void CCommandRecordQueue::ProcessCopyData()
+{
+    // A record whose dialog runs a nested event loop keeps the next records
+    // queued until it is done; each then gets its own posted call again.
+    if (m_bExecuting) {
+        ++m_nDeferred;
+        return;
+    }
+    CByteBuffer *buffer = m_queue.TryPop();
+    if (!buffer)
+        return;
+    const COPYDATA_COMMAND record =
+        COPYDATA_COMMAND::Decode(reinterpret_cast<const char *>(buffer->GetData()), buffer->GetSize());
+    delete buffer;
+    // A digest, not the texts: they may carry a cookie or a login.
+    const QByteArray digest = QCryptographicHash::hash(record.Encode(), QCryptographicHash::Sha256).toHex();
+    platform::TraceSink::WriteF("%s::ProcessCopyData-%u-%u-%s\r\n", m_owner, unsigned(record.dwCommand),
+                                unsigned(record.dwKind), digest.constData());
+    if (m_execute) {
+        m_bExecuting = true;
+        m_execute(record);
+        m_bExecuting = false;
+    }
+    for (; m_nDeferred > 0; --m_nDeferred)
+        QMetaObject::invokeMethod(this, &CCommandRecordQueue::ProcessCopyData, Qt::QueuedConnection);
+}

@@ -1,0 +1,209 @@
+#include "dialogs/accounts/ChooseAccountDialog.h"
+
+#include "dialogs/accounts/AccountDialog.h"
+#include "dialogs/common/DialogTexts.h"
+#include "store/AccountStore.h"
+#include "util/LanguageText.h"
+
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+enum : unsigned int { IDC_CAPTION = 0, IDOK = 1, IDCANCEL = 2, IDC_EDIT = 1004, IDC_ADD = 1007, IDC_DELETE = 1008 };
+constexpr uint32_t kTextExists = 141;
+constexpr uint32_t kTextAccountsCaption = 142;
+const QString kHiddenPassword = QStringLiteral("********");
+
+QString Text(unsigned int id)
+{
+    return LoadDialogText(CChooseAccountDialog::kDialogId, id);
+}
+} // namespace
+
+CChooseAccountDialog::CChooseAccountDialog(CAccountStore &accounts, std::function<void()> save, QWidget *parent)
+    : QDialog(parent), m_accounts(accounts), m_save(std::move(save))
+{
+    setWindowTitle(Text(IDC_CAPTION));
+    m_pList = new QTreeWidget(this);
+    m_pList->setRootIsDecorated(false);
+    m_pList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_pList->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_pList->setHeaderLabels({CLanguageText::Load(202), CLanguageText::Load(203), CLanguageText::Load(204)});
+    m_pList->header()->setSectionsMovable(true);
+    m_pList->setColumnWidth(0, 184);
+    m_pList->setColumnWidth(1, 140);
+    m_pList->setColumnWidth(2, 80);
+    m_pList->setMinimumSize(420, 200);
+
+    auto *add = new QPushButton(Text(IDC_ADD), this);
+    m_pEdit = new QPushButton(Text(IDC_EDIT), this);
+    m_pDelete = new QPushButton(Text(IDC_DELETE), this);
+    auto *side = new QVBoxLayout;
+    side->addWidget(add);
+    side->addWidget(m_pEdit);
+    side->addWidget(m_pDelete);
+    side->addStretch();
+    auto *top = new QHBoxLayout;
+    top->addWidget(m_pList, 1);
+    top->addLayout(side);
+    auto *buttons = new QDialogButtonBox(this);
+    m_pOk = buttons->addButton(Text(IDOK), QDialogButtonBox::AcceptRole);
+    buttons->addButton(Text(IDCANCEL), QDialogButtonBox::RejectRole);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(buttons);
+
+    connect(buttons, &QDialogButtonBox::accepted, this, &CChooseAccountDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &CChooseAccountDialog::reject);
+    connect(add, &QPushButton::clicked, this, [this] { OnAdd(); });
+    connect(m_pEdit, &QPushButton::clicked, this, [this] { OnEdit(); });
+    connect(m_pDelete, &QPushButton::clicked, this, [this] { OnDelete(); });
+    connect(m_pList, &QTreeWidget::itemSelectionChanged, this, [this] { OnSelectionChanged(); });
+    connect(m_pList, &QTreeWidget::itemDoubleClicked, this, [this] {
+        accept();
+    });
+    Fill();
+}
+
+void CChooseAccountDialog::SetProposal(const QString &site, const QString &user, const QString &password)
+{
+    m_bProposal = true;
+    m_strProposedSite = site;
+    m_strProposedUser = user;
+    m_strProposedPassword = password;
+}
+
+void CChooseAccountDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (m_bProposal && !m_bProposalShown) {
+        m_bProposalShown = true;
+        QTimer::singleShot(50, this, [this] { OnAdd(); });
+    }
+}
+
+void CChooseAccountDialog::Fill()
+{
+    m_pList->clear();
+    m_passwords.clear();
+    for (int i = 0; i < m_accounts.GetCount(); ++i) {
+        const ACCOUNT account = m_accounts.GetAt(i);
+        if (account.IsEmpty())
+            continue;
+        AddRow(account.strSite, account.strUserName);
+        m_passwords.insert(account.strSite, account.strPassword);
+    }
+    OnSelectionChanged();
+}
+
+void CChooseAccountDialog::AddRow(const QString &site, const QString &user)
+{
+    new QTreeWidgetItem(m_pList, {site, user, kHiddenPassword});
+}
+
+void CChooseAccountDialog::OnSelectionChanged()
+{
+    const bool selected = m_pList->currentItem() && m_pList->currentItem()->isSelected();
+    m_pOk->setEnabled(selected);
+    m_pEdit->setEnabled(selected);
+    m_pDelete->setEnabled(selected);
+}
+
+bool CChooseAccountDialog::RunEditor(bool editing, QString &site, QString &user, QString &password)
+{
+    if (m_editor)
+        return m_editor(editing, site, user, password);
+    CAccountDialog editor(editing, site, user, password, this);
+    if (editor.exec() != QDialog::Accepted)
+        return false;
+    site = editor.Site();
+    user = editor.UserName();
+    password = editor.Password();
+    return true;
+}
+
+void CChooseAccountDialog::OnAdd()
+{
+    QString site = m_bProposal ? m_strProposedSite : QString();
+    QString user = m_bProposal ? m_strProposedUser : QString();
+    QString password = m_bProposal ? m_strProposedPassword : QString();
+    for (;;) {
+        if (!RunEditor(false, site, user, password))
+            return;
+        QString key = CAccountStore::LowerSite(site);
+        if (m_accounts.Lookup(key).IsEmpty())
+            break;
+        if (m_notice)
+            m_notice();
+        else
+            QMessageBox::warning(this, CLanguageText::Load(kTextAccountsCaption), CLanguageText::Load(kTextExists));
+    }
+    const QString key = CAccountStore::LowerSite(site);
+    AddRow(key, user);
+    m_passwords.insert(key, password);
+    m_accounts.Add(ACCOUNT{key, user, password});
+    if (m_save)
+        m_save();
+}
+
+void CChooseAccountDialog::OnEdit()
+{
+    QTreeWidgetItem *item = m_pList->currentItem();
+    if (!item)
+        return;
+    QString oldSite = item->text(0);
+    QString site = oldSite, user = item->text(1), password = m_passwords.value(oldSite);
+    if (!RunEditor(true, site, user, password))
+        return;
+    const QString key = CAccountStore::LowerSite(site);
+    m_passwords.remove(oldSite);
+    m_passwords.insert(key, password);
+    item->setText(0, key);
+    item->setText(1, user);
+    ACCOUNT account{key, user, password};
+    if (!m_accounts.Modify(oldSite, account))
+        m_accounts.Add(account);
+    if (m_save)
+        m_save();
+}
+
+void CChooseAccountDialog::OnDelete()
+{
+    QTreeWidgetItem *item = m_pList->currentItem();
+    if (!item)
+        return;
+    const int row = m_pList->indexOfTopLevelItem(item);
+    QString site = item->text(0);
+    m_passwords.remove(site);
+    m_accounts.Remove(site);
+    delete item;
+    if (m_save)
+        m_save();
+    const int count = m_pList->topLevelItemCount();
+    if (count > 0) {
+        QTreeWidgetItem *next = m_pList->topLevelItem(std::max(0, row - 1));
+        m_pList->setCurrentItem(next);
+        next->setSelected(true);
+    } else {
+        m_pList->setCurrentItem(nullptr);
+    }
+    OnSelectionChanged();
+}
+
+void CChooseAccountDialog::accept()
+{
+    QTreeWidgetItem *item = m_pList->currentItem();
+    if (!item || !item->isSelected())
+        return;
+    m_strChosenUser = item->text(1);
+    m_strChosenPassword = m_passwords.value(item->text(0));
+    if (m_strChosenUser.isEmpty())
+        return;
+    QDialog::accept();
+}

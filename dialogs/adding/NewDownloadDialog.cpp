@@ -1,0 +1,150 @@
+#include "dialogs/adding/NewDownloadDialog.h"
+
+#include "dialogs/common/DialogTexts.h"
+#include "dialogs/adding/TabNewSettings.h"
+#include "store/DownloadItem.h"
+#include "store/Settings.h"
+#include "util/CopyDataCommand.h"
+#include "util/LanguageText.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+enum : unsigned int { IDC_CAPTION = 0, IDOK = 1, IDCANCEL = 2, IDC_HEADING = 1126, IDC_SUBHEADING = 1125, IDC_ON_START_DL = 1093,
+                      IDC_AUTO_CATEGORIZE = 1241 };
+constexpr uint32_t kTextBadURL = 269;
+constexpr uint32_t kTextNoName = 199;
+
+QString Text(unsigned int id)
+{
+    return LoadDialogText(CNewDownloadDialog::kDialogId, id);
+}
+
+void Warn(QWidget *parent, uint32_t textId)
+{
+    QMessageBox::warning(parent, QString::fromLatin1(kQuarnWindowTitle), CLanguageText::Load(textId));
+}
+
+} // namespace
+
+CNewDownloadDialog::CNewDownloadDialog(CSettings &settings, ICategoryFolderSource &categories,
+                                       IPageResolver *resolver, QWidget *parent)
+    : QDialog(parent), m_settings(settings)
+{
+    setWindowTitle(Text(IDC_CAPTION));
+    auto *heading = new QLabel(Text(IDC_HEADING), this);
+    QFont font = heading->font();
+    font.setPointSize(font.pointSize() + 2);
+    font.setWeight(QFont::DemiBold);
+    heading->setFont(font);
+    auto *subheading = new QLabel(Text(IDC_SUBHEADING), this);
+    subheading->setWordWrap(true);
+
+    m_pTabs = new QTabWidget(this);
+    m_pSettingsPage = new CTabNewSettings(settings, categories, resolver, m_pTabs);
+    m_pTabs->addTab(m_pSettingsPage, m_pSettingsPage->windowTitle());
+
+    m_pOnStartDL = new QCheckBox(Text(IDC_ON_START_DL), this);
+    m_pAutoCategorize = new QCheckBox(Text(IDC_AUTO_CATEGORIZE), this);
+    auto *buttons = new QDialogButtonBox(this);
+    m_pOk = buttons->addButton(Text(IDOK), QDialogButtonBox::AcceptRole);
+    auto *cancel = buttons->addButton(Text(IDCANCEL), QDialogButtonBox::RejectRole);
+    // Enter never presses a button: the pages swallow it.
+    m_pOk->setAutoDefault(false);
+    cancel->setAutoDefault(false);
+    connect(buttons, &QDialogButtonBox::accepted, this, &CNewDownloadDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &CNewDownloadDialog::reject);
+    connect(m_pAutoCategorize, &QCheckBox::toggled, m_pSettingsPage, [this](bool on) {
+        m_pSettingsPage->SetAutoCategorize(on);
+    });
+    connect(m_pSettingsPage, &CTabNewSettings::checkRunning, m_pOk, [this](bool running) {
+        m_pOk->setEnabled(!running);
+    });
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(heading);
+    layout->addWidget(subheading);
+    layout->addWidget(m_pTabs, 1);
+    layout->addWidget(m_pOnStartDL);
+    layout->addWidget(m_pAutoCategorize);
+    layout->addWidget(buttons);
+}
+
+CNewDownloadDialog::~CNewDownloadDialog() = default;
+
+bool CNewDownloadDialog::Run(NEW_DOWNLOAD_VALUES &values, CSettings &settings, ICategoryFolderSource &categories,
+                             IPageResolver *resolver, QWidget *parent)
+{
+    CNewDownloadDialog dialog(settings, categories, resolver, parent);
+    dialog.SetValues(values);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    values = dialog.Values();
+    return true;
+}
+
+void CNewDownloadDialog::showEvent(QShowEvent *event)
+{
+    if (!m_bInitialised)
+        Init();
+    QDialog::showEvent(event);
+}
+
+void CNewDownloadDialog::Init()
+{
+    m_bInitialised = true;
+    const DOWNLOAD_OPTIONS download = m_settings.GetDownload();
+    m_pOnStartDL->setChecked(download.OnStartDL != 0);
+    m_pAutoCategorize->setChecked(download.AutoCategorize != 0);
+    m_pSettingsPage->Init(m_values, download.AutoCategorize != 0);
+    m_pSettingsPage->URLEdit()->setFocus();
+}
+
+void CNewDownloadDialog::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void CNewDownloadDialog::accept()
+{
+    if (m_pSettingsPage->IsChecking())
+        return;
+    NEW_DOWNLOAD_VALUES values = m_pSettingsPage->Values();
+    // The address must begin with a scheme the engine downloads; one merely
+    // holding it somewhere ("javascript:... http://...") is refused.
+    if (!IsDownloadURL(values.strURL.trimmed())) {
+        Warn(this, kTextBadURL);
+        return;
+    }
+    if (values.strFileName.isEmpty()) {
+        Warn(this, kTextNoName);
+        return;
+    }
+    DOWNLOAD_OPTIONS download = m_settings.GetDownload();
+    download.StartSetting = values.nStartSetting;
+    download.OnStartDL = m_pOnStartDL->isChecked() ? 1 : 0;
+    download.AutoCategorize = m_pAutoCategorize->isChecked() ? 1 : 0;
+    m_settings.SetDownload(download);
+    m_settings.Save();
+    m_values = values;
+    QDialog::accept();
+}
+
+void CNewDownloadDialog::reject()
+{
+    m_pSettingsPage->CloseChecks();
+    QDialog::reject();
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "core/NewDownloadValues.h"
+
+#include <QDialog>
+
+class CSettings;
+class CTabNewSettings;
+class ICategoryFolderSource;
+class IPageResolver;
+class QCheckBox;
+class QPushButton;
+class QTabWidget;
+
+// The modal dialog in which the user confirms one new download. It adds
+// nothing: the caller fills the values, runs it and builds the download from
+// the values OK hands back. OK also stores the start choice, "OnStartDL" and
+// "AutoCategorize" in the settings. OK is disabled while a URL check runs.
+class CNewDownloadDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    static constexpr unsigned int kDialogId = 145;
+
+    CNewDownloadDialog(CSettings &settings, ICategoryFolderSource &categories, IPageResolver *resolver,
+                       QWidget *parent = nullptr);
+    ~CNewDownloadDialog() override;
+
+    // Before exec(): the caller's values.
+    void SetValues(const NEW_DOWNLOAD_VALUES &values) { m_values = values; }
+    // After OK: the values to build the download from.
+    const NEW_DOWNLOAD_VALUES &Values() const { return m_values; }
+
+    CTabNewSettings *SettingsPage() const { return m_pSettingsPage; }
+    QPushButton *OkButton() const { return m_pOk; }
+
+    // Runs the dialog over the values; true on OK (values updated).
+    static bool Run(NEW_DOWNLOAD_VALUES &values, CSettings &settings, ICategoryFolderSource &categories,
+                    IPageResolver *resolver, QWidget *parent);
+
+public slots:
+    void accept() override;
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void Init();
+
+    CSettings &m_settings;
+    NEW_DOWNLOAD_VALUES m_values;
+    bool m_bInitialised = false;
+    QTabWidget *m_pTabs = nullptr;
+    CTabNewSettings *m_pSettingsPage = nullptr;
+    QCheckBox *m_pOnStartDL = nullptr;
+    QCheckBox *m_pAutoCategorize = nullptr;
+    QPushButton *m_pOk = nullptr;
+};

@@ -1,0 +1,545 @@
+#include "dialogs/adding/TabNewSettings.h"
+
+#include "core/DownloadAdder.h"
+#include "core/PostedMessage.h"
+#include "core/QNDownloadDoc.h"
+#include "app/QuarnApp.h"
+#include "dialogs/categories/CategoryEditing.h"
+#include "dialogs/adding/CheckURL.h"
+#include "dialogs/common/DialogTexts.h"
+#include "store/DownloadStore.h"
+#include "store/Settings.h"
+#include "util/LanguageText.h"
+#include "util/PathNames.h"
+#include "util/URLNames.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeDatabase>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QToolButton>
+
+namespace {
+
+// Controls of the page (ids of its texts in the language files).
+enum : unsigned int {
+    IDC_LOGIN = 1027, IDC_ACCOUNT = 1004, IDC_CHECK = 1237,
+    IDC_START_NOW = 2037, IDC_ADD_ONLY = 2038, IDC_SCHEDULE = 2039,
+    IDS_URL = 1300, IDS_FILE_NAME = 1301, IDS_FOLDER = 1302, IDS_CATEGORY = 1303, IDS_COMMENT = 1304,
+    IDS_CONNECTIONS = 1305, IDS_PRIORITY = 1306, IDS_SIZE = 1307, IDS_USER = 1308, IDS_PASSWORD = 1309,
+    IDS_START_GROUP = 1310, IDS_LOGIN_GROUP = 1311,
+};
+constexpr uint32_t kTextUnknownSize = 236;
+constexpr uint32_t kTextPriority = 153;
+constexpr uint32_t kTextNoPriority = 152;
+constexpr unsigned int kPriorityIcons = 208; // 208-213
+constexpr unsigned int kCategoryIcons[] = {297, 308, 304, 310, 306};
+
+QString Text(unsigned int id)
+{
+    return LoadDialogText(CTabNewSettings::kDialogId, id);
+}
+
+QIcon FileTypeIcon(const QString &name)
+{
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(name, QMimeDatabase::MatchExtension);
+    return QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName(),
+                                                              QIcon::fromTheme(QStringLiteral("text-x-generic"))));
+}
+
+} // namespace
+
+CTabNewSettings::CTabNewSettings(CSettings &settings, ICategoryFolderSource &categories, IPageResolver *resolver,
+                                 QWidget *parent)
+    : QWidget(parent), m_settings(settings), m_categories(categories), m_pResolver(resolver),
+      m_checks(std::make_shared<CCheckTable>())
+{
+    setWindowTitle(CLanguageText::Load(185));
+    BuildLayout();
+}
+
+CTabNewSettings::~CTabNewSettings()
+{
+    // A check still running reports to a window id that is gone: its posts are dropped.
+    m_checks->AbortAll();
+}
+
+void CTabNewSettings::BuildLayout()
+{
+    auto *grid = new QGridLayout;
+    int row = 0;
+    auto label = [&](unsigned int id, QWidget *buddy) {
+        auto *l = new QLabel(Text(id), this);
+        l->setBuddy(buddy);
+        return l;
+    };
+    m_pURL = new QLineEdit(this);
+    m_pCheck = new QPushButton(Text(IDC_CHECK), this);
+    grid->addWidget(label(IDS_URL, m_pURL), row, 0);
+    grid->addWidget(m_pURL, row, 1, 1, 3);
+    grid->addWidget(m_pCheck, row++, 4);
+
+    m_pFileName = new QLineEdit(this);
+    m_pFileIcon = new QLabel(this);
+    m_pFileIcon->setFixedSize(20, 20);
+    grid->addWidget(label(IDS_FILE_NAME, m_pFileName), row, 0);
+    grid->addWidget(m_pFileName, row, 1, 1, 3);
+    grid->addWidget(m_pFileIcon, row++, 4, Qt::AlignCenter);
+
+    m_pFolder = new QLineEdit(this);
+    auto *browse = new QToolButton(this);
+    browse->setText(QStringLiteral("..."));
+    grid->addWidget(label(IDS_FOLDER, m_pFolder), row, 0);
+    grid->addWidget(m_pFolder, row, 1, 1, 3);
+    grid->addWidget(browse, row++, 4);
+
+    m_pCategory = new QComboBox(this);
+    m_pSize = new QLabel(this);
+    m_pCategoryMenu = new QToolButton(this);
+    m_pCategoryMenu->setIcon(LoadLanguageIcon(kCategoryIcons[0]));
+    m_pCategoryMenu->setText(QStringLiteral("..."));
+    auto *category = new QHBoxLayout;
+    category->addWidget(m_pCategory, 1);
+    category->addWidget(m_pCategoryMenu);
+    grid->addWidget(label(IDS_CATEGORY, m_pCategory), row, 0);
+    grid->addLayout(category, row, 1);
+    grid->addWidget(new QLabel(Text(IDS_SIZE), this), row, 2, Qt::AlignRight);
+    grid->addWidget(m_pSize, row++, 3, 1, 2);
+
+    m_pConnections = new QSpinBox(this);
+    m_pConnections->setRange(1, 10);
+    m_pPriority = new QComboBox(this);
+    grid->addWidget(label(IDS_CONNECTIONS, m_pConnections), row, 0);
+    grid->addWidget(m_pConnections, row, 1, Qt::AlignLeft);
+    grid->addWidget(label(IDS_PRIORITY, m_pPriority), row, 2, Qt::AlignRight);
+    grid->addWidget(m_pPriority, row++, 3, 1, 2);
+    for (int i = 0; i < 5; ++i)
+        m_pPriority->addItem(LoadLanguageIcon(kPriorityIcons + i),
+                             CLanguageText::Load(kTextPriority) + QStringLiteral(" %1").arg(i + 1));
+    m_pPriority->addItem(LoadLanguageIcon(kPriorityIcons + 5), CLanguageText::Load(kTextNoPriority));
+
+    m_pComment = new QLineEdit(this);
+    grid->addWidget(label(IDS_COMMENT, m_pComment), row, 0);
+    grid->addWidget(m_pComment, row++, 1, 1, 4);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(3, 1);
+
+    auto *loginBox = new QGroupBox(Text(IDS_LOGIN_GROUP), this);
+    auto *loginGrid = new QGridLayout(loginBox);
+    m_pLogin = new QCheckBox(Text(IDC_LOGIN), loginBox);
+    m_pUser = new QLineEdit(loginBox);
+    m_pPassword = new QLineEdit(loginBox);
+    m_pPassword->setEchoMode(QLineEdit::Password);
+    m_pAccount = new QPushButton(Text(IDC_ACCOUNT), loginBox);
+    loginGrid->addWidget(m_pLogin, 0, 0, 1, 2);
+    loginGrid->addWidget(m_pAccount, 0, 3, Qt::AlignRight);
+    loginGrid->addWidget(label(IDS_USER, m_pUser), 1, 0);
+    loginGrid->addWidget(m_pUser, 1, 1);
+    loginGrid->addWidget(label(IDS_PASSWORD, m_pPassword), 1, 2);
+    loginGrid->addWidget(m_pPassword, 1, 3);
+
+    auto *startBox = new QGroupBox(Text(IDS_START_GROUP), this);
+    auto *startRow = new QHBoxLayout(startBox);
+    m_pStart = new QButtonGroup(this);
+    for (unsigned int id : {IDC_START_NOW, IDC_ADD_ONLY, IDC_SCHEDULE}) {
+        auto *radio = new QRadioButton(Text(id), startBox);
+        m_pStart->addButton(radio, int(id - IDC_START_NOW + 1));
+        startRow->addWidget(radio);
+    }
+    startRow->addStretch();
+
+    m_pStatus = new QLabel(this);
+    m_pStatus->setMinimumWidth(300);
+    auto *page = new QVBoxLayout(this);
+    page->addLayout(grid);
+    page->addWidget(loginBox);
+    page->addWidget(startBox);
+    page->addWidget(m_pStatus);
+    page->addStretch();
+
+    connect(m_pURL, &QLineEdit::textEdited, this, [this] { OnURLChanged(); });
+    connect(m_pFileName, &QLineEdit::textChanged, this, [this] { OnFileNameChanged(); });
+    connect(m_pLogin, &QCheckBox::toggled, this, [this] { ApplyLogin(); });
+    connect(m_pCategory, qOverload<int>(&QComboBox::activated), this, [this](int i) { OnCategorySelected(i); });
+    connect(browse, &QToolButton::clicked, this, [this] { OnBrowse(); });
+    connect(m_pCategoryMenu, &QToolButton::clicked, this, [this] { OnCategoryMenu(); });
+    SetCategoryStore(theApp && theApp->m_pDownloadDoc ? &theApp->m_pDownloadDoc->Store() : nullptr);
+    connect(m_pAccount, &QPushButton::clicked, this, [this] { OnAccount(); });
+    connect(m_pCheck, &QPushButton::clicked, this, [this] { StartCheckURL(); });
+}
+
+void CTabNewSettings::Init(const NEW_DOWNLOAD_VALUES &values, bool autoCategorize)
+{
+    m_values = values;
+    m_bAutoCategorize = autoCategorize;
+    m_bFilling = true;
+    QString first;
+    if (SplitPastedURLs(m_values.strURL, first)) {
+        m_values.strURL = first.trimmed();
+        GetFileNameFromURL(m_values.strURL, m_values.strFileName);
+        MakeValidFileName(m_values.strFileName);
+    }
+    m_pURL->setText(m_values.strURL);
+    m_pFileName->setText(m_values.strFileName);
+    GetFileNameFromURL(m_values.strURL.trimmed(), m_strDerivedName);
+    MakeValidFileName(m_strDerivedName);
+    m_pSize->setText(CLanguageText::Load(kTextUnknownSize));
+    m_pConnections->setValue(int(m_values.nConnections ? m_values.nConnections
+                                                       : m_settings.GetConnection().ConcurrentConnections));
+    const DOWNLOAD_OPTIONS download = m_settings.GetDownload();
+    const uint32_t start = download.StartSetting == 1 || download.StartSetting == 3 ? download.StartSetting : 2;
+    m_pStart->button(int(start))->setChecked(true);
+    m_pFolder->setText(m_values.strFolder.isEmpty() ? DownloadDir() : m_values.strFolder);
+    m_pPriority->setCurrentIndex(int(std::min<uint32_t>(download.DefaultPriority, 5)));
+    FillCategoryCombo();
+    m_pURL->setReadOnly(m_values.bReadOnlyURL);
+    m_pLogin->setChecked(m_values.bLogin);
+    m_pUser->setText(m_values.strUserName);
+    m_pPassword->setText(m_values.strPassword);
+    m_pComment->setText(m_values.strComment);
+    m_bFilling = false;
+    ApplyLogin();
+    if (!m_values.bReadOnlyURL) {
+        OnURLChanged();
+    } else {
+        SelectCategoryId(m_values.nCategoryID);
+        m_pFolder->setText(m_values.strFolder);
+    }
+    OnFileNameChanged();
+    if (!m_pURL->text().trimmed().isEmpty())
+        StartCheckURL();
+}
+
+NEW_DOWNLOAD_VALUES CTabNewSettings::Values()
+{
+    NEW_DOWNLOAD_VALUES v = m_values;
+    v.strURL = m_pURL->text();
+    v.strFileName = m_pFileName->text();
+    v.strFolder = m_pFolder->text();
+    v.strComment = m_pComment->text();
+    v.nCategoryID = m_pCategory->currentIndex() > 0 ? m_pCategory->currentData().toUInt() : 0;
+    v.bLogin = m_pLogin->isChecked();
+    v.strUserName = m_pUser->text();
+    v.strPassword = m_pPassword->text();
+    v.nConnections = uint32_t(m_pConnections->value());
+    v.nPriority = uint32_t(std::max(0, m_pPriority->currentIndex()));
+    v.nStartSetting = uint32_t(std::max(1, m_pStart->checkedId()));
+    return v;
+}
+
+bool CTabNewSettings::SplitPastedURLs(const QString &text, QString &first)
+{
+    QString joined = text;
+    for (QChar &c : joined) {
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QLatin1Char('\t') || c == QLatin1Char(' '))
+            c = QLatin1Char('|');
+    }
+    const QString lower = joined.toLower();
+    const std::vector<qsizetype> starts = CDownloadAdder::FindURLStarts(lower, 2);
+    first.clear();
+    if (starts.size() < 2)
+        return false;
+    first = text.mid(starts[0], starts[1] - starts[0]);
+    first.remove(QLatin1Char('\r')).remove(QLatin1Char('\n')).remove(QLatin1Char('\t'));
+    return true;
+}
+
+bool CTabNewSettings::TakeURLCredentials(QString &url, QString &user, QString &password)
+{
+    const qsizetype scheme = url.indexOf(QLatin1String("://"));
+    if (scheme < 0)
+        return false;
+    const qsizetype hostStart = scheme + 3;
+    qsizetype slash = url.indexOf(QLatin1Char('/'), hostStart);
+    if (slash < 0)
+        slash = url.size();
+    const qsizetype at = url.lastIndexOf(QLatin1Char('@'), slash - 1);
+    if (at < hostStart)
+        return false;
+    const QStringList pieces = url.mid(hostStart, at - hostStart).split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    user = pieces.value(0);
+    password = pieces.value(1);
+    url.remove(hostStart, at + 1 - hostStart);
+    return true;
+}
+
+void CTabNewSettings::OnURLChanged()
+{
+    if (m_bFilling)
+        return;
+    // The name follows the address while the user has not written one of
+    // their own, so typing an address letter by letter ends with its name.
+    if (m_pFileName->text().isEmpty() || m_pFileName->text() == m_strDerivedName) {
+        QString name;
+        GetFileNameFromURL(m_pURL->text().trimmed(), name);
+        MakeValidFileName(name);
+        m_strDerivedName = name;
+        m_pFileName->setText(name);
+    }
+    QString url = m_pURL->text();
+    QString user, password;
+    if (TakeURLCredentials(url, user, password)) {
+        m_pURL->setText(url);
+        if (!user.isEmpty()) {
+            m_pUser->setText(user);
+            m_pPassword->setText(password);
+        }
+    }
+    if (!m_pUser->text().isEmpty())
+        m_pLogin->setChecked(true);
+    ApplyCategoryForFile();
+    ApplyLogin();
+    OnFileNameChanged();
+}
+
+void CTabNewSettings::OnFileNameChanged()
+{
+    m_pFileIcon->setPixmap(FileTypeIcon(m_pFileName->text()).pixmap(16, 16));
+}
+
+void CTabNewSettings::ApplyLogin()
+{
+    const bool on = m_pLogin->isChecked();
+    m_pUser->setEnabled(on);
+    m_pPassword->setEnabled(on);
+    m_pAccount->setEnabled(on);
+}
+
+QString CTabNewSettings::DownloadDir() const
+{
+    return m_settings.GetCompletion().DownloadDir;
+}
+
+void CTabNewSettings::FillCategoryCombo()
+{
+    m_tree = m_categories.LoadCategoryTree();
+    m_pCategory->clear();
+    m_pCategory->addItem(QString(), 0u);
+    for (const CATEGORY_FOLDER_ENTRY &entry : m_tree) {
+        const unsigned int icon = kCategoryIcons[std::clamp(entry.icon, 0, 4)];
+        m_pCategory->addItem(LoadLanguageIcon(icon), entry.name, entry.id);
+    }
+}
+
+void CTabNewSettings::SelectCategoryId(uint32_t id)
+{
+    const int index = m_pCategory->findData(id);
+    if (index >= 0)
+        m_pCategory->setCurrentIndex(index);
+}
+
+void CTabNewSettings::ApplyCategoryForFile()
+{
+    m_tree = m_categories.LoadCategoryTree();
+    const QString name = m_pFileName->text();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (m_bAutoCategorize && dot >= 0) {
+        const QString extension = name.mid(dot + 1).toLower();
+        for (const CATEGORY_FOLDER_ENTRY &entry : m_tree) {
+            if (!entry.extensions.contains(extension))
+                continue;
+            for (int i = 1; i < m_pCategory->count(); ++i) {
+                if (m_pCategory->itemText(i).compare(entry.name, Qt::CaseInsensitive) == 0) {
+                    m_pCategory->setCurrentIndex(i);
+                    if (!entry.folder.isEmpty())
+                        m_pFolder->setText(entry.folder);
+                    return;
+                }
+            }
+            break;
+        }
+    }
+    m_pCategory->setCurrentIndex(0);
+    m_pFolder->setText(DownloadDir());
+}
+
+void CTabNewSettings::OnCategorySelected(int index)
+{
+    if (index >= 1) {
+        const uint32_t id = m_pCategory->itemData(index).toUInt();
+        for (const CATEGORY_FOLDER_ENTRY &entry : m_tree) {
+            if (entry.id == id) {
+                m_pFolder->setText(entry.folder);
+                return;
+            }
+        }
+        return;
+    }
+    m_pFolder->setText(DownloadDir());
+}
+
+void CTabNewSettings::SetCategoryStore(CDownloadStore *pStore)
+{
+    m_pStore = pStore;
+    m_pCategoryMenu->setVisible(pStore != nullptr);
+}
+
+CCategoryEditing CTabNewSettings::Editing()
+{
+    // This page's own texts for a refused add or delete.
+    return CCategoryEditing(*m_pStore, [this] { return DownloadDir(); }, this, CATEGORY_EDIT_TEXTS{240, 242, 241});
+}
+
+void CTabNewSettings::OnCategoryMenu()
+{
+    if (!m_pStore)
+        return;
+    CCategoryEditing::RunPageMenu(this, m_pCategoryMenu, m_pCategory->currentIndex() > 0,
+                                  {[this] { OnAddCategory(); }, [this] { OnEditCategory(); },
+                                   [this] { OnDeleteCategory(); }});
+}
+
+// The category just added or edited is chosen by its id and gives its folder.
+void CTabNewSettings::ChooseCategory(uint32_t id)
+{
+    FillCategoryCombo();
+    SelectCategoryId(id);
+    OnCategorySelected(m_pCategory->currentIndex());
+}
+
+void CTabNewSettings::OnAddCategory()
+{
+    const uint32_t selected = m_pCategory->currentIndex() > 0 ? m_pCategory->currentData().toUInt() : 0;
+    if (!m_pStore)
+        return;
+    if (const uint32_t id = Editing().AddCategory(selected))
+        ChooseCategory(id);
+}
+
+void CTabNewSettings::OnEditCategory()
+{
+    const uint32_t selected = m_pCategory->currentIndex() > 0 ? m_pCategory->currentData().toUInt() : 0;
+    if (m_pStore && selected != 0 && Editing().EditCategory(selected))
+        ChooseCategory(selected);
+}
+
+void CTabNewSettings::OnDeleteCategory()
+{
+    const uint32_t selected = m_pCategory->currentIndex() > 0 ? m_pCategory->currentData().toUInt() : 0;
+    if (!m_pStore || !Editing().DeleteCategory(selected))
+        return;
+    FillCategoryCombo();
+    m_pCategory->setCurrentIndex(0);
+    m_pFolder->setText(DownloadDir());
+}
+
+void CTabNewSettings::OnBrowse()
+{
+    const QString folder = QFileDialog::getExistingDirectory(this, QString(), m_pFolder->text());
+    if (!folder.isEmpty())
+        m_pFolder->setText(folder);
+}
+
+void CTabNewSettings::OnAccount()
+{
+    if (!m_chooseAccount)
+        return;
+    QString user = m_pUser->text(), password = m_pPassword->text();
+    if (m_chooseAccount(GetURLRoot(m_pURL->text().trimmed()), user, password)) {
+        m_pUser->setText(user);
+        m_pPassword->setText(password);
+        m_pLogin->setChecked(true);
+    }
+}
+
+void CTabNewSettings::StartCheckURL()
+{
+    AbortChecks();
+    auto param = std::make_shared<CHECK_URL_PARAM>();
+    param->input.strURL = m_pURL->text().trimmed();
+    param->input.strFileName = m_pFileName->text();
+    param->input.bLogin = m_pLogin->isChecked();
+    param->input.strUserName = m_pUser->text();
+    param->input.strPassword = m_pPassword->text();
+    param->input.strUserAgent = m_settings.GetConnection().UserAgentString;
+    param->input.nTimeoutSeconds = m_nCheckTimeout;
+    const PROXY_OPTIONS proxy = m_settings.GetProxy();
+    if (proxy.HttpEnabled) {
+        param->input.proxy.HttpEnabled = 1;
+        param->input.proxy.HttpProxy = proxy.HttpProxy;
+        param->input.proxy.HttpPort = proxy.HttpPort;
+        param->input.proxy.HttpLogin = proxy.HttpLogin;
+        param->input.proxy.HttpUsername = proxy.HttpUsername;
+        param->input.proxy.HttpPassword = proxy.HttpPassword;
+    }
+    param->pResolver = m_pResolver;
+    param->table = m_checks;
+    const quint64 serial = ++m_nCheckSerial;
+    const uint32_t window = m_windowId.Get();
+    param->post = [window, serial](uint32_t message, const CHECK_URL_RESULT &result) {
+        auto posted = std::make_unique<CPostedMessage>(message, serial);
+        posted->SetPayload(std::make_unique<CHECK_URL_RESULT>(result));
+        CWindowRegistry::Post(window, std::move(posted));
+    };
+    if (!StartCheckURLThread(param))
+        return;
+    ++m_nRunningChecks;
+    m_pCheck->setEnabled(false);
+    emit checkRunning(true);
+}
+
+void CTabNewSettings::AbortChecks()
+{
+    m_checks->AbortAll();
+}
+
+bool CTabNewSettings::CloseChecks(int rounds, int waitMs)
+{
+    return m_checks->CloseAndWait(rounds, waitMs);
+}
+
+bool CTabNewSettings::event(QEvent *e)
+{
+    if (e->type() != CPostedMessage::EventType())
+        return QWidget::event(e);
+    auto *posted = static_cast<CPostedMessage *>(e);
+    if (const CHECK_URL_RESULT *result = posted->Payload<CHECK_URL_RESULT>())
+        OnCheckMessage(posted->Message(), posted->WParam(), *result);
+    return true;
+}
+
+void CTabNewSettings::OnCheckMessage(uint32_t message, quint64 serial, const CHECK_URL_RESULT &result)
+{
+    if (message == UM_CHECK_DONE) {
+        // OK comes back only when no check runs any more, so a stopped older
+        // check cannot let the dialog close under a newer one.
+        if (m_nRunningChecks > 0 && --m_nRunningChecks == 0) {
+            m_pCheck->setEnabled(true);
+            emit checkRunning(false);
+        }
+        return;
+    }
+    if (serial != m_nCheckSerial)
+        return; // a check that was told to stop
+    switch (message) {
+    case UM_CHECK_STATUS:
+        m_pStatus->setText(result.strStatus);
+        if (!result.strSizeText.isEmpty())
+            m_pSize->setText(result.strSizeText);
+        if (!result.strURL.isEmpty() && !m_values.bReadOnlyURL)
+            m_pURL->setText(result.strURL);
+        if (!result.strFileName.isEmpty())
+            m_pFileName->setText(result.strFileName);
+        break;
+    case UM_CHECK_CATEGORIZE:
+        if (!m_values.bReadOnlyURL)
+            ApplyCategoryForFile();
+        break;
+    case UM_CHECK_NO_RESUME:
+        m_pConnections->setValue(1);
+        m_pConnections->setEnabled(false);
+        break;
+    default:
+        break;
+    }
+}

@@ -1,0 +1,42 @@
+#include "dialogs/adding/YouTubeQualitySelectionDialog.h"
+
+#include "dialogs/common/DialogTexts.h"
+#include "util/LanguageText.h"
+
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace {
+enum : unsigned int { IDC_CAPTION = 0, IDOK = 1 };
+constexpr uint32_t kTextBefore = 421;
+constexpr uint32_t kTextAfter = 422;
+} // namespace
+
+CYouTubeQualitySelectionDialog::CYouTubeQualitySelectionDialog(QWidget *parent) : QDialog(parent)
+{
+    setWindowTitle(LoadDialogText(kDialogId, IDC_CAPTION));
+    auto *icon = new QLabel(this);
+    icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
+    m_pText = new QLabel(this);
+    m_pText->setWordWrap(true);
+    m_pText->setMinimumWidth(300);
+    auto *buttons = new QDialogButtonBox(this);
+    buttons->addButton(LoadDialogText(kDialogId, IDOK), QDialogButtonBox::AcceptRole)->setDefault(true);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    auto *head = new QHBoxLayout;
+    head->addWidget(icon, 0, Qt::AlignTop);
+    head->addWidget(m_pText, 1);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(head);
+    layout->addWidget(buttons);
+}
+
+void CYouTubeQualitySelectionDialog::SetQuality(const QString &quality)
+{
+    m_strNotice = CLanguageText::Load(kTextBefore) + quality.toUpper() + CLanguageText::Load(kTextAfter);
+    m_pText->setText(m_strNotice);
+}

@@ -1,0 +1,48 @@
+#include "dialogs/batch/DocumentBatchTarget.h"
+
+#include "core/list/DownloadListModel.h"
+#include "core/QNDownloadDoc.h"
+#include "app/list/QNDownloadView.h"
+#include "core/UserMessages.h"
+#include "core/WindowRegistry.h"
+#include "util/LanguageText.h"
+
+#include <QMessageBox>
+
+CDocumentBatchTarget::CDocumentBatchTarget(CQNDownloadDoc &doc, CQNDownloadView *view, QWidget *owner)
+    : m_doc(doc), m_pView(view), m_owner(owner)
+{
+}
+
+void CDocumentBatchTarget::AddItems(const std::vector<DOWNLOAD_ITEM> &items, std::vector<uint32_t> &ids,
+                                    std::vector<uint32_t> &results)
+{
+    m_doc.Store().AddItems(items, ids, results);
+}
+
+void CDocumentBatchTarget::QueueDownloads(const std::vector<uint32_t> &ids)
+{
+    m_doc.QueueDownloads(ids);
+}
+
+int CDocumentBatchTarget::ListRowCount() const
+{
+    return m_pView ? m_pView->Model()->rowCount() : 0;
+}
+
+void CDocumentBatchTarget::SelectListRow(int row)
+{
+    if (m_pView)
+        CWindowRegistry::Post(m_pView->WindowId(), UM_SELECT_ITEMS, quint64(row), row);
+}
+
+void CDocumentBatchTarget::ShowDownloadStatus(uint32_t nURLID)
+{
+    if (m_pView)
+        CWindowRegistry::Post(m_pView->WindowId(), UM_SHOW_DOWNLOAD_STATUS, nURLID, 1);
+}
+
+void CDocumentBatchTarget::ShowMessage(unsigned int nStringID)
+{
+    QMessageBox::warning(m_owner, QString(), CLanguageText::Load(nStringID));
+}

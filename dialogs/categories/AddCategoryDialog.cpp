@@ -1,0 +1,315 @@
+#include "dialogs/categories/AddCategoryDialog.h"
+
+#include "dialogs/common/LanguagePictures.h"
+#include "core/PaneMessages.h"
+#include "core/PostedMessage.h"
+#include "dialogs/common/QNComboBox.h"
+#include "store/DownloadStore.h"
+#include "util/CopyDataCommand.h"
+#include "util/LanguageText.h"
+
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+enum : unsigned int {
+    IDOK = 1, IDCANCEL = 2,
+    IDS_NAME = 1300, IDS_FOLDER = 1301, IDS_EXTENSIONS = 1302, IDS_ICON = 1303, IDS_EXTENSIONS_HINT = 1304,
+};
+constexpr unsigned int kTextHeading = 169;
+constexpr unsigned int kTextDescription = 187;
+constexpr unsigned int kTextEditHeading = 188;
+constexpr unsigned int kTextEditDescription = 189;
+constexpr unsigned int kTextEditCaption = 205;
+constexpr unsigned int kTextNoName = 206;
+constexpr unsigned int kTextNoFolder = 207;
+constexpr unsigned int kTextCreateFolder = 208;
+constexpr unsigned int kTextFolderNotCreated = 209;
+constexpr unsigned int kTextFontFace = 283;
+constexpr unsigned int kTextDuplicateName = 450;
+constexpr unsigned int kTextClash1 = 451, kTextClash2 = 452, kTextClash3 = 453;
+constexpr unsigned int kCategoryIcons[] = {297, 308, 304, 310, 306};
+constexpr int kPreviewSize = 32;
+
+QString Text(unsigned int control)
+{
+    return LanguageDialogText(CAddCategoryDialog::kDialogId, control);
+}
+
+int ClampIcon(int nIcon)
+{
+    return nIcon >= 0 && nIcon < CAddCategoryDialog::kIconCount ? nIcon : 0;
+}
+
+} // namespace
+
+CAddCategoryDialog::CAddCategoryDialog(CDownloadStore &store, const QString &downloadDir, QWidget *parent)
+    : QDialog(parent), m_store(store), m_strDownloadDir(downloadDir),
+      m_strHeading(CLanguageText::Load(kTextHeading)), m_strDescription(CLanguageText::Load(kTextDescription))
+{
+    setWindowTitle(Text(0));
+    BuildLayout();
+}
+
+void CAddCategoryDialog::SetEditing(uint32_t nID, const QString &name)
+{
+    m_bEditing = true;
+    m_nEditID = nID;
+    m_strName = name;
+    SetHeadings(CLanguageText::Load(kTextEditHeading), CLanguageText::Load(kTextEditDescription));
+}
+
+void CAddCategoryDialog::SetHeadings(const QString &heading, const QString &description)
+{
+    m_strHeading = heading;
+    m_strDescription = description;
+}
+
+void CAddCategoryDialog::BuildLayout()
+{
+    m_pHeading = new QLabel(this);
+    QFont font(CLanguageText::Load(kTextFontFace));
+    font.setPointSize(10);
+    font.setWeight(QFont::DemiBold);
+    m_pHeading->setFont(font);
+    m_pDescription = new QLabel(this);
+    m_pDescription->setWordWrap(true);
+
+    m_pName = new QLineEdit(this);
+    m_pFolder = new QLineEdit(this);
+    m_pFolder->setMinimumWidth(320);
+    auto *browse = new QToolButton(this);
+    browse->setText(QStringLiteral("..."));
+    m_pExtensions = new QLineEdit(this);
+    m_pExtensions->setPlaceholderText(Text(IDS_EXTENSIONS_HINT));
+    m_pIcon = new CQNComboBox(int(IDC_ICON), this);
+    m_pIcon->SetDrawText(false);
+    m_pIcon->setIconSize(QSize(16, 16));
+    m_pPreview = new QLabel(this);
+    m_pPreview->setFixedSize(kPreviewSize, kPreviewSize);
+
+    auto *grid = new QGridLayout;
+    auto label = [this](unsigned int id, QWidget *buddy) {
+        auto *l = new QLabel(Text(id), this);
+        l->setBuddy(buddy);
+        return l;
+    };
+    grid->addWidget(label(IDS_NAME, m_pName), 0, 0);
+    grid->addWidget(m_pName, 0, 1, 1, 2);
+    grid->addWidget(label(IDS_FOLDER, m_pFolder), 1, 0);
+    grid->addWidget(m_pFolder, 1, 1);
+    grid->addWidget(browse, 1, 2);
+    grid->addWidget(label(IDS_EXTENSIONS, m_pExtensions), 2, 0);
+    grid->addWidget(m_pExtensions, 2, 1, 1, 2);
+    auto *icons = new QHBoxLayout;
+    icons->addWidget(m_pIcon);
+    icons->addSpacing(12);
+    icons->addWidget(m_pPreview);
+    icons->addStretch();
+    grid->addWidget(label(IDS_ICON, m_pIcon), 3, 0);
+    grid->addLayout(icons, 3, 1, 1, 2);
+    grid->setColumnStretch(1, 1);
+
+    auto *buttons = new QDialogButtonBox(this);
+    m_pOk = buttons->addButton(Text(IDOK), QDialogButtonBox::AcceptRole);
+    m_pOk->setDefault(true);
+    buttons->addButton(Text(IDCANCEL), QDialogButtonBox::RejectRole);
+    connect(buttons, &QDialogButtonBox::accepted, this, &CAddCategoryDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &CAddCategoryDialog::reject);
+    // Only the user's typing moves the folder: filling the fields must not.
+    connect(m_pName, &QLineEdit::textEdited, this, &CAddCategoryDialog::OnNameEdited);
+    connect(browse, &QToolButton::clicked, this, &CAddCategoryDialog::OnBrowse);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_pHeading);
+    layout->addWidget(m_pDescription);
+    layout->addSpacing(8);
+    layout->addLayout(grid);
+    layout->addStretch();
+    layout->addWidget(buttons);
+}
+
+void CAddCategoryDialog::showEvent(QShowEvent *event)
+{
+    if (!m_bInitialised) {
+        m_bInitialised = true;
+        Init();
+    }
+    QDialog::showEvent(event);
+}
+
+void CAddCategoryDialog::Init()
+{
+    if (m_strFolder.isEmpty())
+        m_strFolder = m_strDownloadDir;
+    if (!m_strFolder.endsWith(QLatin1Char('/')))
+        m_strFolder += QLatin1Char('/');
+    if (m_bEditing)
+        setWindowTitle(CLanguageText::Load(kTextEditCaption));
+    // A category being edited moves its folder along with a rename.
+    m_bFollowName = m_bEditing;
+    m_pHeading->setText(m_strHeading);
+    m_pDescription->setText(m_strDescription);
+
+    m_nIcon = ClampIcon(m_nIcon);
+    m_pIcon->clear();
+    for (int i = 0; i < kIconCount; ++i) {
+        m_pIcon->addItem(QString(), i);
+        m_pIcon->SetItemIcon(i, LanguageIcon(kCategoryIcons[i]));
+    }
+    m_pIcon->setCurrentIndex(m_nIcon);
+    ShowPreview();
+
+    m_pName->setText(m_strName);
+    m_pFolder->setText(m_strFolder);
+    m_pExtensions->setText(m_strExtensions);
+    m_pName->setFocus();
+    if (m_bBuiltIn) {
+        m_pName->setReadOnly(true);
+        m_pExtensions->setFocus();
+    }
+    m_categories.clear();
+    LoadCategoryTree(m_store, m_categories);
+}
+
+bool CAddCategoryDialog::event(QEvent *event)
+{
+    if (event->type() == CPostedMessage::EventType()) {
+        const auto *message = static_cast<CPostedMessage *>(event);
+        if (message->Message() == UM_COMBO_SELCHANGE && message->WParam() == IDC_ICON)
+            OnIconChosen();
+        return true;
+    }
+    return QDialog::event(event);
+}
+
+void CAddCategoryDialog::OnIconChosen()
+{
+    m_nIcon = ClampIcon(m_pIcon->currentIndex());
+    ShowPreview();
+}
+
+void CAddCategoryDialog::ShowPreview()
+{
+    m_pPreview->setPixmap(LanguageIcon(kCategoryIcons[m_nIcon]).pixmap(kPreviewSize, kPreviewSize));
+}
+
+QString CAddCategoryDialog::DirectoryPart(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? QString() : path.left(slash);
+}
+
+QString CAddCategoryDialog::FollowName(const QString &folder, const QString &name, bool &bFollow)
+{
+    if (!folder.endsWith(QLatin1Char('/'))) {
+        if (name.isEmpty())
+            bFollow = false;
+        return DirectoryPart(folder) + QLatin1Char('/') + name;
+    }
+    if (bFollow)
+        return DirectoryPart(folder.chopped(1)) + QLatin1Char('/') + name;
+    return folder + name;
+}
+
+void CAddCategoryDialog::OnNameEdited(const QString &name)
+{
+    m_pFolder->setText(FollowName(m_pFolder->text(), name, m_bFollowName));
+}
+
+void CAddCategoryDialog::OnBrowse()
+{
+    const QString folder = QFileDialog::getExistingDirectory(this, QString(), m_pFolder->text());
+    if (!folder.isEmpty())
+        m_pFolder->setText(folder);
+}
+
+void CAddCategoryDialog::Stop(const QString &text)
+{
+    QMessageBox::critical(this, QString::fromLatin1(kQuarnWindowTitle), text);
+}
+
+void CAddCategoryDialog::accept()
+{
+    // Trimmed first, so that "Music " is the same name as "Music".
+    m_strName = m_pName->text().trimmed();
+    m_strFolder = m_pFolder->text().trimmed();
+    m_strExtensions = m_pExtensions->text();
+    m_nIcon = ClampIcon(m_pIcon->currentIndex());
+    if (!CheckName() || !CheckExtensions())
+        return;
+    if (m_strName.isEmpty()) {
+        Stop(CLanguageText::Load(kTextNoName));
+        return;
+    }
+    if (m_strFolder.isEmpty()) {
+        Stop(CLanguageText::Load(kTextNoFolder));
+        return;
+    }
+    if (!EnsureFolder())
+        return;
+    QDialog::accept();
+}
+
+bool CAddCategoryDialog::CheckName()
+{
+    const uint32_t self = m_bEditing ? m_nEditID : 0;
+    for (const CATEGORY &category : m_categories) {
+        if (category.CATEGORYID != self && category.Name.compare(m_strName, Qt::CaseInsensitive) == 0) {
+            Stop(CLanguageText::Load(kTextDuplicateName));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CAddCategoryDialog::CheckExtensions()
+{
+    // Files are sorted into categories by their type whatever its letter
+    // case, so "MP3" here and "mp3" elsewhere would claim the same files.
+    const uint32_t self = m_bEditing ? m_nEditID : 0;
+    const QStringList pieces = SplitExtensions(m_strExtensions);
+    for (const CATEGORY &category : m_categories) {
+        if (category.CATEGORYID == self)
+            continue;
+        for (const QString &piece : pieces) {
+            if (category.HasExtension(piece)) {
+                QMessageBox::warning(this, QString::fromLatin1(kQuarnWindowTitle),
+                                     CLanguageText::Load(kTextClash1) + piece + CLanguageText::Load(kTextClash2)
+                                         + category.Name + CLanguageText::Load(kTextClash3));
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool CAddCategoryDialog::EnsureFolder()
+{
+    if (QFileInfo(m_strFolder).isDir())
+        return true;
+    const QMessageBox::StandardButton answer =
+        QMessageBox::question(this, QString::fromLatin1(kQuarnWindowTitle), CLanguageText::Load(kTextCreateFolder),
+                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+    if (answer != QMessageBox::Yes)
+        return false;
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(m_strFolder.toStdString()), error);
+    if (QFileInfo(m_strFolder).isDir())
+        return true;
+    Stop(CLanguageText::Load(kTextFolderNotCreated));
+    return false;
+}

@@ -1,0 +1,138 @@
+#include "dialogs/categories/CategoryWorkingCopy.h"
+
+#include "util/CategoryFolderSource.h"
+#include "util/CategoryFolders.h"
+#include "util/LanguageText.h"
+
+namespace {
+
+constexpr unsigned int kTextClashStart = 451;
+constexpr unsigned int kTextClashMiddle = 452;
+constexpr unsigned int kTextClashEnd = 453;
+constexpr quint32 kEditedFolderId = 0xFFFFFFFFu; // the folder text being edited
+
+// The working copy as the folder helpers see a category tree, so a move of
+// the download folder rebases it by the same rule as the stored categories.
+class CWorkingCopyFolders : public ICategoryFolderSource
+{
+public:
+    CWorkingCopyFolders(QList<CATEGORY> &categories, QString &editedFolder)
+        : m_categories(categories), m_editedFolder(editedFolder)
+    {
+    }
+    QList<CATEGORY_FOLDER_ENTRY> LoadCategoryTree() const override
+    {
+        QList<CATEGORY_FOLDER_ENTRY> entries;
+        for (const CATEGORY &c : m_categories)
+            entries.append({c.CATEGORYID, c.Name, c.Dir, c.IconID, c.FileExt});
+        entries.append({kEditedFolderId, QString(), m_editedFolder, 0, {}});
+        return entries;
+    }
+    bool GetAutoCategorize() const override { return false; }
+    QString GetDownloadDir() const override { return QString(); }
+    bool UpdateCategory(quint32 id, const QString &, const QString &folder, qint32, const QString &) override
+    {
+        if (id == kEditedFolderId)
+            m_editedFolder = folder + QLatin1Char('/');
+        for (CATEGORY &c : m_categories)
+            if (c.CATEGORYID == id)
+                c.Dir = folder;
+        return true;
+    }
+
+private:
+    QList<CATEGORY> &m_categories;
+    QString &m_editedFolder;
+};
+
+} // namespace
+
+void CCategoryWorkingCopy::Load(const QList<CATEGORY> &categories)
+{
+    m_categories = categories;
+    m_bFolderChanged = m_bExtensionsChanged = false;
+    m_nShown = -1;
+    m_strFolder.clear();
+    m_strExtensions.clear();
+    Show(m_categories.isEmpty() ? -1 : 0);
+}
+
+const CATEGORY *CCategoryWorkingCopy::Shown() const
+{
+    return m_nShown >= 0 && m_nShown < m_categories.size() ? &m_categories[m_nShown] : nullptr;
+}
+
+void CCategoryWorkingCopy::Show(int index)
+{
+    if (index < 0 || index >= m_categories.size())
+        return;
+    m_nShown = index;
+    const CATEGORY &category = m_categories[index];
+    m_strFolder = category.Dir;
+    if (!m_strFolder.endsWith(QLatin1Char('/')))
+        m_strFolder += QLatin1Char('/');
+    m_strExtensions = category.FileExt.join(QLatin1Char(' '));
+}
+
+void CCategoryWorkingCopy::SetFolderText(const QString &text)
+{
+    m_strFolder = text;
+    m_bFolderChanged = true;
+}
+
+void CCategoryWorkingCopy::SetExtensionText(const QString &text)
+{
+    m_strExtensions = text;
+    m_bExtensionsChanged = true;
+}
+
+int CCategoryWorkingCopy::CheckExtensions(uint32_t nID, const QString &text, QString *message) const
+{
+    const QStringList words = SplitExtensions(text);
+    for (const CATEGORY &other : m_categories) {
+        if (other.CATEGORYID == nID)
+            continue;
+        for (const QString &word : words) {
+            if (!other.FileExt.contains(word, Qt::CaseSensitive))
+                continue;
+            if (message)
+                *message = CLanguageText::Load(kTextClashStart) + word + CLanguageText::Load(kTextClashMiddle)
+                         + other.Name + CLanguageText::Load(kTextClashEnd);
+            return 0;
+        }
+    }
+    if (message)
+        message->clear();
+    return 1;
+}
+
+int CCategoryWorkingCopy::CommitCategory(QString *message)
+{
+    const CATEGORY *shown = Shown();
+    if (!shown)
+        return 1;
+    const uint32_t id = shown->CATEGORYID;
+    if (m_bExtensionsChanged && !CheckExtensions(id, m_strExtensions, message))
+        return 0;
+    for (CATEGORY &category : m_categories) {
+        if (category.CATEGORYID != id)
+            continue;
+        category.Dir = m_strFolder;
+        category.FileExt = SplitExtensions(m_strExtensions);
+    }
+    return 1;
+}
+
+int CCategoryWorkingCopy::Switch(int index, QString *message)
+{
+    if (HasPendingEdit() && !CommitCategory(message))
+        return 0;
+    Show(index);
+    return 1;
+}
+
+void CCategoryWorkingCopy::MoveFolders(const QString &oldBase, const QString &newBase)
+{
+    CWorkingCopyFolders folders(m_categories, m_strFolder);
+    UpdateCategoryFolders(folders, oldBase, newBase);
+}

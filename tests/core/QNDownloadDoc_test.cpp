@@ -1,0 +1,143 @@
+#include "core/QNDownloadDoc.h"
+#include "support/NginxServer.h"
+#include "support/TempHome.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
+#include <ctime>
+
+using namespace quarn::test;
+
+namespace {
+
+class QNDownloadDocTest : public ::testing::Test
+{
+protected:
+    QString Folder() const { return home.DataHome() + QStringLiteral("/store"); }
+    CQNDownloadDoc::OPTIONS Options() const
+    {
+        CQNDownloadDoc::OPTIONS options;
+        options.strDataFolder = Folder();
+        return options;
+    }
+    TempHome home;
+};
+
+TEST_F(QNDownloadDocTest, UnreadableFilesAreSetAsideAndTheListStartsEmpty)
+{
+    ASSERT_TRUE(QDir().mkpath(Folder()));
+    {
+        QFile damaged(Folder() + QStringLiteral("/QNURLs.qdb"));
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+        damaged.write(QByteArray(4096, 'Z'));
+    }
+    CQNDownloadDoc doc(Options());
+    EXPECT_TRUE(doc.IsStoreOpen());
+    EXPECT_EQ(0u, doc.Store().GetCount());
+    const QStringList aside = QDir(Folder()).entryList({QStringLiteral("QNURLs.qdb.*")}, QDir::Files);
+    EXPECT_EQ(1, aside.size());
+    EXPECT_TRUE(doc.OnNewDocument());
+}
+
+TEST_F(QNDownloadDocTest, SettingsAreLoadedBeforeTheStoreSoThePurgeUsesThem)
+{
+    {
+        CSettings settings;
+        COMPLETION_OPTIONS completion = settings.GetCompletion();
+        completion.DaysToKeep = 1;
+        settings.SetCompletion(completion);
+        settings.Save();
+    }
+    {
+        CQNDownloadDoc doc(Options());
+        ASSERT_TRUE(doc.OnNewDocument());
+        DOWNLOAD_ITEM item;
+        item.URL = item.URLorg = QStringLiteral("http://h/old");
+        item.FileName = home.Path() + QStringLiteral("/old");
+        item.Status = STATUS_COMPLETED;
+        item.CompleteDate = static_cast<int64_t>(std::time(nullptr)) - 3 * 86400;
+        uint32_t id = 0;
+        ASSERT_EQ(CDownloadStore::ADD_OK, doc.AddItem(id, item));
+        item.URL = item.URLorg = QStringLiteral("http://h/recent");
+        item.CompleteDate = static_cast<int64_t>(std::time(nullptr)) - 3600;
+        ASSERT_EQ(CDownloadStore::ADD_OK, doc.AddItem(id, item));
+    }
+    CQNDownloadDoc doc(Options());
+    ASSERT_TRUE(doc.OnNewDocument());
+    EXPECT_EQ(1u, doc.Store().GetPurgedCount());
+    EXPECT_EQ(1u, doc.Store().GetCount());
+}
+
+TEST_F(QNDownloadDocTest, ADirtySettingsGroupReachesTheRegistryAtDestruction)
+{
+    {
+        CQNDownloadDoc doc(Options());
+        ASSERT_TRUE(doc.OnNewDocument());
+        GENERAL_OPTIONS general = doc.Settings().GetGeneral();
+        general.DeleteRemovesFile = 1;
+        doc.Settings().SetGeneral(general);
+    }
+    CSettings settings;
+    settings.Load();
+    EXPECT_EQ(1u, settings.GetGeneral().DeleteRemovesFile);
+}
+
+TEST_F(QNDownloadDocTest, AStoreThatCannotOpenRefusesAddsAndSaysWhy)
+{
+    // The data folder is a file: neither open nor recreate can work.
+    ASSERT_TRUE(QDir().mkpath(home.DataHome()));
+    {
+        QFile blocker(Folder());
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    CQNDownloadDoc doc(Options());
+    EXPECT_FALSE(doc.IsStoreOpen());
+    EXPECT_FALSE(doc.GetStoreError().isEmpty());
+    DOWNLOAD_ITEM item;
+    item.URL = item.URLorg = QStringLiteral("http://h/x");
+    uint32_t id = 0;
+    EXPECT_EQ(CDownloadStore::ADD_FAILED, doc.AddItem(id, item));
+    doc.OnNewDocument();
+    doc.OnCloseDocument();
+}
+
+TEST_F(QNDownloadDocTest, ClosingWithARunningJobWritesItsLastState)
+{
+    NginxServer nginx;
+    nginx.SetServerText(QStringLiteral("location /slow/ { limit_rate 64k; }"));
+    ASSERT_TRUE(nginx.WriteFile(QStringLiteral("slow/big.bin"), QByteArray(4000000, 'q')));
+    ASSERT_TRUE(nginx.Start()) << nginx.Error().toStdString();
+    uint32_t id = 0;
+    {
+        CQNDownloadDoc doc(Options());
+        ASSERT_TRUE(doc.OnNewDocument());
+        DOWNLOAD_ITEM item;
+        item.URL = item.URLorg = nginx.Url(QStringLiteral("/slow/big.bin"));
+        item.FileName = home.Path() + QStringLiteral("/dl/big.bin");
+        item.Status = STATUS_NOT_STARTED;
+        ASSERT_EQ(CDownloadStore::ADD_OK, doc.AddItem(id, item));
+        ASSERT_EQ(1, doc.QueueDownloads({id}));
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 20000) {
+            ASSERT_TRUE(doc.Store().GetItem(id, item));
+            if (item.Status == STATUS_DOWNLOADING && item.TotalBytesReceived > 0)
+                break;
+            QThread::msleep(20);
+        }
+        ASSERT_EQ(STATUS_DOWNLOADING, item.Status);
+    } // closes: the job stops while the store is open
+    CQNDownloadDoc doc(Options());
+    ASSERT_TRUE(doc.OnNewDocument());
+    DOWNLOAD_ITEM item;
+    ASSERT_TRUE(doc.Store().GetItem(id, item));
+    EXPECT_EQ(STATUS_STOPPED, item.Status);
+    EXPECT_GT(item.TotalBytesReceived, 0);
+    EXPECT_GT(item.BlockInfo.GetSize(), 0u);
+}
+
+} // namespace
