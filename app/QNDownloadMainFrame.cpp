@@ -220,8 +220,6 @@ CQNDownloadMainFrame::~CQNDownloadMainFrame()
     m_statusTimer.stop();
     m_countTimer.stop();
     m_updateTimer.stop();
-    if (m_pDoc)
-        m_pDoc->SetDeleteProgressSink(nullptr);
     m_pProgressDlg.reset();
     // The notifier observes the store: it goes before the document closes.
     m_pNotifier.reset();
@@ -261,7 +259,7 @@ bool CQNDownloadMainFrame::ActivateDownloadChild()
     if (!m_pDoc->IsStoreOpen())
         m_options.pPrompts->ShowError(this, m_pDoc->GetStoreError());
     const bool started = m_pDoc->OnNewDocument();
-    m_pDoc->SetDeleteProgressSink(this);
+    m_pDoc->SetDeleteProgressWindow(WindowId());
     m_bAutoCheckUpdate = m_pDoc->Settings().GetGeneral().AutoCheckUpdate != 0;
 
     m_pChildFrame = new CQNDownloadChildFrame(*m_pDoc, m_options.panes, this);
@@ -1334,16 +1332,6 @@ void CQNDownloadMainFrame::changeEvent(QEvent *event)
 }
 
 // ---- Messages ----
-
-void CQNDownloadMainFrame::ShowProgressDialog(quint64 fileSize)
-{
-    CWindowRegistry::Post(WindowId(), UM_SHOW_PROGRESS_DIALOG, fileSize);
-}
-
-void CQNDownloadMainFrame::CloseProgressDialog()
-{
-    CWindowRegistry::Post(WindowId(), UM_CLOSE_PROGRESS_DIALOG);
-}
 
 bool CQNDownloadMainFrame::event(QEvent *event)
 {

@@ -7,7 +7,6 @@
 #include "core/QNDownloadDoc.h"
 #include "core/TrayClickCounter.h"
 #include "core/WindowRegistry.h"
-#include "util/DeleteProgressSink.h"
 
 #include <QHash>
 #include <QList>
@@ -49,7 +48,7 @@ struct UPDATE_REPLY;
 // timers, the tray icon (when the desktop has a tray), the update check and
 // the exit path. Commands are one table of actions by command id; where each
 // goes is decided by CMainFrameCommands, and a handler per target acts.
-class CQNDownloadMainFrame : public QMainWindow, public IDeleteProgressSink
+class CQNDownloadMainFrame : public QMainWindow
 {
     Q_OBJECT
 public:
@@ -132,10 +131,6 @@ public:
 
     // The floating drop window (made with the document).
     CDropWindow *DropWindow() const { return m_pDropWindow.get(); }
-
-    // IDeleteProgressSink: any thread, posts.
-    void ShowProgressDialog(quint64 fileSize) override;
-    void CloseProgressDialog() override;
 
     bool IsQuitting() const;
     void SetQuitting(bool bQuitting);

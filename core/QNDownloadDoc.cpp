@@ -1,6 +1,8 @@
 #include "core/QNDownloadDoc.h"
 
+#include "core/MainFrameMessages.h"
 #include "core/QueueDownloads.h"
+#include "core/WindowRegistry.h"
 #include "core/list/StoreListSource.h"
 #include "engine/video/HTMLPeeker.h"
 #include "engine/video/HTMLPeekerMap.h"
@@ -154,12 +156,10 @@ uint32_t CQNDownloadDoc::DeleteCompleted()
 
 void CQNDownloadDoc::ShowProgressDialog(quint64 fileSize)
 {
-    if (m_pDeleteSink)
-        m_pDeleteSink->ShowProgressDialog(fileSize);
+    CWindowRegistry::Post(m_nDeleteProgressWindow, UM_SHOW_PROGRESS_DIALOG, fileSize);
 }
 
 void CQNDownloadDoc::CloseProgressDialog()
 {
-    if (m_pDeleteSink)
-        m_pDeleteSink->CloseProgressDialog();
+    CWindowRegistry::Post(m_nDeleteProgressWindow, UM_CLOSE_PROGRESS_DIALOG);
 }

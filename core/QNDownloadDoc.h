@@ -15,6 +15,7 @@
 #include "util/DeleteProgressSink.h"
 
 #include <QString>
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -101,8 +102,11 @@ public:
     // The category tree and folders over the store and settings, as the
     // downloading job's category rule and the folder helpers read them.
     ICategoryFolderSource &CategoryFolders() { return m_categoryFolders; }
-    // IDeleteProgressSink: the main window installs the real one.
-    void SetDeleteProgressSink(IDeleteProgressSink *pSink) { m_pDeleteSink = pSink; }
+    // IDeleteProgressSink: the list's worker shreds files while the window
+    // may close, so the progress reaches the window by its id through the
+    // window registry, never through a pointer to it; once the window is gone
+    // the messages are dropped. Any thread.
+    void SetDeleteProgressWindow(uint32_t nWindowId) { m_nDeleteProgressWindow = nWindowId; }
     void ShowProgressDialog(quint64 fileSize) override;
     void CloseProgressDialog() override;
 
@@ -124,7 +128,7 @@ private:
     std::shared_ptr<CStoreListSource> m_listSource;
     CListService m_listService;
 
-    IDeleteProgressSink *m_pDeleteSink = nullptr;
+    std::atomic<uint32_t> m_nDeleteProgressWindow{0};
     bool m_bStoreOpen = false;
     QString m_strStoreError;
     bool m_bOpened = false; // nothing runs to be stopped before OnNewDocument

@@ -654,15 +654,15 @@ TEST_F(MainFrameTest, TheWaitDialogStaysUntilTheLastDeletionBehindItEnds)
     Open();
     bool checked = false;
     // Two deletions ask for it; the first one's end leaves it open.
-    frame->ShowProgressDialog(100);
-    frame->ShowProgressDialog(200);
-    frame->CloseProgressDialog();
+    frame->Document()->ShowProgressDialog(100);
+    frame->Document()->ShowProgressDialog(200);
+    frame->Document()->CloseProgressDialog();
     QTimer::singleShot(300, [&] {
         CAnimatedProgressDlg *dialog = frame->ProgressDialog();
         checked = dialog && dialog->IsRunning();
         if (dialog)
             SaveScreenshot(*dialog, QStringLiteral("downloadmainframe"), QStringLiteral("wait-dialog"));
-        frame->CloseProgressDialog();
+        frame->Document()->CloseProgressDialog();
     });
     QTimer::singleShot(15000, frame.get(), [] {
         if (QWidget *modal = QApplication::activeModalWidget())
@@ -672,12 +672,12 @@ TEST_F(MainFrameTest, TheWaitDialogStaysUntilTheLastDeletionBehindItEnds)
     EXPECT_TRUE(checked) << "open while the second deletion runs";
 
     // A close with nothing open does nothing, and the next deletion shows it again.
-    frame->CloseProgressDialog();
-    frame->ShowProgressDialog(1);
+    frame->Document()->CloseProgressDialog();
+    frame->Document()->ShowProgressDialog(1);
     bool again = false;
     QTimer::singleShot(200, [&] {
         again = frame->ProgressDialog()->IsRunning();
-        frame->CloseProgressDialog();
+        frame->Document()->CloseProgressDialog();
     });
     ASSERT_TRUE(PumpUntil([&] { return again && !frame->ProgressDialog()->IsRunning(); }, 15000));
 }

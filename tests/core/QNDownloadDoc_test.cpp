@@ -1,4 +1,8 @@
+#include "core/MainFrameMessages.h"
 #include "core/QNDownloadDoc.h"
+#include "core/WindowRegistry.h"
+#include "core/list/ListOperations.h"
+#include "support/EventPump.h"
 #include "support/NginxServer.h"
 #include "support/TempHome.h"
 
@@ -25,6 +29,25 @@ protected:
         return options;
     }
     TempHome home;
+};
+
+// The download window as the deletions meet it: a registered window that
+// counts the progress messages posted to it.
+class ProgressWindow : public QObject
+{
+public:
+    bool event(QEvent *event) override
+    {
+        if (event->type() != CPostedMessage::EventType())
+            return QObject::event(event);
+        const uint32_t message = static_cast<CPostedMessage *>(event)->Message();
+        shown += message == UM_SHOW_PROGRESS_DIALOG;
+        closed += message == UM_CLOSE_PROGRESS_DIALOG;
+        return true;
+    }
+    CWindowId id{this};
+    int shown = 0;
+    int closed = 0;
 };
 
 TEST_F(QNDownloadDocTest, UnreadableFilesAreSetAsideAndTheListStartsEmpty)
@@ -138,6 +161,52 @@ TEST_F(QNDownloadDocTest, ClosingWithARunningJobWritesItsLastState)
     EXPECT_EQ(STATUS_STOPPED, item.Status);
     EXPECT_GT(item.TotalBytesReceived, 0);
     EXPECT_GT(item.BlockInfo.GetSize(), 0u);
+}
+
+TEST_F(QNDownloadDocTest, TheWindowClosesWhileTheListWorkerShredsFiles)
+{
+    CQNDownloadDoc doc(Options());
+    ASSERT_TRUE(doc.OnNewDocument());
+    GENERAL_OPTIONS general = doc.Settings().GetGeneral();
+    general.DeleteShredFile = 1;
+    doc.Settings().SetGeneral(general);
+    const QString folder = home.Path() + QStringLiteral("/dl");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    std::vector<uint32_t> ids;
+    QStringList temps;
+    for (int i = 0; i < 8; ++i) {
+        DOWNLOAD_ITEM item;
+        item.URL = item.URLorg = QStringLiteral("http://h/f%1").arg(i);
+        item.FileName = folder + QStringLiteral("/f%1.bin").arg(i);
+        item.Status = STATUS_NOT_STARTED;
+        uint32_t id = 0;
+        ASSERT_EQ(CDownloadStore::ADD_OK, doc.AddItem(id, item));
+        const QString temp = item.FileName + QStringLiteral(".qn#");
+        doc.Store().SetFileNames(id, item.FileName, 1, temp);
+        QFile file(temp);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(256 * 1024, 'd'));
+        ids.push_back(id);
+        temps << temp;
+    }
+    // As the download view wires them: the worker's deletions report through
+    // the document to the window.
+    auto window = std::make_unique<ProgressWindow>();
+    doc.SetDeleteProgressWindow(window->id.Get());
+    auto ops = std::make_unique<CListOperations>(doc.Store(), &doc.Service(), doc.Settings());
+    ops->SetDeleteProgressSink(&doc);
+    ASSERT_TRUE(ops->QueueListOp(LIST_OP_REQUEST{LISTOP_DELETE, -1, 0, ids}));
+
+    // The window closes once the first shredding has shown itself, the worker
+    // still at work; the list goes after it, as in the window's close.
+    ASSERT_TRUE(PumpUntil([&] { return window->shown > 0; }));
+    window.reset();
+    ops.reset();
+    PumpFor(50); // what is still posted finds no window
+
+    for (const QString &temp : temps)
+        EXPECT_FALSE(QFile::exists(temp)) << temp.toStdString();
+    EXPECT_EQ(0u, doc.Store().GetCount());
 }
 
 } // namespace
