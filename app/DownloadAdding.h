@@ -1,8 +1,9 @@
 #pragma once
 
 #include "core/AddDownloadHost.h"
-#include "core/records/CommandRecordProcessor.h"
 #include "core/DownloadAdder.h"
+#include "core/records/CommandRecordProcessor.h"
+#include "util/CommandIds.h"
 
 #include <QObject>
 #include <functional>
@@ -21,9 +22,9 @@ class CDownloadAdding : public QObject, public IAddDownloadHost
     Q_OBJECT
 public:
     // Commands of the download window handled here.
-    static constexpr uint32_t ID_FILE_NEW = 57600;
+    static constexpr uint32_t ID_FILE_NEW = command_ids::kFileNew;
     static constexpr uint32_t ID_NEW_DOWNLOAD = 197;
-    static constexpr uint32_t ID_PASTE_URLS = 32835;
+    static constexpr uint32_t ID_PASTE_URLS = command_ids::kPasteURLs;
 
     // frame: the download main window (parent of the dialogs, drop target).
     CDownloadAdding(QWidget *frame, CQNDownloadDoc &doc);

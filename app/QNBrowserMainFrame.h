@@ -2,6 +2,7 @@
 
 #include "app/MainFrameClosing.h"
 #include "core/WindowRegistry.h"
+#include "util/CommandIds.h"
 #include "util/CopyDataCommand.h"
 
 #include <QMainWindow>
@@ -50,20 +51,20 @@ public:
     static constexpr int kResizeMargin = 3;
 
     // Commands of this window.
-    static constexpr int ID_EXIT = 60002;
-    static constexpr int ID_OPTIONS = 32826;
-    static constexpr int ID_DROP_WINDOW = 32842;
-    static constexpr int ID_BATCH = 32837;
-    static constexpr int ID_LEECH = 32878;
-    static constexpr int ID_FILE_NEW = 57600;
-    static constexpr int ID_DETECTED_VIDEO_FIRST = 20000;
-    static constexpr int ID_DETECTED_VIDEO_LAST = 29999;
-    static constexpr int ID_CLEAR_DETECTED_VIDEOS = 60018;
-    static constexpr int ID_SEARCH_WEB = 36303;
-    static constexpr int ID_SEARCH_VIDEO = 36304;
-    static constexpr int ID_CLEAR_SEARCH_HISTORY = 36311;
-    static constexpr int ID_SKIN_FIRST = 32904;
-    static constexpr int ID_SKIN_LAST = 32906;
+    static constexpr int ID_EXIT = command_ids::kExit;
+    static constexpr int ID_OPTIONS = command_ids::kOptions;
+    static constexpr int ID_DROP_WINDOW = command_ids::kDropWindow;
+    static constexpr int ID_BATCH = command_ids::kBatch;
+    static constexpr int ID_LEECH = command_ids::kLeech;
+    static constexpr int ID_FILE_NEW = command_ids::kFileNew;
+    static constexpr int ID_DETECTED_VIDEO_FIRST = command_ids::kDetectedVideoFirst;
+    static constexpr int ID_DETECTED_VIDEO_LAST = command_ids::kDetectedVideoLast;
+    static constexpr int ID_CLEAR_DETECTED_VIDEOS = command_ids::kClearDetectedVideos;
+    static constexpr int ID_SEARCH_WEB = command_ids::kSearchWeb;
+    static constexpr int ID_SEARCH_VIDEO = command_ids::kSearchVideo;
+    static constexpr int ID_CLEAR_SEARCH_HISTORY = command_ids::kClearSearchHistory;
+    static constexpr int ID_SKIN_FIRST = command_ids::kSkinFirst;
+    static constexpr int ID_SKIN_LAST = command_ids::kSkinLast;
 
     CQNBrowserMainFrame();
     explicit CQNBrowserMainFrame(const OPTIONS &options, QWidget *parent = nullptr);

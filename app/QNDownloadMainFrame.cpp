@@ -1,4 +1,5 @@
 #include "app/QNDownloadMainFrame.h"
+#include "util/CommandIds.h"
 
 #include "core/AppProfile.h"
 #include "app/panes/BandwidthView.h"
@@ -81,7 +82,7 @@ constexpr unsigned int kDropWindowFace = 166;
 constexpr int kDropWindowAlpha = 100;
 constexpr unsigned int kDropWindowMenu = 153;
 constexpr unsigned int kCategoryMenu = 168;
-constexpr int kNoCategoryCommand = 32894;
+constexpr int kNoCategoryCommand = command_ids::kNoCategory;
 constexpr uint32_t kRootCategoryId = 1;
 constexpr unsigned int kTrayFrames[] = {230, 231, 229};
 constexpr int kTrayFrameMs = 100;
@@ -100,13 +101,21 @@ constexpr unsigned int kDefaultNotifierSkin = 167;
 constexpr unsigned int kSearchToolbar = 624; // the address boxes' pictures
 constexpr unsigned int kURLSearchLeftIcon = 363;
 constexpr unsigned int kURLSearchRightIcon = 364;
-constexpr int kFirstSkinCommand = 32904;
+constexpr int kFirstSkinCommand = command_ids::kSkinFirst;
 
 // Commands whose toolbar button shows its caption beside the icon.
 bool ShowsCaption(int command)
 {
     switch (command) {
-    case 195: case 196: case 197: case 32773: case 32774: case 32775: case 32826: case 32833: case 60020:
+    case command_ids::kStartSelectedButton:
+    case command_ids::kStopSelectedButton:
+    case command_ids::kNewDownloadButton:
+    case command_ids::kPaneBandwidth:
+    case command_ids::kPaneProperties:
+    case command_ids::kPanePreview:
+    case command_ids::kOptions:
+    case command_ids::kDelete:
+    case command_ids::kOpenWebPage:
         return true;
     default:
         return false;
@@ -117,9 +126,12 @@ bool ShowsCaption(int command)
 int TextCommandOf(int command)
 {
     switch (command) {
-    case 195: return 32829;
-    case 196: return 32830;
-    case 197: return 57600;
+    case command_ids::kStartSelectedButton:
+        return command_ids::kStartSelected;
+    case command_ids::kStopSelectedButton:
+        return command_ids::kStopSelected;
+    case command_ids::kNewDownloadButton:
+        return command_ids::kFileNew;
     default: return command;
     }
 }
@@ -400,10 +412,10 @@ void CQNDownloadMainFrame::InstallHandlers()
     // The category commands work on the category pane's selection; a
     // command whose flag is off does nothing, also when it arrives by id.
     const std::pair<MAIN_TARGET, int> categoryCommands[] = {
-        {MAIN_TARGET::NewCategory, 32844},
-        {MAIN_TARGET::EditCategory, 32847},
-        {MAIN_TARGET::DeleteCategory, 32845},
-        {MAIN_TARGET::OpenCategoryFolder, 32887},
+        {MAIN_TARGET::NewCategory, command_ids::kNewCategory},
+        {MAIN_TARGET::EditCategory, command_ids::kEditCategory},
+        {MAIN_TARGET::DeleteCategory, command_ids::kDeleteCategory},
+        {MAIN_TARGET::OpenCategoryFolder, command_ids::kOpenCategoryFolder},
     };
     for (const auto &[target, command] : categoryCommands) {
         SetCommandHandler(target, [this, target = target, command = command](int) {
@@ -450,9 +462,12 @@ void CQNDownloadMainFrame::InstallHandlers()
             ApplyDisplayOptions();
     });
     // The caption's own commands, from the tray and other menus.
-    SetCommandHandler(MAIN_TARGET::SearchType, [this](int type) { m_pCaption->HandleCommand(36303 + type); });
-    SetCommandHandler(MAIN_TARGET::ClearSearchHistory, [this](int) { m_pCaption->HandleCommand(36311); });
-    SetCommandHandler(MAIN_TARGET::ClearDetectedVideos, [this](int) { m_pCaption->HandleCommand(60018); });
+    SetCommandHandler(MAIN_TARGET::SearchType,
+                      [this](int type) { m_pCaption->HandleCommand(command_ids::kSearchWeb + type); });
+    SetCommandHandler(MAIN_TARGET::ClearSearchHistory,
+                      [this](int) { m_pCaption->HandleCommand(command_ids::kClearSearchHistory); });
+    SetCommandHandler(MAIN_TARGET::ClearDetectedVideos,
+                      [this](int) { m_pCaption->HandleCommand(command_ids::kClearDetectedVideos); });
     SetCommandHandler(MAIN_TARGET::SystemCommand, [this](int command) {
         switch (command) {
         case CMainFrameCommands::SC_CLOSE: close(); break;
@@ -468,9 +483,17 @@ void CQNDownloadMainFrame::ApplyCommandStates(const COMMAND_STATES &states)
 {
     m_states = states;
     const std::pair<int, bool> flags[] = {
-        {195, states.bStart},       {32829, states.bStart},  {196, states.bStop},   {32830, states.bStop},
-        {32896, states.bRedownload}, {32898, states.bRemove}, {32833, states.bDelete}, {32864, states.bStatus},
-        {32889, states.bStatus},    {32877, states.bOpen},   {32834, states.bCopy},
+        {command_ids::kStartSelectedButton, states.bStart},
+        {command_ids::kStartSelected, states.bStart},
+        {command_ids::kStopSelectedButton, states.bStop},
+        {command_ids::kStopSelected, states.bStop},
+        {command_ids::kDownloadAgain, states.bRedownload},
+        {command_ids::kRemove, states.bRemove},
+        {command_ids::kDelete, states.bDelete},
+        {command_ids::kStatusWindow, states.bStatus},
+        {command_ids::kExportList, states.bStatus},
+        {command_ids::kOpen, states.bOpen},
+        {command_ids::kCopyURLs, states.bCopy},
     };
     for (const auto &[command, enabled] : flags)
         CommandAction(command)->setEnabled(enabled);
@@ -492,13 +515,14 @@ void CQNDownloadMainFrame::UpdatePriorityFlag()
         }
     }
     m_bPriorityEnabled = CMainFrameCommands::IsPriorityEnabled(statuses);
-    for (int command = 32856; command <= 32861; ++command)
+    for (int command = command_ids::kPriorityFirst; command <= command_ids::kPriorityLast; ++command)
         CommandAction(command)->setEnabled(m_bPriorityEnabled);
 }
 
 void CQNDownloadMainFrame::UpdateCategoryCommands()
 {
-    for (int command : {32844, 32845, 32847, 32887})
+    for (int command : {command_ids::kNewCategory, command_ids::kDeleteCategory, command_ids::kEditCategory,
+                        command_ids::kOpenCategoryFolder})
         CommandAction(command)->setEnabled(m_pChildFrame && m_pChildFrame->IsCategoryCommandEnabled(command));
 }
 
@@ -559,7 +583,7 @@ void CQNDownloadMainFrame::FindLanguageMenu()
         return;
     for (QMenu *menu : bar->findChildren<QMenu *>()) {
         const QList<QAction *> actions = menu->actions();
-        if (actions.isEmpty() || actions.first()->data().toInt() != 32771)
+        if (actions.isEmpty() || actions.first()->data().toInt() != command_ids::kLanguageMenuPlaceholder)
             continue;
         // The language list replaces its placeholder each time it opens.
         m_pLanguageMenu = menu;
@@ -598,7 +622,8 @@ QMenu *CQNDownloadMainFrame::BuildMenu(const QList<LANGUAGE_MENU_ITEM> &items, Q
             popup->setTitle(item.strText);
             PrepareCategoryPopup(popup);
             // The language list is made from the language files found.
-            if (!item.items.isEmpty() && item.items.first().nCommandID == 32771) {
+            if (!item.items.isEmpty()
+                && item.items.first().nCommandID == command_ids::kLanguageMenuPlaceholder) {
                 m_pLanguageMenu = popup;
                 connect(popup, &QMenu::aboutToShow, this, &CQNDownloadMainFrame::RebuildLanguageMenu);
                 RebuildLanguageMenu();
@@ -681,7 +706,8 @@ QList<TOOLBAR_COMMAND_GROUP> CQNDownloadMainFrame::CommandGroups() const
             for (const LANGUAGE_MENU_ITEM &item : items) {
                 if (item.kind == LANGUAGE_MENU_ITEM::Popup) {
                     const bool generated = !item.items.isEmpty()
-                        && (item.items.first().nCommandID == 32771 || item.items.first().nCommandID == 32894);
+                        && (item.items.first().nCommandID == command_ids::kLanguageMenuPlaceholder
+                            || item.items.first().nCommandID == command_ids::kNoCategory);
                     if (!generated)
                         collect(item.items, commands);
                 } else if (item.kind == LANGUAGE_MENU_ITEM::Command && !commands.contains(int(item.nCommandID))) {
@@ -722,9 +748,19 @@ void CQNDownloadMainFrame::FillToolBar(const QList<int> &buttons)
         m_pToolBar->addAction(action);
         // New, start and stop keep their related commands in a drop-down part.
         switch (command) {
-        case 197: MakeSplitButton(action, {57600, 32835, 32837, 32878}); break;
-        case 195: MakeSplitButton(action, {32829, 32831, 32881}); break;
-        case 196: MakeSplitButton(action, {32830, 32832}); break;
+        case command_ids::kNewDownloadButton:
+            MakeSplitButton(action,
+                            {command_ids::kFileNew, command_ids::kPasteURLs, command_ids::kBatch,
+                             command_ids::kLeech});
+            break;
+        case command_ids::kStartSelectedButton:
+            MakeSplitButton(action,
+                            {command_ids::kStartSelected, command_ids::kStartAll,
+                             command_ids::kStartNotStarted});
+            break;
+        case command_ids::kStopSelectedButton:
+            MakeSplitButton(action, {command_ids::kStopSelected, command_ids::kStopAll});
+            break;
         default: break;
         }
     }
@@ -872,7 +908,7 @@ void CQNDownloadMainFrame::BuildTray()
         const QList<LANGUAGE_MENU_ITEM> menu = language->LoadMenu(kTrayMenu);
         if (!menu.isEmpty() && menu.first().kind == LANGUAGE_MENU_ITEM::Popup) {
             m_pTrayMenu = BuildMenu(menu.first().items, this);
-            m_pTrayMenu->setDefaultAction(CommandAction(32808));
+            m_pTrayMenu->setDefaultAction(CommandAction(command_ids::kRestore));
             m_pTray->setContextMenu(m_pTrayMenu);
         }
     }
@@ -885,7 +921,7 @@ void CQNDownloadMainFrame::BuildTray()
             // A double click restores; its clicks must not open the menu.
             m_trayClicks.OnLeftRelease();
             m_trayClicks.OnLeftRelease();
-            OnCommand(32808);
+            OnCommand(command_ids::kRestore);
             break;
         case QSystemTrayIcon::Context:
             m_trayClicks.OnMenuShown();
@@ -1175,7 +1211,7 @@ void CQNDownloadMainFrame::CreateDropWindow()
     }
     if (theApp)
         shown = theApp->m_dwDropWindow;
-    CommandAction(32842)->setChecked(shown != 0);
+    CommandAction(command_ids::kDropWindow)->setChecked(shown != 0);
     m_pDropWindow->setVisible(shown != 0);
 }
 
@@ -1188,7 +1224,7 @@ void CQNDownloadMainFrame::ConnectPanes()
     connect(categories, &CDownloadView::categoryMenuRequested, this, [this](const QPoint &at, bool bRoot) {
         // The root's menu has no folder to open.
         if (bRoot)
-            CommandAction(32877)->setEnabled(false);
+            CommandAction(command_ids::kOpen)->setEnabled(false);
         ShowMenu(kCategoryMenu, at);
     });
 }
@@ -1207,7 +1243,7 @@ void CQNDownloadMainFrame::OnToggleDropWindow()
     platform::RegCloseKey(key);
     if (theApp)
         theApp->m_dwDropWindow = shown;
-    CommandAction(32842)->setChecked(shown != 0);
+    CommandAction(command_ids::kDropWindow)->setChecked(shown != 0);
     if (m_pDropWindow)
         m_pDropWindow->setVisible(shown != 0);
 }
@@ -1353,7 +1389,7 @@ void CQNDownloadMainFrame::DispatchMessage(const CPostedMessage &message)
         OnShutdownComputer();
         break;
     case UM_SHOW_OPTIONS:
-        OnCommand(32826);
+        OnCommand(command_ids::kOptions);
         break;
     case UM_SHOW_HIDE_DROP_WINDOW:
         OnToggleDropWindow();

@@ -1,4 +1,5 @@
 #include "app/WebPageCommands.h"
+#include "util/CommandIds.h"
 
 #include "platform/TraceSink.h"
 #include "util/LanguageText.h"
@@ -15,8 +16,10 @@ struct WEB_PAGE_COMMAND
 
 // 57669 to 57671 are the download window's commands for the same page as 57667.
 constexpr WEB_PAGE_COMMAND kWebPageCommands[] = {
-    {57667, 328}, {57669, 328}, {57670, 328},   {57671, 328},   {36313, 333},   {32813, 322},
-    {32815, 323}, {32820, 143}, {32822, 36321}, {32823, 36322}, {32824, 36323},
+    {command_ids::kHelpPage, 328},        {command_ids::kHelpPage2, 328},     {command_ids::kHelpPage3, 328},
+    {command_ids::kHelpPage4, 328},       {command_ids::kSupportPage, 333},   {command_ids::kFaqPage, 322},
+    {command_ids::kForumPage, 323},       {command_ids::kHomePage, 143},      {command_ids::kNewsPage, 36321},
+    {command_ids::kTutorialsPage, 36322}, {command_ids::kContactPage, 36323},
 };
 } // namespace
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/CommandIds.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -11,7 +13,7 @@ class CBrowserStartPages
 {
 public:
     static constexpr int kStartLinkCount = 15;
-    static constexpr int kFirstStartLinkCommand = 60003; // link 1; link n is 60002 + n
+    static constexpr int kFirstStartLinkCommand = command_ids::kStartLinkFirst; // link 1; link n is 60002 + n
     static constexpr const char *kVersion = "6.2.2.3300";
 
     CBrowserStartPages();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "browser/BrowserStartPages.h"
+#include "util/CommandIds.h"
 
 #include <QImage>
 #include <QList>
@@ -27,10 +28,10 @@ public:
     enum : int {
         ID_START_PAGE = 3003,
         ID_COPY_PAGE_ADDRESS = 638,
-        ID_OPEN_URL = 60019,
-        ID_CLEAR_VIDEOS = 60018,
-        ID_FIRST_VIDEO = 20000,
-        ID_LAST_VIDEO = 29999,
+        ID_OPEN_URL = command_ids::kOpenURL,
+        ID_CLEAR_VIDEOS = command_ids::kClearDetectedVideos,
+        ID_FIRST_VIDEO = command_ids::kDetectedVideoFirst,
+        ID_LAST_VIDEO = command_ids::kDetectedVideoLast,
     };
     static constexpr unsigned int IDR_TAB_MENU = 637;
     static constexpr unsigned int IDB_TAB_IMAGES = 517;

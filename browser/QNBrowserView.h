@@ -1,10 +1,11 @@
 #pragma once
 
-#include "core/WindowRegistry.h"
 #include "browser/FaviconFetch.h"
 #include "browser/QNBrowserDoc.h"
 #include "browser/QNBrowserTabs.h"
+#include "core/WindowRegistry.h"
 #include "engine/video/VideoParseService.h"
+#include "util/CommandIds.h"
 
 #include <QImage>
 #include <QPointer>
@@ -42,10 +43,10 @@ public:
         ID_RELOAD = 3009,
         ID_SELECT_ALL = 3027,
         ID_HOME = 3040,
-        ID_COPY = 57634,
-        ID_CUT = 57635,
-        ID_FIND = 57636,
-        ID_PASTE = 57637,
+        ID_COPY = command_ids::kEditCopy,
+        ID_CUT = command_ids::kEditCut,
+        ID_FIND = command_ids::kEditFind,
+        ID_PASTE = command_ids::kEditPaste,
     };
     static constexpr int kAnimationMs = 100;
 

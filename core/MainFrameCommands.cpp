@@ -1,4 +1,5 @@
 #include "core/MainFrameCommands.h"
+#include "util/CommandIds.h"
 
 #include "store/DownloadItem.h"
 
@@ -15,60 +16,60 @@ struct FIXED_ROUTE
 
 // Single commands; ranges are handled in Route.
 constexpr FIXED_ROUTE kFixed[] = {
-    {195, MAIN_TARGET::ListView, 195},
-    {32829, MAIN_TARGET::ListView, 32829},
-    {196, MAIN_TARGET::ListView, 196},
-    {32830, MAIN_TARGET::ListView, 32830},
-    {32831, MAIN_TARGET::ListView, 32831},
-    {32832, MAIN_TARGET::ListView, 32832},
-    {32833, MAIN_TARGET::ListView, 32833},
-    {32898, MAIN_TARGET::ListView, 32898},
-    {32896, MAIN_TARGET::ListView, 32896},
-    {32881, MAIN_TARGET::ListView, 32881},
-    {32864, MAIN_TARGET::ListView, 32864},
-    {32825, MAIN_TARGET::ListView, 32825},
-    {60020, MAIN_TARGET::ListView, 60020},
-    {32877, MAIN_TARGET::ListView, 32877},
-    {32834, MAIN_TARGET::ListView, 32834},
-    {32836, MAIN_TARGET::ListView, 32836},
-    {32894, MAIN_TARGET::ListView, 32894},
+    {command_ids::kStartSelectedButton, MAIN_TARGET::ListView, command_ids::kStartSelectedButton},
+    {command_ids::kStartSelected, MAIN_TARGET::ListView, command_ids::kStartSelected},
+    {command_ids::kStopSelectedButton, MAIN_TARGET::ListView, command_ids::kStopSelectedButton},
+    {command_ids::kStopSelected, MAIN_TARGET::ListView, command_ids::kStopSelected},
+    {command_ids::kStartAll, MAIN_TARGET::ListView, command_ids::kStartAll},
+    {command_ids::kStopAll, MAIN_TARGET::ListView, command_ids::kStopAll},
+    {command_ids::kDelete, MAIN_TARGET::ListView, command_ids::kDelete},
+    {command_ids::kRemove, MAIN_TARGET::ListView, command_ids::kRemove},
+    {command_ids::kDownloadAgain, MAIN_TARGET::ListView, command_ids::kDownloadAgain},
+    {command_ids::kStartNotStarted, MAIN_TARGET::ListView, command_ids::kStartNotStarted},
+    {command_ids::kStatusWindow, MAIN_TARGET::ListView, command_ids::kStatusWindow},
+    {command_ids::kOpenDownloadFolder, MAIN_TARGET::ListView, command_ids::kOpenDownloadFolder},
+    {command_ids::kOpenWebPage, MAIN_TARGET::ListView, command_ids::kOpenWebPage},
+    {command_ids::kOpen, MAIN_TARGET::ListView, command_ids::kOpen},
+    {command_ids::kCopyURLs, MAIN_TARGET::ListView, command_ids::kCopyURLs},
+    {command_ids::kSelectAll, MAIN_TARGET::ListView, command_ids::kSelectAll},
+    {command_ids::kNoCategory, MAIN_TARGET::ListView, command_ids::kNoCategory},
     {5, MAIN_TARGET::ReloadList, 0},
-    {32805, MAIN_TARGET::ResetLayout, 0},
-    {32844, MAIN_TARGET::NewCategory, 0},
-    {32847, MAIN_TARGET::EditCategory, 0},
-    {32845, MAIN_TARGET::DeleteCategory, 0},
-    {32887, MAIN_TARGET::OpenCategoryFolder, 0},
-    {197, MAIN_TARGET::NewFromClipboard, 0},
-    {57600, MAIN_TARGET::NewFromClipboard, 0},
-    {32835, MAIN_TARGET::PasteURLs, 0},
-    {32889, MAIN_TARGET::ExportList, 0},
-    {32888, MAIN_TARGET::ImportList, 0},
-    {32837, MAIN_TARGET::BatchDialog, 0},
-    {32878, MAIN_TARGET::LeechDialog, 0},
-    {32826, MAIN_TARGET::Options, 0},
-    {32810, MAIN_TARGET::CheckUpdate, 0},
-    {35001, MAIN_TARGET::CustomiseBars, 0},
-    {32842, MAIN_TARGET::DropWindow, 0},
-    {36300, MAIN_TARGET::SearchPortal, 0},
-    {36303, MAIN_TARGET::SearchType, 0},
-    {36304, MAIN_TARGET::SearchType, 1},
-    {36311, MAIN_TARGET::ClearSearchHistory, 0},
-    {60018, MAIN_TARGET::ClearDetectedVideos, 0},
-    {57669, MAIN_TARGET::OpenAddress, 0},
-    {57670, MAIN_TARGET::OpenAddress, 0},
-    {57671, MAIN_TARGET::OpenAddress, 0},
+    {command_ids::kResetLayout, MAIN_TARGET::ResetLayout, 0},
+    {command_ids::kNewCategory, MAIN_TARGET::NewCategory, 0},
+    {command_ids::kEditCategory, MAIN_TARGET::EditCategory, 0},
+    {command_ids::kDeleteCategory, MAIN_TARGET::DeleteCategory, 0},
+    {command_ids::kOpenCategoryFolder, MAIN_TARGET::OpenCategoryFolder, 0},
+    {command_ids::kNewDownloadButton, MAIN_TARGET::NewFromClipboard, 0},
+    {command_ids::kFileNew, MAIN_TARGET::NewFromClipboard, 0},
+    {command_ids::kPasteURLs, MAIN_TARGET::PasteURLs, 0},
+    {command_ids::kExportList, MAIN_TARGET::ExportList, 0},
+    {command_ids::kImportList, MAIN_TARGET::ImportList, 0},
+    {command_ids::kBatch, MAIN_TARGET::BatchDialog, 0},
+    {command_ids::kLeech, MAIN_TARGET::LeechDialog, 0},
+    {command_ids::kOptions, MAIN_TARGET::Options, 0},
+    {command_ids::kCheckUpdate, MAIN_TARGET::CheckUpdate, 0},
+    {command_ids::kCustomizeBars, MAIN_TARGET::CustomiseBars, 0},
+    {command_ids::kDropWindow, MAIN_TARGET::DropWindow, 0},
+    {command_ids::kSearchPortal, MAIN_TARGET::SearchPortal, 0},
+    {command_ids::kSearchWeb, MAIN_TARGET::SearchType, 0},
+    {command_ids::kSearchVideo, MAIN_TARGET::SearchType, 1},
+    {command_ids::kClearSearchHistory, MAIN_TARGET::ClearSearchHistory, 0},
+    {command_ids::kClearDetectedVideos, MAIN_TARGET::ClearDetectedVideos, 0},
+    {command_ids::kHelpPage2, MAIN_TARGET::OpenAddress, 0},
+    {command_ids::kHelpPage3, MAIN_TARGET::OpenAddress, 0},
+    {command_ids::kHelpPage4, MAIN_TARGET::OpenAddress, 0},
     // The application's own commands, which reach it through this window.
-    {57664, MAIN_TARGET::About, 0},
-    {57667, MAIN_TARGET::WebPage, 328},
-    {36313, MAIN_TARGET::WebPage, 333},
-    {32813, MAIN_TARGET::WebPage, 322},
-    {32815, MAIN_TARGET::WebPage, 323},
-    {32820, MAIN_TARGET::WebPage, 143},
-    {32822, MAIN_TARGET::WebPage, 36321},
-    {32823, MAIN_TARGET::WebPage, 36322},
-    {32824, MAIN_TARGET::WebPage, 36323},
-    {32808, MAIN_TARGET::Restore, 0},
-    {60002, MAIN_TARGET::Exit, 0},
+    {command_ids::kAbout, MAIN_TARGET::About, 0},
+    {command_ids::kHelpPage, MAIN_TARGET::WebPage, 328},
+    {command_ids::kSupportPage, MAIN_TARGET::WebPage, 333},
+    {command_ids::kFaqPage, MAIN_TARGET::WebPage, 322},
+    {command_ids::kForumPage, MAIN_TARGET::WebPage, 323},
+    {command_ids::kHomePage, MAIN_TARGET::WebPage, 143},
+    {command_ids::kNewsPage, MAIN_TARGET::WebPage, 36321},
+    {command_ids::kTutorialsPage, MAIN_TARGET::WebPage, 36322},
+    {command_ids::kContactPage, MAIN_TARGET::WebPage, 36323},
+    {command_ids::kRestore, MAIN_TARGET::Restore, 0},
+    {command_ids::kExit, MAIN_TARGET::Exit, 0},
 };
 
 bool InRange(int value, int first, int last)
@@ -90,20 +91,20 @@ COMMAND_ROUTE CMainFrameCommands::Route(int nCommand)
     default:
         break;
     }
-    if (InRange(nCommand, 32856, 32861))
-        return {MAIN_TARGET::Priority, 32861 - nCommand};
-    if (InRange(nCommand, 32773, 32777))
+    if (InRange(nCommand, command_ids::kPriorityFirst, command_ids::kPriorityLast))
+        return {MAIN_TARGET::Priority, command_ids::kPriorityLast - nCommand};
+    if (InRange(nCommand, command_ids::kPaneBandwidth, command_ids::kPaneLast))
         return {MAIN_TARGET::TogglePane, nCommand};
-    if (InRange(nCommand, 30000, 31000))
-        return {MAIN_TARGET::MoveToCategory, nCommand - 30000};
-    if (InRange(nCommand, 20000, 29999))
-        return {MAIN_TARGET::DetectedVideo, nCommand - 20000};
-    if (InRange(nCommand, 32904, 32906))
-        return {MAIN_TARGET::Skin, nCommand - 32904};
+    if (InRange(nCommand, command_ids::kMoveToCategoryFirst, command_ids::kMoveToCategoryLast))
+        return {MAIN_TARGET::MoveToCategory, nCommand - command_ids::kMoveToCategoryFirst};
+    if (InRange(nCommand, command_ids::kDetectedVideoFirst, command_ids::kDetectedVideoLast))
+        return {MAIN_TARGET::DetectedVideo, nCommand - command_ids::kDetectedVideoFirst};
+    if (InRange(nCommand, command_ids::kSkinFirst, command_ids::kSkinLast))
+        return {MAIN_TARGET::Skin, nCommand - command_ids::kSkinFirst};
     if (InRange(nCommand, kFirstLanguageCommand, kLastLanguageCommand))
         return {MAIN_TARGET::Language, nCommand};
-    if (InRange(nCommand, 60003, 60017))
-        return {MAIN_TARGET::StartLink, nCommand - 60002};
+    if (InRange(nCommand, command_ids::kStartLinkFirst, command_ids::kStartLinkLast))
+        return {MAIN_TARGET::StartLink, nCommand - command_ids::kExit};
     return {};
 }
 

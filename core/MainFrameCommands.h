@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/CommandIds.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -64,8 +66,8 @@ public:
 
     // The languages of the language menu; the whole listed range is handled,
     // so no listed language does nothing when chosen.
-    static constexpr int kFirstLanguageCommand = 35200;
-    static constexpr int kLastLanguageCommand = 35231;
+    static constexpr int kFirstLanguageCommand = command_ids::kLanguageFirst;
+    static constexpr int kLastLanguageCommand = command_ids::kLanguageLast;
 
     static COMMAND_ROUTE Route(int nCommand);
     // The application's own commands (about box, update check, help pages):

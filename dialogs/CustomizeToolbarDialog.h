@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/CommandIds.h"
+
 #include <QDialog>
 #include <QIcon>
 #include <QList>
@@ -26,7 +28,7 @@ class CCustomizeToolbarDialog : public QDialog
 {
     Q_OBJECT
 public:
-    static constexpr unsigned int kDialogID = 35001;
+    static constexpr unsigned int kDialogID = command_ids::kCustomizeBars;
     using TextOf = std::function<QString(int command)>;
     using IconOf = std::function<QIcon(int command)>;
 

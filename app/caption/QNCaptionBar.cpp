@@ -1,4 +1,5 @@
 #include "app/caption/QNCaptionBar.h"
+#include "util/CommandIds.h"
 
 #include "app/caption/CaptionControl.h"
 #include "app/caption/CaptionOwner.h"
@@ -74,7 +75,7 @@ constexpr int kBrowserMenus = 609; // 609 to 613; the download window's are 614 
 constexpr int kDownloadMenus = 614;
 constexpr int kVideoDetectedMenu = 626;
 constexpr int kCategoryMenus = 621; // Software, Video, Music
-constexpr int kSearchTypeMenu = 36302;
+constexpr int kSearchTypeMenu = command_ids::kSearchTypeMenu;
 
 // The built-in Black pictures, for a bar without a skin manager.
 const SKIN_IMAGE &BuiltInImage(int slot)

@@ -1,4 +1,5 @@
 #include "app/caption/QNCaptionBarWidget.h"
+#include "util/CommandIds.h"
 
 #include "app/caption/CaptionControl.h"
 #include "app/caption/QNCaptionBar.h"
@@ -18,10 +19,10 @@ namespace {
 
 // Commands the caption handles itself.
 enum : unsigned int {
-    ID_SEARCH_WEB = 36303,
-    ID_SEARCH_VIDEO = 36304,
-    ID_CLEAR_SEARCH_HISTORY = 36311,
-    ID_CLEAR_DETECTED_VIDEOS = 60018,
+    ID_SEARCH_WEB = command_ids::kSearchWeb,
+    ID_SEARCH_VIDEO = command_ids::kSearchVideo,
+    ID_CLEAR_SEARCH_HISTORY = command_ids::kClearSearchHistory,
+    ID_CLEAR_DETECTED_VIDEOS = command_ids::kClearDetectedVideos,
 };
 // Texts of the window menu.
 enum : unsigned int {

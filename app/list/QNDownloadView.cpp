@@ -1,4 +1,5 @@
 #include "app/list/QNDownloadView.h"
+#include "util/CommandIds.h"
 
 #include "app/list/DownloadItemDelegate.h"
 #include "core/list/DownloadListModel.h"
@@ -574,26 +575,54 @@ bool CQNDownloadView::OnCommand(int nCommand)
 {
     auto post = [this](uint32_t message, quint64 wParam = 0) { CWindowRegistry::Post(WindowId(), message, wParam, 0); };
     switch (nCommand) {
-    case 195: case 32829: post(UM_START_DOWNLOADS, 0); return true;
-    case 32831: post(UM_START_DOWNLOADS, 1); return true;
-    case 32881: post(UM_START_NOT_STARTED); return true;
-    case 196: case 32830: post(UM_STOP_DOWNLOADS, 0); return true;
-    case 32832: post(UM_STOP_DOWNLOADS, 1); return true;
-    case 32898: post(UM_REMOVE_DOWNLOADS); return true;
-    case 32833: post(UM_DELETE_DOWNLOADS); return true;
-    case 32896: post(UM_REDOWNLOAD, 0); return true;
-    case 32864: post(UM_SHOW_DOWNLOAD_STATUS, 0); return true;
-    case 32877: OpenSelected(); return true;
-    case 32825: post(UM_OPEN_DOWNLOAD_FOLDER); return true;
-    case 60020: post(UM_OPEN_WEB_PAGE); return true;
-    case 32836: {
+    case command_ids::kStartSelectedButton:
+    case command_ids::kStartSelected:
+        post(UM_START_DOWNLOADS, 0);
+        return true;
+    case command_ids::kStartAll:
+        post(UM_START_DOWNLOADS, 1);
+        return true;
+    case command_ids::kStartNotStarted:
+        post(UM_START_NOT_STARTED);
+        return true;
+    case command_ids::kStopSelectedButton:
+    case command_ids::kStopSelected:
+        post(UM_STOP_DOWNLOADS, 0);
+        return true;
+    case command_ids::kStopAll:
+        post(UM_STOP_DOWNLOADS, 1);
+        return true;
+    case command_ids::kRemove:
+        post(UM_REMOVE_DOWNLOADS);
+        return true;
+    case command_ids::kDelete:
+        post(UM_DELETE_DOWNLOADS);
+        return true;
+    case command_ids::kDownloadAgain:
+        post(UM_REDOWNLOAD, 0);
+        return true;
+    case command_ids::kStatusWindow:
+        post(UM_SHOW_DOWNLOAD_STATUS, 0);
+        return true;
+    case command_ids::kOpen:
+        OpenSelected();
+        return true;
+    case command_ids::kOpenDownloadFolder:
+        post(UM_OPEN_DOWNLOAD_FOLDER);
+        return true;
+    case command_ids::kOpenWebPage:
+        post(UM_OPEN_WEB_PAGE);
+        return true;
+    case command_ids::kSelectAll: {
         QSignalBlocker quiet(selectionModel());
         selectAll();
         viewport()->update();
         return true;
     }
-    case 32834: CopySelectedURLs(); return true;
-    case 32894: {
+    case command_ids::kCopyURLs:
+        CopySelectedURLs();
+        return true;
+    case command_ids::kNoCategory: {
         std::vector<uint32_t> ids;
         int first = -1;
         int last = -1;
@@ -602,8 +631,8 @@ bool CQNDownloadView::OnCommand(int nCommand)
         return true;
     }
     default:
-        if (nCommand >= 32856 && nCommand <= 32861) {
-            SetPriority(32861 - nCommand);
+        if (nCommand >= command_ids::kPriorityFirst && nCommand <= command_ids::kPriorityLast) {
+            SetPriority(command_ids::kPriorityLast - nCommand);
             return true;
         }
         return false;

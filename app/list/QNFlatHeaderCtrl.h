@@ -2,6 +2,7 @@
 
 #include "core/list/ColumnLayout.h"
 #include "core/list/ColumnStateTable.h"
+#include "util/CommandIds.h"
 
 #include <QHeaderView>
 
@@ -17,8 +18,13 @@ class CQNFlatHeaderCtrl : public QHeaderView
 
 public:
     // Command ids of the menu's fixed items.
-    enum : int { ID_ALIGN_LEFT = 36335, ID_ALIGN_CENTRE = 36336, ID_ALIGN_RIGHT = 36337,
-                 ID_SORT_ASCENDING = 36338, ID_SORT_DESCENDING = 36339 };
+    enum : int {
+        ID_ALIGN_LEFT = command_ids::kAlignLeft,
+        ID_ALIGN_CENTRE = command_ids::kAlignCentre,
+        ID_ALIGN_RIGHT = command_ids::kAlignRight,
+        ID_SORT_ASCENDING = command_ids::kSortAscending,
+        ID_SORT_DESCENDING = command_ids::kSortDescending
+    };
 
     explicit CQNFlatHeaderCtrl(QWidget *parent = nullptr);
 

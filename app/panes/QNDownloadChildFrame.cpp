@@ -1,4 +1,5 @@
 #include "app/panes/QNDownloadChildFrame.h"
+#include "util/CommandIds.h"
 
 #include "core/AppProfile.h"
 #include "dialogs/common/DesktopOpen.h"
@@ -35,7 +36,7 @@ const QString kLayoutEntry = QStringLiteral("DockingPanes");
 constexpr unsigned int kTextCreateFolder = 341;
 constexpr unsigned int kTextFolderNotCreated = 342;
 constexpr unsigned int kCategoryIcons[] = {297, 308, 304, 310, 306};
-constexpr int kMoveToCategoryFirst = 30000;
+constexpr int kMoveToCategoryFirst = command_ids::kMoveToCategoryFirst;
 
 } // namespace
 

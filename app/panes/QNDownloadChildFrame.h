@@ -3,6 +3,7 @@
 #include "app/panes/CategoryPanes.h"
 #include "app/panes/PaneFactories.h"
 #include "store/Category.h"
+#include "util/CommandIds.h"
 
 #include <QMainWindow>
 #include <array>
@@ -29,10 +30,10 @@ class CQNDownloadChildFrame : public QMainWindow, public ICategoryPanes
     Q_OBJECT
 public:
     enum : int {
-        ID_PANE_BANDWIDTH = 32773,
-        ID_PANE_PROPERTIES = 32774,
-        ID_PANE_PREVIEW = 32775,
-        ID_PANE_CATEGORIES = 32776,
+        ID_PANE_BANDWIDTH = command_ids::kPaneBandwidth,
+        ID_PANE_PROPERTIES = command_ids::kPaneProperties,
+        ID_PANE_PREVIEW = command_ids::kPanePreview,
+        ID_PANE_CATEGORIES = command_ids::kPaneCategories,
     };
     static constexpr int kLayoutVersion = 1;
 

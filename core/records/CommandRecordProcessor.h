@@ -1,5 +1,6 @@
 #pragma once
 
+#include "util/CommandIds.h"
 #include "util/CopyDataCommand.h"
 
 #include <QString>
@@ -19,9 +20,9 @@ class CCommandRecordProcessor
 {
 public:
     // The commands the download window posts to itself.
-    static constexpr uint32_t ID_TOOLS_OPTIONS = 32826;
-    static constexpr uint32_t ID_SHOW_HIDE_DROP_WINDOW = 32842;
-    static constexpr uint32_t ID_FILE_NEW = 57600;
+    static constexpr uint32_t ID_TOOLS_OPTIONS = command_ids::kOptions;
+    static constexpr uint32_t ID_SHOW_HIDE_DROP_WINDOW = command_ids::kDropWindow;
+    static constexpr uint32_t ID_FILE_NEW = command_ids::kFileNew;
     // A UTF-8 text of these kinds is read only to this many bytes.
     static constexpr int kUtf8ReadBytes = 4096;
 

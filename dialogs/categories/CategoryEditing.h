@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/CommandIds.h"
+
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -29,7 +31,9 @@ public:
     using PanesSource = std::function<ICategoryPanes *()>;
 
     static constexpr unsigned int kMenuID = 168;
-    static constexpr unsigned int kCmdAdd = 32844, kCmdEdit = 32847, kCmdDelete = 32845, kCmdOpenFolder = 32887;
+    static constexpr unsigned int kCmdAdd = command_ids::kNewCategory, kCmdEdit = command_ids::kEditCategory,
+                                  kCmdDelete = command_ids::kDeleteCategory,
+                                  kCmdOpenFolder = command_ids::kOpenCategoryFolder;
     static constexpr uint32_t kRootCategory = 1;
 
     // `downloadDir` gives the settings' download folder when it is needed.

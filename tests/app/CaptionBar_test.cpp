@@ -12,6 +12,7 @@
 #include "support/FakeLanguageText.h"
 #include "support/TempHome.h"
 #include "support/gui/Screenshots.h"
+#include "util/CommandIds.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -366,7 +367,7 @@ TEST_F(CaptionWidgetTest, MenusAndCommands)
     QAction *newDownload = nullptr, *videoSearch = nullptr;
     for (QAction *menu : bar->actions()) {
         for (QAction *action : menu->menu()->actions()) {
-            if (action->data().toUInt() == 57600)
+            if (action->data().toUInt() == command_ids::kFileNew)
                 newDownload = action;
         }
     }
@@ -378,7 +379,7 @@ TEST_F(CaptionWidgetTest, MenusAndCommands)
     Bar()->MouseDown(1, CAPTION_SEARCH_TYPE, QPoint());
     ASSERT_NE(nullptr, m_caption->GetOpenPopup());
     for (QAction *action : m_caption->GetOpenPopup()->actions()) {
-        if (action->data().toUInt() == 36304)
+        if (action->data().toUInt() == command_ids::kSearchVideo)
             videoSearch = action;
     }
     ASSERT_NE(nullptr, videoSearch);
@@ -401,13 +402,14 @@ TEST_F(CaptionWidgetTest, MenusShowTheWindowsOwnActions)
     QAction options(frame.get());
     options.setCheckable(true);
     QSignalSpy commands(m_caption, &CQNCaptionBarWidget::commandTriggered);
-    m_caption->SetActionProvider([&options](unsigned int id) { return id == 32826 ? &options : nullptr; });
+    m_caption->SetActionProvider(
+        [&options](unsigned int id) { return id == command_ids::kOptions ? &options : nullptr; });
     QAction *shown = nullptr, *own = nullptr;
     for (QAction *menu : m_caption->GetMenuBar()->actions()) {
         for (QAction *action : menu->menu()->actions()) {
             if (action == &options)
                 shown = action;
-            if (action->data().toUInt() == 57600)
+            if (action->data().toUInt() == command_ids::kFileNew)
                 own = action;
         }
     }

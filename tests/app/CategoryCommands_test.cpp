@@ -5,6 +5,7 @@
 #include "MainFrameTestSupport.h"
 #include "support/gui/ModalAnswerer.h"
 #include "support/gui/Screenshots.h"
+#include "util/CommandIds.h"
 
 #include "app/panes/DownloadView.h"
 #include "app/panes/PropertiesDialog.h"
@@ -99,7 +100,7 @@ protected:
             if (!menu)
                 continue;
             const QList<QAction *> items = menu->actions();
-            if (!items.isEmpty() && items.first()->data().toInt() == 32894)
+            if (!items.isEmpty() && items.first()->data().toInt() == command_ids::kNoCategory)
                 return menu;
             if (QMenu *inner = FindPopup(items))
                 return inner;
@@ -127,14 +128,15 @@ TEST_F(CategoryCommandsTest, TheCategoryPaneSelectionEnablesTheCommands)
     };
     for (const auto &c : cases) {
         Select(c.node());
-        EXPECT_EQ(Enabled(32844), c.add) << c.what;
-        for (int command : {32845, 32847, 32887})
+        EXPECT_EQ(Enabled(command_ids::kNewCategory), c.add) << c.what;
+        for (int command :
+             {command_ids::kDeleteCategory, command_ids::kEditCategory, command_ids::kOpenCategoryFolder})
             EXPECT_EQ(Enabled(command), c.others) << c.what << ' ' << command;
     }
     // A command that is off does nothing, also when it comes by id.
     ModalAnswerer answers;
     answers.OnDialog([](CAddCategoryDialog &dialog) { dialog.reject(); });
-    frame->OnCommand(32844);
+    frame->OnCommand(command_ids::kNewCategory);
     EXPECT_EQ(answers.dialogs, 0);
 }
 
@@ -157,7 +159,7 @@ TEST_F(CategoryCommandsTest, NewCategoryGoesBelowTheSelectedOneAndIntoBothPanes)
         dialog.accept();
     });
     answers.Answer(QMessageBox::Yes); // create the folder
-    frame->OnCommand(32844);
+    frame->OnCommand(command_ids::kNewCategory);
     EXPECT_EQ(answers.dialogs, 1);
     EXPECT_EQ(startFolder, parent.Dir + QLatin1Char('/'));
 
@@ -177,7 +179,7 @@ TEST_F(CategoryCommandsTest, NewCategoryGoesBelowTheSelectedOneAndIntoBothPanes)
 
     // Cancelled: nothing is added.
     answers.OnDialog([](CAddCategoryDialog &dialog) { dialog.reject(); });
-    frame->OnCommand(32844);
+    frame->OnCommand(command_ids::kNewCategory);
     children.clear();
     Store().GetChildCategories(music, children);
     EXPECT_EQ(children.size(), 1u);
@@ -199,7 +201,7 @@ TEST_F(CategoryCommandsTest, EditRenamesInTheStoreTheTreeAndTheList)
         dialog.IconCombo()->setCurrentIndex(3);
         dialog.accept();
     });
-    frame->OnCommand(32847);
+    frame->OnCommand(command_ids::kEditCategory);
     EXPECT_EQ(answers.dialogs, 1);
     CATEGORY edited;
     ASSERT_TRUE(Store().GetCategory(books, edited));
@@ -225,14 +227,14 @@ TEST_F(CategoryCommandsTest, DeleteAsksAndKeepsTheDownloads)
 
     ModalAnswerer answers;
     answers.Answer(QMessageBox::No);
-    frame->OnCommand(32845);
+    frame->OnCommand(command_ids::kDeleteCategory);
     CATEGORY kept;
     EXPECT_TRUE(Store().GetCategory(books, kept)) << "No keeps it";
     ASSERT_EQ(answers.texts.size(), 1);
     EXPECT_TRUE(answers.texts.first().contains(QStringLiteral("\"Books\""))) << answers.texts.first().toStdString();
 
     answers.Answer(QMessageBox::Yes);
-    frame->OnCommand(32845);
+    frame->OnCommand(command_ids::kDeleteCategory);
     EXPECT_FALSE(Store().GetCategory(books, kept));
     EXPECT_EQ(Pane()->FindCategoryNode(books), nullptr);
     EXPECT_FALSE(PropertiesListHas(QStringLiteral("Books")));
@@ -266,7 +268,7 @@ TEST_F(CategoryCommandsTest, OpenFolderCreatesAMissingFolderOnYes)
         opened.clear();
         ModalAnswerer answers;
         answers.Answer(c.answer);
-        frame->OnCommand(32887);
+        frame->OnCommand(command_ids::kOpenCategoryFolder);
         EXPECT_EQ(answers.texts, c.messages) << c.what;
         EXPECT_EQ(opened, c.opens ? QStringList{c.dir} : QStringList{}) << c.what;
     }
@@ -295,7 +297,8 @@ TEST_F(CategoryCommandsTest, TheMoveToCategoryPopupListsTheTreeAndMoves)
                                              QStringLiteral("Live"), CLanguageText::Load(172),
                                              CLanguageText::Load(173)}))
             << names.join(QLatin1Char('|')).toStdString();
-        EXPECT_EQ(popup->actions().first()->data().toInt(), 32894) << "no category stays first";
+        EXPECT_EQ(popup->actions().first()->data().toInt(), command_ids::kNoCategory)
+            << "no category stays first";
     }
     popup->popup(QPoint(40, 40));
     PumpUntil([] { return false; }, 100);

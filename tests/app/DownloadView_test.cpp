@@ -1,4 +1,5 @@
 #include "support/gui/Screenshots.h"
+#include "util/CommandIds.h"
 
 #include "app/list/DownloadItemDelegate.h"
 #include "core/list/DownloadListModel.h"
@@ -259,7 +260,7 @@ TEST_F(DownloadViewTest, StartDownloadsAFileThroughTheEngine)
     const uint32_t id = Add(QStringLiteral("a.bin"), nginx.Url(QStringLiteral("/a.bin")));
     Select(id);
     EXPECT_TRUE(view->GetCommandStates().bStart);
-    Command(32829);
+    Command(command_ids::kStartSelected);
     ASSERT_TRUE(WaitStatus(id, STATUS_COMPLETED));
     DOWNLOAD_ITEM item;
     ASSERT_TRUE(doc->Store().GetItem(id, item));
@@ -276,11 +277,11 @@ TEST_F(DownloadViewTest, StartDownloadsAFileThroughTheEngine)
     EXPECT_TRUE(view->GetCommandStates().bOpen);
     EXPECT_TRUE(view->GetCommandStates().bRedownload);
     QSignalSpy opened(view.get(), &CQNDownloadView::openRequested);
-    Command(32877);
+    Command(command_ids::kOpen);
     ASSERT_TRUE(PumpUntil([&] { return opened.count() == 1; }, 5000));
     EXPECT_EQ(item.FileName, opened.at(0).at(0).toString());
     EXPECT_FALSE(opened.at(0).at(1).toBool());
-    Command(32825);
+    Command(command_ids::kOpenDownloadFolder);
     ASSERT_TRUE(PumpUntil([&] { return opened.count() == 2; }, 5000));
     EXPECT_EQ(home.Path() + QStringLiteral("/dl/"), opened.at(1).at(0).toString());
     EXPECT_TRUE(opened.at(1).at(1).toBool());
@@ -290,19 +291,19 @@ TEST_F(DownloadViewTest, StopThenRemoveKeepsNothingButTheFinishedFile)
 {
     const uint32_t slow = Add(QStringLiteral("big.bin"), nginx.Url(QStringLiteral("/slow/big.bin")));
     Select(slow);
-    Command(32829);
+    Command(command_ids::kStartSelected);
     ASSERT_TRUE(WaitStatus(slow, STATUS_DOWNLOADING));
     Select(slow);
     EXPECT_TRUE(view->GetCommandStates().bStop);
     EXPECT_FALSE(view->GetCommandStates().bRemove);
-    Command(32832); // stop all
+    Command(command_ids::kStopAll); // stop all
     ASSERT_TRUE(WaitStatus(slow, STATUS_STOPPED));
     DOWNLOAD_ITEM item;
     ASSERT_TRUE(doc->Store().GetItem(slow, item));
     ASSERT_TRUE(PumpUntil([&] { return QFile::exists(item.TempFileName); }, 5000)) << item.TempFileName.toStdString();
     // Remove takes the record and the temporary file, nothing else.
     Select(slow);
-    Command(32898);
+    Command(command_ids::kRemove);
     ASSERT_TRUE(view->Operations().WaitIdle(20000));
     EXPECT_EQ(-1, StatusOf(slow));
     EXPECT_FALSE(QFile::exists(item.TempFileName));
@@ -330,7 +331,7 @@ TEST_F(DownloadViewTest, DeleteWithFilesWhileDownloadingAndFinished)
     // Delete of the running one stops it first, then both go with their files.
     ASSERT_TRUE(PumpUntil([&] { return doc->ListService().FindItem(slow) >= 0; }));
     view->SelectRows(0, 1, true);
-    Command(32833);
+    Command(command_ids::kDelete);
     ASSERT_TRUE(view->Operations().WaitIdle(30000));
     EXPECT_EQ(-1, StatusOf(done));
     EXPECT_EQ(-1, StatusOf(slow));
@@ -363,7 +364,7 @@ TEST_F(DownloadViewTest, RedownloadAndPriority)
         spoil.write("junk");
     }
     Select(id);
-    Command(32896);
+    Command(command_ids::kDownloadAgain);
     // The old file goes, the download runs again and completes under the same name.
     ASSERT_TRUE(PumpUntil([&] {
         QFile file(first.FileName);
@@ -398,7 +399,7 @@ TEST_F(DownloadViewTest, SelectionCopyAndDrag)
     EXPECT_EQ((std::vector<uint32_t>{a, b}), ids);
     EXPECT_EQ(0, first);
     EXPECT_EQ(1, last);
-    Command(32834);
+    Command(command_ids::kCopyURLs);
     EXPECT_EQ(QStringLiteral("http://h/a\r\nhttp://h/b\r\n"), QGuiApplication::clipboard()->text());
     // Dragged ids travel in the drag data; anything else moves nothing.
     uint32_t category = 0;
@@ -528,7 +529,7 @@ TEST_F(DownloadViewTest, DownloadAgainFollowsTheSettingsAndTheAnswers)
         };
         view->SetRedownloadPrompts(prompts);
         Select(id);
-        Command(32896);
+        Command(command_ids::kDownloadAgain);
         EXPECT_EQ(asked, c.asked);
         EXPECT_EQ(QFile::exists(file), c.fileLeft);
         EXPECT_EQ(StatusOf(id), c.status);
@@ -590,7 +591,7 @@ TEST_F(DownloadViewTest, DownloadAgainShowsTheNewDownloadDialogThenThePrompt)
         }
     });
     answer.start();
-    Command(32896);
+    Command(command_ids::kDownloadAgain);
     answer.stop();
     EXPECT_EQ(seen, QStringList({QStringLiteral("CNewDownloadDialog"), QStringLiteral("CReDownloadDialog")}));
     EXPECT_FALSE(QFile::exists(file));
@@ -613,7 +614,7 @@ TEST_F(DownloadViewTest, StatusWindowsOpenForTheDownloadTheMessageNames)
     view->StatusWindow(a)->close();
     QCoreApplication::sendPostedEvents();
     Select(a);
-    Command(32864);
+    Command(command_ids::kStatusWindow);
     EXPECT_NE(view->StatusWindow(a), nullptr);
     EXPECT_TRUE(view->StatusWindow(a)->isVisible());
     for (uint32_t id : {a, b})

@@ -1,4 +1,5 @@
 #include "dialogs/common/LanguageManger.h"
+#include "util/CommandIds.h"
 
 #include "platform/Folders.h"
 #include "platform/Registry.h"
@@ -190,7 +191,7 @@ TEST_F(LanguageManger, TableMapsBothWays)
         EXPECT_EQ(CLanguageManger::MenuIdToLangId(row.menu), row.lang);
         EXPECT_EQ(CLanguageManger::LangIdToMenuId(row.lang), row.menu);
     }
-    EXPECT_EQ(CLanguageManger::MenuIdToLangId(35200), 0);
+    EXPECT_EQ(CLanguageManger::MenuIdToLangId(command_ids::kLanguageFirst), 0);
     EXPECT_EQ(CLanguageManger::LangIdToMenuId(1049), 0u);
     EXPECT_EQ(CLanguageManger::LangIdToMenuId(1025), 0u) << "right-to-left languages are not in the table";
 }

@@ -1,4 +1,5 @@
 #include "app/ToolbarButtons.h"
+#include "util/CommandIds.h"
 // The download main window's rules without a window: where each command goes,
 // the priority rule, the close decision, the tray clicks, the status texts,
 // the language popup and what a click may open.
@@ -27,54 +28,54 @@ TEST(MainFrameCommands, EachCommandGoesToItsTargetWithItsArgument)
         COMMAND_ROUTE route;
     };
     const CASE cases[] = {
-        {195, {MAIN_TARGET::ListView, 195}},
-        {32830, {MAIN_TARGET::ListView, 32830}},
-        {32877, {MAIN_TARGET::ListView, 32877}},
-        {60020, {MAIN_TARGET::ListView, 60020}},
-        {32861, {MAIN_TARGET::Priority, 0}},
-        {32856, {MAIN_TARGET::Priority, 5}},
+        {command_ids::kStartSelectedButton, {MAIN_TARGET::ListView, command_ids::kStartSelectedButton}},
+        {command_ids::kStopSelected, {MAIN_TARGET::ListView, command_ids::kStopSelected}},
+        {command_ids::kOpen, {MAIN_TARGET::ListView, command_ids::kOpen}},
+        {command_ids::kOpenWebPage, {MAIN_TARGET::ListView, command_ids::kOpenWebPage}},
+        {command_ids::kPriorityLast, {MAIN_TARGET::Priority, 0}},
+        {command_ids::kPriorityFirst, {MAIN_TARGET::Priority, 5}},
         {32858, {MAIN_TARGET::Priority, 3}},
         {5, {MAIN_TARGET::ReloadList, 0}},
-        {32773, {MAIN_TARGET::TogglePane, 32773}},
-        {32777, {MAIN_TARGET::TogglePane, 32777}},
-        {32805, {MAIN_TARGET::ResetLayout, 0}},
+        {command_ids::kPaneBandwidth, {MAIN_TARGET::TogglePane, command_ids::kPaneBandwidth}},
+        {command_ids::kPaneLast, {MAIN_TARGET::TogglePane, command_ids::kPaneLast}},
+        {command_ids::kResetLayout, {MAIN_TARGET::ResetLayout, 0}},
         {30000, {MAIN_TARGET::MoveToCategory, 0}},
         {30017, {MAIN_TARGET::MoveToCategory, 17}},
-        {32844, {MAIN_TARGET::NewCategory, 0}},
-        {32847, {MAIN_TARGET::EditCategory, 0}},
-        {32845, {MAIN_TARGET::DeleteCategory, 0}},
-        {32887, {MAIN_TARGET::OpenCategoryFolder, 0}},
-        {197, {MAIN_TARGET::NewFromClipboard, 0}},
-        {57600, {MAIN_TARGET::NewFromClipboard, 0}},
-        {32835, {MAIN_TARGET::PasteURLs, 0}},
+        {command_ids::kNewCategory, {MAIN_TARGET::NewCategory, 0}},
+        {command_ids::kEditCategory, {MAIN_TARGET::EditCategory, 0}},
+        {command_ids::kDeleteCategory, {MAIN_TARGET::DeleteCategory, 0}},
+        {command_ids::kOpenCategoryFolder, {MAIN_TARGET::OpenCategoryFolder, 0}},
+        {command_ids::kNewDownloadButton, {MAIN_TARGET::NewFromClipboard, 0}},
+        {command_ids::kFileNew, {MAIN_TARGET::NewFromClipboard, 0}},
+        {command_ids::kPasteURLs, {MAIN_TARGET::PasteURLs, 0}},
         {20000, {MAIN_TARGET::DetectedVideo, 0}},
         {29999, {MAIN_TARGET::DetectedVideo, 9999}},
-        {32889, {MAIN_TARGET::ExportList, 0}},
-        {32888, {MAIN_TARGET::ImportList, 0}},
-        {32837, {MAIN_TARGET::BatchDialog, 0}},
-        {32878, {MAIN_TARGET::LeechDialog, 0}},
-        {32826, {MAIN_TARGET::Options, 0}},
-        {32810, {MAIN_TARGET::CheckUpdate, 0}},
-        {35001, {MAIN_TARGET::CustomiseBars, 0}},
-        {32842, {MAIN_TARGET::DropWindow, 0}},
+        {command_ids::kExportList, {MAIN_TARGET::ExportList, 0}},
+        {command_ids::kImportList, {MAIN_TARGET::ImportList, 0}},
+        {command_ids::kBatch, {MAIN_TARGET::BatchDialog, 0}},
+        {command_ids::kLeech, {MAIN_TARGET::LeechDialog, 0}},
+        {command_ids::kOptions, {MAIN_TARGET::Options, 0}},
+        {command_ids::kCheckUpdate, {MAIN_TARGET::CheckUpdate, 0}},
+        {command_ids::kCustomizeBars, {MAIN_TARGET::CustomiseBars, 0}},
+        {command_ids::kDropWindow, {MAIN_TARGET::DropWindow, 0}},
         {32905, {MAIN_TARGET::Skin, 1}},
-        {35200, {MAIN_TARGET::Language, 35200}},
+        {command_ids::kLanguageFirst, {MAIN_TARGET::Language, command_ids::kLanguageFirst}},
         {35207, {MAIN_TARGET::Language, 35207}},
-        {35231, {MAIN_TARGET::Language, 35231}},
-        {36300, {MAIN_TARGET::SearchPortal, 0}},
-        {36304, {MAIN_TARGET::SearchType, 1}},
-        {36311, {MAIN_TARGET::ClearSearchHistory, 0}},
-        {60003, {MAIN_TARGET::StartLink, 1}},
+        {command_ids::kLanguageLast, {MAIN_TARGET::Language, command_ids::kLanguageLast}},
+        {command_ids::kSearchPortal, {MAIN_TARGET::SearchPortal, 0}},
+        {command_ids::kSearchVideo, {MAIN_TARGET::SearchType, 1}},
+        {command_ids::kClearSearchHistory, {MAIN_TARGET::ClearSearchHistory, 0}},
+        {command_ids::kStartLinkFirst, {MAIN_TARGET::StartLink, 1}},
         {60005, {MAIN_TARGET::StartLink, 3}},
-        {60017, {MAIN_TARGET::StartLink, 15}},
-        {60018, {MAIN_TARGET::ClearDetectedVideos, 0}},
-        {57670, {MAIN_TARGET::OpenAddress, 0}},
-        {57664, {MAIN_TARGET::About, 0}},
-        {57667, {MAIN_TARGET::WebPage, 328}},
-        {32822, {MAIN_TARGET::WebPage, 36321}},
-        {32820, {MAIN_TARGET::WebPage, 143}},
-        {32808, {MAIN_TARGET::Restore, 0}},
-        {60002, {MAIN_TARGET::Exit, 0}},
+        {command_ids::kStartLinkLast, {MAIN_TARGET::StartLink, 15}},
+        {command_ids::kClearDetectedVideos, {MAIN_TARGET::ClearDetectedVideos, 0}},
+        {command_ids::kHelpPage3, {MAIN_TARGET::OpenAddress, 0}},
+        {command_ids::kAbout, {MAIN_TARGET::About, 0}},
+        {command_ids::kHelpPage, {MAIN_TARGET::WebPage, 328}},
+        {command_ids::kNewsPage, {MAIN_TARGET::WebPage, 36321}},
+        {command_ids::kHomePage, {MAIN_TARGET::WebPage, 143}},
+        {command_ids::kRestore, {MAIN_TARGET::Restore, 0}},
+        {command_ids::kExit, {MAIN_TARGET::Exit, 0}},
         {0xF060, {MAIN_TARGET::SystemCommand, 0xF060}},
         {0xF120, {MAIN_TARGET::SystemCommand, 0xF120}},
         // Outside every range.
@@ -82,7 +83,7 @@ TEST(MainFrameCommands, EachCommandGoesToItsTargetWithItsArgument)
         {19999, {}},
         {31001, {}},
         {35232, {}},
-        {60019, {}},
+        {command_ids::kOpenURL, {}},
         {32855, {}},
     };
     for (const CASE &c : cases)
@@ -234,16 +235,19 @@ TEST(DesktopOpen, RunnableFilesOpenTheirFolderAndOnlyWebAddressesLeave)
 
 TEST(MainFrameCommandsTest, ApplicationCommandsAreTheAboutBoxTheUpdateCheckAndTheHelpPages)
 {
-    for (int command : {57664, 32810, 57667, 32813, 32824})
+    for (int command : {command_ids::kAbout, command_ids::kCheckUpdate, command_ids::kHelpPage,
+                        command_ids::kFaqPage, command_ids::kContactPage})
         EXPECT_TRUE(CMainFrameCommands::IsApplicationCommand(command)) << command;
-    for (int command : {32826, 60002, 57669, 32904, 0})
+    for (int command :
+         {command_ids::kOptions, command_ids::kExit, command_ids::kHelpPage2, command_ids::kSkinFirst, 0})
         EXPECT_FALSE(CMainFrameCommands::IsApplicationCommand(command)) << command;
 }
 
 TEST(ToolbarButtonsTest, StoredArrangementsAreCheckedBeforeUse)
 {
-    const QSet<int> known = {195, 196, 197, 32810};
-    const QList<int> kept = {197, 0, 32810};
+    const QSet<int> known = {command_ids::kStartSelectedButton, command_ids::kStopSelectedButton,
+                             command_ids::kNewDownloadButton, command_ids::kCheckUpdate};
+    const QList<int> kept = {command_ids::kNewDownloadButton, 0, command_ids::kCheckUpdate};
     QList<int> out;
     ASSERT_TRUE(CToolbarButtons::Decode(CToolbarButtons::Encode(kept), known, out));
     EXPECT_EQ(out, kept);
@@ -254,9 +258,13 @@ TEST(ToolbarButtonsTest, StoredArrangementsAreCheckedBeforeUse)
         QList<int> buttons;
     } cases[] = {
         {QByteArray(), false, {}},
-        {QByteArray("\xc5\x00\x00", 3), false, {}},                          // cut off
-        {CToolbarButtons::Encode(QList<int>(201, 195)), false, {}},           // too many
-        {CToolbarButtons::Encode({195, 4242, 0x10000 + 195, 196}), true, {195, 196}}, // unknown ones dropped
+        {QByteArray("\xc5\x00\x00", 3), false, {}},                 // cut off
+        {CToolbarButtons::Encode(QList<int>(201, 195)), false, {}}, // too many
+        {CToolbarButtons::Encode({command_ids::kStartSelectedButton, 4242,
+                                  0x10000 + command_ids::kStartSelectedButton,
+                                  command_ids::kStopSelectedButton}),
+         true,
+         {command_ids::kStartSelectedButton, command_ids::kStopSelectedButton}}, // unknown ones dropped
     };
     for (const auto &c : cases) {
         QList<int> result = {1};

@@ -2,6 +2,7 @@
 // layouts in the registry, closing and quitting, the status tick, the drop
 // window and language commands, and the update check's answer.
 #include "support/gui/Screenshots.h"
+#include "util/CommandIds.h"
 
 #include "MainFrameTestSupport.h"
 #include "OpenedAddresses.h"
@@ -134,7 +135,8 @@ TEST_F(MainFrameTest, ComesUpFramelessWithItsStatusPanesAndWithoutATray)
     EXPECT_EQ(frame->StatusPane(3)->text(), QStringLiteral("Speed [ idle ]"));
     EXPECT_EQ(frame->ToolBar()->windowTitle(), QStringLiteral("Standard"));
     EXPECT_FALSE(frame->ToolBar()->actions().isEmpty());
-    EXPECT_FALSE(frame->CommandAction(32829)->isEnabled()) << "nothing selected: start is off";
+    EXPECT_FALSE(frame->CommandAction(command_ids::kStartSelected)->isEnabled())
+        << "nothing selected: start is off";
     SaveScreenshot(*frame, QStringLiteral("downloadmainframe"), QStringLiteral("empty-store"));
 }
 
@@ -155,7 +157,8 @@ TEST_F(MainFrameTest, WithASampleStore)
     frame->View()->SelectRows(1, 1, true);
     frame->StatusTick();
     PumpUntil([] { return false; }, 200);
-    EXPECT_TRUE(frame->CommandAction(32829)->isEnabled()) << "a stopped download can start";
+    EXPECT_TRUE(frame->CommandAction(command_ids::kStartSelected)->isEnabled())
+        << "a stopped download can start";
     EXPECT_TRUE(frame->IsPriorityEnabled());
     SaveScreenshot(*frame, QStringLiteral("downloadmainframe"), QStringLiteral("sample-store"));
 }
@@ -163,29 +166,32 @@ TEST_F(MainFrameTest, WithASampleStore)
 TEST_F(MainFrameTest, ThePaneCommandsShowAndHideThePanes)
 {
     Open();
-    for (int id : {32773, 32774, 32775, 32776}) {
+    for (int id : {command_ids::kPaneBandwidth, command_ids::kPaneProperties, command_ids::kPanePreview,
+                   command_ids::kPaneCategories}) {
         EXPECT_TRUE(frame->ChildFrame()->IsPaneVisible(id)) << id;
         EXPECT_EQ(Pane(id)->objectName(), QStringLiteral("pane%1").arg(id));
     }
-    EXPECT_EQ(Pane(32773)->windowTitle(), QStringLiteral("BANDWIDTH"));
-    EXPECT_TRUE(frame->CommandAction(32773)->isChecked());
+    EXPECT_EQ(Pane(command_ids::kPaneBandwidth)->windowTitle(), QStringLiteral("BANDWIDTH"));
+    EXPECT_TRUE(frame->CommandAction(command_ids::kPaneBandwidth)->isChecked());
 
-    EXPECT_TRUE(frame->OnCommand(32773));
-    EXPECT_FALSE(frame->ChildFrame()->IsPaneVisible(32773));
-    EXPECT_FALSE(frame->CommandAction(32773)->isChecked()) << "the check follows the pane";
-    frame->OnCommand(32773);
-    EXPECT_TRUE(frame->ChildFrame()->IsPaneVisible(32773));
+    EXPECT_TRUE(frame->OnCommand(command_ids::kPaneBandwidth));
+    EXPECT_FALSE(frame->ChildFrame()->IsPaneVisible(command_ids::kPaneBandwidth));
+    EXPECT_FALSE(frame->CommandAction(command_ids::kPaneBandwidth)->isChecked())
+        << "the check follows the pane";
+    frame->OnCommand(command_ids::kPaneBandwidth);
+    EXPECT_TRUE(frame->ChildFrame()->IsPaneVisible(command_ids::kPaneBandwidth));
 
-    frame->OnCommand(32776);
-    EXPECT_TRUE(frame->ChildFrame()->IsPaneVisible(32776)) << "the categories cannot be closed";
-    EXPECT_FALSE(Pane(32776)->features() & QDockWidget::DockWidgetClosable);
+    frame->OnCommand(command_ids::kPaneCategories);
+    EXPECT_TRUE(frame->ChildFrame()->IsPaneVisible(command_ids::kPaneCategories))
+        << "the categories cannot be closed";
+    EXPECT_FALSE(Pane(command_ids::kPaneCategories)->features() & QDockWidget::DockWidgetClosable);
 
-    Pane(32774)->close(); // the pane's own close button
-    EXPECT_FALSE(frame->CommandAction(32774)->isChecked());
-    frame->OnCommand(32775);
-    EXPECT_FALSE(frame->ChildFrame()->IsPaneVisible(32775));
-    frame->OnCommand(32805);
-    for (int id : {32773, 32774, 32775})
+    Pane(command_ids::kPaneProperties)->close(); // the pane's own close button
+    EXPECT_FALSE(frame->CommandAction(command_ids::kPaneProperties)->isChecked());
+    frame->OnCommand(command_ids::kPanePreview);
+    EXPECT_FALSE(frame->ChildFrame()->IsPaneVisible(command_ids::kPanePreview));
+    frame->OnCommand(command_ids::kResetLayout);
+    for (int id : {command_ids::kPaneBandwidth, command_ids::kPaneProperties, command_ids::kPanePreview})
         EXPECT_TRUE(frame->ChildFrame()->IsPaneVisible(id)) << "reset shows pane " << id;
 }
 
@@ -203,10 +209,11 @@ TEST_F(MainFrameTest, PaneMakersFillThePanesWhenTheyShow)
     Make(std::move(options));
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(made, 1);
-    EXPECT_EQ(Pane(32773)->widget()->objectName(), QStringLiteral("BandwidthContent"));
-    EXPECT_EQ(frame->ChildFrame()->PaneContent(32774), nullptr) << "no maker: an empty pane";
-    frame->OnCommand(32773);
-    frame->OnCommand(32773);
+    EXPECT_EQ(Pane(command_ids::kPaneBandwidth)->widget()->objectName(), QStringLiteral("BandwidthContent"));
+    EXPECT_EQ(frame->ChildFrame()->PaneContent(command_ids::kPaneProperties), nullptr)
+        << "no maker: an empty pane";
+    frame->OnCommand(command_ids::kPaneBandwidth);
+    frame->OnCommand(command_ids::kPaneBandwidth);
     EXPECT_EQ(made, 1) << "made once";
 }
 
@@ -217,23 +224,24 @@ TEST_F(MainFrameTest, LayoutsAreKeptInTheRegistry)
     EXPECT_TRUE(CAppProfile::ReadBinary(QStringLiteral("DefaultLayout"), QStringLiteral("DockingPanes"), saved))
         << "the first start saves the default layout";
     EXPECT_FALSE(CAppProfile::ReadBinary(QStringLiteral("CurrentLayout"), QStringLiteral("DockingPanes"), saved));
-    frame->OnCommand(32773);
-    frame->OnCommand(32775);
+    frame->OnCommand(command_ids::kPaneBandwidth);
+    frame->OnCommand(command_ids::kPanePreview);
     frame.reset(); // closing keeps the current layout
     ASSERT_TRUE(CAppProfile::ReadBinary(QStringLiteral("CurrentLayout"), QStringLiteral("DockingPanes"), saved));
 
     Open();
-    EXPECT_FALSE(frame->ChildFrame()->IsPaneVisible(32773)) << "restored hidden";
-    EXPECT_FALSE(frame->ChildFrame()->IsPaneVisible(32775));
-    EXPECT_TRUE(frame->ChildFrame()->IsPaneVisible(32774));
-    EXPECT_FALSE(frame->CommandAction(32773)->isChecked());
+    EXPECT_FALSE(frame->ChildFrame()->IsPaneVisible(command_ids::kPaneBandwidth)) << "restored hidden";
+    EXPECT_FALSE(frame->ChildFrame()->IsPaneVisible(command_ids::kPanePreview));
+    EXPECT_TRUE(frame->ChildFrame()->IsPaneVisible(command_ids::kPaneProperties));
+    EXPECT_FALSE(frame->CommandAction(command_ids::kPaneBandwidth)->isChecked());
     frame.reset();
 
     // A damaged layout is refused and the built one stays.
     ASSERT_TRUE(CAppProfile::WriteBinary(QStringLiteral("CurrentLayout"), QStringLiteral("DockingPanes"),
                                          QByteArray("\x00\x00\x00\xffgarbage", 11)));
     Open();
-    for (int id : {32773, 32774, 32775, 32776})
+    for (int id : {command_ids::kPaneBandwidth, command_ids::kPaneProperties, command_ids::kPanePreview,
+                   command_ids::kPaneCategories})
         EXPECT_TRUE(frame->ChildFrame()->IsPaneVisible(id)) << id;
 }
 
@@ -306,10 +314,10 @@ TEST_F(MainFrameTest, ClosingAsksOnlyWhenDownloadsRunAndNoKeepsItRunning)
     SetGeneral([](GENERAL_OPTIONS &g) { g.ExitPrompt = 1; });
     const uint32_t id = Add(QStringLiteral("big.bin"), STATUS_NOT_STARTED, nginx.Url(QStringLiteral("/slow/big.bin")));
     frame->View()->SelectRows(0, 0, true);
-    frame->OnCommand(32829);
+    frame->OnCommand(command_ids::kStartSelected);
     ASSERT_TRUE(PumpUntil([&] { return frame->Document()->Service().HasDownloadingJobs() != 0; }));
     prompts.answerYes = false;
-    frame->OnCommand(60002); // Exit
+    frame->OnCommand(command_ids::kExit); // Exit
     PumpUntil([] { return false; }, 100);
     EXPECT_EQ(prompts.asked, 1);
     EXPECT_TRUE(frame->isVisible()) << "No keeps it running";
@@ -371,7 +379,7 @@ TEST_F(MainFrameTest, TheDropWindowCommandFlipsTheStoredValue)
     CDropWindow *drop = frame->DropWindow();
     ASSERT_NE(drop, nullptr);
     EXPECT_TRUE(drop->isVisible()) << "shown by default";
-    EXPECT_TRUE(frame->CommandAction(32842)->isChecked());
+    EXPECT_TRUE(frame->CommandAction(command_ids::kDropWindow)->isChecked());
     auto stored = [] {
         platform::HKEY key = nullptr;
         platform::RegOpenKey(platform::HKEY_CURRENT_USER, CSettings::KeyPath(), &key);
@@ -380,11 +388,11 @@ TEST_F(MainFrameTest, TheDropWindowCommandFlipsTheStoredValue)
         platform::RegCloseKey(key);
         return value;
     };
-    frame->OnCommand(32842);
+    frame->OnCommand(command_ids::kDropWindow);
     EXPECT_EQ(stored(), 0u);
     EXPECT_FALSE(drop->isVisible());
-    EXPECT_FALSE(frame->CommandAction(32842)->isChecked());
-    frame->OnCommand(32842);
+    EXPECT_FALSE(frame->CommandAction(command_ids::kDropWindow)->isChecked());
+    frame->OnCommand(command_ids::kDropWindow);
     EXPECT_EQ(stored(), 1u);
     EXPECT_TRUE(drop->isVisible());
 }
@@ -408,7 +416,7 @@ TEST_F(MainFrameTest, TheOptionsCommandOpensTheOptionsDialog)
         if (QWidget *modal = QApplication::activeModalWidget())
             modal->close(); // never hang the test
     });
-    EXPECT_TRUE(frame->OnCommand(32826));
+    EXPECT_TRUE(frame->OnCommand(command_ids::kOptions));
     EXPECT_EQ(seen, QStringLiteral("COptionsDialog"));
 }
 
@@ -692,10 +700,11 @@ TEST_F(MainFrameTest, AboutBoxAndWebPageCommands)
         SaveScreenshot(*about, QStringLiteral("downloadmainframe"), QStringLiteral("about"));
         about->accept();
     });
-    EXPECT_TRUE(frame->OnCommand(57664));
+    EXPECT_TRUE(frame->OnCommand(command_ids::kAbout));
     EXPECT_EQ(product, QStringLiteral("Quarn Download Manager 6.2.2.3300"));
 
-    for (int command : {57667, 32820, 32824, 36300})
+    for (int command : {command_ids::kHelpPage, command_ids::kHomePage, command_ids::kContactPage,
+                        command_ids::kSearchPortal})
         EXPECT_TRUE(frame->OnCommand(command)) << command;
     ASSERT_TRUE(PumpUntil([&] { return opened.opened.size() == 4; }, 5000));
     EXPECT_EQ(opened.opened[0], QStringLiteral("https://www.quarnsoft.com/help/"));
@@ -715,15 +724,16 @@ TEST_F(MainFrameTest, SkinCommandsSwitchTheSkinAndMarkTheCurrentOne)
     Open(std::move(options));
     ASSERT_FALSE(HasFatalFailure());
     const int start = skins.GetSkinID();
-    EXPECT_TRUE(frame->CommandAction(32904 + start)->isChecked());
+    EXPECT_TRUE(frame->CommandAction(command_ids::kSkinFirst + start)->isChecked());
     for (int skin : {2, 1, 2}) {
-        EXPECT_TRUE(frame->OnCommand(32904 + skin));
+        EXPECT_TRUE(frame->OnCommand(command_ids::kSkinFirst + skin));
         EXPECT_EQ(skins.GetSkinID(), skin);
         for (int other = 0; other < 3; ++other)
-            EXPECT_EQ(frame->CommandAction(32904 + other)->isChecked(), other == skin) << skin << " " << other;
+            EXPECT_EQ(frame->CommandAction(command_ids::kSkinFirst + other)->isChecked(), other == skin)
+                << skin << " " << other;
     }
     const int reloads = skins.GetReloadCount();
-    frame->OnCommand(32906);
+    frame->OnCommand(command_ids::kSkinLast);
     EXPECT_EQ(skins.GetReloadCount(), reloads) << "the current skin is not loaded again";
     PumpFor(100);
     const QImage shot = frame->grab().toImage();
@@ -743,10 +753,10 @@ TEST_F(MainFrameTest, ExportWritesTheSelectedAddressesAndImportOffersThem)
         Add(QStringLiteral("f%1").arg(i), STATUS_NOT_STARTED, urls[i]);
     frame->View()->SelectRows(0, 2, true);
     PumpFor(50);
-    EXPECT_TRUE(frame->CommandAction(32889)->isEnabled());
+    EXPECT_TRUE(frame->CommandAction(command_ids::kExportList)->isEnabled());
 
     prompts.listFile = home.Path() + QStringLiteral("/lists/new/out.lst"); // folders made as needed
-    EXPECT_TRUE(frame->OnCommand(32889));
+    EXPECT_TRUE(frame->OnCommand(command_ids::kExportList));
     QStringList sorted = urls;
     const QByteArray bytes = FileContent(prompts.listFile);
     const QString text = QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData()), bytes.size() / 2);
@@ -763,13 +773,13 @@ TEST_F(MainFrameTest, ExportWritesTheSelectedAddressesAndImportOffersThem)
     // A place that cannot be written is reported, not announced as saved.
     PutFile(home.Path() + QStringLiteral("/blocker"), "x");
     prompts.listFile = home.Path() + QStringLiteral("/blocker/out.lst");
-    frame->OnCommand(32889);
+    frame->OnCommand(command_ids::kExportList);
     EXPECT_EQ(prompts.errors.size(), 1);
     EXPECT_EQ(prompts.informations.size(), 1);
 
     // A cancelled dialog does nothing.
     prompts.listFile.clear();
-    frame->OnCommand(32889);
+    frame->OnCommand(command_ids::kExportList);
     EXPECT_EQ(prompts.informations.size(), 1);
 
     auto *adding = new CDownloadAdding(frame.get(), *frame->Document());
@@ -779,7 +789,7 @@ TEST_F(MainFrameTest, ExportWritesTheSelectedAddressesAndImportOffersThem)
         return false; // nothing is added without the user's yes
     });
     prompts.listFile = home.Path() + QStringLiteral("/lists/new/out.lst");
-    EXPECT_TRUE(frame->OnCommand(32888));
+    EXPECT_TRUE(frame->OnCommand(command_ids::kImportList));
     offered.sort();
     EXPECT_EQ(offered, sorted);
     EXPECT_EQ(prompts.listFileAsks, (QList<bool>{true, true, true, false}));
@@ -790,15 +800,18 @@ TEST_F(MainFrameTest, TheToolbarHasItsDropDownsAndTheAddressBox)
 {
     Open();
     QToolBar *bar = frame->ToolBar();
-    for (int command : {195, 196, 197}) {
+    for (int command : {command_ids::kStartSelectedButton, command_ids::kStopSelectedButton,
+                        command_ids::kNewDownloadButton}) {
         auto *tool = qobject_cast<QToolButton *>(bar->widgetForAction(frame->CommandAction(command)));
         ASSERT_NE(tool, nullptr) << command;
         EXPECT_EQ(tool->popupMode(), QToolButton::MenuButtonPopup) << command;
         ASSERT_NE(tool->menu(), nullptr) << command;
         EXPECT_FALSE(tool->menu()->actions().isEmpty());
     }
-    auto *start = qobject_cast<QToolButton *>(bar->widgetForAction(frame->CommandAction(195)));
-    EXPECT_TRUE(start->menu()->actions().contains(frame->CommandAction(32831))) << "Start All";
+    auto *start = qobject_cast<QToolButton *>(
+        bar->widgetForAction(frame->CommandAction(command_ids::kStartSelectedButton)));
+    EXPECT_TRUE(start->menu()->actions().contains(frame->CommandAction(command_ids::kStartAll)))
+        << "Start All";
     CComboBoxURLSearch *box = frame->URLSearchBox();
     ASSERT_NE(box, nullptr);
     EXPECT_TRUE(box->isVisible());
@@ -824,7 +837,7 @@ TEST_F(MainFrameTest, TheUpdateCommandOpensTheUpdateDialog)
         title = dialog->windowTitle();
         dialog->reject();
     });
-    EXPECT_TRUE(frame->OnCommand(32810));
+    EXPECT_TRUE(frame->OnCommand(command_ids::kCheckUpdate));
     EXPECT_EQ(title, QStringLiteral("Check for Updates"));
 }
 
@@ -846,20 +859,21 @@ TEST_F(MainFrameTest, TheToolbarIsCustomisedAndKeptForTheNextStart)
         dialog->ButtonList()->setCurrentRow(0);
         dialog->RemoveSelected();                 // New Download
         dialog->SelectGroup(3);                   // Tools
-        dialog->AddCommand(32810);                // after the selected first button
+        dialog->AddCommand(command_ids::kCheckUpdate); // after the selected first button
         dialog->MoveSelected(-1);                 // to the front
-        dialog->AddCommand(32810);                // once only
+        dialog->AddCommand(command_ids::kCheckUpdate); // once only
         SaveScreenshot(*dialog, QStringLiteral("downloadmainframe"), QStringLiteral("customise"));
         chosen = dialog->Buttons();
         dialog->accept();
     });
-    EXPECT_TRUE(frame->OnCommand(35001));
+    EXPECT_TRUE(frame->OnCommand(command_ids::kCustomizeBars));
     ASSERT_FALSE(chosen.isEmpty());
-    EXPECT_EQ(chosen.first(), 32810);
+    EXPECT_EQ(chosen.first(), command_ids::kCheckUpdate);
     EXPECT_FALSE(chosen.contains(197));
-    EXPECT_EQ(chosen.count(32810), 1);
+    EXPECT_EQ(chosen.count(command_ids::kCheckUpdate), 1);
     EXPECT_EQ(commandsOf(frame->ToolBar()), chosen);
-    EXPECT_EQ(frame->CommandAction(32810)->text(), QStringLiteral("Check for &Updates..."));
+    EXPECT_EQ(frame->CommandAction(command_ids::kCheckUpdate)->text(),
+              QStringLiteral("Check for &Updates..."));
     ASSERT_NE(frame->URLSearchBox(), nullptr);
     EXPECT_TRUE(frame->URLSearchBox()->isVisible()) << "the address box stays";
     SaveScreenshot(*frame->ToolBar(), QStringLiteral("downloadmainframe"), QStringLiteral("toolbar-customised"));
@@ -871,7 +885,7 @@ TEST_F(MainFrameTest, TheToolbarIsCustomisedAndKeptForTheNextStart)
         dialog->Reset();
         dialog->accept();
     });
-    frame->OnCommand(35001);
+    frame->OnCommand(command_ids::kCustomizeBars);
     EXPECT_EQ(commandsOf(frame->ToolBar()), before);
 }
 

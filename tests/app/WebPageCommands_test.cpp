@@ -1,12 +1,17 @@
 #include "app/WebPageCommands.h"
+#include "util/CommandIds.h"
 
 #include <gtest/gtest.h>
 
 TEST(WebPageCommands, CommandsMapToTheirPages)
 {
     const std::pair<int, unsigned> cases[] = {
-        {57667, 328}, {57669, 328},   {57671, 328},   {36313, 333}, {32813, 322}, {32815, 323},
-        {32820, 143}, {32822, 36321}, {32824, 36323}, {32827, 0},   {57664, 0},   {32810, 0},
+        {command_ids::kHelpPage, 328},      {command_ids::kHelpPage2, 328},
+        {command_ids::kHelpPage4, 328},     {command_ids::kSupportPage, 333},
+        {command_ids::kFaqPage, 322},       {command_ids::kForumPage, 323},
+        {command_ids::kHomePage, 143},      {command_ids::kNewsPage, 36321},
+        {command_ids::kContactPage, 36323}, {32827, 0},
+        {command_ids::kAbout, 0},           {command_ids::kCheckUpdate, 0},
     };
     for (const auto &[command, string] : cases)
         EXPECT_EQ(CWebPageCommands::StringIdFor(command), string) << command;

@@ -1,6 +1,7 @@
 // The browser main window, headless: what it shows, its tab host and status
 // bar, its commands and the pages' seam.
 #include "support/gui/Screenshots.h"
+#include "util/CommandIds.h"
 
 #include "dialogs/common/LanguageManger.h"
 #include "app/MainFramePrompts.h"
@@ -178,9 +179,9 @@ TEST_F(BrowserFrameTest, PagesComeInThroughTheTabHostAndGetThePageCommandsAndMes
     EXPECT_EQ(fake->firstPages, 1) << "a tab exists: it is brought to the front, no second first page";
 
     frame->TabHost()->NewTabButton()->click();
-    frame->OnCommand(60003);
+    frame->OnCommand(command_ids::kStartLinkFirst);
     frame->OnCommand(638);
-    EXPECT_EQ(fake->commands, std::vector<int>({3003, 60003, 638}));
+    EXPECT_EQ(fake->commands, std::vector<int>({3003, command_ids::kStartLinkFirst, 638}));
 
     emit frame->Caption()->captionMessage(0x46D); // Back
     emit frame->Caption()->openUrlRequested(QStringLiteral("https://search.example/?q=x"));
@@ -206,8 +207,8 @@ TEST_F(BrowserFrameTest, CommandsWithoutAHandlerAreTracedAndTheKeysOfTheFrameWor
     EXPECT_TRUE(frame->actions().contains(frame->CommandAction(3003)));
     EXPECT_FALSE(frame->CommandAction(3006)->icon().isNull()) << "toolbar 608 gives Back its picture";
     // Without a download window the options and drop-window commands are skipped.
-    EXPECT_TRUE(frame->OnCommand(32826));
-    EXPECT_TRUE(frame->OnCommand(32842));
+    EXPECT_TRUE(frame->OnCommand(command_ids::kOptions));
+    EXPECT_TRUE(frame->OnCommand(command_ids::kDropWindow));
     int video = -1;
     frame->SetCommandHandler(20000, [&](int id) { video = id; });
     EXPECT_TRUE(frame->OnCommand(20007));

@@ -1,6 +1,7 @@
 // Command records as the browser window carries them out: the table without
 // windows, then the window over a real document and store.
 #include "support/AddingTestSupport.h"
+#include "util/CommandIds.h"
 
 #include "core/records/CommandRecordReceiver.h"
 #include "app/caption/QNCaptionBar.h"
@@ -236,11 +237,11 @@ TEST_F(BrowserRecordsTest, AddDownloadTellsThePageWhetherTheDownloadWasTaken)
 TEST_F(BrowserRecordsTest, NewDownloadTakesTheClipboardsAddressAndDetectedVideosAddTheirEntry)
 {
     QGuiApplication::clipboard()->setText(QStringLiteral("see http://127.0.0.1:9/clip.zip"));
-    frame->OnCommand(57600);
+    frame->OnCommand(command_ids::kFileNew);
     ASSERT_EQ(dialogs.size(), 1u) << "the dialog always shows";
     EXPECT_EQ(dialogs[0].strURL, QStringLiteral("see http://127.0.0.1:9/clip.zip"));
     QGuiApplication::clipboard()->setText(QStringLiteral("HTTP://127.0.0.1:9/upper.zip"));
-    frame->OnCommand(57600);
+    frame->OnCommand(command_ids::kFileNew);
     ASSERT_EQ(dialogs.size(), 2u);
     EXPECT_TRUE(dialogs[1].strURL.isEmpty()) << "schemes are matched as written";
 

@@ -3,6 +3,7 @@
 #include "browser/QNBrowserDoc.h"
 #include "browser/QNBrowserTabs.h"
 #include "browser/QNBrowserView.h"
+#include "util/CommandIds.h"
 
 #include <gtest/gtest.h>
 
@@ -66,10 +67,10 @@ TEST(BrowserStartPages, AddressesAndCommands)
     pages.SetStartLinkHosts({QStringLiteral("one")});
     EXPECT_EQ(S(pages.GetStartLink(15)), "http://127.0.0.1:8015/") << "a list of another length is refused";
 
-    EXPECT_EQ(CBrowserStartPages::StartLinkOfCommand(60002), 0);
-    EXPECT_EQ(CBrowserStartPages::StartLinkOfCommand(60003), 1);
-    EXPECT_EQ(CBrowserStartPages::StartLinkOfCommand(60017), 15);
-    EXPECT_EQ(CBrowserStartPages::StartLinkOfCommand(60018), 0);
+    EXPECT_EQ(CBrowserStartPages::StartLinkOfCommand(command_ids::kExit), 0);
+    EXPECT_EQ(CBrowserStartPages::StartLinkOfCommand(command_ids::kStartLinkFirst), 1);
+    EXPECT_EQ(CBrowserStartPages::StartLinkOfCommand(command_ids::kStartLinkLast), 15);
+    EXPECT_EQ(CBrowserStartPages::StartLinkOfCommand(command_ids::kClearDetectedVideos), 0);
 }
 
 TEST(BrowserDoc, TitlesAndAddresses)

@@ -1,10 +1,11 @@
 // Command records carried out on the download side, over a real document and
 // store, with a scripted window.
-#include "core/records/CommandRecordProcessor.h"
 #include "core/DownloadAdder.h"
 #include "core/QuarnCommandLine.h"
+#include "core/records/CommandRecordProcessor.h"
 #include "store/DownloadItem.h"
 #include "support/AddingTestSupport.h"
+#include "util/CommandIds.h"
 
 #include <gtest/gtest.h>
 
@@ -114,7 +115,9 @@ TEST_F(ProcessorTest, DialogCommandsArePostedAndLeechKindsAskForTheLeechDialog)
     Run(COPYCMD_SHOW_OPTIONS, 0, {});
     Run(COPYCMD_SHOW_HIDE_DROP_WINDOW, 0, {});
     Run(COPYCMD_NEW_DOWNLOAD, 0, {});
-    EXPECT_EQ(host.commands, std::vector<uint32_t>({32826, 32842, 57600}));
+    EXPECT_EQ(host.commands,
+              std::vector<uint32_t>(
+                  {command_ids::kOptions, command_ids::kDropWindow, command_ids::kFileNew}));
     Run(COPYCMD_NEW_DOWNLOAD, 0, "http://h.test/n.bin", "k=v");
     EXPECT_EQ(host.switches, 1);
     EXPECT_EQ(Only().Cookie, QStringLiteral("k=v"));
