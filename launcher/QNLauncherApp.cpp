@@ -9,6 +9,7 @@
 #include "platform/WindowChannel.h"
 #include "util/CmdLineParser.h"
 #include "util/CopyDataCommand.h"
+#include "util/InstallInfo.h"
 #include "util/RegistryRoutines.h"
 #include "util/Tokenizer.h"
 #include "util/URLNames.h"
@@ -17,8 +18,6 @@
 
 namespace {
 const QString kProductKey = QStringLiteral("Software\\Quarn Software\\QuarnDM");
-// What "Install_Dir" holds until an installation wrote the real folder.
-const QString kNotInstalled = QStringLiteral("123");
 const QString kDefaultExtensions = QStringLiteral(
     "EXE MSI WMV ASF MOV MPG MP4 MPEG QT PLJ RM RMVB AVI FLV ON2 FLH SWF MP3 MID WAV AIF WMA ZIP RAR TGZ TAZ CAB "
     "MIM ARJ ACE BIN GZ GZIP Z LZH TAR ISO HLV");
@@ -55,12 +54,12 @@ int CQNLauncherApp::InitInstance(const QStringList &arguments)
     if (!key)
         return 1;
     QString installDir;
-    RegReadString(key, QStringLiteral("Install_Dir"), installDir, kNotInstalled);
+    RegReadString(key, QStringLiteral("Install_Dir"), installDir, kInstallDirPlaceholder);
     platform::RegCloseKey(key);
     m_nLanguageID = GetLanguageID();
 
-    const QString programPath = MainProgramPath(installDir);
-    if (installDir.compare(kNotInstalled, Qt::CaseInsensitive) == 0 || !QFileInfo(programPath).isFile())
+    const QString programPath = MainProgramFile(installDir);
+    if (installDir.compare(kInstallDirPlaceholder, Qt::CaseInsensitive) == 0 || !QFileInfo(programPath).isFile())
         return 1;
     if (line.HasSwitch(QStringLiteral("IE"))) {
         m_nBrowserKind = BROWSER_IE;
@@ -313,8 +312,3 @@ int CQNLauncherApp::AskConfirmDownload(const QString &url, int browserKind, int 
     return 0;
 }
 
-QString CQNLauncherApp::MainProgramPath(const QString &installDir)
-{
-    return installDir.endsWith(QLatin1Char('/')) ? installDir + QStringLiteral("Quarn")
-                                                 : installDir + QStringLiteral("/Quarn");
-}

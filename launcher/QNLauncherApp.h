@@ -49,9 +49,6 @@ public:
     // 1 when the user chose the download manager.
     int AskConfirmDownload(const QString &url, int browserKind, int hideChoices);
 
-    // The main program's file in the install folder.
-    static QString MainProgramPath(const QString &installDir);
-
     int m_nBrowserKind = 0;
     quint32 m_nLanguageID = 0;
 

@@ -10,6 +10,7 @@
 #include "platform/WindowChannel.h"
 #include "platform/WindowChannelClient.h"
 #include "util/CopyDataCommand.h"
+#include "util/InstallInfo.h"
 
 #include <ctime>
 
@@ -95,7 +96,7 @@ int CNativeHost::LaunchAndDeliver()
         return LAUNCH_RUN_ERROR;
 
     QString why;
-    const pid_t child = platform::DetachedProcess::Start(MainProgramPath(installDir), {}, QString(), &why);
+    const pid_t child = platform::DetachedProcess::Start(MainProgramFile(installDir), {}, QString(), &why);
     if (child < 0) {
         platform::TraceSink::Write("CNativeHost::LaunchAndDeliver-1\r\n");
         return LAUNCH_RUN_ERROR;
@@ -182,13 +183,6 @@ QString CNativeHost::ReadInstallDir()
     if (rc != platform::ERROR_SUCCESS || (type != platform::REG_SZ && type != platform::REG_EXPAND_SZ))
         return {};
     return StringValue(data);
-}
-
-QString CNativeHost::MainProgramPath(const QString &installDir)
-{
-    // The folder names the program folder with or without its final '/'.
-    return installDir.endsWith(QLatin1Char('/')) ? installDir + QStringLiteral("Quarn")
-                                                 : installDir + QStringLiteral("/Quarn");
 }
 
 QString CNativeHost::ReplyWord(int launchResult)

@@ -40,8 +40,6 @@ public:
     // The program folder named by "Install_Dir" (user key, else machine key,
     // read only); empty when not installed.
     static QString ReadInstallDir();
-    // The main program's file in that folder.
-    static QString MainProgramPath(const QString &installDir);
     static QString ReplyWord(int launchResult);
 
     int RequestMode = 0;

@@ -2,6 +2,7 @@
 
 #include "util/RegistryRoutines.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <cerrno>
 #include <fcntl.h>
@@ -50,6 +51,14 @@ bool ReadRandom(unsigned char *buffer, size_t size)
     }
     ::close(fd);
     return done == size;
+}
+
+bool HoldsMainProgram(const QString &installDir)
+{
+    if (!installDir.startsWith(QLatin1Char('/')))
+        return false;
+    const QFileInfo program(MainProgramFile(installDir));
+    return program.isFile() && program.isExecutable();
 }
 
 } // namespace
@@ -116,4 +125,33 @@ QString GetInstallID()
     if (key)
         RegCloseKey(key);
     return id;
+}
+
+QString MainProgramFile(const QString &installDir)
+{
+    return installDir.endsWith(QLatin1Char('/')) ? installDir + QStringLiteral("Quarn")
+                                                 : installDir + QStringLiteral("/Quarn");
+}
+
+bool RecordInstallDir(const QString &programFolder)
+{
+    using namespace platform;
+    if (!programFolder.startsWith(QLatin1Char('/')))
+        return false;
+    // Written as an installer writes it: the folder with its final separator.
+    const QString ours = programFolder.endsWith(QLatin1Char('/')) ? programFolder : programFolder + QLatin1Char('/');
+    HKEY key = nullptr;
+    if (RegCreateKey(HKEY_CURRENT_USER, QStringLiteral("Software\\Quarn Software\\QuarnDM"), &key) != ERROR_SUCCESS)
+        return false;
+    QString current;
+    QByteArray data;
+    quint32 type = 0;
+    const bool exists = RegQueryValue(key, QStringLiteral("Install_Dir"), &type, &data) == ERROR_SUCCESS;
+    if (exists)
+        RegReadString(key, QStringLiteral("Install_Dir"), current, QString());
+    const bool keep = exists && (type == REG_SZ || type == REG_EXPAND_SZ)
+                      && current.compare(kInstallDirPlaceholder, Qt::CaseInsensitive) != 0 && HoldsMainProgram(current);
+    const bool written = !keep && RegWriteString(key, QStringLiteral("Install_Dir"), ours) == 1;
+    RegCloseKey(key);
+    return written;
 }

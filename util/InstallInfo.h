@@ -2,7 +2,8 @@
 
 #include <QString>
 
-// What the update check tells the vendor's server about this installation.
+// What the update check tells the vendor's server about this installation, and
+// where the installation is, for the browser helpers.
 
 // The install identifier: the string value "g" under HKEY_CURRENT_USER
 // "Software\Quarn Software\QuarnDM" (the key is created when missing). When it
@@ -26,3 +27,19 @@ QString FormatOSDescription(const QString &release, const QString &servicePack,
 // (8-4-4-4-12 hexadecimal digits, version 4); empty when the system has no
 // random source to give.
 QString CreateGuidString();
+
+// What the launcher writes into "Install_Dir" while no installation has named
+// its program folder there.
+inline const QString kInstallDirPlaceholder = QStringLiteral("123");
+
+// The main program's file in the folder "Install_Dir" names, with or without
+// the folder's final '/'.
+QString MainProgramFile(const QString &installDir);
+
+// Names `programFolder` (absolute) in "Install_Dir" under HKEY_CURRENT_USER
+// "Software\Quarn Software\QuarnDM", the value the browser helpers start the
+// main program from, as an installer would: when the value is missing, is the
+// placeholder, or names a folder without a main program file. A value naming
+// another folder that holds one is left alone, so a second installation keeps
+// its own. True when the value was written.
+bool RecordInstallDir(const QString &programFolder);

@@ -2,6 +2,8 @@
 #include "util/InstallInfo.h"
 #include "util/RegistryRoutines.h"
 
+#include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -52,7 +54,7 @@ TEST(InstallInfoTest, GuidShape)
 
 const QString kSettingsKey = QStringLiteral("Software\\Quarn Software\\QuarnDM");
 
-QString StoredInstallID()
+QString StoredString(const QString &name)
 {
     using namespace platform;
     HKEY key = nullptr;
@@ -60,12 +62,14 @@ QString StoredInstallID()
         return QStringLiteral("<no key>");
     QByteArray data;
     quint32 type = 0;
-    const long rc = RegQueryValue(key, QStringLiteral("g"), &type, &data);
+    const long rc = RegQueryValue(key, name, &type, &data);
     RegCloseKey(key);
     if (rc != ERROR_SUCCESS || type != REG_SZ)
         return QStringLiteral("<no value>");
     return QString::fromUtf16(reinterpret_cast<const char16_t *>(data.constData()), data.size() / 2);
 }
+
+QString StoredInstallID() { return StoredString(QStringLiteral("g")); }
 
 TEST(InstallInfoTest, InstallIDIsCreatedOnceAndKept)
 {
@@ -91,6 +95,68 @@ TEST(InstallInfoTest, InstallIDKeepsAStoredValueAndReplacesAnEmptyOne)
     EXPECT_EQ(fresh.size(), 36);
     EXPECT_EQ(StoredInstallID(), fresh);
     RegCloseKey(key);
+}
+
+// A folder with a main program file of the given permissions.
+QString ProgramFolder(const QString &parent, const QString &name, QFile::Permissions permissions)
+{
+    const QString folder = parent + QLatin1Char('/') + name;
+    QDir().mkpath(folder);
+    QFile program(folder + QStringLiteral("/Quarn"));
+    program.open(QIODevice::WriteOnly);
+    program.close();
+    program.setPermissions(permissions);
+    return folder;
+}
+
+TEST(InstallInfoTest, RecordInstallDirNamesThisFolderUnlessAnotherInstallationHoldsTheValue)
+{
+    const QFile::Permissions runnable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    enum class Before { Missing, Text, Number };
+    const struct {
+        const char *what;
+        Before before;
+        QString value; // "%1" stands for the temporary home
+        bool written;
+    } cases[] = {
+        {"missing", Before::Missing, QString(), true},
+        {"placeholder", Before::Text, QStringLiteral("123"), true},
+        {"empty", Before::Text, QString(), true},
+        {"relative", Before::Text, QStringLiteral("other/"), true},
+        {"folder without the program", Before::Text, QStringLiteral("%1/empty/"), true},
+        {"program file not runnable", Before::Text, QStringLiteral("%1/plain/"), true},
+        {"not a text", Before::Number, QString(), true},
+        {"another installation", Before::Text, QStringLiteral("%1/other/"), false},
+        {"another installation, no final /", Before::Text, QStringLiteral("%1/other"), false},
+        {"this installation", Before::Text, QStringLiteral("%1/this/"), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        quarn::test::TempHome home;
+        const QString ours = ProgramFolder(home.Path(), QStringLiteral("this"), runnable);
+        ProgramFolder(home.Path(), QStringLiteral("other"), runnable);
+        ProgramFolder(home.Path(), QStringLiteral("plain"), QFile::ReadOwner | QFile::WriteOwner);
+        QDir().mkpath(home.Path() + QStringLiteral("/empty"));
+        const QString before = c.value.contains(QStringLiteral("%1")) ? c.value.arg(home.Path()) : c.value;
+        using namespace platform;
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKey(HKEY_CURRENT_USER, kSettingsKey, &key), ERROR_SUCCESS);
+        if (c.before == Before::Text)
+            RegWriteString(key, QStringLiteral("Install_Dir"), before);
+        if (c.before == Before::Number)
+            RegWriteDword(key, QStringLiteral("Install_Dir"), 7);
+        RegCloseKey(key);
+
+        EXPECT_EQ(RecordInstallDir(ours), c.written);
+        EXPECT_EQ(StoredString(QStringLiteral("Install_Dir")), c.written ? ours + QLatin1Char('/') : before);
+        EXPECT_FALSE(RecordInstallDir(ours)) << "the second start leaves the value alone";
+    }
+}
+
+TEST(InstallInfoTest, MainProgramFileTakesTheFolderWithOrWithoutItsSeparator)
+{
+    EXPECT_EQ(MainProgramFile(QStringLiteral("/opt/q/")), QStringLiteral("/opt/q/Quarn"));
+    EXPECT_EQ(MainProgramFile(QStringLiteral("/opt/q")), QStringLiteral("/opt/q/Quarn"));
 }
 
 } // namespace
