@@ -5,10 +5,12 @@
 #include "platform/Folders.h"
 #include "support/FakeLanguageText.h"
 #include "support/TempHome.h"
+#include "util/LanguageFile.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QtEndian>
 
 #include <atomic>
 #include <set>
@@ -437,6 +439,71 @@ TEST_F(SettingsTest, DefaultSoundsFollowTheInstallFolderOrTheProgramFolder)
     }
     platform::Folders::SetProgramDir(savedProgramDir);
     EXPECT_TRUE(RegistrySnapshot(HKEY_CURRENT_USER, kKey).empty()) << "SetDefaults writes nothing";
+}
+
+// A RIFF WAVE file whose PCM format and data chunk are consistent with its size.
+::testing::AssertionResult IsPcmWave(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return ::testing::AssertionFailure() << "cannot open " << path.toStdString();
+    const QByteArray bytes = file.readAll();
+    auto u32 = [&](qsizetype at) { return qFromLittleEndian<quint32>(bytes.constData() + at); };
+    auto u16 = [&](qsizetype at) { return qFromLittleEndian<quint16>(bytes.constData() + at); };
+    if (bytes.size() < 12 || !bytes.startsWith("RIFF") || bytes.mid(8, 4) != "WAVE" || u32(4) != quint32(bytes.size() - 8))
+        return ::testing::AssertionFailure() << path.toStdString() << " has no RIFF WAVE header of its size";
+    quint16 blockAlign = 0;
+    for (qsizetype at = 12; at + 8 <= bytes.size();) {
+        const QByteArray id = bytes.mid(at, 4);
+        const quint32 size = u32(at + 4);
+        if (size > quint32(bytes.size() - at - 8))
+            return ::testing::AssertionFailure() << path.toStdString() << ": chunk " << id.constData() << " runs past the end";
+        if (id == "fmt " && size >= 16) {
+            const quint16 channels = u16(at + 10), bits = u16(at + 22);
+            blockAlign = u16(at + 20);
+            if (u16(at + 8) != 1 || channels == 0 || (bits != 8 && bits != 16) || blockAlign != channels * bits / 8
+                || u32(at + 16) != u32(at + 12) * blockAlign || u32(at + 12) == 0)
+                return ::testing::AssertionFailure() << path.toStdString() << ": not a consistent PCM format";
+        }
+        if (id == "data")
+            return blockAlign != 0 && size > 0 && size % blockAlign == 0
+                       ? ::testing::AssertionSuccess()
+                       : ::testing::AssertionFailure() << path.toStdString() << ": no samples after a format";
+        at += 8 + size + (size & 1);
+    }
+    return ::testing::AssertionFailure() << path.toStdString() << " has no data chunk";
+}
+
+// The texts of one of the program folder's language files.
+struct LanguageFileText : CLanguageText
+{
+    CLanguageFile file;
+    QString LoadString(unsigned int nID) const override { return file.LoadString(nID); }
+};
+
+TEST(DefaultSoundsTest, EveryLanguageNamesPlayableSoundsInTheProgramFolder)
+{
+    TempHome home; // no machine-wide install folder: the program folder answers
+    const QString savedProgramDir = platform::Folders::ProgramDir();
+    platform::Folders::SetProgramDir(QStringLiteral(QUARN_PROGRAM_DIR));
+    for (const QString language : {QString(), QStringLiteral("English"), QStringLiteral("German"), QStringLiteral("French")}) {
+        SCOPED_TRACE(language.isEmpty() ? std::string("built-in texts") : language.toStdString());
+        std::shared_ptr<LanguageFileText> texts;
+        if (!language.isEmpty()) {
+            texts = std::make_shared<LanguageFileText>();
+            ASSERT_TRUE(texts->file.Load(QStringLiteral(QUARN_PROGRAM_DIR "/Translations/%1.lang").arg(language)));
+        }
+        const auto previous = CLanguageText::SetSource(texts);
+        CSettings settings;
+        settings.SetDefaults();
+        const SOUNDS_OPTIONS sounds = settings.GetSounds();
+        CLanguageText::SetSource(previous);
+        for (const QString &path : {sounds.DownloadAdded, sounds.DownloadStarted, sounds.DownloadFailed, sounds.DownloadComplete}) {
+            EXPECT_TRUE(path.startsWith(QStringLiteral(QUARN_PROGRAM_DIR "/Sounds/"))) << path.toStdString();
+            EXPECT_TRUE(IsPcmWave(path));
+        }
+    }
+    platform::Folders::SetProgramDir(savedProgramDir);
 }
 
 TEST_F(SettingsTest, ResetToDefaultsIsSavedWhileSetDefaultsAloneIsNot)
