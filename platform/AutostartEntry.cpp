@@ -54,6 +54,11 @@ QString AutostartEntry::Path()
     return Folders::ConfigHome() + QStringLiteral("/autostart/Quarn.desktop");
 }
 
+QString AutostartEntry::IconName()
+{
+    return QStringLiteral(QUARN_DESKTOP_ID);
+}
+
 QString AutostartEntry::ExecLine(const QString &program, const QStringList &arguments)
 {
     QStringList parts{QuoteArgument(program)};
@@ -72,9 +77,9 @@ bool AutostartEntry::Write(const QString &program, const QStringList &arguments)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    const QString text = QStringLiteral("[Desktop Entry]\nType=Application\nName=Quarn\nExec=%1\n"
+    const QString text = QStringLiteral("[Desktop Entry]\nType=Application\nName=Quarn\nExec=%1\nIcon=%2\n"
                                         "X-GNOME-Autostart-enabled=true\n")
-                             .arg(ExecLine(program, arguments));
+                             .arg(ExecLine(program, arguments), IconName());
     file.write(text.toUtf8());
     return file.commit();
 }

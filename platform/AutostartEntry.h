@@ -8,11 +8,14 @@ namespace platform {
 // Launch at log-in: the desktop's autostart entry
 // $XDG_CONFIG_HOME/autostart/Quarn.desktop. Its Exec line quotes each argument
 // by the desktop-entry rules, so a program folder with blanks or shell
-// characters starts the right file with the right arguments.
+// characters starts the right file with the right arguments. It names the
+// program's icon as the installed desktop entry does.
 class AutostartEntry
 {
 public:
     static QString Path();
+    // The icon theme's name of the program's picture.
+    static QString IconName();
 
     // Writes the entry (a temporary file renamed over the old one); false when
     // the folder or the file cannot be written or the program is not absolute.

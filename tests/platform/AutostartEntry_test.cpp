@@ -1,94 +1,8 @@
 #include "platform/AutostartEntry.h"
+#include "support/DesktopEntry.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
-
-#include <QFile>
-#include <QMap>
-
-namespace {
-
-// A reader written from the desktop-entry rules, independent of the writer:
-// the string escapes of a value first, then the Exec quoting, then "%%" in
-// every argument, quoted or not (as desktop launchers expand it).
-QString UnescapeValue(const QString &value)
-{
-    QString out;
-    for (int i = 0; i < value.size(); ++i) {
-        if (value[i] != QLatin1Char('\\') || i + 1 == value.size()) {
-            out += value[i];
-            continue;
-        }
-        const QChar next = value[++i];
-        out += next == QLatin1Char('s') ? QChar(' ')
-             : next == QLatin1Char('n') ? QChar('\n')
-             : next == QLatin1Char('t') ? QChar('\t')
-             : next == QLatin1Char('r') ? QChar('\r')
-                                        : next;
-    }
-    return out;
-}
-
-bool SplitExec(const QString &exec, QStringList &argv)
-{
-    argv.clear();
-    QString current;
-    bool inQuotes = false, inArgument = false;
-    for (int i = 0; i < exec.size(); ++i) {
-        const QChar c = exec[i];
-        if (inQuotes) {
-            if (c == QLatin1Char('\\') && i + 1 < exec.size() && QStringLiteral("\"`$\\").contains(exec[i + 1]))
-                current += exec[++i];
-            else if (c == QLatin1Char('%') && i + 1 < exec.size() && exec[i + 1] == QLatin1Char('%'))
-                current += exec[++i];
-            else if (c == QLatin1Char('%'))
-                return false;
-            else if (c == QLatin1Char('"'))
-                inQuotes = false;
-            else
-                current += c;
-        } else if (c == QLatin1Char(' ')) {
-            if (inArgument)
-                argv << current;
-            current.clear();
-            inArgument = false;
-        } else if (c == QLatin1Char('"')) {
-            inQuotes = inArgument = true;
-        } else if (c == QLatin1Char('%')) {
-            if (i + 1 >= exec.size() || exec[i + 1] != QLatin1Char('%'))
-                return false; // a field code: none is written
-            current += exec[++i];
-            inArgument = true;
-        } else {
-            current += c;
-            inArgument = true;
-        }
-    }
-    if (inQuotes)
-        return false;
-    if (inArgument)
-        argv << current;
-    return true;
-}
-
-QMap<QString, QString> ReadEntry(const QString &path)
-{
-    QFile file(path);
-    QMap<QString, QString> values;
-    if (!file.open(QIODevice::ReadOnly))
-        return values;
-    bool inGroup = false;
-    for (const QByteArray &raw : file.readAll().split('\n')) {
-        const QString line = QString::fromUtf8(raw);
-        if (line.startsWith(QLatin1Char('[')))
-            inGroup = line == QStringLiteral("[Desktop Entry]");
-        else if (inGroup && line.contains(QLatin1Char('=')))
-            values.insert(line.section(QLatin1Char('='), 0, 0), UnescapeValue(line.section(QLatin1Char('='), 1)));
-    }
-    return values;
-}
-
-} // namespace
 
 TEST(AutostartEntry, ProgramPathsReadBackWholeThroughTheDesktopRules)
 {
@@ -101,10 +15,11 @@ TEST(AutostartEntry, ProgramPathsReadBackWholeThroughTheDesktopRules)
     };
     for (const QString &program : programs) {
         ASSERT_TRUE(platform::AutostartEntry::Write(program, {QStringLiteral("-minimized")})) << program.toStdString();
-        const auto entry = ReadEntry(platform::AutostartEntry::Path());
+        const auto entry = quarn::test::ReadDesktopEntry(platform::AutostartEntry::Path());
         EXPECT_EQ(entry.value(QStringLiteral("Type")), QStringLiteral("Application"));
+        EXPECT_EQ(entry.value(QStringLiteral("Icon")), platform::AutostartEntry::IconName());
         QStringList argv;
-        ASSERT_TRUE(SplitExec(entry.value(QStringLiteral("Exec")), argv)) << entry.value(QStringLiteral("Exec")).toStdString();
+        ASSERT_TRUE(quarn::test::SplitDesktopExec(entry.value(QStringLiteral("Exec")), argv)) << entry.value(QStringLiteral("Exec")).toStdString();
         EXPECT_EQ(argv, (QStringList{program, QStringLiteral("-minimized")})) << program.toStdString();
     }
 }
