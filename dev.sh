@@ -4,6 +4,7 @@
 #   ./dev.sh test         install what is missing, build, run every test
 #                         (then the non-GUI tests again under ASan+UBSan and TSan)
 #   ./dev.sh build        install what is missing and build only
+#   ./dev.sh install [PREFIX]  build, then install under PREFIX (default /usr/local)
 #   ./dev.sh tsan         the non-GUI tests under ThreadSanitizer only
 #   ./dev.sh fuzz         every fuzz target for a short, bounded time
 set -euo pipefail
@@ -23,6 +24,7 @@ PACKAGES=(
     clang libclang-rt-14-dev
     nginx-light vsftpd tinyproxy
     tzdata
+    desktop-file-utils              # the installation test validates the desktop entry
     aria2 axel curl time            # the peers of bench/engine_vs_peers.sh
 )
 
@@ -46,6 +48,15 @@ configure_and_build() {
     local dir=$1; shift
     cmake -S "$ROOT" -B "$ROOT/$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
     cmake --build "$ROOT/$dir" -j"$JOBS"
+}
+
+# install_to <prefix>: `cmake --install` of the build, as root when the prefix
+# is not the user's to write.
+install_to() {
+    local prefix=$1 sudo=()
+    mkdir -p "$prefix" 2>/dev/null || true
+    [ -w "$prefix" ] || [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    "${sudo[@]}" cmake --install "$ROOT/build" --prefix "$prefix"
 }
 
 run_tests() {
@@ -120,10 +131,12 @@ case "$cmd" in
         test_sanitized
         test_tsan
         test_fuzz ;;
+    install)
+        install_missing; build_main; install_to "${1:-/usr/local}" ;;
     fuzz)
         install_missing; test_fuzz ;;
     tsan)
         install_missing; test_tsan ;;
     *)
-        echo "usage: $0 run [args] | test | build | tsan" >&2; exit 2 ;;
+        echo "usage: $0 run [args] | test | build | install [PREFIX] | tsan | fuzz" >&2; exit 2 ;;
 esac

@@ -22,6 +22,7 @@
 #include "platform/TraceSink.h"
 #include "store/AccountPersistence.h"
 #include "store/Settings.h"
+#include "util/InstallInfo.h"
 #include "util/RegistryRoutines.h"
 #include "util/ThreadLib.h"
 
@@ -100,6 +101,8 @@ bool CQuarnApp::InitInstance(int &argc, char **argv)
     m_pLanguageManager->LoadStartupLanguage(); // without a file of that language, the built-in texts stay
 
     m_strAppFolder = platform::Folders::ProgramDir();
+    // No installer names this folder to the browser helpers here: the program does.
+    RecordInstallDir(m_strAppFolder);
     ReadStartValues();
     // The built-in browser's engine shares its GL contexts; it must be said
     // before the application exists.

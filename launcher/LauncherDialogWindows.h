@@ -7,7 +7,9 @@
 class QApplication;
 
 // The launcher's dialogs on the desktop. The widget application is made only
-// when a dialog is shown, so runs that only switch settings need no display.
+// when a dialog is shown, so runs that only switch settings need no display;
+// without one a dialog is not shown: a line on standard error says so, and the
+// question counts as declined, so the download stays with the browser.
 class CLauncherDialogWindows : public ILauncherDialogs
 {
 public:
@@ -18,7 +20,8 @@ public:
     void ShowInformation() override;
 
 private:
-    void EnsureApplication();
+    // False when no display can be opened.
+    bool EnsureApplication();
 
     int &m_argc;
     char **m_argv;

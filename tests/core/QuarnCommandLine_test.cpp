@@ -1,5 +1,6 @@
 #include "core/QuarnCommandLine.h"
 #include "platform/Folders.h"
+#include "platform/TraceSink.h"
 #include "platform/WindowChannel.h"
 #include "support/TempHome.h"
 #include "util/CookieFile.h"
@@ -69,6 +70,16 @@ TEST(QuarnCommandLine, ParsesTheKeysIntoTheMembers)
     EXPECT_EQ(wide.m_strTitleWCHAR, "Hi");
     EXPECT_EQ(Parsed({"/videodownload", "/TITLE-UTF8:caf%c3%a9\""}).m_strTitleWCHAR,
               QString::fromUtf8("café"));
+}
+
+TEST(QuarnCommandLine, TraceLinesNameTheParserAndWhatItRead)
+{
+    QStringList lines;
+    platform::TraceSink::SetSink([&lines](const QString &line) { lines << line; });
+    Parsed({"/showoptions", "/videodownload", "/TITLE-UTF8:caf%c3%a9"});
+    platform::TraceSink::SetSink({});
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("CQuarnCommandLine::ParseCommandLine-showoptions\r\n"),
+                                  QString::fromUtf8("CQuarnCommandLine::ParseCommandLine-title |café|\r\n")}));
 }
 
 TEST(QuarnCommandLine, ReadsOnlyPrivateCookieFilesAndDeletesThem)

@@ -76,6 +76,36 @@ TEST_F(LauncherProcess, WithoutAWindowSwitchesWriteTheRegistryAndFilesStartThePr
     EXPECT_EQ(run.exitCode, 1) << "no mode";
 }
 
+// A question that no display can show leaves the download with the browser:
+// exit 1 and a line saying why, never an abort.
+TEST_F(LauncherProcess, WithoutADisplayAQuestionLeavesTheDownloadWithTheBrowser)
+{
+    PutValues({{"PromptFireFox", "dword:1"}});
+    const struct {
+        const char *platform, *display;
+    } desktops[] = {{"", ""}, {"xcb", ""}, {"xcb", ":97"}};
+    for (const auto &desktop : desktops) {
+        SCOPED_TRACE(std::string("QT_QPA_PLATFORM=") + desktop.platform + " DISPLAY=" + desktop.display);
+        std::map<QString, QString> environment = {{"QT_QPA_PLATFORM", desktop.platform},
+                                                  {"DISPLAY", desktop.display},
+                                                  {"WAYLAND_DISPLAY", ""}};
+        PROGRAM_RUN run = RunProgram(kLauncher, {"/MOZ", "/URL:http://h.example/x.iso"}, {}, environment);
+        ASSERT_TRUE(run.finished) << "ended by a signal";
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.errors.contains("QNLauncher: no display can be opened to ask about http://h.example/x.iso"))
+            << run.errors.toStdString();
+
+        // With capturing off, a video page's notice cannot be shown either.
+        PutValues({{"CaptureFirefox", "dword:0"}});
+        run = RunProgram(kLauncher, {"/MOZ", "/URL:https://www.youtube.com/watch?v=q1"}, {}, environment);
+        PutValues({{"CaptureFirefox", "dword:1"}});
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.errors.contains("QNLauncher: no display can be opened")) << run.errors.toStdString();
+    }
+    EXPECT_TRUE(m_program.Starts().isEmpty());
+}
+
 // End to end: the real Quarn, offscreen, takes what the launcher hands it.
 TEST_F(LauncherProcess, TheRunningQuarnTakesAVideoPageAndAFile)
 {
@@ -93,7 +123,8 @@ TEST_F(LauncherProcess, TheRunningQuarnTakesAVideoPageAndAFile)
         platform::WindowChannel::SocketPath(platform::Folders::RuntimeDir(), QString::fromLatin1(kQuarnWindowClass)),
         QString::fromLatin1(kQuarnWindowTitle), 30000));
     probe.Close();
-    // Quarn's first start writes an empty "ExtensionsEnabled"; the file list is set here.
+    // Quarn's first start writes the whole default file-type list into
+    // "ExtensionsEnabled"; the test narrows it to the types it uses.
     PutValues({{"ExtensionsEnabled", "sz:ISO ZIP"}});
 
     QByteArray trace;

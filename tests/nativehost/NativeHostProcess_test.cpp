@@ -325,6 +325,72 @@ TEST_F(NativeHostProcess, ARunningQuarnTurnsTheBatchIntoDownloads)
     quarn.waitForFinished(10000);
 }
 
+// A fresh user: Quarn started once names its folder for the helpers, and both
+// helpers hand their downloads to it with no hand edit of the registry. The
+// test sets only what a user sets in the program: the download options (added
+// downloads start without the dialog) and, through the launcher's own switch,
+// no question before a download is taken.
+TEST(FreshHome, QuarnStartedOnceMakesTheLauncherAndTheHostWork)
+{
+    EnsureApplication();
+    quarn::test::TempHome home;
+    NginxServer nginx;
+    QByteArray first(250000, '\0'), second(180001, '\0');
+    for (int i = 0; i < first.size(); ++i)
+        first[i] = char(i * 13 % 251);
+    for (int i = 0; i < second.size(); ++i)
+        second[i] = char(i * 7 % 253);
+    ASSERT_TRUE(nginx.WriteFile(QStringLiteral("launched.zip"), first));
+    ASSERT_TRUE(nginx.WriteFile(QStringLiteral("hosted.zip"), second));
+    ASSERT_TRUE(nginx.Start()) << nginx.Error().toStdString();
+    const QString downloads = home.Path() + QStringLiteral("/dl");
+    SaveDownloadSettings(downloads, [](DOWNLOAD_OPTIONS &download) {
+        download.OnStartDL = 1;
+        download.StartSetting = 1;
+    });
+
+    QProcess quarn;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const auto &[name, value] : QuarnEnvironment(home))
+        environment.insert(name, value);
+    quarn.setProcessEnvironment(environment);
+    quarn.start(kQuarn, {});
+    ASSERT_TRUE(quarn.waitForStarted(10000));
+    ASSERT_TRUE(WindowAnswers());
+
+    const QString launcher = QStringLiteral(QUARN_PROGRAM_DIR "/QNLauncher");
+    PROGRAM_RUN run = RunProgram(launcher, {"/MOZ", "/turnoffpromptff"}, {}, QuarnEnvironment(home));
+    ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    const QString urlA = nginx.Url(QStringLiteral("/launched.zip"));
+    run = RunProgram(launcher, {"/MOZ", "/URL:" + urlA}, {}, QuarnEnvironment(home));
+    EXPECT_EQ(run.exitCode, 0) << "the launcher found the program: " << run.errors.toStdString();
+
+    const QString urlB = nginx.Url(QStringLiteral("/hosted.zip"));
+    run = RunProgram(kHost, {}, Frame("\"type:download||url:" + urlB.toUtf8() + "||title:hosted||extension:zip||\""),
+                     QuarnEnvironment(home), 60000);
+    EXPECT_EQ(run.output, Reply("successful"));
+
+    std::vector<DOWNLOAD_ITEM> items;
+    auto done = [&items] {
+        return items.size() == 2 && items[0].Status == STATUS_COMPLETED && items[1].Status == STATUS_COMPLETED;
+    };
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 60000 && !(ReadStoreCopy(home, items) && done())) {
+        quarn.waitForReadyRead(200);
+        quarn.readAllStandardError();
+    }
+    ASSERT_TRUE(done()) << items.size() << " downloads in the store";
+    std::map<QString, QString> files;
+    for (const DOWNLOAD_ITEM &item : items)
+        files[item.URLorg] = item.FileName;
+    EXPECT_EQ(FileSha256(files[urlA]), Sha256(first)) << files[urlA].toStdString();
+    EXPECT_EQ(FileSha256(files[urlB]), Sha256(second)) << files[urlB].toStdString();
+    EXPECT_TRUE(files[urlB].endsWith(QStringLiteral("/hosted.zip"))) << files[urlB].toStdString();
+    quarn.kill();
+    quarn.waitForFinished(10000);
+}
+
 TEST_F(NativeHostProcess, WithoutARunningQuarnTheHostStartsIt)
 {
     // The real program behind a wrapper that keeps its trace and process id,
