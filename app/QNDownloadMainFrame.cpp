@@ -452,7 +452,7 @@ void CQNDownloadMainFrame::InstallHandlers()
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
     });
     SetCommandHandler(MAIN_TARGET::Options, [this](int) {
-        platform::TraceSink::Write(QStringLiteral("CQNDownloadMainFrame::On_Menu_Tools_Options\r\n"));
+        platform::TraceSink::Write(QStringLiteral("CQNDownloadMainFrame::On_Menu_Tools_Options-1\r\n"));
         CAccountStore *accounts = m_options.doc.pAccounts ? m_options.doc.pAccounts
                                                           : (theApp ? &theApp->m_accountStore : nullptr);
         if (!m_pDoc || !accounts)

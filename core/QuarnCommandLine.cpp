@@ -50,7 +50,7 @@ void CQuarnCommandLine::ParseCommandLine(const QStringList &arguments, const QSt
         m_nLinkType = LeadingNumber(*linkType);
     if (parser.HasSwitch(QStringLiteral("showoptions"))) {
         m_nCmdMode = COPYCMD_SHOW_OPTIONS;
-        platform::TraceSink::Write(QStringLiteral("CQuarnCommandLine::ParseCommandLine-showoptions\r\n"));
+        platform::TraceSink::Write(QStringLiteral("CQuarnCommandLine::ParseCommandLine-1\r\n"));
     }
     if (parser.HasSwitch(QStringLiteral("newdownload")))
         m_nCmdMode = COPYCMD_NEW_DOWNLOAD;
@@ -65,7 +65,7 @@ void CQuarnCommandLine::ParseCommandLine(const QStringList &arguments, const QSt
         } else if (const auto utf8 = parser.GetSwitchValue(QStringLiteral("TITLE-UTF8"))) {
             m_strTitleWCHAR = CTitleDecoder::FromUtf8(*utf8);
             platform::TraceSink::Write(
-                QStringLiteral("CQuarnCommandLine::ParseCommandLine-title |%1|\r\n")
+                QStringLiteral("CQuarnCommandLine::ParseCommandLine-2-%1\r\n")
                     .arg(m_strTitleWCHAR));
         }
     }

@@ -78,8 +78,8 @@ TEST(QuarnCommandLine, TraceLinesNameTheParserAndWhatItRead)
     platform::TraceSink::SetSink([&lines](const QString &line) { lines << line; });
     Parsed({"/showoptions", "/videodownload", "/TITLE-UTF8:caf%c3%a9"});
     platform::TraceSink::SetSink({});
-    EXPECT_EQ(lines, (QStringList{QStringLiteral("CQuarnCommandLine::ParseCommandLine-showoptions\r\n"),
-                                  QString::fromUtf8("CQuarnCommandLine::ParseCommandLine-title |café|\r\n")}));
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("CQuarnCommandLine::ParseCommandLine-1\r\n"),
+                                  QString::fromUtf8("CQuarnCommandLine::ParseCommandLine-2-café\r\n")}));
 }
 
 TEST(QuarnCommandLine, ReadsOnlyPrivateCookieFilesAndDeletesThem)
