@@ -7,7 +7,6 @@
 #include "dialogs/common/LanguageManger.h"
 #include "core/MainFrameCommands.h"
 #include "core/MainFrameMessages.h"
-#include "app/MainFramePrompts.h"
 #include "core/PostedMessage.h"
 #include "app/caption/QNCaptionBar.h"
 #include "app/caption/QNCaptionBarWidget.h"
@@ -31,11 +30,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QTabBar>
-#include <QTimer>
-#include <QWindow>
 
 namespace {
 
@@ -44,30 +39,14 @@ constexpr unsigned int kFrameAccelerators = 601;
 constexpr unsigned int kPageToolbar = 608;
 constexpr unsigned int kSearchToolbar = 624;
 constexpr unsigned int kTabBitmap = 517;
-constexpr unsigned int kIconProgram = 128;
-constexpr int kExitDelayMs = 500;
 
 } // namespace
 
 CQNBrowserMainFrame::CQNBrowserMainFrame() : CQNBrowserMainFrame(OPTIONS()) {}
 
 CQNBrowserMainFrame::CQNBrowserMainFrame(const OPTIONS &options, QWidget *parent)
-    : QMainWindow(parent), m_options(options)
+    : CFramelessMainFrame(Frame(options), parent), m_options(options)
 {
-    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
-    setObjectName(QStringLiteral("BrowserMainFrame"));
-    setWindowTitle(QString::fromLatin1(kQuarnWindowTitle));
-    setMinimumSize(kMinWidth, kMinHeight);
-    setContentsMargins(kResizeMargin, 0, kResizeMargin, kResizeMargin);
-    setMouseTracking(true);
-    if (!m_options.pPrompts) {
-        m_pOwnPrompts = std::make_unique<CMainFramePrompts>();
-        m_options.pPrompts = m_pOwnPrompts.get();
-    }
-    const QIcon icon = Language() ? Language()->LoadIcon(kIconProgram) : QIcon();
-    if (!icon.isNull())
-        setWindowIcon(icon);
-
     InstallHandlers();
     BuildCaption();
     m_pStatusBar = new CIndicatorStatusBar(this);
@@ -221,11 +200,15 @@ void CQNBrowserMainFrame::OnDetectedVideo(int nCommand)
         adding->AddWithSettings(url, name, QString());
 }
 
-CLanguageManger *CQNBrowserMainFrame::Language() const
+CFramelessMainFrame::FRAME CQNBrowserMainFrame::Frame(const OPTIONS &options)
 {
-    if (m_options.pLanguage)
-        return m_options.pLanguage;
-    return theApp ? theApp->m_pLanguageManager.get() : nullptr;
+    FRAME frame;
+    frame.strObjectName = QStringLiteral("BrowserMainFrame");
+    frame.nCaptionList = CQNCaptionBar::kBrowserList;
+    frame.commandMenus = {kFrameMenu};
+    frame.pLanguage = options.pLanguage;
+    frame.pPrompts = options.pPrompts;
+    return frame;
 }
 
 CQNDownloadDoc *CQNBrowserMainFrame::Document() const
@@ -253,8 +236,8 @@ void CQNBrowserMainFrame::ActivateTab()
 void CQNBrowserMainFrame::RefreshLayout()
 {
     m_pTabHost->tabBar()->update();
-    m_pCaption->ReloadMenus();
-    if (CQNCaptionSearchWnd *search = m_pCaption->GetSearchWindow())
+    Caption()->ReloadMenus();
+    if (CQNCaptionSearchWnd *search = Caption()->GetSearchWindow())
         search->update();
     update();
 }
@@ -270,42 +253,10 @@ int CQNBrowserMainFrame::DetectVideoPage(const QString &url)
 
 // ---- Commands ----
 
-QString CQNBrowserMainFrame::CommandText(int nCommand) const
+bool CQNBrowserMainFrame::IsCheckableCommand(int nCommand) const
 {
-    CLanguageManger *language = Language();
-    if (!language)
-        return QString();
-    std::function<QString(const QList<LANGUAGE_MENU_ITEM> &)> find = [&](const QList<LANGUAGE_MENU_ITEM> &items) {
-        for (const LANGUAGE_MENU_ITEM &item : items) {
-            if (item.kind == LANGUAGE_MENU_ITEM::Command && int(item.nCommandID) == nCommand)
-                return item.strText;
-            if (item.kind == LANGUAGE_MENU_ITEM::Popup) {
-                const QString inner = find(item.items);
-                if (!inner.isEmpty())
-                    return inner;
-            }
-        }
-        return QString();
-    };
-    return find(language->LoadMenu(kFrameMenu));
-}
-
-QAction *CQNBrowserMainFrame::CommandAction(int nCommand)
-{
-    auto found = m_actions.find(nCommand);
-    if (found != m_actions.end())
-        return found->second;
-    auto *action = new QAction(this);
-    action->setData(nCommand);
-    const QString text = CommandText(nCommand);
-    if (!text.isEmpty())
-        action->setText(text);
-    if (nCommand == ID_DROP_WINDOW || nCommand == ID_SEARCH_WEB || nCommand == ID_SEARCH_VIDEO
-        || (nCommand >= ID_SKIN_FIRST && nCommand <= ID_SKIN_LAST))
-        action->setCheckable(true);
-    connect(action, &QAction::triggered, this, [this, nCommand] { OnCommand(nCommand); });
-    m_actions.emplace(nCommand, action);
-    return action;
+    return nCommand == ID_DROP_WINDOW || nCommand == ID_SEARCH_WEB || nCommand == ID_SEARCH_VIDEO
+        || (nCommand >= ID_SKIN_FIRST && nCommand <= ID_SKIN_LAST);
 }
 
 void CQNBrowserMainFrame::BuildCommands()
@@ -378,7 +329,7 @@ void CQNBrowserMainFrame::InstallHandlers()
     // The caption's own commands: both captions follow the shared caption bar.
     for (int command : {ID_SEARCH_WEB, ID_SEARCH_VIDEO, ID_CLEAR_SEARCH_HISTORY, ID_CLEAR_DETECTED_VIDEOS}) {
         SetCommandHandler(command, [this](int id) {
-            m_pCaption->HandleCommand(unsigned(id));
+            Caption()->HandleCommand(unsigned(id));
             UpdateCheckStates();
             SendToDownloadWindow(UM_CAPTION_CHANGED, 1);
         });
@@ -443,17 +394,9 @@ void CQNBrowserMainFrame::OnSystemCommand(int nCommand)
 
 // ---- Caption ----
 
-void CQNBrowserMainFrame::BuildCaption()
+void CQNBrowserMainFrame::OnCaptionSearch(const QString &address)
 {
-    m_pCaption = new CQNCaptionBarWidget(CQNCaptionBar::kBrowserList, this);
-    m_pCaption->SetTitle(windowTitle());
-    setMenuWidget(m_pCaption);
-    m_pCaption->SetActionProvider([this](unsigned int command) { return CommandAction(int(command)); });
-    connect(m_pCaption, &CQNCaptionBarWidget::captionMessage, this,
-            [this](uint32_t message) { OnCaptionMessage(message); });
-    connect(m_pCaption, &CQNCaptionBarWidget::commandTriggered, this, [this](int command) { OnCommand(command); });
-    connect(m_pCaption, &CQNCaptionBarWidget::openUrlRequested, this,
-            [this](const QString &address) { OnPageMessage(UM_OPEN_URL, address); });
+    OnPageMessage(UM_OPEN_URL, address);
 }
 
 void CQNBrowserMainFrame::OnCaptionMessage(uint32_t message)
@@ -487,15 +430,6 @@ bool CQNBrowserMainFrame::OnPageMessage(uint32_t message, const QString &text)
 
 // ---- Messages ----
 
-bool CQNBrowserMainFrame::event(QEvent *event)
-{
-    if (event->type() == CPostedMessage::EventType()) {
-        DispatchMessage(*static_cast<CPostedMessage *>(event));
-        return true;
-    }
-    return QMainWindow::event(event);
-}
-
 void CQNBrowserMainFrame::DispatchMessage(const CPostedMessage &message)
 {
     switch (message.Message()) {
@@ -509,13 +443,13 @@ void CQNBrowserMainFrame::DispatchMessage(const CPostedMessage &message)
         break;
     case UM_CAPTION_CHANGED:
         emit captionChanged(int(message.WParam()));
-        m_pCaption->update();
+        Caption()->update();
         break;
     case UM_REPAINT_CAPTION:
-        m_pCaption->update();
+        Caption()->update();
         break;
     case UM_CAPTION_SEARCH:
-        if (CQNCaptionSearchWnd *search = m_pCaption->GetSearchWindow())
+        if (CQNCaptionSearchWnd *search = Caption()->GetSearchWindow())
             search->RunSearch();
         break;
     case UM_OPEN_START_LINK:
@@ -535,10 +469,6 @@ void CQNBrowserMainFrame::DispatchMessage(const CPostedMessage &message)
     case UM_PROCESS_COPYDATA:
         m_pReceiver->ProcessCopyData();
         break;
-    case UM_EXIT_APP:
-        // A moment for the sender to finish before the question.
-        QTimer::singleShot(kExitDelayMs, this, &CQNBrowserMainFrame::OnExitApp);
-        break;
     default:
         break;
     }
@@ -546,93 +476,13 @@ void CQNBrowserMainFrame::DispatchMessage(const CPostedMessage &message)
 
 // ---- Closing ----
 
-bool CQNBrowserMainFrame::IsQuitting() const
-{
-    return m_closing.IsQuitting();
-}
-
-void CQNBrowserMainFrame::SetQuitting(bool bQuitting)
-{
-    m_closing.SetQuitting(bQuitting);
-}
-
 void CQNBrowserMainFrame::OnQuit()
 {
     if (theApp && theApp->m_pDownloadFrame)
         theApp->m_pDownloadFrame->QuitAsked();
 }
 
-void CQNBrowserMainFrame::closeEvent(QCloseEvent *event)
+bool CQNBrowserMainFrame::HasTray() const
 {
-    // The tray is the download window's.
-    const bool tray = theApp && theApp->m_pDownloadFrame && theApp->m_pDownloadFrame->HasTray();
-    m_closing.OnCloseEvent(event, Document(), tray, *m_options.pPrompts);
-}
-
-void CQNBrowserMainFrame::OnExitApp()
-{
-    m_closing.OnExitApp(Document(), *m_options.pPrompts);
-}
-
-void CQNBrowserMainFrame::changeEvent(QEvent *event)
-{
-    QMainWindow::changeEvent(event);
-    if (event->type() != QEvent::WindowStateChange || !isMinimized())
-        return;
-    // The search box is a child of the caption: it goes with the window.
-    // Hidden instead of minimised only where a tray brings it back.
-    CQNDownloadDoc *doc = Document();
-    const bool tray = theApp && theApp->m_pDownloadFrame && theApp->m_pDownloadFrame->HasTray();
-    if (doc && tray && doc->Settings().GetGeneral().MinimizeHides)
-        QMetaObject::invokeMethod(this, &QWidget::hide, Qt::QueuedConnection);
-}
-
-// ---- Frameless window ----
-
-void CQNBrowserMainFrame::paintEvent(QPaintEvent *event)
-{
-    QMainWindow::paintEvent(event);
-    if (isMaximized())
-        return;
-    QPainter painter(this);
-    painter.setPen(CQNCaptionBarWidget::BorderColor());
-    painter.drawRect(rect().adjusted(0, 0, -1, -1));
-}
-
-void CQNBrowserMainFrame::mousePressEvent(QMouseEvent *event)
-{
-    const QPoint pos = event->position().toPoint();
-    if (event->button() == Qt::LeftButton && windowHandle() && !isMaximized()) {
-        Qt::Edges edges;
-        if (pos.y() >= height() - kResizeMargin)
-            edges |= Qt::BottomEdge;
-        if (pos.x() < kResizeMargin)
-            edges |= Qt::LeftEdge;
-        else if (pos.x() >= width() - kResizeMargin)
-            edges |= Qt::RightEdge;
-        if (edges) {
-            windowHandle()->startSystemResize(edges);
-            return;
-        }
-    }
-    QMainWindow::mousePressEvent(event);
-}
-
-void CQNBrowserMainFrame::mouseMoveEvent(QMouseEvent *event)
-{
-    const QPoint pos = event->position().toPoint();
-    Qt::CursorShape shape = Qt::ArrowCursor;
-    if (!isMaximized()) {
-        const bool bottom = pos.y() >= height() - kResizeMargin;
-        const bool left = pos.x() < kResizeMargin;
-        const bool right = pos.x() >= width() - kResizeMargin;
-        if (bottom && (left || right))
-            shape = left ? Qt::SizeBDiagCursor : Qt::SizeFDiagCursor;
-        else if (bottom)
-            shape = Qt::SizeVerCursor;
-        else if (left || right)
-            shape = Qt::SizeHorCursor;
-    }
-    setCursor(shape);
-    QMainWindow::mouseMoveEvent(event);
+    return theApp && theApp->m_pDownloadFrame && theApp->m_pDownloadFrame->HasTray();
 }

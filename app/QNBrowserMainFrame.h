@@ -1,11 +1,9 @@
 #pragma once
 
-#include "app/MainFrameClosing.h"
-#include "core/WindowRegistry.h"
+#include "app/FramelessMainFrame.h"
 #include "util/CommandIds.h"
 #include "util/CopyDataCommand.h"
 
-#include <QMainWindow>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -30,7 +28,7 @@ class IMainFramePrompts;
 // lives, shown or hidden, until the program ends. Commands are one table of
 // actions by command id; commands that need the download side, its dialogs or
 // the pages go through handlers that the application and the pages install.
-class CQNBrowserMainFrame : public QMainWindow
+class CQNBrowserMainFrame : public CFramelessMainFrame
 {
     Q_OBJECT
 public:
@@ -42,13 +40,6 @@ public:
     };
     // A command's handler gets the command id.
     using Handler = std::function<void(int nCommand)>;
-
-    static constexpr int kMinWidth = 640;
-    static constexpr int kMinHeight = 600;
-    // The margin around the client below the caption, where a press resizes
-    // the window (the caption resizes along the top); its outer pixel is the
-    // 1-pixel border in the skin's border colour.
-    static constexpr int kResizeMargin = 3;
 
     // Commands of this window.
     static constexpr int ID_EXIT = command_ids::kExit;
@@ -70,8 +61,6 @@ public:
     explicit CQNBrowserMainFrame(const OPTIONS &options, QWidget *parent = nullptr);
     ~CQNBrowserMainFrame() override;
 
-    uint32_t WindowId() const { return m_windowId.Get(); }
-    CQNCaptionBarWidget *Caption() const { return m_pCaption; }
     CIndicatorStatusBar *StatusBar() const { return m_pStatusBar; }
     CBrowserTabHost *TabHost() const { return m_pTabHost; }
 
@@ -109,63 +98,47 @@ public:
     // The adding of downloads, once the download document exists.
     CBrowserAdding *Adding();
 
-    // The command table: one action per command id.
-    QAction *CommandAction(int nCommand);
     // Runs a command; false when nothing took it.
-    bool OnCommand(int nCommand);
+    bool OnCommand(int nCommand) override;
+    // The tray is the download window's.
+    bool HasTray() const override;
     // Installs the handler of a command (20000 stands for the whole
     // detected-video range 20000 to 29999).
     void SetCommandHandler(int nCommand, Handler handler);
-
-    bool IsQuitting() const;
-    void SetQuitting(bool bQuitting);
 
 signals:
     // The caption changed (wParam of UM_CAPTION_CHANGED).
     void captionChanged(int nRelayout);
 
-protected:
-    bool event(QEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
-    void changeEvent(QEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-
 private:
-    void BuildCaption();
+    static FRAME Frame(const OPTIONS &options);
+    bool IsCheckableCommand(int nCommand) const override;
+    void OnCaptionMessage(uint32_t message) override;
+    void OnCaptionSearch(const QString &address) override;
+    void DispatchMessage(const CPostedMessage &message) override;
+    CQNDownloadDoc *ClosingDocument() const override { return Document(); }
     void OnNewDownload();
     void OnDetectedVideo(int nCommand);
     void PostCommand(int nCommand);
     void BuildCommands();
     void InstallHandlers();
-    void OnCaptionMessage(uint32_t message);
     bool OnPageMessage(uint32_t message, const QString &text = QString());
-    void DispatchMessage(const CPostedMessage &message);
     void SendToDownloadWindow(uint32_t message, quint64 wParam = 0);
     void OnSkin(int nCommand);
     void UpdateCheckStates();
     void OnSystemCommand(int nCommand);
-    void OnExitApp();
     // What this window ends when the program quits: the download window
     // saves and closes, then this one.
-    void OnQuit();
-    CLanguageManger *Language() const;
+    void OnQuit() override;
     CQNDownloadDoc *Document() const;
-    QString CommandText(int nCommand) const;
 
     OPTIONS m_options;
-    CWindowId m_windowId{this};
-    std::unique_ptr<IMainFramePrompts> m_pOwnPrompts;
-    CQNCaptionBarWidget *m_pCaption = nullptr;
     CIndicatorStatusBar *m_pStatusBar = nullptr;
     CBrowserTabHost *m_pTabHost = nullptr;
     std::unique_ptr<IBrowserPages> m_pPages;
     CCommandRecordReceiver *m_pReceiver = nullptr;
     std::unique_ptr<CBrowserAdding> m_pAdding;
     CQNDownloadDoc *m_pAddingDoc = nullptr;
-    std::map<int, QAction *> m_actions;
     std::map<int, Handler> m_handlers;
     std::atomic<int32_t> m_nDetectType{-1};
-    CMainFrameClosing m_closing{*this, [this] { OnQuit(); }};
 };

@@ -56,8 +56,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QRegularExpression>
 #include <QStatusBar>
 #include <QStyle>
@@ -65,11 +63,9 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QWindow>
 
 namespace {
 
-constexpr int kBorder = 3; // the frameless window's resize margin
 constexpr unsigned int kMainMenu = 128;
 constexpr unsigned int kTrayMenu = 131;
 constexpr unsigned int kMainToolbar = 128;
@@ -87,7 +83,6 @@ constexpr uint32_t kRootCategoryId = 1;
 constexpr unsigned int kTrayFrames[] = {230, 231, 229};
 constexpr int kTrayFrameMs = 100;
 constexpr int kUpdateDelayMs = 8000;
-constexpr int kExitDelayMs = 500;
 const QString kProfileSection = QStringLiteral("QuarnProfile");
 const QString kCommandBarsEntry = QStringLiteral("CommandBars");
 const QString kToolbarButtonsEntry = QStringLiteral("ToolbarButtons");
@@ -148,58 +143,20 @@ QString WithoutAccessKey(QString text)
     return text;
 }
 
-Qt::Edges EdgesAt(const QSize &size, const QPoint &pos)
-{
-    Qt::Edges edges;
-    if (pos.x() < kBorder)
-        edges |= Qt::LeftEdge;
-    if (pos.x() >= size.width() - kBorder)
-        edges |= Qt::RightEdge;
-    if (pos.y() < kBorder)
-        edges |= Qt::TopEdge;
-    if (pos.y() >= size.height() - kBorder)
-        edges |= Qt::BottomEdge;
-    return edges;
-}
-
-Qt::CursorShape CursorFor(Qt::Edges edges)
-{
-    if (edges == (Qt::LeftEdge | Qt::TopEdge) || edges == (Qt::RightEdge | Qt::BottomEdge))
-        return Qt::SizeFDiagCursor;
-    if (edges == (Qt::RightEdge | Qt::TopEdge) || edges == (Qt::LeftEdge | Qt::BottomEdge))
-        return Qt::SizeBDiagCursor;
-    if (edges & (Qt::LeftEdge | Qt::RightEdge))
-        return Qt::SizeHorCursor;
-    if (edges & (Qt::TopEdge | Qt::BottomEdge))
-        return Qt::SizeVerCursor;
-    return Qt::ArrowCursor;
-}
-
 } // namespace
 
 CQNDownloadMainFrame::CQNDownloadMainFrame(OPTIONS options, QWidget *parent)
-    : QMainWindow(parent), m_options(std::move(options)), m_strVersion(QString::fromLatin1(CUpdateCheck::kProgramVersion))
+    : CFramelessMainFrame(Frame(options), parent), m_options(std::move(options)),
+      m_strVersion(QString::fromLatin1(CUpdateCheck::kProgramVersion))
 {
-    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
-    setObjectName(QStringLiteral("DownloadMainFrame"));
-    setWindowTitle(QString::fromLatin1(kQuarnWindowTitle));
-    setMinimumSize(kMinWidth, kMinHeight);
-    setContentsMargins(kBorder, kBorder, kBorder, kBorder);
-    setMouseTracking(true);
     if (!m_options.pPower) {
         m_pOwnPower = std::make_unique<CLogindSystemPower>();
         m_options.pPower = m_pOwnPower.get();
     }
-    if (!m_options.pPrompts) {
-        m_pOwnPrompts = std::make_unique<CMainFramePrompts>();
-        m_options.pPrompts = m_pOwnPrompts.get();
-    }
-    const QIcon icon = Language() ? Language()->LoadIcon(kIconProgram) : QIcon();
-    if (!icon.isNull())
-        setWindowIcon(icon);
 
     InstallHandlers();
     BuildCaption();
+    FindLanguageMenu();
     BuildToolBar();
     BuildStatusBar();
     BuildTray();
@@ -249,11 +206,15 @@ CQNDownloadMainFrame::~CQNDownloadMainFrame()
     }
 }
 
-CLanguageManger *CQNDownloadMainFrame::Language() const
+CFramelessMainFrame::FRAME CQNDownloadMainFrame::Frame(const OPTIONS &options)
 {
-    if (m_options.pLanguage)
-        return m_options.pLanguage;
-    return theApp ? theApp->m_pLanguageManager.get() : nullptr;
+    FRAME frame;
+    frame.strObjectName = QStringLiteral("DownloadMainFrame");
+    frame.nCaptionList = CQNCaptionBar::kDownloadList;
+    frame.commandMenus = {kMainMenu, kTrayMenu};
+    frame.pLanguage = options.pLanguage;
+    frame.pPrompts = options.pPrompts;
+    return frame;
 }
 
 CQNDownloadView *CQNDownloadMainFrame::View() const
@@ -269,7 +230,7 @@ bool CQNDownloadMainFrame::ActivateDownloadChild()
     if (theApp)
         theApp->m_pDownloadDoc = m_pDoc.get();
     if (!m_pDoc->IsStoreOpen())
-        m_options.pPrompts->ShowError(this, m_pDoc->GetStoreError());
+        Prompts().ShowError(this, m_pDoc->GetStoreError());
     const bool started = m_pDoc->OnNewDocument();
     m_pDoc->SetDeleteProgressWindow(WindowId());
     m_bAutoCheckUpdate = m_pDoc->Settings().GetGeneral().AutoCheckUpdate != 0;
@@ -315,48 +276,12 @@ void CQNDownloadMainFrame::ConnectView()
 
 // ---- Command table ----
 
-QAction *CQNDownloadMainFrame::CommandAction(int nCommand)
+bool CQNDownloadMainFrame::IsCheckableCommand(int nCommand) const
 {
-    auto found = m_actions.find(nCommand);
-    if (found != m_actions.end())
-        return found->second;
-    auto *action = new QAction(this);
-    action->setData(nCommand);
-    const QString text = CommandText(nCommand);
-    if (!text.isEmpty())
-        action->setText(text);
     const COMMAND_ROUTE route = CMainFrameCommands::Route(nCommand);
-    if ((route.target == MAIN_TARGET::TogglePane && nCommand <= CQNDownloadChildFrame::ID_PANE_PREVIEW)
+    return (route.target == MAIN_TARGET::TogglePane && nCommand <= CQNDownloadChildFrame::ID_PANE_PREVIEW)
         || route.target == MAIN_TARGET::DropWindow || route.target == MAIN_TARGET::Language
-        || route.target == MAIN_TARGET::Skin)
-        action->setCheckable(true);
-    connect(action, &QAction::triggered, this, [this, nCommand] { OnCommand(nCommand); });
-    m_actions.emplace(nCommand, action);
-    return action;
-}
-
-QString CQNDownloadMainFrame::CommandText(int nCommand) const
-{
-    CLanguageManger *language = Language();
-    if (!language)
-        return QString();
-    // The texts of the main menu and the tray menu, by command.
-    std::function<QString(const QList<LANGUAGE_MENU_ITEM> &)> find = [&](const QList<LANGUAGE_MENU_ITEM> &items) {
-        for (const LANGUAGE_MENU_ITEM &item : items) {
-            if (item.kind == LANGUAGE_MENU_ITEM::Command && int(item.nCommandID) == nCommand)
-                return item.strText;
-            if (item.kind == LANGUAGE_MENU_ITEM::Popup) {
-                const QString inner = find(item.items);
-                if (!inner.isEmpty())
-                    return inner;
-            }
-        }
-        return QString();
-    };
-    QString text = find(language->LoadMenu(kMainMenu));
-    if (text.isEmpty())
-        text = find(language->LoadMenu(kTrayMenu));
-    return text;
+        || route.target == MAIN_TARGET::Skin;
 }
 
 void CQNDownloadMainFrame::SetCommandHandler(MAIN_TARGET target, Handler handler)
@@ -463,11 +388,11 @@ void CQNDownloadMainFrame::InstallHandlers()
     });
     // The caption's own commands, from the tray and other menus.
     SetCommandHandler(MAIN_TARGET::SearchType,
-                      [this](int type) { m_pCaption->HandleCommand(command_ids::kSearchWeb + type); });
+                      [this](int type) { Caption()->HandleCommand(command_ids::kSearchWeb + type); });
     SetCommandHandler(MAIN_TARGET::ClearSearchHistory,
-                      [this](int) { m_pCaption->HandleCommand(command_ids::kClearSearchHistory); });
+                      [this](int) { Caption()->HandleCommand(command_ids::kClearSearchHistory); });
     SetCommandHandler(MAIN_TARGET::ClearDetectedVideos,
-                      [this](int) { m_pCaption->HandleCommand(command_ids::kClearDetectedVideos); });
+                      [this](int) { Caption()->HandleCommand(command_ids::kClearDetectedVideos); });
     SetCommandHandler(MAIN_TARGET::SystemCommand, [this](int command) {
         switch (command) {
         case CMainFrameCommands::SC_CLOSE: close(); break;
@@ -526,7 +451,7 @@ void CQNDownloadMainFrame::UpdateCategoryCommands()
         CommandAction(command)->setEnabled(m_pChildFrame && m_pChildFrame->IsCategoryCommandEnabled(command));
 }
 
-void CQNDownloadMainFrame::PrepareCategoryPopup(QMenu *popup)
+void CQNDownloadMainFrame::PreparePopup(QMenu *popup)
 {
     // The popup that begins with "no category" lists every category after
     // it, read again each time it opens.
@@ -557,28 +482,16 @@ void CQNDownloadMainFrame::UpdatePaneChecks()
 
 // ---- Bars ----
 
-void CQNDownloadMainFrame::BuildCaption()
+void CQNDownloadMainFrame::OnCaptionSearch(const QString &address)
 {
-    m_pCaption = new CQNCaptionBarWidget(CQNCaptionBar::kDownloadList, this);
-    m_pCaption->SetTitle(windowTitle());
-    setMenuWidget(m_pCaption);
-    // The caption's menus show this window's actions, so one table keeps their states.
-    m_pCaption->SetPopupHook([this](QMenu *popup) { PrepareCategoryPopup(popup); });
-    m_pCaption->SetActionProvider([this](unsigned int command) { return CommandAction(int(command)); });
-    connect(m_pCaption, &CQNCaptionBarWidget::captionMessage, this,
-            [this](uint32_t message) { OnCaptionMessage(message); });
-    connect(m_pCaption, &CQNCaptionBarWidget::commandTriggered, this, [this](int command) { OnCommand(command); });
-    connect(m_pCaption, &CQNCaptionBarWidget::openUrlRequested, this, [](const QString &address) {
-        // The browser window opens searches once it exists; until then the desktop does.
-        CDesktopOpen::OpenWebAddress(address);
-    });
-    FindLanguageMenu();
+    // The browser window opens searches once it exists; until then the desktop does.
+    CDesktopOpen::OpenWebAddress(address);
 }
 
 void CQNDownloadMainFrame::FindLanguageMenu()
 {
     m_pLanguageMenu = nullptr;
-    QMenuBar *bar = m_pCaption->GetMenuBar();
+    QMenuBar *bar = Caption()->GetMenuBar();
     if (!bar)
         return;
     for (QMenu *menu : bar->findChildren<QMenu *>()) {
@@ -620,7 +533,7 @@ QMenu *CQNDownloadMainFrame::BuildMenu(const QList<LANGUAGE_MENU_ITEM> &items, Q
         case LANGUAGE_MENU_ITEM::Popup: {
             QMenu *popup = BuildMenu(item.items, menu);
             popup->setTitle(item.strText);
-            PrepareCategoryPopup(popup);
+            PreparePopup(popup);
             // The language list is made from the language files found.
             if (!item.items.isEmpty()
                 && item.items.first().nCommandID == command_ids::kLanguageMenuPlaceholder) {
@@ -1125,7 +1038,7 @@ void CQNDownloadMainFrame::UpdateSkinChecks()
 void CQNDownloadMainFrame::RefreshSkin()
 {
     UpdateSkinChecks();
-    m_pCaption->update();
+    Caption()->update();
     if (m_pChildFrame)
         m_pChildFrame->RefreshPanes();
     if (m_pNotifier)
@@ -1145,7 +1058,7 @@ void CQNDownloadMainFrame::OnExportList()
     CQNDownloadView *view = View();
     if (!view || !m_pDoc)
         return;
-    const QString path = m_options.pPrompts->ChooseListFile(this, true);
+    const QString path = Prompts().ChooseListFile(this, true);
     if (path.isEmpty())
         return;
     std::vector<uint32_t> ids;
@@ -1161,10 +1074,10 @@ void CQNDownloadMainFrame::OnExportList()
     QString error;
     if (!WriteURLListFile(path, urls, error)) {
         // A file that could not be written is not reported as saved.
-        m_options.pPrompts->ShowError(this, error);
+        Prompts().ShowError(this, error);
         return;
     }
-    m_options.pPrompts->ShowInformation(this, CLanguageText::Load(kTextExportCaption),
+    Prompts().ShowInformation(this, CLanguageText::Load(kTextExportCaption),
                                         CLanguageText::Load(kTextListSaved));
 }
 
@@ -1173,12 +1086,12 @@ void CQNDownloadMainFrame::OnImportList()
     CDownloadAdding *adding = Adding();
     if (!adding)
         return;
-    const QString path = m_options.pPrompts->ChooseListFile(this, false);
+    const QString path = Prompts().ChooseListFile(this, false);
     if (path.isEmpty())
         return;
     const URL_LIST_READ read = ReadURLListFile(path);
     if (!read.bOpened) {
-        m_options.pPrompts->ShowError(this, read.strError);
+        Prompts().ShowError(this, read.strError);
         return;
     }
     // Nothing is added until the user confirms the addresses.
@@ -1266,12 +1179,8 @@ void CQNDownloadMainFrame::OnLanguage(int nCommand)
         platform::RegCloseKey(key);
     }
     // Every text of the bars again.
-    for (auto &[command, action] : m_actions) {
-        const QString text = CommandText(command);
-        if (!text.isEmpty())
-            action->setText(text);
-    }
-    m_pCaption->ReloadMenus();
+    ReloadCommandTexts();
+    Caption()->ReloadMenus();
     FindLanguageMenu();
     m_pToolBar->setWindowTitle(CLanguageText::Load(kTextToolbarCaption));
     // The list keeps its status pictures; the new language may draw others.
@@ -1281,16 +1190,6 @@ void CQNDownloadMainFrame::OnLanguage(int nCommand)
 }
 
 // ---- Closing ----
-
-bool CQNDownloadMainFrame::IsQuitting() const
-{
-    return m_closing.IsQuitting();
-}
-
-void CQNDownloadMainFrame::SetQuitting(bool bQuitting)
-{
-    m_closing.SetQuitting(bQuitting);
-}
 
 void CQNDownloadMainFrame::SaveLayout()
 {
@@ -1310,17 +1209,7 @@ void CQNDownloadMainFrame::OnQuit()
 
 void CQNDownloadMainFrame::QuitAsked()
 {
-    m_closing.QuitAndClose();
-}
-
-void CQNDownloadMainFrame::closeEvent(QCloseEvent *event)
-{
-    m_closing.OnCloseEvent(event, m_pDoc.get(), HasTray(), *m_options.pPrompts);
-}
-
-void CQNDownloadMainFrame::OnExitApp()
-{
-    m_closing.OnExitApp(m_pDoc.get(), *m_options.pPrompts);
+    Closing().QuitAndClose();
 }
 
 void CQNDownloadMainFrame::OnShutdownComputer()
@@ -1333,7 +1222,7 @@ void CQNDownloadMainFrame::OnShutdownComputer()
     raise();
     activateWindow();
     m_bShutdownRunning = true;
-    const bool confirmed = m_options.pPrompts->ConfirmPowerOff(this);
+    const bool confirmed = Prompts().ConfirmPowerOff(this);
     m_bShutdownRunning = false;
     if (!confirmed)
         return;
@@ -1342,7 +1231,7 @@ void CQNDownloadMainFrame::OnShutdownComputer()
         return;
     }
     // The system asks every program to end: this one ends as if the user quit.
-    m_closing.QuitAndClose();
+    Closing().QuitAndClose();
 }
 
 void CQNDownloadMainFrame::OnRestore()
@@ -1357,34 +1246,11 @@ void CQNDownloadMainFrame::OnRestore()
         QApplication::alert(this);
 }
 
-void CQNDownloadMainFrame::changeEvent(QEvent *event)
-{
-    QMainWindow::changeEvent(event);
-    if (event->type() != QEvent::WindowStateChange || !isMinimized() || !m_pDoc || !HasTray())
-        return;
-    // The desktop minimises without asking; hiding right after is what is left.
-    if (m_pDoc->Settings().GetGeneral().MinimizeHides)
-        QMetaObject::invokeMethod(this, &QWidget::hide, Qt::QueuedConnection);
-}
-
 // ---- Messages ----
-
-bool CQNDownloadMainFrame::event(QEvent *event)
-{
-    if (event->type() == CPostedMessage::EventType()) {
-        DispatchMessage(*static_cast<CPostedMessage *>(event));
-        return true;
-    }
-    return QMainWindow::event(event);
-}
 
 void CQNDownloadMainFrame::DispatchMessage(const CPostedMessage &message)
 {
     switch (message.Message()) {
-    case UM_EXIT_APP:
-        // A moment for the sender to finish before the question.
-        QTimer::singleShot(kExitDelayMs, this, &CQNDownloadMainFrame::OnExitApp);
-        break;
     case UM_SHUTDOWN_COMPUTER:
         OnShutdownComputer();
         break;
@@ -1439,30 +1305,4 @@ void CQNDownloadMainFrame::OnCloseProgressDialog()
     // The dialog closes when the last deletion behind it has finished.
     if (m_nProgressRequests == 0 && m_pProgressDlg && m_pProgressDlg->IsRunning())
         m_pProgressDlg->done(QDialog::Accepted);
-}
-
-// ---- Frameless window ----
-
-void CQNDownloadMainFrame::paintEvent(QPaintEvent *event)
-{
-    QMainWindow::paintEvent(event);
-    QPainter painter(this);
-    painter.setPen(CQNCaptionBarWidget::BorderColor());
-    painter.drawRect(rect().adjusted(0, 0, -1, -1));
-}
-
-void CQNDownloadMainFrame::mousePressEvent(QMouseEvent *event)
-{
-    const Qt::Edges edges = EdgesAt(size(), event->position().toPoint());
-    if (event->button() == Qt::LeftButton && edges && windowHandle() && !isMaximized()) {
-        windowHandle()->startSystemResize(edges);
-        return;
-    }
-    QMainWindow::mousePressEvent(event);
-}
-
-void CQNDownloadMainFrame::mouseMoveEvent(QMouseEvent *event)
-{
-    setCursor(isMaximized() ? Qt::ArrowCursor : CursorFor(EdgesAt(size(), event->position().toPoint())));
-    QMainWindow::mouseMoveEvent(event);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/list/ListOperations.h"
-#include "app/MainFrameClosing.h"
+#include "app/FramelessMainFrame.h"
 #include "core/MainFrameCommands.h"
 #include "app/panes/PaneFactories.h"
 #include "core/QNDownloadDoc.h"
@@ -10,7 +10,6 @@
 
 #include <QHash>
 #include <QList>
-#include <QMainWindow>
 #include <QSet>
 #include <QPointer>
 #include <QTimer>
@@ -28,7 +27,6 @@ class CDropWindow;
 class CNotifier;
 class CSkinManager;
 class CPostedMessage;
-class CQNCaptionBarWidget;
 class CQNDownloadChildFrame;
 class CQNDownloadView;
 class CUpdateCheck;
@@ -48,7 +46,7 @@ struct UPDATE_REPLY;
 // timers, the tray icon (when the desktop has a tray), the update check and
 // the exit path. Commands are one table of actions by command id; where each
 // goes is decided by CMainFrameCommands, and a handler per target acts.
-class CQNDownloadMainFrame : public QMainWindow
+class CQNDownloadMainFrame : public CFramelessMainFrame
 {
     Q_OBJECT
 public:
@@ -66,15 +64,11 @@ public:
     };
     using Handler = std::function<void(int nArg)>;
 
-    static constexpr int kMinWidth = 640;
-    static constexpr int kMinHeight = 600;
     static constexpr int kStatusPaneCount = 4;
     static constexpr std::array<int, kStatusPaneCount> kStatusPaneWidths = {230, 230, 230, 100};
 
     explicit CQNDownloadMainFrame(OPTIONS options, QWidget *parent = nullptr);
     ~CQNDownloadMainFrame() override;
-
-    uint32_t WindowId() const { return m_windowId.Get(); }
 
     // Opens the download document with its child frame and list (once).
     // False when the document's services did not start.
@@ -83,10 +77,8 @@ public:
     CQNDownloadChildFrame *ChildFrame() const { return m_pChildFrame; }
     CQNDownloadView *View() const;
 
-    // The command table.
-    QAction *CommandAction(int nCommand);
     // Runs a command; false when no handler took it.
-    bool OnCommand(int nCommand);
+    bool OnCommand(int nCommand) override;
     // Installs the handler of a target (other windows and dialogs plug in here).
     void SetCommandHandler(MAIN_TARGET target, Handler handler);
 
@@ -96,7 +88,7 @@ public:
     bool IsPriorityEnabled() const { return m_bPriorityEnabled; }
 
     QLabel *StatusPane(int nIndex) const { return m_statusPanes[size_t(nIndex)]; }
-    bool HasTray() const { return m_pTray != nullptr; }
+    bool HasTray() const override { return m_pTray != nullptr; }
     QToolBar *ToolBar() const { return m_pToolBar; }
 
     // The ticks of the timers (1: status, 4: running count, 3: update check).
@@ -109,7 +101,6 @@ public:
     void SaveLayout();
     // After the options changed: the toolbar's look and the graph's colours.
     void ApplyDisplayOptions();
-    CQNCaptionBarWidget *Caption() const { return m_pCaption; }
     // Shows a menu of the language file as a popup at a screen point.
     void ShowMenu(unsigned int nMenuID, const QPoint &at);
     // The language popup, rebuilt from the language files found.
@@ -132,8 +123,6 @@ public:
     // The floating drop window (made with the document).
     CDropWindow *DropWindow() const { return m_pDropWindow.get(); }
 
-    bool IsQuitting() const;
-    void SetQuitting(bool bQuitting);
     // Saves and closes without asking again: the browser window has asked.
     void QuitAsked();
 
@@ -143,34 +132,26 @@ signals:
     // An update notice to show (until the notifier takes it).
     void updateNoticeShown(const QString &caption, const QString &text);
 
-protected:
-    bool event(QEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
-    void changeEvent(QEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-
 private:
-    void BuildCaption();
+    static FRAME Frame(const OPTIONS &options);
+    bool IsCheckableCommand(int nCommand) const override;
+    void OnCaptionMessage(uint32_t message) override;
+    void OnCaptionSearch(const QString &address) override;
+    void DispatchMessage(const CPostedMessage &message) override;
+    CQNDownloadDoc *ClosingDocument() const override { return m_pDoc.get(); }
     void FindLanguageMenu();
-    void OnCaptionMessage(uint32_t message);
     void ApplyToolbarLook();
     void BuildToolBar();
     void BuildStatusBar();
     void BuildTray();
     void InstallHandlers();
     QMenu *BuildMenu(const class QList<struct LANGUAGE_MENU_ITEM> &items, QWidget *parent);
-    CLanguageManger *Language() const;
-    QString CommandText(int nCommand) const;
-    void DispatchMessage(const CPostedMessage &message);
     void ConnectView();
     void UpdatePriorityFlag();
     void UpdatePaneChecks();
     void UpdateCategoryCommands();
-    void PrepareCategoryPopup(QMenu *popup);
+    void PreparePopup(QMenu *popup) override;
     void OnRestore();
-    void OnExitApp();
     void OnShutdownComputer();
     void OnNotifierClick();
     void CreateNotifier();
@@ -196,22 +177,18 @@ private:
     void ConnectPanes();
     void OnLanguage(int nCommand);
     // What this window saves and ends when the program quits.
-    void OnQuit();
+    void OnQuit() override;
     void TraceUnbuilt(int nCommand) const;
 
     OPTIONS m_options;
-    CWindowId m_windowId{this};
     std::unique_ptr<CQNDownloadDoc> m_pDoc;
     CQNDownloadChildFrame *m_pChildFrame = nullptr;
     std::unique_ptr<ISystemPower> m_pOwnPower;
-    std::unique_ptr<IMainFramePrompts> m_pOwnPrompts;
 
-    std::map<int, QAction *> m_actions;
     std::map<MAIN_TARGET, Handler> m_handlers;
     COMMAND_STATES m_states;
     bool m_bPriorityEnabled = false;
 
-    CQNCaptionBarWidget *m_pCaption = nullptr;
     QToolBar *m_pToolBar = nullptr;
     QMenu *m_pLanguageMenu = nullptr;
     CComboBoxURLSearch *m_pURLSearch = nullptr;
@@ -240,5 +217,4 @@ private:
     std::unique_ptr<CAnimatedProgressDlg> m_pProgressDlg;
     int m_nProgressRequests = 0; // deletions waiting behind the wait dialog
     bool m_bShutdownRunning = false; // the countdown is open
-    CMainFrameClosing m_closing{*this, [this] { OnQuit(); }};
 };

@@ -38,7 +38,6 @@ constexpr int kBrowserLineColor = 75;
 constexpr int kDownloadLineColor = 76;
 constexpr int kBackgroundColor = 0;
 // How near the window's edge a press resizes instead of moving.
-constexpr int kResizeMargin = 4;
 
 QString Hex(const QColor &color)
 {
@@ -250,20 +249,6 @@ bool CQNCaptionBarWidget::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-Qt::Edges CQNCaptionBarWidget::ResizeEdges(const QPoint &point) const
-{
-    Qt::Edges edges;
-    if (IsMaximized() || window() == this)
-        return edges;
-    if (point.y() < kResizeMargin)
-        edges |= Qt::TopEdge;
-    if (point.x() < kResizeMargin)
-        edges |= Qt::LeftEdge;
-    if (point.x() >= width() - kResizeMargin)
-        edges |= Qt::RightEdge;
-    return edges;
-}
-
 void CQNCaptionBarWidget::HoverTo(int id, const QPoint &point)
 {
     if (id == m_nHotId)
@@ -282,15 +267,6 @@ void CQNCaptionBarWidget::mouseMoveEvent(QMouseEvent *event)
     const QPoint point = event->position().toPoint();
     const int id = CQNCaptionBar::GetInstance()->HitTest(m_nList, point);
     HoverTo(id, point);
-    const Qt::Edges edges = id == -1 ? ResizeEdges(point) : Qt::Edges();
-    if (edges == (Qt::TopEdge | Qt::LeftEdge) || edges == (Qt::TopEdge | Qt::RightEdge))
-        setCursor(edges & Qt::LeftEdge ? Qt::SizeFDiagCursor : Qt::SizeBDiagCursor);
-    else if (edges & Qt::TopEdge)
-        setCursor(Qt::SizeVerCursor);
-    else if (edges)
-        setCursor(Qt::SizeHorCursor);
-    else
-        unsetCursor();
 }
 
 void CQNCaptionBarWidget::mousePressEvent(QMouseEvent *event)
@@ -313,11 +289,8 @@ void CQNCaptionBarWidget::mousePressEvent(QMouseEvent *event)
     QWindow *handle = window()->windowHandle();
     if (!handle || window() == this)
         return;
-    const Qt::Edges edges = ResizeEdges(point);
-    if (edges)
-        handle->startSystemResize(edges);
-    else
-        handle->startSystemMove();
+    // The window's own margin around the caption resizes it; the caption moves it.
+    handle->startSystemMove();
 }
 
 void CQNCaptionBarWidget::mouseReleaseEvent(QMouseEvent *event)

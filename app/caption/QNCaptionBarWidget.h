@@ -25,14 +25,14 @@ class QMenuBar;
 //   CQNCaptionBar::GetInstance()->UpdateDetectedVideos();           // on UM_VIDEO_PARSE_DONE (browser
 //   window) theApp->SelectSkin(0 / 1 / 2);                                  // commands 32904 to 32906
 //
-// The window paints its own 1-pixel border below the caption in BorderColor().
-// It lays itself out on every resize and window-state change, draws, hit-tests
-// and forwards the mouse to the controls. What it does itself:
+// The window (CFramelessMainFrame) paints its own 1-pixel border around the
+// caption in BorderColor() and resizes itself from the margin inside it.
+// The caption lays itself out on every resize and window-state change, draws,
+// hit-tests and forwards the mouse to the controls. What it does itself:
 // - the window buttons close (QWidget::close, so the window's closeEvent
 //   decides), maximize, restore and minimize the window; a press on the free
-//   caption moves the window, near the top, left and right edges it resizes it
-//   (startSystemMove / startSystemResize); a double-click there maximizes or
-//   restores; the window icon opens the window menu;
+//   caption moves the window (startSystemMove); a double-click there maximizes
+//   or restores; the window icon opens the window menu;
 // - the menu bar is a QMenuBar built from the list's language menus (609 to 613
 //   for the browser window, 614 to 618 for the download window); every action's
 //   data() holds its command id;
@@ -122,7 +122,6 @@ private:
     void FillMenu(QMenu *menu, const QList<LANGUAGE_MENU_ITEM> &items);
     void OnCommand(unsigned int commandId);
     bool IsMaximized() const;
-    Qt::Edges ResizeEdges(const QPoint &point) const;
     void HoverTo(int id, const QPoint &point);
 
     int m_nList;

@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QTabBar>
 #include <QThread>
@@ -268,4 +269,45 @@ TEST_F(BrowserFrameTest, SwitchingSidesShowsOneWindowInThePlaceOfTheOther)
     app.m_pBrowserFrame = nullptr;
     app.m_pDownloadFrame = nullptr;
     theApp = nullptr;
+}
+
+TEST_F(BrowserFrameTest, BothWindowsResizeFromOneMarginAroundTheirCaption)
+{
+    Open();
+    CQNDownloadMainFrame::OPTIONS downloadOptions;
+    downloadOptions.doc.strDataFolder = home.DataHome() + QStringLiteral("/store");
+    downloadOptions.pLanguage = language.get();
+    downloadOptions.pPrompts = &prompts;
+    downloadOptions.bTray = false;
+    downloadOptions.bTimers = false;
+    CQNDownloadMainFrame download(std::move(downloadOptions));
+    download.resize(1200, 720);
+    download.show();
+    PumpFor(100);
+
+    const struct { QPoint pos; Qt::CursorShape shape; } kCases[] = {
+        {{600, 400}, Qt::ArrowCursor},   {{1, 400}, Qt::SizeHorCursor},     {{1198, 400}, Qt::SizeHorCursor},
+        {{600, 1}, Qt::SizeVerCursor},   {{600, 718}, Qt::SizeVerCursor},   {{0, 0}, Qt::SizeFDiagCursor},
+        {{1199, 0}, Qt::SizeBDiagCursor}, {{3, 400}, Qt::ArrowCursor},
+    };
+    for (QMainWindow *window : {static_cast<QMainWindow *>(frame.get()), static_cast<QMainWindow *>(&download)}) {
+        const QString name = window->objectName();
+        // The caption sits inside the margin, so every edge is the frame's.
+        EXPECT_EQ(window->menuWidget()->geometry().topLeft(), QPoint(3, 3)) << name.toStdString();
+        for (const auto &c : kCases) {
+            QMouseEvent move(QEvent::MouseMove, QPointF(c.pos), window->mapToGlobal(QPointF(c.pos)), Qt::NoButton,
+                             Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(window, &move);
+            EXPECT_EQ(window->cursor().shape(), c.shape) << name.toStdString() << " " << c.pos.x() << "," << c.pos.y();
+        }
+    }
+    // Maximized, nothing resizes.
+    download.showMaximized();
+    PumpFor(100);
+    if (download.isMaximized()) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(1, 400), download.mapToGlobal(QPointF(1, 400)), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(&download, &move);
+        EXPECT_EQ(download.cursor().shape(), Qt::ArrowCursor);
+    }
 }

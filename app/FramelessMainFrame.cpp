@@ -1,0 +1,202 @@
+#include "app/FramelessMainFrame.h"
+
+#include "app/MainFramePrompts.h"
+#include "app/QuarnApp.h"
+#include "app/caption/QNCaptionBarWidget.h"
+#include "core/FrameEdges.h"
+#include "core/MainFrameMessages.h"
+#include "core/PostedMessage.h"
+#include "core/QNDownloadDoc.h"
+#include "dialogs/common/LanguageManger.h"
+#include "store/Settings.h"
+#include "util/CopyDataCommand.h"
+
+#include <QAction>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+#include <QWindow>
+#include <functional>
+
+namespace {
+
+constexpr unsigned int kIconProgram = 128;
+constexpr int kExitDelayMs = 500;
+
+} // namespace
+
+CFramelessMainFrame::CFramelessMainFrame(const FRAME &frame, QWidget *parent)
+    : QMainWindow(parent), m_nCaptionList(frame.nCaptionList), m_commandMenus(frame.commandMenus),
+      m_pLanguage(frame.pLanguage), m_pPrompts(frame.pPrompts)
+{
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    setObjectName(frame.strObjectName);
+    setWindowTitle(QString::fromLatin1(kQuarnWindowTitle));
+    setMinimumSize(kMinWidth, kMinHeight);
+    const int margin = CFrameEdges::kResizeMargin;
+    setContentsMargins(margin, margin, margin, margin);
+    setMouseTracking(true);
+    if (!m_pPrompts) {
+        m_pOwnPrompts = std::make_unique<CMainFramePrompts>();
+        m_pPrompts = m_pOwnPrompts.get();
+    }
+    const QIcon icon = Language() ? Language()->LoadIcon(kIconProgram) : QIcon();
+    if (!icon.isNull())
+        setWindowIcon(icon);
+}
+
+CFramelessMainFrame::~CFramelessMainFrame() = default;
+
+CLanguageManger *CFramelessMainFrame::Language() const
+{
+    if (m_pLanguage)
+        return m_pLanguage;
+    return theApp ? theApp->m_pLanguageManager.get() : nullptr;
+}
+
+// ---- Commands ----
+
+QAction *CFramelessMainFrame::CommandAction(int nCommand)
+{
+    auto found = m_actions.find(nCommand);
+    if (found != m_actions.end())
+        return found->second;
+    auto *action = new QAction(this);
+    action->setData(nCommand);
+    const QString text = CommandText(nCommand);
+    if (!text.isEmpty())
+        action->setText(text);
+    action->setCheckable(IsCheckableCommand(nCommand));
+    connect(action, &QAction::triggered, this, [this, nCommand] { OnCommand(nCommand); });
+    m_actions.emplace(nCommand, action);
+    return action;
+}
+
+QString CFramelessMainFrame::CommandText(int nCommand) const
+{
+    CLanguageManger *language = Language();
+    if (!language)
+        return QString();
+    std::function<QString(const QList<LANGUAGE_MENU_ITEM> &)> find = [&](const QList<LANGUAGE_MENU_ITEM> &items) {
+        for (const LANGUAGE_MENU_ITEM &item : items) {
+            if (item.kind == LANGUAGE_MENU_ITEM::Command && int(item.nCommandID) == nCommand)
+                return item.strText;
+            if (item.kind == LANGUAGE_MENU_ITEM::Popup) {
+                const QString inner = find(item.items);
+                if (!inner.isEmpty())
+                    return inner;
+            }
+        }
+        return QString();
+    };
+    for (unsigned int menu : m_commandMenus) {
+        const QString text = find(language->LoadMenu(menu));
+        if (!text.isEmpty())
+            return text;
+    }
+    return QString();
+}
+
+void CFramelessMainFrame::ReloadCommandTexts()
+{
+    for (auto &[command, action] : m_actions) {
+        const QString text = CommandText(command);
+        if (!text.isEmpty())
+            action->setText(text);
+    }
+}
+
+// ---- Caption ----
+
+void CFramelessMainFrame::BuildCaption()
+{
+    m_pCaption = new CQNCaptionBarWidget(m_nCaptionList, this);
+    m_pCaption->SetTitle(windowTitle());
+    setMenuWidget(m_pCaption);
+    m_pCaption->SetPopupHook([this](QMenu *popup) { PreparePopup(popup); });
+    // The caption's menus show this window's actions, so one table keeps their states.
+    m_pCaption->SetActionProvider([this](unsigned int command) { return CommandAction(int(command)); });
+    connect(m_pCaption, &CQNCaptionBarWidget::captionMessage, this,
+            [this](uint32_t message) { OnCaptionMessage(message); });
+    connect(m_pCaption, &CQNCaptionBarWidget::commandTriggered, this, [this](int command) { OnCommand(command); });
+    connect(m_pCaption, &CQNCaptionBarWidget::openUrlRequested, this,
+            [this](const QString &address) { OnCaptionSearch(address); });
+}
+
+// ---- Messages ----
+
+bool CFramelessMainFrame::event(QEvent *event)
+{
+    if (event->type() != CPostedMessage::EventType())
+        return QMainWindow::event(event);
+    const auto &message = *static_cast<CPostedMessage *>(event);
+    if (message.Message() == UM_EXIT_APP) {
+        // A moment for the sender to finish before the question.
+        QTimer::singleShot(kExitDelayMs, this, &CFramelessMainFrame::OnExitApp);
+        return true;
+    }
+    DispatchMessage(message);
+    return true;
+}
+
+// ---- Closing ----
+
+bool CFramelessMainFrame::IsQuitting() const
+{
+    return m_closing.IsQuitting();
+}
+
+void CFramelessMainFrame::SetQuitting(bool bQuitting)
+{
+    m_closing.SetQuitting(bQuitting);
+}
+
+void CFramelessMainFrame::closeEvent(QCloseEvent *event)
+{
+    m_closing.OnCloseEvent(event, ClosingDocument(), HasTray(), Prompts());
+}
+
+void CFramelessMainFrame::OnExitApp()
+{
+    m_closing.OnExitApp(ClosingDocument(), Prompts());
+}
+
+void CFramelessMainFrame::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || !isMinimized() || !HasTray())
+        return;
+    // The desktop minimises without asking; hiding right after is what is
+    // left, and only where the tray brings the window back.
+    CQNDownloadDoc *doc = ClosingDocument();
+    if (doc && doc->Settings().GetGeneral().MinimizeHides)
+        QMetaObject::invokeMethod(this, &QWidget::hide, Qt::QueuedConnection);
+}
+
+// ---- Frameless window ----
+
+void CFramelessMainFrame::paintEvent(QPaintEvent *event)
+{
+    QMainWindow::paintEvent(event);
+    if (isMaximized())
+        return;
+    QPainter painter(this);
+    painter.setPen(CQNCaptionBarWidget::BorderColor());
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+void CFramelessMainFrame::mousePressEvent(QMouseEvent *event)
+{
+    const Qt::Edges edges = CFrameEdges::At(size(), event->position().toPoint(), isMaximized());
+    if (event->button() == Qt::LeftButton && edges && windowHandle()) {
+        windowHandle()->startSystemResize(edges);
+        return;
+    }
+    QMainWindow::mousePressEvent(event);
+}
+
+void CFramelessMainFrame::mouseMoveEvent(QMouseEvent *event)
+{
+    setCursor(CFrameEdges::CursorFor(CFrameEdges::At(size(), event->position().toPoint(), isMaximized())));
+    QMainWindow::mouseMoveEvent(event);
+}

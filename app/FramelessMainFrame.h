@@ -1,0 +1,102 @@
+#pragma once
+
+#include "app/MainFrameClosing.h"
+#include "core/WindowRegistry.h"
+
+#include <QList>
+#include <QMainWindow>
+#include <cstdint>
+#include <map>
+#include <memory>
+
+class CLanguageManger;
+class CPostedMessage;
+class CQNCaptionBarWidget;
+class CQNDownloadDoc;
+class IMainFramePrompts;
+class QMenu;
+
+// What the download and the browser main windows share: a frameless window
+// with the caption strip on top, a 1-pixel border in the skin's border colour
+// and a margin inside it where a press resizes the window (CFrameEdges); the
+// window's id in the registry and the posted messages it takes; the command
+// table with the texts of the window's menus; and the close steps (the close
+// button, the exit command, minimising to the tray). Each window says what
+// differs: its caption list and menus, which commands check, where the
+// caption's messages go, its document and tray, and what it ends on quit.
+class CFramelessMainFrame : public QMainWindow
+{
+    Q_OBJECT
+public:
+    static constexpr int kMinWidth = 640;
+    static constexpr int kMinHeight = 600;
+
+    uint32_t WindowId() const { return m_windowId.Get(); }
+    CQNCaptionBarWidget *Caption() const { return m_pCaption; }
+
+    // The command table: one action per command id, made on first use with
+    // the text the window's menus give it.
+    QAction *CommandAction(int nCommand);
+    // Runs a command; false when nothing took it.
+    virtual bool OnCommand(int nCommand) = 0;
+    // Whether a tray icon holds the program while its windows are hidden.
+    virtual bool HasTray() const = 0;
+
+    bool IsQuitting() const;
+    void SetQuitting(bool bQuitting);
+
+protected:
+    struct FRAME
+    {
+        QString strObjectName;
+        int nCaptionList = 0;              // CQNCaptionBar::kBrowserList or kDownloadList
+        QList<unsigned int> commandMenus;  // the language menus that name the commands, first wins
+        CLanguageManger *pLanguage = nullptr;  // null: the application's
+        IMainFramePrompts *pPrompts = nullptr; // null: message boxes
+    };
+    CFramelessMainFrame(const FRAME &frame, QWidget *parent);
+    ~CFramelessMainFrame() override;
+
+    CLanguageManger *Language() const;
+    IMainFramePrompts &Prompts() const { return *m_pPrompts; }
+    QString CommandText(int nCommand) const;
+    // After a language change: every action takes its text again.
+    void ReloadCommandTexts();
+    CMainFrameClosing &Closing() { return m_closing; }
+    // Makes the caption of the window's list and wires it to the window; the
+    // window calls it from its constructor, once its command table can answer.
+    void BuildCaption();
+    // The exit command: asks about running downloads, then quits.
+    void OnExitApp();
+
+    virtual bool IsCheckableCommand(int nCommand) const = 0;
+    // Each popup of the caption's menus, as it is made.
+    virtual void PreparePopup(QMenu * /*popup*/) {}
+    // The caption's messages (UM_SHOW_*_SIDE, navigation, vendor site) and searches.
+    virtual void OnCaptionMessage(uint32_t message) = 0;
+    virtual void OnCaptionSearch(const QString &address) = 0;
+    // The posted messages other than UM_EXIT_APP, which this frame takes.
+    virtual void DispatchMessage(const CPostedMessage &message) = 0;
+    // The download document whose options decide a close; null when none.
+    virtual CQNDownloadDoc *ClosingDocument() const = 0;
+    // What the window saves and ends when the program quits.
+    virtual void OnQuit() = 0;
+
+    bool event(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+
+private:
+    CWindowId m_windowId{this};
+    int m_nCaptionList;
+    QList<unsigned int> m_commandMenus;
+    CLanguageManger *m_pLanguage;
+    std::unique_ptr<IMainFramePrompts> m_pOwnPrompts;
+    IMainFramePrompts *m_pPrompts;
+    std::map<int, QAction *> m_actions;
+    CQNCaptionBarWidget *m_pCaption = nullptr;
+    CMainFrameClosing m_closing{*this, [this] { OnQuit(); }};
+};
