@@ -1065,14 +1065,8 @@ void CQNDownloadMainFrame::OnExportList()
     int first = -1;
     int last = -1;
     view->GetSelectedIDs(ids, first, last);
-    QStringList urls;
-    for (uint32_t id : ids) {
-        DOWNLOAD_ITEM item;
-        // A download removed meanwhile leaves an empty line, as its place in the selection.
-        urls << (m_pDoc->Store().GetItem(id, item) != 0 ? item.URL : QString());
-    }
     QString error;
-    if (!WriteURLListFile(path, urls, error)) {
+    if (!m_pDoc->ExportList(path, ids, error)) {
         // A file that could not be written is not reported as saved.
         Prompts().ShowError(this, error);
         return;

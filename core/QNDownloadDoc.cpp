@@ -2,6 +2,7 @@
 
 #include "core/MainFrameMessages.h"
 #include "core/QueueDownloads.h"
+#include "core/URLListFile.h"
 #include "core/WindowRegistry.h"
 #include "core/list/StoreListSource.h"
 #include "engine/video/HTMLPeeker.h"
@@ -134,6 +135,33 @@ int CQNDownloadDoc::MoveToCategory(const std::vector<uint32_t> &ids, uint32_t nC
     for (uint32_t id : ids)
         moved += m_store.SetCategory(id, nCatID) ? 1 : 0;
     return moved;
+}
+
+uint32_t CQNDownloadDoc::SetConnections(uint32_t nURLID, uint32_t nCount)
+{
+    m_downloadService.ModifySplitDownloadNum(nURLID, nCount);
+    return m_store.SetSplitDownloadNum(nURLID, nCount);
+}
+
+void CQNDownloadDoc::SetPriority(uint32_t nURLID, int32_t nPriority)
+{
+    int32_t old = 0;
+    m_store.SetPriority(nURLID, nPriority, old);
+}
+
+uint32_t CQNDownloadDoc::SetFileName(uint32_t nURLID, const QString &name)
+{
+    return m_store.SetFileNames(nURLID, name, 0, QString());
+}
+
+bool CQNDownloadDoc::ExportList(const QString &path, const std::vector<uint32_t> &ids, QString &error)
+{
+    QStringList urls;
+    for (uint32_t id : ids) {
+        DOWNLOAD_ITEM item;
+        urls << (m_store.GetItem(id, item) != 0 ? item.URL : QString());
+    }
+    return WriteURLListFile(path, urls, error);
 }
 
 void CQNDownloadDoc::MoveCategoryFolders(const QString &oldBase, const QString &newBase)

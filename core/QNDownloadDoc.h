@@ -74,6 +74,16 @@ public:
     // Moves the downloads into the category (a drop on the category pane); the
     // number moved. An unknown category moves none.
     int MoveToCategory(const std::vector<uint32_t> &ids, uint32_t nCatID);
+    // The properties pane's changes to one download. The connection count
+    // goes to the running job (if any) and to the store; 1 when stored.
+    uint32_t SetConnections(uint32_t nURLID, uint32_t nCount);
+    void SetPriority(uint32_t nURLID, int32_t nPriority);
+    // The file's new name (not the temporary file's); 1 when stored.
+    uint32_t SetFileName(uint32_t nURLID, const QString &name);
+    // Writes the downloads' addresses to a URL-list file, in the order given;
+    // a download removed meanwhile leaves an empty line, as its place. False
+    // with the reason when the file could not be written.
+    bool ExportList(const QString &path, const std::vector<uint32_t> &ids, QString &error);
 
     // Commands of the options dialog: the running services follow what it
     // changed in the settings.

@@ -454,8 +454,7 @@ void CPropertiesDialog::ApplyConnections()
     if (count == m_nConnections)
         return;
     m_nConnections = count;
-    m_doc.Service().ModifySplitDownloadNum(id, count);
-    m_doc.Store().SetSplitDownloadNum(id, count);
+    m_doc.SetConnections(id, count);
 }
 
 void CPropertiesDialog::StepConnections(int nStep)
@@ -471,8 +470,7 @@ void CPropertiesDialog::ApplyPriority()
     const int index = m_priority->currentIndex();
     if (id == 0 || index < 0)
         return;
-    int32_t old = 0;
-    m_doc.Store().SetPriority(id, index, old);
+    m_doc.SetPriority(id, index);
 }
 
 void CPropertiesDialog::ApplyCategory()
@@ -480,7 +478,7 @@ void CPropertiesDialog::ApplyCategory()
     const uint32_t id = m_nShownID.load();
     if (id == 0 || m_category->currentIndex() < 0)
         return;
-    m_doc.Store().SetCategory(id, m_category->currentData().toUInt());
+    m_doc.MoveToCategory({id}, m_category->currentData().toUInt());
 }
 
 void CPropertiesDialog::ApplyFileName()
@@ -498,7 +496,7 @@ void CPropertiesDialog::ApplyFileName()
         m_fileName->setText(item.FileName);
         return;
     }
-    m_doc.Store().SetFileNames(id, name, 0, QString());
+    m_doc.SetFileName(id, name);
 }
 
 void CPropertiesDialog::ApplyAll()

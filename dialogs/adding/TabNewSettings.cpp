@@ -7,6 +7,7 @@
 #include "dialogs/categories/CategoryEditing.h"
 #include "dialogs/adding/CheckURL.h"
 #include "dialogs/common/DialogTexts.h"
+#include "engine/net/ProxySettings.h"
 #include "store/DownloadStore.h"
 #include "store/Settings.h"
 #include "util/LanguageText.h"
@@ -463,15 +464,7 @@ void CTabNewSettings::StartCheckURL()
     param->input.strPassword = m_pPassword->text();
     param->input.strUserAgent = m_settings.GetConnection().UserAgentString;
     param->input.nTimeoutSeconds = m_nCheckTimeout;
-    const PROXY_OPTIONS proxy = m_settings.GetProxy();
-    if (proxy.HttpEnabled) {
-        param->input.proxy.HttpEnabled = 1;
-        param->input.proxy.HttpProxy = proxy.HttpProxy;
-        param->input.proxy.HttpPort = proxy.HttpPort;
-        param->input.proxy.HttpLogin = proxy.HttpLogin;
-        param->input.proxy.HttpUsername = proxy.HttpUsername;
-        param->input.proxy.HttpPassword = proxy.HttpPassword;
-    }
+    param->input.proxy = HttpProxySettingsFrom(m_settings.GetProxy());
     param->pResolver = m_pResolver;
     param->table = m_checks;
     const quint64 serial = ++m_nCheckSerial;

@@ -2,6 +2,7 @@
 
 #include "core/PostedMessage.h"
 #include "dialogs/leech/LinkRules.h"
+#include "engine/net/ProxySettings.h"
 #include "store/Settings.h"
 #include "util/LanguageText.h"
 
@@ -25,21 +26,6 @@ constexpr int kDefaultFilter = 1;
 QString Text(unsigned int control)
 {
     return CLanguageText::LoadDialog(kDialog, control);
-}
-
-PROXY_SETTINGS HttpProxy(const CSettings &settings)
-{
-    PROXY_SETTINGS proxy;
-    const PROXY_OPTIONS options = settings.GetProxy();
-    if (options.HttpEnabled) {
-        proxy.HttpEnabled = 1;
-        proxy.HttpProxy = options.HttpProxy;
-        proxy.HttpPort = options.HttpPort;
-        proxy.HttpLogin = options.HttpLogin;
-        proxy.HttpUsername = options.HttpUsername;
-        proxy.HttpPassword = options.HttpPassword;
-    }
-    return proxy;
 }
 
 } // namespace
@@ -132,7 +118,7 @@ void CTabLeechSettings::StartGrab()
     GRAB_REQUEST request;
     request.PageURL = url;
     request.Images = m_images->isChecked();
-    request.Proxy = HttpProxy(m_settings);
+    request.Proxy = HttpProxySettingsFrom(m_settings.GetProxy());
     request.UserAgent = m_settings.GetConnection().UserAgentString;
     if (!m_grabber->Start(request))
         return;

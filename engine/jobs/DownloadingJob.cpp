@@ -3,6 +3,7 @@
 #include "engine/net/FTP.h"
 #include "engine/net/HTTP.h"
 #include "engine/net/HTTPS.h"
+#include "engine/net/ProxySettings.h"
 #include "engine/jobs/JobTimer.h"
 #include "engine/jobs/NetTask.h"
 #include "platform/TraceSink.h"
@@ -412,27 +413,7 @@ int CDownloadingJob::CreateProtocol(NET_TASK *connection)
 
 void CDownloadingJob::BuildProxySettings(PROXY_SETTINGS &proxy) const
 {
-    proxy = PROXY_SETTINGS();
-    if (m_services.pSettings == nullptr)
-        return;
-    const PROXY_OPTIONS options = m_services.pSettings->GetProxy();
-    if (options.HttpEnabled) {
-        proxy.HttpEnabled = 1;
-        proxy.HttpProxy = options.HttpProxy;
-        proxy.HttpPort = options.HttpPort;
-        proxy.HttpLogin = options.HttpLogin;
-        proxy.HttpUsername = options.HttpUsername;
-        proxy.HttpPassword = options.HttpPassword;
-    }
-    if (options.FtpEnabled) {
-        proxy.FtpType = options.FtpType == 1 ? FTP_PROXY_OPEN : options.FtpType == 2 ? FTP_PROXY_SITE : FTP_PROXY_USER;
-        proxy.FtpProxy = options.FtpProxy;
-        proxy.FtpPort = options.FtpPort;
-        proxy.FtpLogin = options.FtpLogin;
-        proxy.FtpUsername = options.FtpUsername;
-        proxy.FtpPassword = options.FtpPassword;
-    }
-    proxy.PasvMode = options.PasvMode;
+    proxy = m_services.pSettings ? ProxySettingsFrom(m_services.pSettings->GetProxy()) : PROXY_SETTINGS();
 }
 
 uint64_t CDownloadingJob::FreeSpaceFor(const QString &path) const

@@ -4,6 +4,7 @@
 #include "engine/net/GenericProtocol.h"
 #include "engine/net/HTTPHeaderReader.h"
 #include "engine/net/HTTPSocketReader.h"
+#include "engine/net/ProxySettings.h"
 #include "engine/net/TCPSocket.h"
 #include "platform/HttpWire.h"
 #include "platform/InetRequest.h"
@@ -218,7 +219,7 @@ void CHTMLPeeker::SetSettingsSource(std::function<PEEK_SETTINGS()> source)
 
 PEEK_SETTINGS CHTMLPeeker::SettingsFrom(const CSettings &settings)
 {
-    const PROXY_OPTIONS proxy = settings.GetProxy();
+    const PROXY_SETTINGS proxy = HttpProxySettingsFrom(settings.GetProxy());
     PEEK_SETTINGS out;
     out.HttpEnabled = proxy.HttpEnabled;
     out.HttpProxy = proxy.HttpProxy;

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QThread>
 #include <ctime>
+#include <functional>
 
 using namespace quarn::test;
 
@@ -207,6 +208,107 @@ TEST_F(QNDownloadDocTest, TheWindowClosesWhileTheListWorkerShredsFiles)
     for (const QString &temp : temps)
         EXPECT_FALSE(QFile::exists(temp)) << temp.toStdString();
     EXPECT_EQ(0u, doc.Store().GetCount());
+}
+
+// The properties pane's commands change the stored download and nothing else;
+// an unknown download changes nothing.
+TEST_F(QNDownloadDocTest, PropertiesCommandsWriteTheStoredDownload)
+{
+    CQNDownloadDoc doc(Options());
+    ASSERT_TRUE(doc.OnNewDocument());
+    DOWNLOAD_ITEM item;
+    item.URL = item.URLorg = QStringLiteral("http://h/a.zip");
+    item.FileName = home.Path() + QStringLiteral("/a.zip");
+    item.Status = STATUS_STOPPED;
+    uint32_t id = 0;
+    ASSERT_EQ(CDownloadStore::ADD_OK, doc.AddItem(id, item));
+    uint32_t catId = 0;
+    ASSERT_EQ(1u, doc.Store().AddCategory(1, catId, QStringLiteral("Mine"), home.Path(), 0, QString()));
+
+    EXPECT_EQ(1u, doc.SetConnections(id, 7));
+    doc.SetPriority(id, 2);
+    EXPECT_EQ(1, doc.MoveToCategory({id}, catId));
+    EXPECT_EQ(1u, doc.SetFileName(id, home.Path() + QStringLiteral("/b.zip")));
+
+    DOWNLOAD_ITEM stored;
+    ASSERT_TRUE(doc.Store().GetItem(id, stored));
+    EXPECT_EQ(7u, stored.SplitDownloadNum);
+    EXPECT_EQ(2, stored.Priority);
+    EXPECT_EQ(catId, stored.CatID);
+    EXPECT_EQ(home.Path() + QStringLiteral("/b.zip"), stored.FileName);
+    EXPECT_EQ(item.URL, stored.URL);
+
+    const uint32_t unknown = id + 100;
+    EXPECT_EQ(0u, doc.SetConnections(unknown, 3));
+    doc.SetPriority(unknown, 1);
+    EXPECT_EQ(0u, doc.SetFileName(unknown, QStringLiteral("x")));
+    EXPECT_EQ(1u, doc.Store().GetCount());
+}
+
+// The export writes the addresses in the order asked, an empty line where a
+// download is gone, and reports a file it cannot write.
+TEST_F(QNDownloadDocTest, ExportListWritesTheAddressesInTheOrderAsked)
+{
+    CQNDownloadDoc doc(Options());
+    ASSERT_TRUE(doc.OnNewDocument());
+    std::vector<uint32_t> ids;
+    for (const char *name : {"one", "two"}) {
+        DOWNLOAD_ITEM item;
+        item.URL = item.URLorg = QStringLiteral("http://h/") + QLatin1String(name);
+        item.FileName = home.Path() + QLatin1Char('/') + QLatin1String(name);
+        uint32_t id = 0;
+        ASSERT_EQ(CDownloadStore::ADD_OK, doc.AddItem(id, item));
+        ids.push_back(id);
+    }
+    const QString path = home.Path() + QStringLiteral("/list.txt");
+    QString error;
+    ASSERT_TRUE(doc.ExportList(path, {ids[1], ids[1] + 100, ids[0]}, error)) << error.toStdString();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const QString text = QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData()), bytes.size() / 2);
+    EXPECT_EQ(QStringLiteral("http://h/two\r\n\r\nhttp://h/one\r\n"), text);
+
+    // A folder where the file should be: nothing written, the reason given.
+    EXPECT_FALSE(doc.ExportList(home.Path(), ids, error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+// A running download takes the new connection count at once, not only at its
+// next start.
+TEST_F(QNDownloadDocTest, SetConnectionsReachesTheRunningJob)
+{
+    NginxServer nginx;
+    nginx.SetServerText(QStringLiteral("location /slow/ { limit_rate 32k; }"));
+    ASSERT_TRUE(nginx.WriteFile(QStringLiteral("slow/big.bin"), QByteArray(8000000, 'q')));
+    ASSERT_TRUE(nginx.Start()) << nginx.Error().toStdString();
+    CQNDownloadDoc doc(Options());
+    ASSERT_TRUE(doc.OnNewDocument());
+    DOWNLOAD_ITEM item;
+    item.URL = item.URLorg = nginx.Url(QStringLiteral("/slow/big.bin"));
+    item.FileName = home.Path() + QStringLiteral("/dl/big.bin");
+    item.Status = STATUS_NOT_STARTED;
+    item.SplitDownloadNum = 1;
+    uint32_t id = 0;
+    ASSERT_EQ(CDownloadStore::ADD_OK, doc.AddItem(id, item));
+    ASSERT_EQ(1, doc.QueueDownloads({id}));
+    const auto waitFor = [](const std::function<bool()> &done) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!done() && clock.elapsed() < 20000)
+            QThread::msleep(20);
+        return done();
+    };
+    ASSERT_TRUE(waitFor([&] {
+        return doc.Store().GetItem(id, item) && item.Status == STATUS_DOWNLOADING && item.TotalBytesReceived > 0;
+    }));
+    EXPECT_EQ(1u, doc.Service().GetJobConnectionCount(id));
+
+    EXPECT_EQ(1u, doc.SetConnections(id, 3));
+    EXPECT_TRUE(waitFor([&] { return doc.Service().GetJobConnectionCount(id) > 1; }))
+        << "still " << doc.Service().GetJobConnectionCount(id) << " connection(s)";
+    ASSERT_TRUE(doc.Store().GetItem(id, item));
+    EXPECT_EQ(3u, item.SplitDownloadNum);
 }
 
 } // namespace
