@@ -77,8 +77,7 @@ bool CDownloadAdding::RunNewDownloadDialog(NEW_DOWNLOAD_VALUES &values)
 {
     if (m_runDialog)
         return m_runDialog(values);
-    return CNewDownloadDialog::Run(values, m_doc.Settings(), m_doc.CategoryFolders(), &m_doc.PageResolver(),
-                                   m_pFrame);
+    return CNewDownloadDialog::Run(values, m_doc, m_pFrame);
 }
 
 void CDownloadAdding::ShowMessage(uint32_t textId, bool information)

@@ -13,6 +13,7 @@
 #include "app/caption/QNCaptionSearchWnd.h"
 #include "core/QNDownloadDoc.h"
 #include "app/QNDownloadMainFrame.h"
+#include "app/list/QNDownloadView.h"
 #include "app/QuarnApp.h"
 #include "app/skin/SkinManager.h"
 #include "core/UserMessages.h"
@@ -105,6 +106,7 @@ CBrowserAdding *CQNBrowserMainFrame::Adding()
         m_pAdding = std::make_unique<CBrowserAdding>(this, *doc);
         m_pAddingDoc = doc;
         m_pAdding->SetCommandPoster([this](uint32_t command) { PostCommand(int(command)); });
+        m_pAdding->SetViewSource([]() -> IDownloadViewLink * { return theApp ? theApp->m_pDownloadView : nullptr; });
         m_pAdding->SetLeechDialog([](const QString &page, uint32_t filter, const QString &cookie) {
             // The site-leech dialog is the download side's: one place opens it.
             if (CDownloadAdding *download = theApp ? theApp->DownloadAdding() : nullptr)

@@ -9,11 +9,14 @@
 #include "app/caption/QNCaptionBar.h"
 #include "core/QNDownloadDoc.h"
 #include "app/QNDownloadMainFrame.h"
+#include "app/list/QNDownloadView.h"
+#include "app/panes/QNDownloadChildFrame.h"
+#include "dialogs/categories/CategoryPanes.h"
 #include "dialogs/common/SkinColors.h"
 #include "app/skin/SkinManager.h"
 #include "core/WindowPlacement.h"
 #include "app/QNBrowserMainFrame.h"
-#include "browser/QNBrowserPages.h"
+#include "app/QNBrowserPages.h"
 #include "dialogs/batch/NewBatchDialog.h"
 #include "engine/video/HTMLPeekerMap.h"
 #include "engine/video/VideoParseService.h"
@@ -63,9 +66,20 @@ bool HasDisplay()
 }
 } // namespace
 
-CQuarnApp::CQuarnApp() = default;
+CQuarnApp::CQuarnApp()
+{
+    SetLanguageSource(this);
+    // Whichever main window shows a category dialog, the panes are the download window's.
+    ICategoryPanes::SetCurrentSource([this]() -> ICategoryPanes * {
+        return m_pDownloadFrame ? m_pDownloadFrame->ChildFrame() : nullptr;
+    });
+}
 
-CQuarnApp::~CQuarnApp() = default;
+CQuarnApp::~CQuarnApp()
+{
+    ICategoryPanes::SetCurrentSource(nullptr);
+    SetLanguageSource(nullptr);
+}
 
 int CQuarnApp::Run(int argc, char **argv)
 {

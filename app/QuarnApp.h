@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/QuarnCommandLine.h"
+#include "dialogs/common/LanguageSource.h"
 #include "platform/InstanceLock.h"
 #include "store/AccountStore.h"
 
@@ -25,11 +26,11 @@ class QWidget;
 // The application object of the main program: start-up with the single-instance
 // check and the hand-over to a running instance, the two main windows, and the
 // process-wide services. Its members serve the whole program (theApp).
-class CQuarnApp : public CQuarnCommandLine
+class CQuarnApp : public CQuarnCommandLine, public ILanguageSource
 {
 public:
     CQuarnApp();
-    ~CQuarnApp();
+    ~CQuarnApp() override;
     CQuarnApp(const CQuarnApp &) = delete;
     CQuarnApp &operator=(const CQuarnApp &) = delete;
 
@@ -89,6 +90,9 @@ public:
     // The download window's adding of downloads, made once its document exists
     // (the browser's pages add through it too).
     CDownloadAdding *DownloadAdding();
+
+    // ILanguageSource: the dialogs' texts and pictures.
+    const CLanguageManger *LanguageManager() const override { return m_pLanguageManager.get(); }
 
 private:
     bool HandOver();

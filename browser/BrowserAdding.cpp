@@ -1,8 +1,7 @@
 #include "browser/BrowserAdding.h"
 
 #include "core/QNDownloadDoc.h"
-#include "app/list/QNDownloadView.h"
-#include "app/QuarnApp.h"
+#include "core/list/DownloadViewLink.h"
 #include "core/WindowRegistry.h"
 #include "dialogs/adding/NewDownloadDialog.h"
 #include "store/Settings.h"
@@ -33,8 +32,7 @@ bool CBrowserAdding::RunNewDownloadDialog(NEW_DOWNLOAD_VALUES &values)
 {
     if (m_runDialog)
         return m_runDialog(values);
-    return CNewDownloadDialog::Run(values, m_doc.Settings(), m_doc.CategoryFolders(), &m_doc.PageResolver(),
-                                   m_pFrame);
+    return CNewDownloadDialog::Run(values, m_doc, m_pFrame);
 }
 
 void CBrowserAdding::ShowMessage(uint32_t textId, bool information)
@@ -50,8 +48,8 @@ void CBrowserAdding::ShowMessage(uint32_t textId, bool information)
 
 void CBrowserAdding::PostToView(uint32_t message, quint64 wParam, qint64 lParam)
 {
-    if (theApp && theApp->m_pDownloadView)
-        CWindowRegistry::Post(theApp->m_pDownloadView->WindowId(), message, wParam, lParam);
+    if (IDownloadViewLink *view = m_view ? m_view() : nullptr)
+        CWindowRegistry::Post(view->WindowId(), message, wParam, lParam);
 }
 
 bool CBrowserAdding::ChooseURLs(QStringList &, bool &, uint32_t &)

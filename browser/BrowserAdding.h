@@ -7,6 +7,7 @@
 #include <functional>
 
 class CQNDownloadDoc;
+class IDownloadViewLink;
 class QWidget;
 
 // The browser window's adding of downloads: the download side's add routine
@@ -36,6 +37,9 @@ public:
     // Where the records' window commands (options, drop window) and the
     // site-leech dialog go.
     void SetCommandPoster(std::function<void(uint32_t)> post) { m_postCommand = std::move(post); }
+    // The download list view the added rows' messages go to, looked up when one
+    // is posted (null: none yet, nothing is posted).
+    void SetViewSource(std::function<IDownloadViewLink *()> view) { m_view = std::move(view); }
     void SetLeechDialog(std::function<void(const QString &, uint32_t, const QString &)> show)
     {
         m_leech = std::move(show);
@@ -58,4 +62,5 @@ private:
     std::function<void(uint32_t)> m_messages;
     std::function<void(uint32_t)> m_postCommand;
     std::function<void(const QString &, uint32_t, const QString &)> m_leech;
+    std::function<IDownloadViewLink *()> m_view;
 };

@@ -1,7 +1,7 @@
 #include "browser/OpenURLDialog.h"
 
 #include "dialogs/common/LanguagePictures.h"
-#include "app/caption/QNCaptionBar.h"
+#include "dialogs/common/SkinColors.h"
 #include "util/LanguageText.h"
 
 #include <QDialogButtonBox>
@@ -22,7 +22,7 @@ QLabel *SkinLabel(const QString &text, int colour, QWidget *parent)
     QPalette palette = label->palette();
     // The skin's colour where it reads on the dialog's background; a skin made
     // for dark captions would leave light text on a light dialog.
-    const QColor skin = CQNCaptionBar::GetInstance()->SkinColor(colour);
+    const QColor skin = SkinColor(colour);
     const int contrast = qAbs(qGray(skin.rgb()) - qGray(palette.color(QPalette::Window).rgb()));
     if (contrast >= kMinContrast)
         palette.setColor(QPalette::WindowText, skin);

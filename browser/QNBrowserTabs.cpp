@@ -1,8 +1,7 @@
 #include "browser/QNBrowserTabs.h"
 
 #include "dialogs/common/LanguagePictures.h"
-#include "app/caption/QNCaptionBar.h"
-#include "app/QuarnApp.h"
+#include "dialogs/common/DialogResources.h"
 #include "browser/BrowserFrame.h"
 #include "browser/OpenURLDialog.h"
 #include "browser/QNBrowserView.h"
@@ -245,7 +244,8 @@ bool CQNBrowserTabs::OnCommand(int commandId)
         CopyPageAddress();
         return true;
     case ID_CLEAR_VIDEOS:
-        CQNCaptionBar::GetInstance()->ClearDetectedVideos();
+        if (m_pFrame)
+            m_pFrame->ClearDetectedVideos();
         return true;
     default:
         break;
@@ -305,7 +305,7 @@ void CQNBrowserTabs::ShowTabMenu(const QPoint &tabBarPos)
         return;
     m_pHost->setCurrentIndex(index);
     QList<LANGUAGE_MENU_ITEM> items;
-    if (!CQNCaptionBar::LoadSubmenu(IDR_TAB_MENU, items))
+    if (!dialog_resources::Submenu(IDR_TAB_MENU, items))
         return;
     QMenu menu(m_pHost);
     menu.setObjectName(QStringLiteral("tabMenu"));
@@ -351,14 +351,14 @@ CVideoParseService *CQNBrowserTabs::VideoService() const
 {
     if (m_pVideoService)
         return m_pVideoService;
-    return theApp ? theApp->m_videoParseService.get() : nullptr;
+    return m_pFrame ? m_pFrame->VideoService() : nullptr;
 }
 
 QString CQNBrowserTabs::ExtensionList() const
 {
     if (!m_strExtensions.isNull())
         return m_strExtensions;
-    return theApp ? theApp->m_strExtensionsEnabled : QString();
+    return m_pFrame ? m_pFrame->ExtensionList() : QString();
 }
 
 void CQNBrowserTabs::OnTopLevelNavigation(CQNBrowserView *)
@@ -376,13 +376,16 @@ void CQNBrowserTabs::OnTopLevelNavigation(CQNBrowserView *)
 
 void CQNBrowserTabs::OnVideoParseDone()
 {
-    CQNCaptionBar::GetInstance()->UpdateDetectedVideos();
+    if (m_pFrame)
+        m_pFrame->UpdateDetectedVideos();
 }
 
 bool CQNBrowserTabs::AddDetectedVideo(int index)
 {
-    const std::vector<VIDEO_PARSE_RESULT> &videos = CQNCaptionBar::GetInstance()->GetDetectedVideos();
-    if (index < 0 || static_cast<size_t>(index) >= videos.size() || !m_pFrame)
+    if (!m_pFrame)
+        return false;
+    const std::vector<VIDEO_PARSE_RESULT> videos = m_pFrame->DetectedVideos();
+    if (index < 0 || static_cast<size_t>(index) >= videos.size())
         return false;
     const VIDEO_PARSE_RESULT video = videos[static_cast<size_t>(index)];
     m_pFrame->AddDownload(video.strVideoURL, video.strFileName);

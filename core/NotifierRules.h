@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dialogs/notifier/NotifierSlide.h"
+#include "core/NotifierSlide.h"
 #include "store/DownloadItem.h"
 #include "store/Settings.h"
 

@@ -3,7 +3,6 @@
 #include "app/caption/CaptionOwner.h"
 #include "app/caption/QNCaptionBar.h"
 
-#include <QFontMetrics>
 
 CQNCaptionControl::~CQNCaptionControl() = default;
 
@@ -74,18 +73,6 @@ void CQNCaptionControl::SetSize(int width, int height)
 {
     m_nWidth = width;
     m_nHeight = height;
-}
-
-QFont CQNCaptionControl::CellFont(const QString &face, int cellHeight, int weight)
-{
-    QFont font(face);
-    font.setWeight(static_cast<QFont::Weight>(weight));
-    font.setPixelSize(cellHeight);
-    // The pixel size is the em; the cell is taller by the face's own margins.
-    const int measured = QFontMetrics(font).height();
-    if (measured > cellHeight)
-        font.setPixelSize(qMax(1, cellHeight * cellHeight / measured));
-    return font;
 }
 
 int CQNCaptionControl::ImageFrameIndex(int frameCount, bool enabled, bool hover, bool pressed)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/CaptionLayout.h"
+#include "dialogs/common/CellFont.h"
 #include "app/skin/SkinManager.h"
 
 #include <QFont>
@@ -68,9 +69,6 @@ public:
     int GetImageHeight() const { return m_nImageHeight; }
     int GetFrameCount() const { return static_cast<int>(m_nFrameCount); }
 
-    // A font whose cell (ascent + descent) is that many pixels, as the caption's
-    // fonts are given.
-    static QFont CellFont(const QString &face, int cellHeight, int weight);
     // The frames of an image control: 1 frame -> 0; 2 frames -> 1 when hot (hover
     // or pressed), else 0; 3 frames -> 0 disabled, 2 hot, 1 idle.
     static int ImageFrameIndex(int frameCount, bool enabled, bool hover, bool pressed);

@@ -4,7 +4,7 @@
 #include "app/caption/CaptionControl.h"
 #include "app/caption/CaptionOwner.h"
 #include "app/skin/DefaultSkinImages.h"
-#include "dialogs/common/LanguageManger.h"
+#include "dialogs/common/DialogResources.h"
 #include "app/caption/QNCaptionSearch.h"
 #include "app/caption/QNComboboxAdvancedButton.h"
 #include "app/caption/QNIconButton.h"
@@ -16,7 +16,6 @@
 #include "app/QuarnApp.h"
 #include "dialogs/common/SkinColors.h"
 #include "core/UserMessages.h"
-#include "util/EnglishText.h"
 #include "util/LanguageText.h"
 
 #include <array>
@@ -93,19 +92,9 @@ const SKIN_IMAGE &BuiltInImage(int slot)
     return images[slot];
 }
 
-// A menu of the loaded language file, or of the built-in English one.
-QList<LANGUAGE_MENU_ITEM> LanguageMenu(unsigned int menuId)
-{
-    if (theApp && theApp->m_pLanguageManager)
-        return theApp->m_pLanguageManager->LoadMenu(menuId);
-    if (const QList<LANGUAGE_MENU_ITEM> *menu = CEnglishText::File().GetMenu(menuId))
-        return *menu;
-    return {};
-}
-
 QString MenuLabel(unsigned int menuId)
 {
-    for (const LANGUAGE_MENU_ITEM &item : LanguageMenu(menuId)) {
+    for (const LANGUAGE_MENU_ITEM &item : dialog_resources::Menu(menuId)) {
         if (item.kind == LANGUAGE_MENU_ITEM::Popup)
             return item.strText;
     }
@@ -484,11 +473,5 @@ void CQNCaptionBar::ApplySkinImages()
 
 bool CQNCaptionBar::LoadSubmenu(unsigned int menuId, QList<LANGUAGE_MENU_ITEM> &items)
 {
-    for (const LANGUAGE_MENU_ITEM &item : LanguageMenu(menuId)) {
-        if (item.kind == LANGUAGE_MENU_ITEM::Popup) {
-            items = item.items;
-            return true;
-        }
-    }
-    return false;
+    return dialog_resources::Submenu(menuId, items);
 }

@@ -475,7 +475,7 @@ bool CQNDownloadView::EditRedownload(NEW_DOWNLOAD_VALUES &values)
 {
     if (m_redownloadPrompts.editDownload)
         return m_redownloadPrompts.editDownload(values);
-    return CNewDownloadDialog::Run(values, m_doc.Settings(), m_doc.CategoryFolders(), &m_doc.PageResolver(), this);
+    return CNewDownloadDialog::Run(values, m_doc, this);
 }
 
 bool CQNDownloadView::AskDeleteOldFile()
@@ -692,4 +692,9 @@ void CQNDownloadView::startDrag(Qt::DropActions)
     auto *drag = new QDrag(this);
     drag->setMimeData(data);
     drag->exec(Qt::CopyAction);
+}
+
+int CQNDownloadView::ListRowCount() const
+{
+    return m_model->rowCount();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/list/DownloadViewLink.h"
 #include "core/list/ListOperations.h"
 #include "core/list/ListService.h"
 #include "core/NewDownloadValues.h"
@@ -26,7 +27,8 @@ class CQNFlatHeaderCtrl;
 class CQNDownloadView : public QTableView,
                         public CQNObservable,
                         public IListNoticeSink,
-                        public IListOpHost
+                        public IListOpHost,
+                        public IDownloadViewLink
 {
     Q_OBJECT
 
@@ -39,7 +41,9 @@ public:
     // Takes the status pictures of the language now loaded and repaints the
     // rows: a language switch brings its own pictures.
     void ReloadStatusPictures();
-    uint32_t WindowId() const { return m_windowId.Get(); }
+    // IDownloadViewLink
+    uint32_t WindowId() const override { return m_windowId.Get(); }
+    int ListRowCount() const override;
 
     void SelectRows(int nFirst, int nLast, bool bClear);
     void NotifySelection();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/panes/CategoryPanes.h"
+#include "dialogs/categories/CategoryPanes.h"
 #include "app/panes/PaneFactories.h"
 #include "store/Category.h"
 #include "util/CommandIds.h"

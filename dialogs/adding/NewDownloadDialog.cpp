@@ -1,5 +1,6 @@
 #include "dialogs/adding/NewDownloadDialog.h"
 
+#include "core/QNDownloadDoc.h"
 #include "dialogs/common/DialogTexts.h"
 #include "dialogs/adding/TabNewSettings.h"
 #include "store/DownloadItem.h"
@@ -81,10 +82,10 @@ CNewDownloadDialog::CNewDownloadDialog(CSettings &settings, ICategoryFolderSourc
 
 CNewDownloadDialog::~CNewDownloadDialog() = default;
 
-bool CNewDownloadDialog::Run(NEW_DOWNLOAD_VALUES &values, CSettings &settings, ICategoryFolderSource &categories,
-                             IPageResolver *resolver, QWidget *parent)
+bool CNewDownloadDialog::Run(NEW_DOWNLOAD_VALUES &values, CQNDownloadDoc &doc, QWidget *parent)
 {
-    CNewDownloadDialog dialog(settings, categories, resolver, parent);
+    CNewDownloadDialog dialog(doc.Settings(), doc.CategoryFolders(), &doc.PageResolver(), parent);
+    dialog.SettingsPage()->SetCategoryStore(&doc.Store());
     dialog.SetValues(values);
     if (dialog.exec() != QDialog::Accepted)
         return false;

@@ -6,6 +6,7 @@
 
 class CSettings;
 class CTabNewSettings;
+class CQNDownloadDoc;
 class ICategoryFolderSource;
 class IPageResolver;
 class QCheckBox;
@@ -34,9 +35,9 @@ public:
     CTabNewSettings *SettingsPage() const { return m_pSettingsPage; }
     QPushButton *OkButton() const { return m_pOk; }
 
-    // Runs the dialog over the values; true on OK (values updated).
-    static bool Run(NEW_DOWNLOAD_VALUES &values, CSettings &settings, ICategoryFolderSource &categories,
-                    IPageResolver *resolver, QWidget *parent);
+    // Runs the dialog over the values with the document's settings, category
+    // folders, page resolver and categories; true on OK (values updated).
+    static bool Run(NEW_DOWNLOAD_VALUES &values, CQNDownloadDoc &doc, QWidget *parent);
 
 public slots:
     void accept() override;

@@ -2,8 +2,6 @@
 
 #include "core/DownloadAdder.h"
 #include "core/PostedMessage.h"
-#include "core/QNDownloadDoc.h"
-#include "app/QuarnApp.h"
 #include "dialogs/categories/CategoryEditing.h"
 #include "dialogs/adding/CheckURL.h"
 #include "dialogs/common/DialogTexts.h"
@@ -174,7 +172,7 @@ void CTabNewSettings::BuildLayout()
     connect(m_pCategory, qOverload<int>(&QComboBox::activated), this, [this](int i) { OnCategorySelected(i); });
     connect(browse, &QToolButton::clicked, this, [this] { OnBrowse(); });
     connect(m_pCategoryMenu, &QToolButton::clicked, this, [this] { OnCategoryMenu(); });
-    SetCategoryStore(theApp && theApp->m_pDownloadDoc ? &theApp->m_pDownloadDoc->Store() : nullptr);
+    SetCategoryStore(nullptr);
     connect(m_pAccount, &QPushButton::clicked, this, [this] { OnAccount(); });
     connect(m_pCheck, &QPushButton::clicked, this, [this] { StartCheckURL(); });
 }

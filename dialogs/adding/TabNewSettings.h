@@ -56,8 +56,8 @@ public:
 
     void ApplyCategoryForFile();
     void FillCategoryCombo();
-    // The category menu (shown with a store: the running program's, or the
-    // one a test sets) and its commands on the chosen category.
+    // The category menu (shown with a store: the document's that the dialog
+    // runs over, or the one a test sets) and its commands on the chosen category.
     void SetCategoryStore(CDownloadStore *pStore);
     void OnCategoryMenu();
     void OnAddCategory();

@@ -1,15 +1,14 @@
 #include "dialogs/batch/DocumentBatchTarget.h"
 
-#include "core/list/DownloadListModel.h"
+#include "core/list/DownloadViewLink.h"
 #include "core/QNDownloadDoc.h"
-#include "app/list/QNDownloadView.h"
 #include "core/UserMessages.h"
 #include "core/WindowRegistry.h"
 #include "util/LanguageText.h"
 
 #include <QMessageBox>
 
-CDocumentBatchTarget::CDocumentBatchTarget(CQNDownloadDoc &doc, CQNDownloadView *view, QWidget *owner)
+CDocumentBatchTarget::CDocumentBatchTarget(CQNDownloadDoc &doc, IDownloadViewLink *view, QWidget *owner)
     : m_doc(doc), m_pView(view), m_owner(owner)
 {
 }
@@ -27,7 +26,7 @@ void CDocumentBatchTarget::QueueDownloads(const std::vector<uint32_t> &ids)
 
 int CDocumentBatchTarget::ListRowCount() const
 {
-    return m_pView ? m_pView->Model()->rowCount() : 0;
+    return m_pView ? m_pView->ListRowCount() : 0;
 }
 
 void CDocumentBatchTarget::SelectListRow(int row)

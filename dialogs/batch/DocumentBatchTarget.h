@@ -3,7 +3,7 @@
 #include "dialogs/batch/BatchAddTarget.h"
 
 class CQNDownloadDoc;
-class CQNDownloadView;
+class IDownloadViewLink;
 class QWidget;
 
 // The way of the adding dialogs (batch, site leech) into the real program: the
@@ -13,7 +13,7 @@ class QWidget;
 class CDocumentBatchTarget : public IBatchAddTarget
 {
 public:
-    CDocumentBatchTarget(CQNDownloadDoc &doc, CQNDownloadView *view, QWidget *owner);
+    CDocumentBatchTarget(CQNDownloadDoc &doc, IDownloadViewLink *view, QWidget *owner);
 
     void AddItems(const std::vector<DOWNLOAD_ITEM> &items, std::vector<uint32_t> &ids,
                   std::vector<uint32_t> &results) override;
@@ -25,6 +25,6 @@ public:
 
 private:
     CQNDownloadDoc &m_doc;
-    CQNDownloadView *m_pView;
+    IDownloadViewLink *m_pView;
     QWidget *m_owner;
 };

@@ -1,7 +1,7 @@
 #include "dialogs/batch/NewBatchDialog.h"
 
 #include "core/QNDownloadDoc.h"
-#include "app/list/QNDownloadView.h"
+#include "core/list/DownloadViewLink.h"
 #include "dialogs/batch/BatchAddTarget.h"
 #include "dialogs/batch/DocumentBatchTarget.h"
 #include "dialogs/batch/BatchPreviewModel.h"
@@ -45,7 +45,7 @@ QTableView *PreviewList(QAbstractItemModel *model, QWidget *parent)
 
 } // namespace
 
-CNewBatchDialog::CNewBatchDialog(CQNDownloadDoc &doc, CQNDownloadView *view, QWidget *parent)
+CNewBatchDialog::CNewBatchDialog(CQNDownloadDoc &doc, IDownloadViewLink *view, QWidget *parent)
     : QDialog(parent), m_doc(doc), m_pView(view), m_tabs(new QTabWidget(this)),
       m_urlPage(new CTabURLSettings(doc.Store(), doc.Settings(), m_tabs)), m_renamePage(new CTabRename(m_tabs)),
       m_optionsPage(new CTabAdvancedOptions(doc.Settings(), m_tabs)),

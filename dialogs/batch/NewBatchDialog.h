@@ -8,7 +8,7 @@
 class CAccountStore;
 class CBatchPreviewModel;
 class CQNDownloadDoc;
-class CQNDownloadView;
+class IDownloadViewLink;
 class CTabAdvancedOptions;
 class CTabRename;
 class CTabURLSettings;
@@ -25,7 +25,7 @@ class CNewBatchDialog : public QDialog
     Q_OBJECT
 
 public:
-    CNewBatchDialog(CQNDownloadDoc &doc, CQNDownloadView *view, QWidget *parent = nullptr);
+    CNewBatchDialog(CQNDownloadDoc &doc, IDownloadViewLink *view, QWidget *parent = nullptr);
     ~CNewBatchDialog() override;
 
     // The site accounts the options page's account button offers.
@@ -48,7 +48,7 @@ public slots:
 
 private:
     CQNDownloadDoc &m_doc;
-    CQNDownloadView *m_pView;
+    IDownloadViewLink *m_pView;
     CBatchModel m_batch;
     QTabWidget *m_tabs;
     CTabURLSettings *m_urlPage;

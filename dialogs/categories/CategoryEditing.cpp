@@ -1,6 +1,6 @@
 #include "dialogs/categories/CategoryEditing.h"
 
-#include "app/panes/CategoryPanes.h"
+#include "dialogs/categories/CategoryPanes.h"
 #include "dialogs/categories/AddCategoryDialog.h"
 #include "dialogs/common/DialogResources.h"
 #include "store/DownloadStore.h"

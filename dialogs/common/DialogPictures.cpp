@@ -1,7 +1,7 @@
 #include "dialogs/common/DialogPictures.h"
 
 #include "dialogs/common/LanguageManger.h"
-#include "app/QuarnApp.h"
+#include "dialogs/common/LanguageSource.h"
 #include "util/EnglishText.h"
 
 #include <QApplication>
@@ -12,7 +12,7 @@
 
 QByteArray LanguageBitmapBytes(unsigned int nID, qint64 nMaxBytes)
 {
-    const CLanguageManger *manager = theApp ? theApp->m_pLanguageManager.get() : nullptr;
+    const CLanguageManger *manager = ApplicationLanguage();
     QString path = manager ? manager->GetBitmapPath(nID) : QString();
     const QString english = CEnglishText::File().GetBitmapFile(nID);
     if (path.isEmpty() && !english.isEmpty() && !english.startsWith(QLatin1String("theme:")))

@@ -2,7 +2,7 @@
 
 #include "dialogs/common/LanguageManger.h"
 #include "dialogs/common/LanguagePictures.h"
-#include "app/QuarnApp.h"
+#include "dialogs/common/LanguageSource.h"
 #include "util/EnglishText.h"
 
 #include <QMenu>
@@ -13,7 +13,7 @@ namespace {
 
 const CLanguageManger *Manager()
 {
-    return theApp ? theApp->m_pLanguageManager.get() : nullptr;
+    return ApplicationLanguage();
 }
 
 void AddItems(QMenu *menu, const QList<LANGUAGE_MENU_ITEM> &items)
@@ -48,16 +48,23 @@ QList<LANGUAGE_MENU_ITEM> Menu(unsigned int nID)
     return menu ? *menu : QList<LANGUAGE_MENU_ITEM>();
 }
 
+bool Submenu(unsigned int nID, QList<LANGUAGE_MENU_ITEM> &items)
+{
+    for (const LANGUAGE_MENU_ITEM &item : Menu(nID)) {
+        if (item.kind == LANGUAGE_MENU_ITEM::Popup) {
+            items = item.items;
+            return true;
+        }
+    }
+    return false;
+}
+
 QMenu *PopupMenu(unsigned int nID, QWidget *parent)
 {
     auto *menu = new QMenu(parent);
-    const QList<LANGUAGE_MENU_ITEM> items = Menu(nID);
-    for (const LANGUAGE_MENU_ITEM &item : items) {
-        if (item.kind == LANGUAGE_MENU_ITEM::Popup) {
-            AddItems(menu, item.items);
-            break;
-        }
-    }
+    QList<LANGUAGE_MENU_ITEM> items;
+    if (Submenu(nID, items))
+        AddItems(menu, items);
     return menu;
 }
 

@@ -16,6 +16,8 @@ namespace dialog_resources {
 
 QIcon Icon(unsigned int nID);
 QList<LANGUAGE_MENU_ITEM> Menu(unsigned int nID);
+// The items of a menu resource's first popup; false when it has none.
+bool Submenu(unsigned int nID, QList<LANGUAGE_MENU_ITEM> &items);
 // The first popup of a menu resource as a QMenu owned by parent; its actions
 // carry their command ids as data.
 QMenu *PopupMenu(unsigned int nID, QWidget *parent);

@@ -1,13 +1,13 @@
 #include "dialogs/common/DialogTexts.h"
 
 #include "dialogs/common/LanguageManger.h"
-#include "app/QuarnApp.h"
+#include "dialogs/common/LanguageSource.h"
 #include "util/EnglishText.h"
 
 QString LoadDialogText(unsigned int dialogId, unsigned int controlId)
 {
-    if (theApp && theApp->m_pLanguageManager) {
-        const QString text = theApp->m_pLanguageManager->GetDialogText(dialogId, controlId);
+    if (const CLanguageManger *manager = ApplicationLanguage()) {
+        const QString text = manager->GetDialogText(dialogId, controlId);
         if (!text.isEmpty())
             return text;
     }
@@ -16,7 +16,7 @@ QString LoadDialogText(unsigned int dialogId, unsigned int controlId)
 
 QIcon LoadLanguageIcon(unsigned int id)
 {
-    if (theApp && theApp->m_pLanguageManager)
-        return theApp->m_pLanguageManager->LoadIcon(id);
+    if (const CLanguageManger *manager = ApplicationLanguage())
+        return manager->LoadIcon(id);
     return {};
 }

@@ -1,7 +1,7 @@
 #include "dialogs/common/LanguagePictures.h"
 
 #include "dialogs/common/LanguageManger.h"
-#include "app/QuarnApp.h"
+#include "dialogs/common/LanguageSource.h"
 #include "util/EnglishText.h"
 
 #include <atomic>
@@ -14,7 +14,7 @@ const CLanguageManger *Manager()
 {
     if (const CLanguageManger *installed = g_source.load())
         return installed;
-    return theApp ? theApp->m_pLanguageManager.get() : nullptr;
+    return ApplicationLanguage();
 }
 
 } // namespace

@@ -23,7 +23,7 @@ constexpr unsigned int kHeadingFontText = 283;
 
 } // namespace
 
-CNewLeechDownloadDlg::CNewLeechDownloadDlg(CQNDownloadDoc &doc, CQNDownloadView *view, QWidget *parent)
+CNewLeechDownloadDlg::CNewLeechDownloadDlg(CQNDownloadDoc &doc, IDownloadViewLink *view, QWidget *parent)
     : QDialog(parent), m_doc(doc), m_pView(view), m_tabs(new QTabWidget(this)),
       m_links(new CTabLeechSettings(doc.Settings(), m_tabs)),
       m_options(new CTabLeechAdvanced(doc.Store(), doc.Settings(), m_tabs))
@@ -57,7 +57,7 @@ CNewLeechDownloadDlg::CNewLeechDownloadDlg(CQNDownloadDoc &doc, CQNDownloadView 
 
 CNewLeechDownloadDlg::~CNewLeechDownloadDlg() = default;
 
-void CNewLeechDownloadDlg::ShowLeechDialog(CQNDownloadDoc &doc, CQNDownloadView *view, const QString &pageURL,
+void CNewLeechDownloadDlg::ShowLeechDialog(CQNDownloadDoc &doc, IDownloadViewLink *view, const QString &pageURL,
                                            uint32_t filter, const QString &cookie, CAccountStore *accounts,
                                            std::function<void()> saveAccounts)
 {

@@ -7,7 +7,7 @@
 
 class CAccountStore;
 class CQNDownloadDoc;
-class CQNDownloadView;
+class IDownloadViewLink;
 class CTabLeechAdvanced;
 class CTabLeechSettings;
 class IBatchAddTarget;
@@ -28,12 +28,12 @@ public:
     static constexpr int kCloseWaits = 3;
     static constexpr uint32_t kCloseWaitMs = 5000;
 
-    CNewLeechDownloadDlg(CQNDownloadDoc &doc, CQNDownloadView *view, QWidget *parent = nullptr);
+    CNewLeechDownloadDlg(CQNDownloadDoc &doc, IDownloadViewLink *view, QWidget *parent = nullptr);
     ~CNewLeechDownloadDlg() override;
 
     // Runs the dialog modally on a page (empty: the user types one), with its
     // first file-type filter (0-5) and the cookie for the page's own host.
-    static void ShowLeechDialog(CQNDownloadDoc &doc, CQNDownloadView *view, const QString &pageURL,
+    static void ShowLeechDialog(CQNDownloadDoc &doc, IDownloadViewLink *view, const QString &pageURL,
                                 uint32_t filter, const QString &cookie, CAccountStore *accounts = nullptr,
                                 std::function<void()> saveAccounts = {});
 
@@ -60,7 +60,7 @@ protected:
 
 private:
     CQNDownloadDoc &m_doc;
-    CQNDownloadView *m_pView;
+    IDownloadViewLink *m_pView;
     QString m_strCookie;
     QString m_strCookieURL; // the page the cookie came with
     QTabWidget *m_tabs;

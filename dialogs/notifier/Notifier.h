@@ -2,7 +2,7 @@
 
 #include "core/WindowRegistry.h"
 #include "core/NotifierMessages.h"
-#include "dialogs/notifier/NotifierSlide.h"
+#include "core/NotifierSlide.h"
 #include "store/StoreObserver.h"
 #include "util/SemaphoreLock.h"
 

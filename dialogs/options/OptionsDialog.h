@@ -28,7 +28,7 @@ class QTreeWidgetItem;
 // downloads, and the built-in categories restored by Defaults.
 //
 // The main window opens it modally for command 32826:
-//   COptionsDialog dialog(doc, theApp->m_accountStore, [this] { ApplyDisplayOptions(); }, this);
+//   COptionsDialog dialog(doc, accounts, [this] { ApplyDisplayOptions(); }, this);
 //   if (dialog.exec() == QDialog::Accepted) ApplyDisplayOptions();
 class COptionsDialog : public QDialog
 {

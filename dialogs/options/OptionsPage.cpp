@@ -1,8 +1,7 @@
 #include "dialogs/options/OptionsPage.h"
 
-#include "dialogs/common/LanguageManger.h"
-#include "app/caption/QNCaption.h"
-#include "app/QuarnApp.h"
+#include "dialogs/options/QNCaption.h"
+#include "dialogs/common/DialogTexts.h"
 #include "util/LanguageText.h"
 
 #include <QCheckBox>
@@ -70,7 +69,7 @@ COptionsPage::COptionsPage(unsigned int nTemplateID, unsigned int nTitleID, unsi
 
 QIcon COptionsPage::LoadIcon(unsigned int nID)
 {
-    return theApp && theApp->m_pLanguageManager ? theApp->m_pLanguageManager->LoadIcon(nID) : QIcon();
+    return LoadLanguageIcon(nID);
 }
 
 QString COptionsPage::Text(unsigned int nControlID) const

@@ -12,7 +12,7 @@
 #include "browser/BrowserTabHost.h"
 #include "browser/IndicatorStatusBar.h"
 #include "app/QNBrowserMainFrame.h"
-#include "browser/QNBrowserPages.h"
+#include "app/QNBrowserPages.h"
 #include "browser/QNBrowserTabs.h"
 #include "browser/QNBrowserView.h"
 #include "engine/video/VideoParseService.h"

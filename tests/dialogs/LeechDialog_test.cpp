@@ -1,4 +1,4 @@
-#include "app/panes/CategoryPanes.h"
+#include "dialogs/categories/CategoryPanes.h"
 #include "dialogs/categories/AddCategoryDialog.h"
 #include "core/QNDownloadDoc.h"
 #include "dialogs/leech/LeechDownloads.h"

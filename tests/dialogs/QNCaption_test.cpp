@@ -1,4 +1,4 @@
-#include "app/caption/QNCaption.h"
+#include "dialogs/options/QNCaption.h"
 #include "support/gui/Screenshots.h"
 
 #include <gtest/gtest.h>

@@ -37,6 +37,11 @@ public:
     void SetStatusText(const QString &text) override;
     void SetProgress(int percent) override;
     void SetNavigationState(bool backEnabled, bool forwardEnabled) override;
+    CVideoParseService *VideoService() const override;
+    QString ExtensionList() const override;
+    void UpdateDetectedVideos() override;
+    void ClearDetectedVideos() override;
+    std::vector<VIDEO_PARSE_RESULT> DetectedVideos() const override;
 
     // The application's add routine as the settings say.
     static int AddWithSettings(const QString &url, const QString &fileName);

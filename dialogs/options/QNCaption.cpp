@@ -1,6 +1,6 @@
-#include "app/caption/QNCaption.h"
+#include "dialogs/options/QNCaption.h"
 
-#include "app/caption/CaptionControl.h"
+#include "dialogs/common/CellFont.h"
 #include "dialogs/common/SkinColors.h"
 
 #include <QLinearGradient>
@@ -112,7 +112,7 @@ void CQNCaption::DrawText(QPainter &painter, const QRect &rect) const
 {
     if (m_strTitle.isEmpty())
         return;
-    painter.setFont(CQNCaptionControl::CellFont(m_strFontFace, m_nFontHeight, 700));
+    painter.setFont(CellFont(m_strFontFace, m_nFontHeight, 700));
     painter.setPen(ColorFromRef(m_crText));
     painter.drawText(rect.adjusted(10, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                      m_strTitle);

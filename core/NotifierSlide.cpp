@@ -1,4 +1,4 @@
-#include "dialogs/notifier/NotifierSlide.h"
+#include "core/NotifierSlide.h"
 
 #include <algorithm>
 

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 // The download window's panes that show the categories: the category tree
 // and the properties pane's category list. Whatever adds, changes or deletes
@@ -18,4 +19,6 @@ public:
 
     // The panes of the download window's child frame; null while there is none.
     static ICategoryPanes *Current();
+    // The application hands over where its panes are found (null: none).
+    static void SetCurrentSource(std::function<ICategoryPanes *()> source);
 };

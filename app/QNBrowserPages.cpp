@@ -1,21 +1,21 @@
-#include "browser/QNBrowserPages.h"
+#include "app/QNBrowserPages.h"
 
 #include "app/caption/CaptionControl.h"
-#include "core/CaptionLayout.h"
-#include "core/DownloadAdder.h"
-#include "app/DownloadAdding.h"
-#include "core/MainFrameMessages.h"
 #include "app/caption/QNCaptionBar.h"
 #include "app/caption/QNCaptionBarWidget.h"
-#include "core/QNDownloadDoc.h"
+#include "app/DownloadAdding.h"
+#include "app/QNBrowserMainFrame.h"
 #include "app/QNDownloadMainFrame.h"
 #include "app/QuarnApp.h"
-#include "core/UserMessages.h"
 #include "browser/BrowserMessages.h"
-#include "browser/IndicatorStatusBar.h"
-#include "app/QNBrowserMainFrame.h"
-#include "browser/QNBrowserTabs.h"
 #include "browser/BrowserTabHost.h"
+#include "browser/IndicatorStatusBar.h"
+#include "browser/QNBrowserTabs.h"
+#include "core/CaptionLayout.h"
+#include "core/DownloadAdder.h"
+#include "core/MainFrameMessages.h"
+#include "core/QNDownloadDoc.h"
+#include "core/UserMessages.h"
 
 CQNBrowserPages::CQNBrowserPages(CQNBrowserMainFrame &frame, AddRoutine add, QWebEngineProfile *profile)
     : m_frame(frame), m_add(add ? std::move(add) : AddRoutine(&CQNBrowserPages::AddWithSettings))
@@ -103,4 +103,29 @@ void CQNBrowserPages::SetNavigationState(bool backEnabled, bool forwardEnabled)
         forward->SetEnabled(forwardEnabled);
     if (m_frame.Caption())
         m_frame.Caption()->update();
+}
+
+CVideoParseService *CQNBrowserPages::VideoService() const
+{
+    return theApp ? theApp->m_videoParseService.get() : nullptr;
+}
+
+QString CQNBrowserPages::ExtensionList() const
+{
+    return theApp ? theApp->m_strExtensionsEnabled : QString();
+}
+
+void CQNBrowserPages::UpdateDetectedVideos()
+{
+    CQNCaptionBar::GetInstance()->UpdateDetectedVideos();
+}
+
+void CQNBrowserPages::ClearDetectedVideos()
+{
+    CQNCaptionBar::GetInstance()->ClearDetectedVideos();
+}
+
+std::vector<VIDEO_PARSE_RESULT> CQNBrowserPages::DetectedVideos() const
+{
+    return CQNCaptionBar::GetInstance()->GetDetectedVideos();
 }
