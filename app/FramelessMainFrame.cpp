@@ -4,6 +4,7 @@
 #include "app/QuarnApp.h"
 #include "app/caption/QNCaptionBarWidget.h"
 #include "core/FrameEdges.h"
+#include "core/MainFrameCommands.h"
 #include "core/MainFrameMessages.h"
 #include "core/PostedMessage.h"
 #include "core/QNDownloadDoc.h"
@@ -171,6 +172,26 @@ void CFramelessMainFrame::changeEvent(QEvent *event)
     CQNDownloadDoc *doc = ClosingDocument();
     if (doc && doc->Settings().GetGeneral().MinimizeHides)
         QMetaObject::invokeMethod(this, &QWidget::hide, Qt::QueuedConnection);
+}
+
+void CFramelessMainFrame::OnSystemCommand(int nCommand)
+{
+    switch (nCommand) {
+    case CMainFrameCommands::SC_CLOSE:
+        close();
+        break;
+    case CMainFrameCommands::SC_MINIMIZE:
+        showMinimized();
+        break;
+    case CMainFrameCommands::SC_MAXIMIZE:
+        showMaximized();
+        break;
+    case CMainFrameCommands::SC_RESTORE:
+        showNormal();
+        break;
+    default:
+        break; // moving and sizing start from a press on the caption or the border
+    }
 }
 
 // ---- Frameless window ----

@@ -68,6 +68,8 @@ protected:
     void BuildCaption();
     // The exit command: asks about running downloads, then quits.
     void OnExitApp();
+    // The window menu's commands (SC_CLOSE, SC_MINIMIZE, SC_MAXIMIZE, SC_RESTORE).
+    void OnSystemCommand(int nCommand);
 
     virtual bool IsCheckableCommand(int nCommand) const = 0;
     // Each popup of the caption's menus, as it is made.

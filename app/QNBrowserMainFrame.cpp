@@ -374,26 +374,6 @@ void CQNBrowserMainFrame::OnSkin(int nCommand)
     UpdateCheckStates();
 }
 
-void CQNBrowserMainFrame::OnSystemCommand(int nCommand)
-{
-    switch (nCommand) {
-    case CMainFrameCommands::SC_CLOSE:
-        close();
-        break;
-    case CMainFrameCommands::SC_MINIMIZE:
-        showMinimized();
-        break;
-    case CMainFrameCommands::SC_MAXIMIZE:
-        showMaximized();
-        break;
-    case CMainFrameCommands::SC_RESTORE:
-        showNormal();
-        break;
-    default:
-        break; // moving and sizing start from a press on the caption or the border
-    }
-}
-
 // ---- Caption ----
 
 void CQNBrowserMainFrame::OnCaptionSearch(const QString &address)

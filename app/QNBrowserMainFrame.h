@@ -126,7 +126,6 @@ private:
     void SendToDownloadWindow(uint32_t message, quint64 wParam = 0);
     void OnSkin(int nCommand);
     void UpdateCheckStates();
-    void OnSystemCommand(int nCommand);
     // What this window ends when the program quits: the download window
     // saves and closes, then this one.
     void OnQuit() override;

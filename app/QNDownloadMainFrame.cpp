@@ -393,15 +393,7 @@ void CQNDownloadMainFrame::InstallHandlers()
                       [this](int) { Caption()->HandleCommand(command_ids::kClearSearchHistory); });
     SetCommandHandler(MAIN_TARGET::ClearDetectedVideos,
                       [this](int) { Caption()->HandleCommand(command_ids::kClearDetectedVideos); });
-    SetCommandHandler(MAIN_TARGET::SystemCommand, [this](int command) {
-        switch (command) {
-        case CMainFrameCommands::SC_CLOSE: close(); break;
-        case CMainFrameCommands::SC_MINIMIZE: showMinimized(); break;
-        case CMainFrameCommands::SC_MAXIMIZE: showMaximized(); break;
-        case CMainFrameCommands::SC_RESTORE: showNormal(); break;
-        default: break; // moving and sizing start from a mouse press on the caption or border
-        }
-    });
+    SetCommandHandler(MAIN_TARGET::SystemCommand, [this](int command) { OnSystemCommand(command); });
 }
 
 void CQNDownloadMainFrame::ApplyCommandStates(const COMMAND_STATES &states)
