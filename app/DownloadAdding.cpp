@@ -21,20 +21,33 @@
 #include <QMetaObject>
 #include <QWidget>
 
-CDownloadAdding::CDownloadAdding(QWidget *frame, CQNDownloadDoc &doc)
+CDownloadAdding::CDownloadAdding(QWidget *frame, CQNDownloadDoc &doc, bool bDropTarget)
     : QObject(frame)
     , m_pFrame(frame)
     , m_doc(doc)
     , m_adder(doc, *this)
     , m_processor(doc.Settings(), m_adder, *this)
 {
-    if (m_pFrame) {
+    if (m_pFrame && bDropTarget) {
         m_pFrame->setAcceptDrops(true);
         m_pFrame->installEventFilter(this);
     }
 }
 
 CDownloadAdding::~CDownloadAdding() = default;
+
+int CDownloadAdding::AddDownload(const QString &url, const QString &fileName, uint32_t silent,
+                                 const QString &cookie, uint32_t startChoice)
+{
+    const int result = m_adder.AddDownload(url, fileName, silent, cookie, startChoice);
+    return result == CDownloadAdder::ADD_OK || result == CDownloadAdder::ADD_EXISTS ? TAKEN : NOT_TAKEN;
+}
+
+int CDownloadAdding::AddWithSettings(const QString &url, const QString &fileName, const QString &cookie)
+{
+    const DOWNLOAD_OPTIONS download = m_doc.Settings().GetDownload();
+    return AddDownload(url, fileName, download.OnStartDL, cookie, download.StartSetting);
+}
 
 bool CDownloadAdding::OnCommand(uint32_t commandId)
 {
@@ -58,8 +71,7 @@ bool CDownloadAdding::AddDetectedVideo(int index)
         return false;
     // A copy: the new-download dialog may run while the list is replaced.
     const VIDEO_PARSE_RESULT video = videos[static_cast<size_t>(index)];
-    const DOWNLOAD_OPTIONS download = m_doc.Settings().GetDownload();
-    m_adder.AddDownload(video.strVideoURL, video.strFileName, download.OnStartDL, QString(), download.StartSetting);
+    AddWithSettings(video.strVideoURL, video.strFileName, QString());
     return true;
 }
 
@@ -82,6 +94,10 @@ bool CDownloadAdding::RunNewDownloadDialog(NEW_DOWNLOAD_VALUES &values)
 
 void CDownloadAdding::ShowMessage(uint32_t textId, bool information)
 {
+    if (m_messages) {
+        m_messages(textId);
+        return;
+    }
     QMessageBox box(information ? QMessageBox::Information : QMessageBox::NoIcon,
                     QString::fromLatin1(kQuarnWindowTitle), CLanguageText::Load(textId), QMessageBox::Ok,
                     m_pFrame);

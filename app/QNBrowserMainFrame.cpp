@@ -17,7 +17,6 @@
 #include "app/QuarnApp.h"
 #include "app/skin/SkinManager.h"
 #include "core/UserMessages.h"
-#include "browser/BrowserAdding.h"
 #include "browser/BrowserMessages.h"
 #include "browser/BrowserPages.h"
 #include "browser/BrowserTabHost.h"
@@ -25,6 +24,7 @@
 #include "browser/IndicatorStatusBar.h"
 #include "engine/video/VideoParseService.h"
 #include "platform/TraceSink.h"
+#include "store/AccountPersistence.h"
 #include "store/Settings.h"
 #include "util/CopyDataCommand.h"
 
@@ -97,30 +97,28 @@ bool CQNBrowserMainFrame::Listen(QString *why)
 
 // ---- Command records and adding ----
 
-CBrowserAdding *CQNBrowserMainFrame::Adding()
+CDownloadAdding *CQNBrowserMainFrame::Adding()
 {
     CQNDownloadDoc *doc = Document();
     if (!doc)
         return nullptr;
     if (!m_pAdding || m_pAddingDoc != doc) {
-        m_pAdding = std::make_unique<CBrowserAdding>(this, *doc);
+        delete m_pAdding;
+        // The browser window is no drop target: its pages take their own drops.
+        m_pAdding = new CDownloadAdding(this, *doc, false);
         m_pAddingDoc = doc;
-        m_pAdding->SetCommandPoster([this](uint32_t command) { PostCommand(int(command)); });
-        m_pAdding->SetViewSource([]() -> IDownloadViewLink * { return theApp ? theApp->m_pDownloadView : nullptr; });
-        m_pAdding->SetLeechDialog([](const QString &page, uint32_t filter, const QString &cookie) {
-            // The site-leech dialog is the download side's: one place opens it.
-            if (CDownloadAdding *download = theApp ? theApp->DownloadAdding() : nullptr)
-                download->ShowLeechDialog(page, filter, cookie);
-        });
+        m_pAdding->SetCommandForwarder([this](uint32_t command) { OnCommand(int(command)); });
+        if (theApp)
+            m_pAdding->SetAccounts(&theApp->m_accountStore, [] { SaveAccounts(theApp->m_accountStore); });
     }
-    return m_pAdding.get();
+    return m_pAdding;
 }
 
 int CQNBrowserMainFrame::AddDownload(const QString &url, const QString &fileName, uint32_t silent,
                                      const QString &cookie, uint32_t startChoice)
 {
-    CBrowserAdding *adding = Adding();
-    return adding ? adding->AddDownload(url, fileName, silent, cookie, startChoice) : CBrowserAdding::NOT_TAKEN;
+    CDownloadAdding *adding = Adding();
+    return adding ? adding->AddDownload(url, fileName, silent, cookie, startChoice) : CDownloadAdding::NOT_TAKEN;
 }
 
 void CQNBrowserMainFrame::PostCommand(int nCommand)
@@ -133,7 +131,7 @@ void CQNBrowserMainFrame::ExecuteRecord(const COPYDATA_COMMAND &record)
     CQNDownloadDoc *doc = Document();
     switch (CBrowserRecords::Classify(record)) {
     case BROWSER_RECORD_ACTION::AddDownload:
-        if (CBrowserAdding *adding = Adding()) {
+        if (CDownloadAdding *adding = Adding()) {
             const BROWSER_ADD_REQUEST request = CBrowserRecords::AddOf(record);
             adding->AddWithSettings(request.strURL, request.strFileName, request.strCookie);
         }
@@ -187,19 +185,6 @@ void CQNBrowserMainFrame::OnNewDownload()
         }
     }
     AddDownload(url, QString(), 0, QString(), 1);
-}
-
-void CQNBrowserMainFrame::OnDetectedVideo(int nCommand)
-{
-    const auto &videos = CQNCaptionBar::GetInstance()->GetDetectedVideos();
-    const size_t index = size_t(nCommand - ID_DETECTED_VIDEO_FIRST);
-    if (index >= videos.size())
-        return;
-    // Copied: adding may run a dialog, and the list may change meanwhile.
-    const QString url = videos[index].strVideoURL;
-    const QString name = videos[index].strFileName;
-    if (CBrowserAdding *adding = Adding())
-        adding->AddWithSettings(url, name, QString());
 }
 
 CFramelessMainFrame::FRAME CQNBrowserMainFrame::Frame(const OPTIONS &options)
@@ -342,10 +327,11 @@ void CQNBrowserMainFrame::InstallHandlers()
     SetCommandHandler(ID_DETECTED_VIDEO_FIRST, [this](int id) {
         // The pages add their detected videos themselves when they are there.
         if (!m_pPages || !m_pPages->OnPageCommand(id))
-            OnDetectedVideo(id);
+            if (CDownloadAdding *adding = Adding())
+                adding->AddDetectedVideo(id - ID_DETECTED_VIDEO_FIRST);
     });
     SetCommandHandler(ID_LEECH, [this](int) {
-        if (CBrowserAdding *adding = Adding())
+        if (CDownloadAdding *adding = Adding())
             adding->ShowLeechDialog(QString(), 1, QString());
     });
     for (int command : {CMainFrameCommands::SC_SIZE, CMainFrameCommands::SC_MOVE, CMainFrameCommands::SC_MINIMIZE,

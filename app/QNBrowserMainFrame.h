@@ -10,9 +10,9 @@
 #include <map>
 #include <memory>
 
-class CBrowserAdding;
 class CBrowserTabHost;
 class CCommandRecordReceiver;
+class CDownloadAdding;
 class CQuarnCommandLine;
 class CIndicatorStatusBar;
 class CLanguageManger;
@@ -96,7 +96,7 @@ public:
     int AddDownload(const QString &url, const QString &fileName, uint32_t silent, const QString &cookie,
                     uint32_t startChoice);
     // The adding of downloads, once the download document exists.
-    CBrowserAdding *Adding();
+    CDownloadAdding *Adding();
 
     // Runs a command; false when nothing took it.
     bool OnCommand(int nCommand) override;
@@ -118,7 +118,6 @@ private:
     void DispatchMessage(const CPostedMessage &message) override;
     CQNDownloadDoc *ClosingDocument() const override { return Document(); }
     void OnNewDownload();
-    void OnDetectedVideo(int nCommand);
     void PostCommand(int nCommand);
     void BuildCommands();
     void InstallHandlers();
@@ -136,7 +135,7 @@ private:
     CBrowserTabHost *m_pTabHost = nullptr;
     std::unique_ptr<IBrowserPages> m_pPages;
     CCommandRecordReceiver *m_pReceiver = nullptr;
-    std::unique_ptr<CBrowserAdding> m_pAdding;
+    CDownloadAdding *m_pAdding = nullptr; // a child of the window
     CQNDownloadDoc *m_pAddingDoc = nullptr;
     std::map<int, Handler> m_handlers;
     std::atomic<int32_t> m_nDetectType{-1};

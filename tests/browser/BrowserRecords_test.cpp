@@ -7,7 +7,7 @@
 #include "app/caption/QNCaptionBar.h"
 #include "core/QuarnCommandLine.h"
 #include "core/UserMessages.h"
-#include "browser/BrowserAdding.h"
+#include "app/DownloadAdding.h"
 #include "browser/BrowserRecords.h"
 #include "app/QNBrowserMainFrame.h"
 #include "platform/TraceSink.h"
