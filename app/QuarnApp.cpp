@@ -4,7 +4,8 @@
 #include "core/records/CommandRecordReceiver.h"
 #include "app/DownloadAdding.h"
 #include "dialogs/common/LanguageManger.h"
-#include "app/LoginPromptBridge.h"
+#include "core/LoginPromptBridge.h"
+#include "dialogs/accounts/AuthPromptFactory.h"
 #include "core/AppProfile.h"
 #include "app/caption/QNCaptionBar.h"
 #include "core/QNDownloadDoc.h"
@@ -194,14 +195,15 @@ void CQuarnApp::ReadStartValues()
 bool CQuarnApp::CreateMainFrames()
 {
     // The login prompt outlives the window and its document's jobs.
-    m_loginPrompt = std::make_unique<CLoginPromptBridge>();
-    m_loginPrompt->SetAccounts(&m_accountStore, [this] { SaveAccounts(m_accountStore); });
+    m_loginPrompts = std::make_unique<CAuthPromptFactory>();
+    m_loginPrompts->SetAccounts(&m_accountStore, [this] { SaveAccounts(m_accountStore); });
+    m_loginPrompt = std::make_unique<CLoginPromptBridge>(*m_loginPrompts);
     CQNDownloadMainFrame::OPTIONS options;
     options.doc.pAccounts = &m_accountStore;
     options.doc.pVideo = m_videoParseService.get();
     options.doc.pPrompt = m_loginPrompt.get();
     m_pDownloadFrame = new CQNDownloadMainFrame(std::move(options));
-    m_loginPrompt->SetParentWindow(m_pDownloadFrame);
+    m_loginPrompts->SetParentWindow(m_pDownloadFrame);
     m_pBrowserFrame = new CQNBrowserMainFrame();
     m_pBrowserFrame->SetPages(std::make_unique<CQNBrowserPages>(*m_pBrowserFrame));
     // Parse results go to the browser window, whose caption lists the videos.
@@ -445,6 +447,7 @@ int CQuarnApp::ExitInstance()
     delete m_pDownloadFrame; // closes the document: its jobs end
     m_pDownloadFrame = nullptr;
     m_loginPrompt.reset(); // no job asks it any more
+    m_loginPrompts.reset();
     if (m_pPeekerMap) {
         CHTMLPeekerMap::SetGlobal(nullptr);
         m_pPeekerMap.reset(); // aborts every running page fetch

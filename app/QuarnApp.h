@@ -12,6 +12,7 @@ class CCommandRecordQueue;
 class CHTMLPeekerMap;
 class CDownloadAdding;
 class CLanguageManger;
+class CAuthPromptFactory;
 class CLoginPromptBridge;
 class CQNBrowserMainFrame;
 class CQNDownloadMainFrame;
@@ -104,7 +105,8 @@ private:
     void ShowFirstTime(QWidget *frame);
 
     std::unique_ptr<QApplication> m_application;
-    std::unique_ptr<CLoginPromptBridge> m_loginPrompt; // outlives the document's jobs
+    std::unique_ptr<CAuthPromptFactory> m_loginPrompts; // the bridge's dialogs; outlives it
+    std::unique_ptr<CLoginPromptBridge> m_loginPrompt;  // outlives the document's jobs
     CCommandRecordQueue *m_pDownloadQueue = nullptr; // the download window's records, owned by it
     bool m_bAccountsLoaded = false;
 };

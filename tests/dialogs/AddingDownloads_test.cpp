@@ -2,7 +2,8 @@
 // side's adding (dialog, paste, drop, list file) and the login prompt over a
 // real document, with files from loopback nginx checked by SHA-256.
 #include "app/DownloadAdding.h"
-#include "app/LoginPromptBridge.h"
+#include "core/LoginPromptBridge.h"
+#include "dialogs/accounts/AuthPromptFactory.h"
 #include "app/caption/QNCaptionBar.h"
 #include "core/QNDownloadDoc.h"
 #include "core/URLListFile.h"
@@ -61,7 +62,7 @@ struct AddingTest : ::testing::Test
         options.strDataFolder = home.DataHome() + QStringLiteral("/store");
         options.pAccounts = &accounts;
         doc = std::make_unique<CQNDownloadDoc>(options);
-        prompt.SetAccounts(&accounts, [] {});
+        prompts.SetAccounts(&accounts, [] {});
         doc->SetAuthPrompt(&prompt);
         EXPECT_TRUE(doc->OnNewDocument());
         frame.resize(400, 300);
@@ -120,7 +121,8 @@ struct AddingTest : ::testing::Test
     TempHome home;
     NginxServer nginx;
     CAccountStore accounts;
-    CLoginPromptBridge prompt;
+    CAuthPromptFactory prompts;
+    CLoginPromptBridge prompt{prompts};
     std::unique_ptr<CQNDownloadDoc> doc;
     QWidget frame;
     CDownloadAdding *adding = nullptr;
@@ -244,7 +246,7 @@ struct LoginTest : AddingTest
         EXPECT_TRUE(Serve(QStringLiteral("/private/p.bin"), data));
         EXPECT_TRUE(nginx.Start()) << nginx.Error().toStdString();
         url = nginx.Url(QStringLiteral("/private/p.bin"));
-        QObject::connect(&prompt, &CLoginPromptBridge::promptOpened, [this](QDialog *d) { opened = d; });
+        QObject::connect(&prompts, &CAuthPromptFactory::promptOpened, [this](QDialog *d) { opened = d; });
     }
     QByteArray data;
     QString url;
@@ -288,8 +290,9 @@ TEST_F(LoginTest, AStopWhileThePromptIsOpenClosesIt)
 
 TEST(LoginPromptBridge, AWorkerThreadGetsTheAnswerAndCloseEndsEveryWait)
 {
-    CLoginPromptBridge bridge;
-    QObject::connect(&bridge, &CLoginPromptBridge::promptOpened, [](QDialog *d) {
+    CAuthPromptFactory prompts;
+    CLoginPromptBridge bridge(prompts);
+    QObject::connect(&prompts, &CAuthPromptFactory::promptOpened, [](QDialog *d) {
         auto *prompt = qobject_cast<CAuthRequiredDialog *>(d);
         prompt->UserEdit()->setText(QStringLiteral("u"));
         prompt->PasswordEdit()->setText(QStringLiteral("p"));
@@ -308,7 +311,7 @@ TEST(LoginPromptBridge, AWorkerThreadGetsTheAnswerAndCloseEndsEveryWait)
     EXPECT_EQ(password, QStringLiteral("p"));
 
     // Nobody answers: Close ends the wait with "no login".
-    QObject::disconnect(&bridge, &CLoginPromptBridge::promptOpened, nullptr, nullptr);
+    QObject::disconnect(&prompts, &CAuthPromptFactory::promptOpened, nullptr, nullptr);
     answer = -1;
     std::thread waiting([&] {
         QString u, p;

@@ -1,10 +1,7 @@
-#include "app/LoginPromptBridge.h"
+#include "core/LoginPromptBridge.h"
 
-#include "dialogs/accounts/AuthRequiredDialog.h"
-
-#include <QDialog>
 #include <QMetaObject>
-#include <QWidget>
+#include <QPointer>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -12,15 +9,14 @@
 
 struct CLoginPromptBridge::REQUEST
 {
-    QString strSite;
-    QString strURL;
-    QString strUser;
-    QString strPassword;
+    LOGIN_PROMPT asked;
     // Under the core's lock.
     bool bDone = false;
     bool bOK = false;
+    QString strUser;
+    QString strPassword;
     // UI thread only.
-    QPointer<QDialog> dialog;
+    QPointer<QObject> prompt;
 };
 
 struct CLoginPromptBridge::CORE
@@ -31,17 +27,14 @@ struct CLoginPromptBridge::CORE
     std::vector<std::shared_ptr<REQUEST>> open; // UI thread only
 };
 
-CLoginPromptBridge::CLoginPromptBridge(QObject *parent) : QObject(parent), m_core(std::make_shared<CORE>()) {}
+CLoginPromptBridge::CLoginPromptBridge(ILoginPromptFactory &prompts, QObject *parent)
+    : QObject(parent), m_prompts(prompts), m_core(std::make_shared<CORE>())
+{
+}
 
 CLoginPromptBridge::~CLoginPromptBridge()
 {
     Close();
-}
-
-void CLoginPromptBridge::SetAccounts(CAccountStore *accounts, std::function<void()> save)
-{
-    m_pAccounts = accounts;
-    m_saveAccounts = std::move(save);
 }
 
 bool CLoginPromptBridge::AskLogin(const QString &site, const QString &url, QString &user, QString &password,
@@ -49,10 +42,7 @@ bool CLoginPromptBridge::AskLogin(const QString &site, const QString &url, QStri
 {
     const std::shared_ptr<CORE> core = m_core;
     auto request = std::make_shared<REQUEST>();
-    request->strSite = site;
-    request->strURL = url;
-    request->strUser = user;
-    request->strPassword = password;
+    request->asked = LOGIN_PROMPT{site, url, user, password};
     {
         std::lock_guard<std::mutex> guard(core->lock);
         if (core->bClosed)
@@ -83,32 +73,29 @@ void CLoginPromptBridge::Show(const std::shared_ptr<REQUEST> &request)
         if (request->bDone || m_core->bClosed)
             return; // the download stopped before its prompt came up
     }
-    auto *dialog = new CAuthRequiredDialog(request->strSite, request->strURL, request->strUser,
-                                           request->strPassword, m_pAccounts, m_saveAccounts, m_pParent);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    request->dialog = dialog;
+    // Listed before it opens: a prompt may be answered while it opens.
     m_core->open.push_back(request);
-    connect(dialog, &QDialog::finished, this, [this, request, dialog](int result) {
+    const std::shared_ptr<CORE> core = m_core;
+    request->prompt = m_prompts.OpenPrompt(request->asked, [core, request](bool bOK, const QString &user,
+                                                                            const QString &password) {
         {
-            std::lock_guard<std::mutex> guard(m_core->lock);
+            std::lock_guard<std::mutex> guard(core->lock);
             if (!request->bDone) {
                 request->bDone = true;
-                request->bOK = result == QDialog::Accepted;
-                request->strUser = dialog->UserName();
-                request->strPassword = dialog->Password();
+                request->bOK = bOK;
+                request->strUser = user;
+                request->strPassword = password;
             }
         }
-        m_core->answered.notify_all();
-        std::erase(m_core->open, request);
+        core->answered.notify_all();
+        std::erase(core->open, request);
     });
-    dialog->open();
-    emit promptOpened(dialog);
 }
 
 void CLoginPromptBridge::CloseRequest(const std::shared_ptr<REQUEST> &request)
 {
-    if (request->dialog)
-        request->dialog->reject();
+    if (request->prompt)
+        m_prompts.DismissPrompt(request->prompt);
     std::erase(m_core->open, request);
 }
 
@@ -121,8 +108,8 @@ void CLoginPromptBridge::Close()
     m_core->answered.notify_all();
     const auto open = m_core->open;
     for (const auto &request : open) {
-        if (request->dialog)
-            request->dialog->reject();
+        if (request->prompt)
+            m_prompts.DismissPrompt(request->prompt);
     }
     m_core->open.clear();
 }
