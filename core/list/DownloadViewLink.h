@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-// What the adding of downloads outside the download window (batch, site
-// leech, the browser) needs of the download list view: how many rows it shows
+// What the adding of downloads outside the download list (batch, site
+// leech) needs of the download list view: how many rows it shows
 // and where its posted messages go. The list view implements it.
 class IDownloadViewLink
 {
