@@ -1,6 +1,7 @@
 #include "core/CaptionLayout.h"
 
-#include <cstdlib>
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -13,10 +14,55 @@ constexpr int kSearchRow = 38;
 // The search box's width does not enter the room the group needs: this stands in for it.
 constexpr int kSearchBoxRoom = 312;
 
-// The group right of the mode switch, placed from its right end at x leftwards.
-void PlaceRightGroup(const CAPTION_LAYOUT_INPUT &in, int right, int searchWidth, CAPTION_LAYOUT &out)
+using CAPTION_SIZES = std::array<QSize, kCaptionControlCount>;
+
+// What a narrow caption gives up, step by step, when the group does not fit
+// (each step keeping the ones before): nothing; the logo's label; the category
+// drop-downs' labels; the mode switch's large letters for smaller ones; the
+// search type's label (the search box's hint names the kind); the label of
+// the detected videos (their count stays).
+const std::vector<std::vector<int>> kCompactSteps = {
+    {},
+    {CAPTION_LOGO},
+    {CAPTION_SOFTWARE, CAPTION_VIDEO, CAPTION_MUSIC},
+    {CAPTION_BROWSER_SIDE, CAPTION_DOWNLOAD_SIDE},
+    {CAPTION_SEARCH_TYPE},
+    {CAPTION_VIDEO_DETECTED},
+};
+
+// The room the group right of the mode switch needs, the search box counted as
+// its full width and gaps.
+int GroupNeed(const CAPTION_SIZES &s)
 {
-    const auto &s = in.sizes;
+    int need = s[CAPTION_SEARCH_TYPE].width() + s[CAPTION_SEARCH].width() + 16 + s[CAPTION_LOGO].width()
+        + kSearchBoxRoom;
+    for (int id = CAPTION_SEPARATOR_2; id >= CAPTION_VIDEO_DETECTED; --id)
+        need += s[id].width() + 4;
+    return need;
+}
+
+// The mode switch after the navigation buttons, centred on its row at its full
+// height, and the counter on its top-right corner.
+void PlaceModeSwitch(const CAPTION_LAYOUT_INPUT &in, const CAPTION_SIZES &s, CAPTION_LAYOUT &out)
+{
+    const int top = in.caption.y();
+    auto &r = out.rects;
+    int x = RightOf(r[CAPTION_HOME]) + 8;
+    for (int id : {CAPTION_BROWSER_SIDE, CAPTION_DOWNLOAD_SIDE}) {
+        const int y = top + kSwitchRow + (in.sizes[id].height() - s[id].height()) / 2;
+        r[id] = QRect(QPoint(x, y), s[id]);
+        x = RightOf(r[id]) + 4;
+    }
+    const QRect &r15 = r[CAPTION_DOWNLOAD_SIDE];
+    r[CAPTION_COUNTER] = QRect(QPoint(RightOf(r15) - s[CAPTION_COUNTER].width() - 4,
+                                      r15.y() - s[CAPTION_COUNTER].height() + 12),
+                               s[CAPTION_COUNTER]);
+}
+
+// The group right of the mode switch, placed from its right end at x leftwards.
+void PlaceRightGroup(const CAPTION_LAYOUT_INPUT &in, const CAPTION_SIZES &s, int right, int searchWidth,
+                     CAPTION_LAYOUT &out)
+{
     const int top = in.caption.y();
     auto &r = out.rects;
     r[CAPTION_SEARCH_TYPE] = QRect(QPoint(right - s[CAPTION_SEARCH_TYPE].width() - 8, top + kNavigationRow),
@@ -64,26 +110,30 @@ CAPTION_LAYOUT LayoutCaption(const CAPTION_LAYOUT_INPUT &in)
     r[CAPTION_BACK] = QRect(QPoint(left + 8, top + kNavigationRow), s[CAPTION_BACK]);
     for (int id = CAPTION_FORWARD; id <= CAPTION_HOME; ++id)
         r[id] = QRect(QPoint(RightOf(r[id - 1]) + 4, top + kNavigationRow), s[id]);
-    r[CAPTION_BROWSER_SIDE] =
-        QRect(QPoint(RightOf(r[CAPTION_HOME]) + 8, top + kSwitchRow), s[CAPTION_BROWSER_SIDE]);
-    r[CAPTION_DOWNLOAD_SIDE] =
-        QRect(QPoint(RightOf(r[CAPTION_BROWSER_SIDE]) + 4, top + kSwitchRow), s[CAPTION_DOWNLOAD_SIDE]);
-    const QRect &r15 = r[CAPTION_DOWNLOAD_SIDE];
-    r[CAPTION_COUNTER] = QRect(QPoint(RightOf(r15) - s[CAPTION_COUNTER].width() - 4,
-                                      r15.y() - s[CAPTION_COUNTER].height() + 12),
-                               s[CAPTION_COUNTER]);
 
-    int need = s[CAPTION_SEARCH_TYPE].width() + s[CAPTION_SEARCH].width() + 16 + s[CAPTION_LOGO].width()
-        + kSearchBoxRoom;
-    for (int id = CAPTION_SEPARATOR_2; id >= CAPTION_VIDEO_DETECTED; --id)
-        need += s[id].width() + 4;
-    const int free = (right - left) - need - RightOf(r15);
-    if (free >= 0) {
-        PlaceRightGroup(in, right, kSearchBoxWidth, out);
-    } else if (kSearchBoxWidth - std::abs(free) >= kSearchBoxMinWidth) {
-        PlaceRightGroup(in, right, kSearchBoxWidth - std::abs(free), out);
-    } else {
-        PlaceRightGroup(in, need + RightOf(r15) - 200, kSearchBoxMinWidth, out);
+    const int least = std::clamp(in.nSearchMinWidth, kSearchBoxMinWidth, kSearchBoxWidth);
+    CAPTION_SIZES sizes = in.sizes;
+    bool placed = false;
+    for (const std::vector<int> &step : kCompactSteps) {
+        for (int id : step) {
+            if (in.compactSizes[id].isEmpty())
+                continue;
+            sizes[id] = in.compactSizes[id];
+            out.compact[id] = true;
+        }
+        PlaceModeSwitch(in, sizes, out);
+        const int free = (right - left) - GroupNeed(sizes) - RightOf(r[CAPTION_DOWNLOAD_SIDE]);
+        if (free >= 0 || kSearchBoxWidth + free >= least) {
+            PlaceRightGroup(in, sizes, right, std::min(kSearchBoxWidth, kSearchBoxWidth + free), out);
+            placed = true;
+            break;
+        }
+    }
+    if (!placed) {
+        // Anchored so that the group starts where it would end with the least
+        // search box; the search box then hides by the rule below.
+        PlaceRightGroup(in, sizes, GroupNeed(sizes) + RightOf(r[CAPTION_DOWNLOAD_SIDE]) - (kSearchBoxWidth - least),
+                        least, out);
         out.bAnchored = true;
     }
 

@@ -18,7 +18,7 @@ void CQNCaptionControl::OnLButtonUp()
 
 void CQNCaptionControl::SetPosition(const QPoint &pt)
 {
-    m_rect = QRect(pt, QSize(m_nWidth, m_nHeight));
+    m_rect = QRect(pt, m_bCompact ? CompactSize() : QSize(m_nWidth, m_nHeight));
 }
 
 void CQNCaptionControl::OnMouseLeave()

@@ -43,6 +43,13 @@ public:
     virtual void ApplySkinColors() { }
     // Buttons only: the message sent on button-down.
     virtual void SetMessage(uint32_t) { }
+    // The size without its label, for a control that can do without it when
+    // the caption is narrow; empty for the others.
+    virtual QSize CompactSize() const { return QSize(); }
+    // Shows without its label from the next SetPosition on (only a control
+    // that has a compact size).
+    void SetCompact(bool on) { m_bCompact = on && !CompactSize().isEmpty(); }
+    bool IsCompact() const { return m_bCompact; }
 
     void Init(ICaptionOwner *owner, const QString &label, int width, int height, int commandId, int menuId,
               bool visible = true, bool enabled = true);
@@ -99,4 +106,5 @@ protected:
     int m_nCommandId = -1;
     QFont m_font;
     int m_nMenuId = -1;
+    bool m_bCompact = false;
 };

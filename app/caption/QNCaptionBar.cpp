@@ -295,8 +295,12 @@ void CQNCaptionBar::Layout(const QRect &caption, int list, bool bMaximized, int 
     auto &controls = m_lists[list];
     MeasureForLayout(list);
     CAPTION_LAYOUT_INPUT in;
-    for (int id = 0; id < kCaptionControlCount; ++id)
+    for (int id = 0; id < kCaptionControlCount; ++id) {
         in.sizes[id] = QSize(controls[id]->GetWidth(), controls[id]->GetHeight());
+        in.compactSizes[id] = controls[id]->CompactSize();
+    }
+    if (const auto *box = dynamic_cast<const CQNCaptionSearch *>(controls[CAPTION_SEARCH_BOX].get()))
+        in.nSearchMinWidth = box->LeastWidth();
     in.caption = caption;
     in.nWindowWidth = nWindowWidth;
     in.bMaximized = bMaximized;
@@ -305,6 +309,7 @@ void CQNCaptionBar::Layout(const QRect &caption, int list, bool bMaximized, int 
     controls[CAPTION_SEARCH_BOX]->SetSize(out.nSearchWidth, controls[CAPTION_SEARCH_BOX]->GetHeight());
     m_menuRects.clear();
     for (int id = 0; id < kCaptionControlCount; ++id) {
+        controls[id]->SetCompact(out.compact[id]);
         controls[id]->SetPosition(out.rects[id].topLeft());
         controls[id]->SetVisible(out.visible[id]);
         if (id >= CAPTION_MENU_FIRST && id <= CAPTION_MENU_LAST)

@@ -1,5 +1,6 @@
 #include "app/caption/QNCaptionComboboxSearch.h"
 
+#include "app/caption/ComboTextWidth.h"
 #include "app/caption/QNCaptionBar.h"
 #include "core/SearchAddress.h"
 #include "app/WebPageCommands.h"
@@ -29,6 +30,11 @@ void CQNCaptionComboboxSearch::ResetPlaceholder(bool force)
     lineEdit()->setPlaceholderText(CQNCaptionBar::GetInstance()->GetSearchPlaceholder());
     if (force || IsPlaceholderText(currentText()))
         setEditText(QString());
+}
+
+int CQNCaptionComboboxSearch::LeastWidth() const
+{
+    return ComboWidthForText(*this, lineEdit()->placeholderText());
 }
 
 void CQNCaptionComboboxSearch::RunSearch()

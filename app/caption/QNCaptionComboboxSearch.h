@@ -19,6 +19,8 @@ public:
     // case) and asks for the search address of it.
     void RunSearch();
     QString GetText() const { return currentText(); }
+    // The least width at which the box shows its placeholder whole.
+    int LeastWidth() const;
 
 signals:
     // The search address, to be opened on the browser side (UM_OPEN_URL).

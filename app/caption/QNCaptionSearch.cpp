@@ -58,6 +58,11 @@ void CQNCaptionSearch::Draw(QPainter &painter, const QRect &clip)
     painter.drawText(m_rcText, Qt::AlignVCenter | Qt::TextSingleLine, text);
 }
 
+int CQNCaptionSearch::LeastWidth() const
+{
+    return m_pPopup ? m_pPopup->LeastWidth() : kSearchBoxMinWidth;
+}
+
 void CQNCaptionSearch::SetSearchWindow(CQNCaptionSearchWnd *popup)
 {
     m_pPopup = popup;

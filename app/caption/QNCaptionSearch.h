@@ -22,6 +22,9 @@ public:
     void ApplySkinColors() override;
     void SetSearchWindow(CQNCaptionSearchWnd *popup);
     CQNCaptionSearchWnd *GetSearchWindow() const { return m_pPopup; }
+    // The least width of the box: its search window's, or the layout's least
+    // without one.
+    int LeastWidth() const;
     QRect GetTextRect() const { return m_rcText; }
     QRect GetArrowRect() const { return m_rcArrow; }
 

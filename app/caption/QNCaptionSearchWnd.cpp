@@ -40,6 +40,11 @@ void CQNCaptionSearchWnd::ClearHistory()
     m_pCombo->setEditText(typed);
 }
 
+int CQNCaptionSearchWnd::LeastWidth() const
+{
+    return m_pCombo->LeastWidth();
+}
+
 void CQNCaptionSearchWnd::FitCombo(const QRect &rect)
 {
     m_pCombo->setGeometry(0, 0, rect.width(), rect.height());

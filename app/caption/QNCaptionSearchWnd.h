@@ -27,6 +27,8 @@ public:
     // The box takes the rectangle's size at (0, 0).
     void FitCombo(const QRect &rect);
     CQNCaptionComboboxSearch *Combo() const { return m_pCombo; }
+    // The least width at which the box shows its placeholder whole.
+    int LeastWidth() const;
 
 signals:
     // The search address, to be opened on the browser side.

@@ -16,7 +16,8 @@ void CQNComboboxAdvancedButton::SetPosition(const QPoint &pt)
     const int c = r.y() + r.height() / 2;
     m_rcCount = QRect(RightOf(m_rcImage) + 4, c - m_countSize.height() / 2, m_countSize.width(),
                       m_countSize.height());
-    m_rcLabel.moveLeft(RightOf(m_rcCount) + 4);
+    // Without its label the arrow follows the count at the same gap.
+    m_rcLabel.moveLeft(RightOf(m_rcCount) + (m_bCompact ? 0 : 4));
     m_rcArrow.moveLeft(RightOf(m_rcLabel) + 4);
 }
 
@@ -42,7 +43,8 @@ void CQNComboboxAdvancedButton::Draw(QPainter &painter, const QRect &)
     DrawFrame(painter, m_dropdownBitmap, ArrowFrameWidth(), frame, m_rcArrow.topLeft());
     painter.setFont(m_nCount ? m_fontBold : m_font);
     painter.setPen(m_bEnabled ? m_crTextHot : m_crText);
-    painter.drawText(m_rcLabel, Qt::AlignVCenter | Qt::TextSingleLine, m_strLabel);
+    if (!m_bCompact)
+        painter.drawText(m_rcLabel, Qt::AlignVCenter | Qt::TextSingleLine, m_strLabel);
     painter.drawText(m_rcCount, Qt::AlignVCenter | Qt::TextSingleLine, QString::number(m_nCount));
 }
 

@@ -35,8 +35,10 @@ void CQNComboboxButton::SetPosition(const QPoint &pt)
     const QRect r = m_rect.adjusted(2, 2, -2, -2);
     const int c = r.y() + r.height() / 2;
     m_rcImage = QRect(r.x(), c - m_nImageHeight / 2, GetFrameWidth(), m_nImageHeight);
-    m_rcLabel = QRect(RightOf(m_rcImage) + 4, c - m_labelSize.height() / 2, m_labelSize.width(),
+    m_rcLabel = QRect(RightOf(m_rcImage) + 4, c - m_labelSize.height() / 2, m_bCompact ? 0 : m_labelSize.width(),
                       m_labelSize.height());
+    if (m_bCompact)
+        m_rcLabel.moveLeft(RightOf(m_rcImage)); // the arrow follows the picture at the same gap
     m_rcArrow =
         QRect(RightOf(m_rcLabel) + 4, c - m_nDropdownHeight / 2 + 2, m_nDropdownWidth, m_nDropdownHeight);
 }
@@ -47,6 +49,11 @@ void CQNComboboxButton::Measure()
     m_labelSize = QSize(metrics.horizontalAdvance(m_strLabel), metrics.height());
     m_nWidth = GetFrameWidth() + m_labelSize.width() + (m_bHasDropdown ? ArrowFrameWidth() : 0) + 12;
     m_nHeight = qMax(m_labelSize.height(), m_nImageHeight) + 4;
+}
+
+QSize CQNComboboxButton::CompactSize() const
+{
+    return QSize(m_nWidth - m_labelSize.width() - 4, m_nHeight);
 }
 
 int CQNComboboxButton::FrameIndex(bool enabled, bool hover, bool pressed)
@@ -60,6 +67,8 @@ void CQNComboboxButton::DrawParts(QPainter &painter, int frame)
 {
     DrawFrame(painter, m_bitmap, GetFrameWidth(), frame, m_rcImage.topLeft());
     DrawFrame(painter, m_dropdownBitmap, ArrowFrameWidth(), frame, m_rcArrow.topLeft());
+    if (m_bCompact)
+        return;
     painter.setFont(m_font);
     painter.setPen(frame == 2 ? m_crTextHot : m_crText);
     painter.drawText(m_rcLabel, Qt::AlignVCenter | Qt::TextSingleLine, m_strLabel);

@@ -12,6 +12,8 @@ public:
     void SetDropdownBitmap(const QImage &bitmap) { m_dropdownBitmap = bitmap; }
     void SetPosition(const QPoint &pt) override;
     void Measure() override;
+    // Picture and arrow only.
+    QSize CompactSize() const override;
     void Draw(QPainter &painter, const QRect &clip) override;
     // Nothing when disabled; a click on the showing dropdown only closes it.
     void OnLButtonDown(const QPoint &pt) override;

@@ -11,6 +11,8 @@ public:
     void ShowLabel(bool show) { m_bShowLabel = show; }
     void SetPosition(const QPoint &pt) override;
     void Measure() override;
+    // The picture only, for a button that shows a label.
+    QSize CompactSize() const override;
     void Draw(QPainter &painter, const QRect &clip) override;
     // Sends its message when enabled; pressed is set in any case.
     void OnLButtonDown(const QPoint &pt) override;

@@ -8,11 +8,18 @@
 
 namespace {
 
-// The label's outline font: Arial with an em of 24 pixels.
-QFont PathFont()
+// The label's outline font: Arial with an em of 24 pixels; three quarters of
+// that (and of the measuring font's cell) where a narrow caption asks for
+// smaller letters.
+constexpr int kPathEm = 24;
+constexpr int kCompactPathEm = 18;
+constexpr int kMeasureCell = 32;
+constexpr int kCompactMeasureCell = 24;
+
+QFont PathFont(bool compact)
 {
     QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(24);
+    font.setPixelSize(compact ? kCompactPathEm : kPathEm);
     return font;
 }
 
@@ -26,7 +33,7 @@ QColor Opaque(QColor color)
 
 CQNSwitchModeButton::CQNSwitchModeButton()
 {
-    m_font = CellFont(QStringLiteral("Arial"), 32, 400);
+    m_font = CellFont(QStringLiteral("Arial"), kMeasureCell, 400);
     ApplySkinColors();
 }
 
@@ -45,11 +52,13 @@ void CQNSwitchModeButton::Measure()
     m_nImageHeight = label.height();
     m_nWidth = label.width() + 4;
     m_nHeight = label.height() + 4;
+    const QFontMetrics compact(CellFont(QStringLiteral("Arial"), kCompactMeasureCell, 400));
+    m_compactSize = QSize(compact.horizontalAdvance(m_strLabel) + 4, compact.height() + 4);
 }
 
 QPainterPath CQNSwitchModeButton::LabelPath() const
 {
-    const QFont font = PathFont();
+    const QFont font = PathFont(m_bCompact);
     QPainterPath path;
     path.addText(QPointF(m_rect.x(), m_rect.y() + QFontMetricsF(font).ascent()), font, m_strLabel);
     return path;

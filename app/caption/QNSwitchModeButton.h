@@ -17,6 +17,8 @@ public:
 
     CQNSwitchModeButton();
     void Measure() override;
+    // The label in smaller letters.
+    QSize CompactSize() const override { return m_compactSize; }
     void Draw(QPainter &painter, const QRect &clip) override;
     // Sends the side of this button (14 browser, 15 download), also when shown.
     void OnLButtonDown(const QPoint &pt) override;
@@ -34,4 +36,5 @@ private:
     QImage m_glow; // kept between paints: the same label glows the same
     QPainterPath m_glowPath;
     QColor m_glowColor;
+    QSize m_compactSize;
 };

@@ -337,7 +337,11 @@ TEST_F(CaptionWidgetTest, EachSkinAtANarrowAndAWideWidth)
             // The search box's own box is placed over the drawn one when it fits.
             const bool boxShown = Bar()->GetControl(1, CAPTION_SEARCH_BOX)->IsVisible();
             EXPECT_EQ(boxShown, m_caption->GetSearchWindow()->isVisible());
-            EXPECT_EQ(width > 1000, boxShown);
+            // Narrow, it shows only while it starts 100 pixels or more from the right edge.
+            const int boxLeft = Bar()->GetControl(1, CAPTION_SEARCH_BOX)->GetFullRect().x();
+            EXPECT_EQ(width - boxLeft >= kSearchBoxRightRoom, boxShown);
+            if (width > 1000)
+                EXPECT_TRUE(boxShown);
         }
     }
 }

@@ -114,6 +114,74 @@ TEST(CaptionLayoutTest, RightGroupAtSeveralWidths)
     }
 }
 
+// Where the labels may go and the search box must keep its hint, the group
+// gives up room in order: the search box down to its least width, the logo's
+// label, the categories' labels (the box widening again), and only then the
+// anchor after the switch.
+TEST(CaptionLayoutTest, NarrowWindowsGiveUpRoomInOrder)
+{
+    CAPTION_LAYOUT_INPUT probe = Input(1600);
+    const int fits = Need(probe) + SwitchEnd(probe);
+    auto narrow = [](int width) {
+        CAPTION_LAYOUT_INPUT in = Input(width);
+        in.compactSizes[CAPTION_LOGO] = {30, 28};     // 50 less
+        in.compactSizes[CAPTION_SOFTWARE] = {40, 24}; // 50 less
+        in.compactSizes[CAPTION_VIDEO] = {40, 24};    // 30 less
+        in.compactSizes[CAPTION_MUSIC] = {40, 24};    // 30 less
+        in.compactSizes[CAPTION_BROWSER_SIDE] = {115, 28};   // 35 less
+        in.compactSizes[CAPTION_DOWNLOAD_SIDE] = {120, 28};  // 40 less
+        in.compactSizes[CAPTION_SEARCH_TYPE] = {20, 32};     // 40 less
+        in.compactSizes[CAPTION_VIDEO_DETECTED] = {40, 24};  // 90 less
+        in.nSearchMinWidth = 160;
+        return in;
+    };
+    // How many steps were taken: 1 logo, 2 categories, 3 mode switch, 4 search
+    // type, 5 detected videos.
+    struct Case
+    {
+        int width;
+        int searchWidth;
+        int steps;
+        bool anchored;
+    } cases[] = {
+        {fits, 300, 0, false},       {fits - 140, 160, 0, false}, {fits - 141, 209, 1, false},
+        {fits - 190, 160, 1, false}, {fits - 191, 269, 2, false}, {fits - 300, 160, 2, false},
+        {fits - 301, 234, 3, false}, {fits - 375, 160, 3, false}, {fits - 376, 199, 4, false},
+        {fits - 415, 160, 4, false}, {fits - 416, 249, 5, false}, {fits - 505, 160, 5, false},
+        {fits - 506, 160, 5, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(fits - c.width);
+        const CAPTION_LAYOUT_INPUT in = narrow(c.width);
+        const CAPTION_LAYOUT out = LayoutCaption(in);
+        EXPECT_EQ(c.searchWidth, out.nSearchWidth);
+        const bool logoCompact = c.steps >= 1, categoriesCompact = c.steps >= 2;
+        EXPECT_EQ(logoCompact, out.compact[CAPTION_LOGO]);
+        for (int id : {CAPTION_SOFTWARE, CAPTION_VIDEO, CAPTION_MUSIC})
+            EXPECT_EQ(categoriesCompact, out.compact[id]) << id;
+        EXPECT_EQ(c.steps >= 3, out.compact[CAPTION_BROWSER_SIDE]);
+        EXPECT_EQ(c.steps >= 3, out.compact[CAPTION_DOWNLOAD_SIDE]);
+        EXPECT_EQ(c.steps >= 4, out.compact[CAPTION_SEARCH_TYPE]);
+        EXPECT_EQ(c.steps >= 5, out.compact[CAPTION_VIDEO_DETECTED]);
+        EXPECT_EQ(c.anchored, out.bAnchored);
+        // The smaller switch keeps the middle of its row.
+        EXPECT_EQ(38 + (c.steps >= 3 ? 4 : 0), out.rects[CAPTION_BROWSER_SIDE].y());
+        // A compact control takes its compact width; the chain keeps its gaps.
+        EXPECT_EQ(logoCompact ? 30 : 80, out.rects[CAPTION_LOGO].width());
+        EXPECT_EQ(categoriesCompact ? 40 : 90, out.rects[CAPTION_SOFTWARE].width());
+        for (int id = CAPTION_VIDEO_DETECTED; id <= CAPTION_MUSIC; ++id)
+            EXPECT_EQ(out.rects[id + 1].x() - 4, RightOf(out.rects[id])) << id;
+        if (!c.anchored) {
+            EXPECT_GT(out.rects[CAPTION_VIDEO_DETECTED].x(), SwitchEnd(in)) << "clear of the switch";
+            EXPECT_EQ(c.width - 8, RightOf(out.rects[CAPTION_SEARCH_TYPE])) << "at the right edge";
+        }
+    }
+    // A least width beyond the full box is the full box.
+    CAPTION_LAYOUT_INPUT wide = Input(fits);
+    wide.nSearchMinWidth = 400;
+    EXPECT_EQ(300, LayoutCaption(wide).nSearchWidth);
+}
+
 TEST(CaptionLayoutTest, MaximizedShowsRestoreAndNormalShowsMaximize)
 {
     for (bool maximized : {false, true}) {

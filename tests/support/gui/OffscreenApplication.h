@@ -12,9 +12,15 @@ namespace quarn::test {
 class OffscreenApplication : public ::testing::Environment
 {
 public:
+    // platform: the offscreen platform with its options, for example
+    // "offscreen:configfile=<file>" for screens of a given size.
+    explicit OffscreenApplication(QByteArray platform = "offscreen")
+        : m_platform(std::move(platform))
+    {
+    }
     void SetUp() override
     {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qputenv("QT_QPA_PLATFORM", m_platform);
         static int argc = 1;
         static char name[] = "quarn_gui_test";
         static char *argv[] = {name, nullptr};
@@ -27,6 +33,7 @@ public:
     }
 
 private:
+    QByteArray m_platform;
     QApplication *m_app = nullptr;
 };
 
