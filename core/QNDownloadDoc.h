@@ -105,6 +105,8 @@ public:
     CClockAlarmService &AlarmService() { return m_alarmService; }
     CListService &ListService() { return m_listService; }
     IPageResolver &PageResolver() { return m_pageResolver; }
+    // The application's site accounts (null when the document was made without).
+    CAccountStore *Accounts() const { return m_pAccounts; }
     // The login prompt the jobs ask when a server wants a login; set before
     // the first download starts, cleared before the prompt goes.
     void SetAuthPrompt(IAuthPrompt *pPrompt) { m_factory.SetAuthPrompt(pPrompt); }

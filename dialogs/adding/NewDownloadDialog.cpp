@@ -3,6 +3,7 @@
 #include "core/QNDownloadDoc.h"
 #include "dialogs/common/DialogTexts.h"
 #include "dialogs/adding/TabNewSettings.h"
+#include "store/AccountPersistence.h"
 #include "store/DownloadItem.h"
 #include "store/Settings.h"
 #include "util/CopyDataCommand.h"
@@ -86,6 +87,8 @@ bool CNewDownloadDialog::Run(NEW_DOWNLOAD_VALUES &values, CQNDownloadDoc &doc, Q
 {
     CNewDownloadDialog dialog(doc.Settings(), doc.CategoryFolders(), &doc.PageResolver(), parent);
     dialog.SettingsPage()->SetCategoryStore(&doc.Store());
+    if (CAccountStore *accounts = doc.Accounts())
+        dialog.SettingsPage()->SetAccounts(accounts, [accounts] { SaveAccounts(*accounts); });
     dialog.SetValues(values);
     if (dialog.exec() != QDialog::Accepted)
         return false;

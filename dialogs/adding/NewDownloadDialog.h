@@ -4,9 +4,9 @@
 
 #include <QDialog>
 
+class CQNDownloadDoc;
 class CSettings;
 class CTabNewSettings;
-class CQNDownloadDoc;
 class ICategoryFolderSource;
 class IPageResolver;
 class QCheckBox;
@@ -36,7 +36,8 @@ public:
     QPushButton *OkButton() const { return m_pOk; }
 
     // Runs the dialog over the values with the document's settings, category
-    // folders, page resolver and categories; true on OK (values updated).
+    // folders, page resolver, categories and site accounts; true on OK (values
+    // updated).
     static bool Run(NEW_DOWNLOAD_VALUES &values, CQNDownloadDoc &doc, QWidget *parent);
 
 public slots:

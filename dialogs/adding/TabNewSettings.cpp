@@ -2,6 +2,7 @@
 
 #include "core/DownloadAdder.h"
 #include "core/PostedMessage.h"
+#include "dialogs/accounts/ChooseAccountDialog.h"
 #include "dialogs/categories/CategoryEditing.h"
 #include "dialogs/adding/CheckURL.h"
 #include "dialogs/common/DialogTexts.h"
@@ -437,6 +438,25 @@ void CTabNewSettings::OnBrowse()
     const QString folder = QFileDialog::getExistingDirectory(this, QString(), m_pFolder->text());
     if (!folder.isEmpty())
         m_pFolder->setText(folder);
+}
+
+void CTabNewSettings::SetAccounts(CAccountStore *accounts, std::function<void()> save)
+{
+    if (!accounts) {
+        m_chooseAccount = nullptr;
+        return;
+    }
+    m_chooseAccount = [this, accounts, save = std::move(save)](const QString &site, QString &user, QString &password) {
+        CChooseAccountDialog chooser(*accounts, save, this);
+        // A login typed here is offered as a new account of the site.
+        if (!user.isEmpty() && !password.isEmpty())
+            chooser.SetProposal(site, user, password);
+        if (chooser.exec() != QDialog::Accepted)
+            return false;
+        user = chooser.ChosenUserName();
+        password = chooser.ChosenPassword();
+        return true;
+    };
 }
 
 void CTabNewSettings::OnAccount()

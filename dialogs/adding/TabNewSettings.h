@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+class CAccountStore;
 class CCategoryEditing;
 class CCheckTable;
 class CDownloadStore;
@@ -75,6 +76,9 @@ public:
     {
         m_chooseAccount = std::move(choose);
     }
+    // The account button runs the site-account chooser over these accounts;
+    // save writes them when the chooser changed them. Null: no chooser.
+    void SetAccounts(CAccountStore *accounts, std::function<void()> save);
     // Tests replace the check's clients and waits.
     void SetCheckTimeout(uint32_t seconds) { m_nCheckTimeout = seconds; }
 
