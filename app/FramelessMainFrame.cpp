@@ -3,6 +3,7 @@
 #include "app/MainFramePrompts.h"
 #include "app/QuarnApp.h"
 #include "app/caption/QNCaptionBarWidget.h"
+#include "app/skin/SkinManager.h"
 #include "core/FrameEdges.h"
 #include "core/MainFrameCommands.h"
 #include "core/MainFrameMessages.h"
@@ -122,6 +123,13 @@ void CFramelessMainFrame::BuildCaption()
     connect(m_pCaption, &CQNCaptionBarWidget::commandTriggered, this, [this](int command) { OnCommand(command); });
     connect(m_pCaption, &CQNCaptionBarWidget::openUrlRequested, this,
             [this](const QString &address) { OnCaptionSearch(address); });
+    connect(m_pCaption, &CQNCaptionBarWidget::menuAboutToShow, this, [this] { UpdateCheckStates(); });
+}
+
+void CFramelessMainFrame::ApplySkinStyle(const CSkinManager *skins)
+{
+    if (skins)
+        setStyleSheet(skins->ToolkitStyleSheet());
 }
 
 // ---- Messages ----

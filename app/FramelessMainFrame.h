@@ -13,6 +13,7 @@ class CLanguageManger;
 class CPostedMessage;
 class CQNCaptionBarWidget;
 class CQNDownloadDoc;
+class CSkinManager;
 class IMainFramePrompts;
 class QMenu;
 
@@ -72,6 +73,12 @@ protected:
     void OnSystemCommand(int nCommand);
 
     virtual bool IsCheckableCommand(int nCommand) const = 0;
+    // Sets the check marks that other windows and command records change too
+    // from where their state is kept; runs whenever a caption menu opens.
+    virtual void UpdateCheckStates() {}
+    // The skin's style sheet on the window: its menus (the caption's
+    // included), bars, pane titles and status bar are its children.
+    void ApplySkinStyle(const CSkinManager *skins);
     // Each popup of the caption's menus, as it is made.
     virtual void PreparePopup(QMenu * /*popup*/) {}
     // The caption's messages (UM_SHOW_*_SIDE, navigation, vendor site) and searches.

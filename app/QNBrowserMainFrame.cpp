@@ -61,6 +61,7 @@ CQNBrowserMainFrame::CQNBrowserMainFrame(const OPTIONS &options, QWidget *parent
     connect(m_pTabHost, &CBrowserTabHost::newTabRequested, this, [this] { OnCommand(CBrowserTabHost::ID_NEW_TAB); });
     setCentralWidget(m_pTabHost);
     BuildCommands();
+    ApplySkinStyle(theApp ? theApp->m_pSkinManager.get() : nullptr);
 
     // Other processes find this window, shown or hidden, from now until it goes.
     CCommandRecordReceiver::HOOKS hooks;
@@ -222,6 +223,7 @@ void CQNBrowserMainFrame::ActivateTab()
 
 void CQNBrowserMainFrame::RefreshLayout()
 {
+    ApplySkinStyle(theApp ? theApp->m_pSkinManager.get() : nullptr);
     m_pTabHost->tabBar()->update();
     Caption()->ReloadMenus();
     if (CQNCaptionSearchWnd *search = Caption()->GetSearchWindow())

@@ -124,7 +124,8 @@ private:
     bool OnPageMessage(uint32_t message, const QString &text = QString());
     void SendToDownloadWindow(uint32_t message, quint64 wParam = 0);
     void OnSkin(int nCommand);
-    void UpdateCheckStates();
+    // The drop window's, the search type's and the skin's check marks.
+    void UpdateCheckStates() override;
     // What this window ends when the program quits: the download window
     // saves and closes, then this one.
     void OnQuit() override;

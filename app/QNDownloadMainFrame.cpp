@@ -96,6 +96,7 @@ constexpr unsigned int kDefaultNotifierSkin = 167;
 constexpr unsigned int kSearchToolbar = 624; // the address boxes' pictures
 constexpr unsigned int kURLSearchLeftIcon = 363;
 constexpr unsigned int kURLSearchRightIcon = 364;
+constexpr unsigned int kTextURLSearchHint = CComboBoxURLSearch::kCommandID; // the address box's hint, by its command id
 constexpr int kFirstSkinCommand = command_ids::kSkinFirst;
 
 // Commands whose toolbar button shows its caption beside the icon.
@@ -160,6 +161,7 @@ CQNDownloadMainFrame::CQNDownloadMainFrame(OPTIONS options, QWidget *parent)
     BuildToolBar();
     BuildStatusBar();
     BuildTray();
+    ApplySkinStyle(Skins());
 
     m_trayAnimation.setInterval(kTrayFrameMs);
     connect(&m_trayAnimation, &QTimer::timeout, this, [this] {
@@ -281,7 +283,7 @@ bool CQNDownloadMainFrame::IsCheckableCommand(int nCommand) const
     const COMMAND_ROUTE route = CMainFrameCommands::Route(nCommand);
     return (route.target == MAIN_TARGET::TogglePane && nCommand <= CQNDownloadChildFrame::ID_PANE_PREVIEW)
         || route.target == MAIN_TARGET::DropWindow || route.target == MAIN_TARGET::Language
-        || route.target == MAIN_TARGET::Skin;
+        || route.target == MAIN_TARGET::Skin || route.target == MAIN_TARGET::SearchType;
 }
 
 void CQNDownloadMainFrame::SetCommandHandler(MAIN_TARGET target, Handler handler)
@@ -464,6 +466,24 @@ void CQNDownloadMainFrame::PreparePopup(QMenu *popup)
     });
 }
 
+void CQNDownloadMainFrame::UpdateCheckStates()
+{
+    // The other main window, the tray and command records change these too:
+    // read where they are kept, not what this window last did.
+    UpdateSkinChecks();
+    CommandAction(command_ids::kDropWindow)->setChecked(IsDropWindowOn());
+    const int searchType = CQNCaptionBar::GetInstance()->GetSearchType();
+    CommandAction(command_ids::kSearchWeb)->setChecked(searchType == 0);
+    CommandAction(command_ids::kSearchVideo)->setChecked(searchType == 1);
+}
+
+bool CQNDownloadMainFrame::IsDropWindowOn() const
+{
+    if (theApp)
+        return theApp->m_dwDropWindow != 0;
+    return m_pDropWindow && m_pDropWindow->isVisible();
+}
+
 void CQNDownloadMainFrame::UpdatePaneChecks()
 {
     if (!m_pChildFrame)
@@ -517,6 +537,7 @@ void CQNDownloadMainFrame::OnCaptionMessage(uint32_t message)
 QMenu *CQNDownloadMainFrame::BuildMenu(const QList<LANGUAGE_MENU_ITEM> &items, QWidget *parent)
 {
     auto *menu = new QMenu(parent);
+    connect(menu, &QMenu::aboutToShow, this, &CQNDownloadMainFrame::UpdateCheckStates);
     for (const LANGUAGE_MENU_ITEM &item : items) {
         switch (item.kind) {
         case LANGUAGE_MENU_ITEM::Separator:
@@ -736,7 +757,6 @@ void CQNDownloadMainFrame::AddToolbarControl(int nCommand)
     }
     m_pURLSearch = new CComboBoxURLSearch(m_pToolBar);
     m_pURLSearch->setObjectName(QStringLiteral("Control%1").arg(nCommand));
-    m_pURLSearch->setMinimumWidth(220);
     if (CLanguageManger *language = Language()) {
         QIcon left;
         QIcon right;
@@ -748,6 +768,7 @@ void CQNDownloadMainFrame::AddToolbarControl(int nCommand)
         }
         m_pURLSearch->SetIcons(left, right);
     }
+    m_pURLSearch->SetHint(CLanguageText::Load(kTextURLSearchHint));
     // The typed address goes to the new-download dialog.
     connect(m_pURLSearch, &CComboBoxURLSearch::commandActivated, this, [this](unsigned int, const QString &text) {
         if (CDownloadAdding *adding = Adding())
@@ -1030,6 +1051,7 @@ void CQNDownloadMainFrame::UpdateSkinChecks()
 void CQNDownloadMainFrame::RefreshSkin()
 {
     UpdateSkinChecks();
+    ApplySkinStyle(Skins());
     Caption()->update();
     if (m_pChildFrame)
         m_pChildFrame->RefreshPanes();
@@ -1169,6 +1191,8 @@ void CQNDownloadMainFrame::OnLanguage(int nCommand)
     Caption()->ReloadMenus();
     FindLanguageMenu();
     m_pToolBar->setWindowTitle(CLanguageText::Load(kTextToolbarCaption));
+    if (m_pURLSearch)
+        m_pURLSearch->SetHint(CLanguageText::Load(kTextURLSearchHint));
     // The list keeps its status pictures; the new language may draw others.
     if (CQNDownloadView *view = View())
         view->ReloadStatusPictures();

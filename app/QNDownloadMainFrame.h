@@ -115,6 +115,11 @@ public:
     CNotifier *Notifier() const { return m_pNotifier.get(); }
     // After a skin change: the bars, the panes and the notifier take the new look.
     void RefreshSkin();
+    // The check marks of the skin, the drop window and the search type, from
+    // the state they are kept in (every menu of the window does this as it opens).
+    void UpdateCheckStates() override;
+    // The drop window is switched on (the application's flag where there is one).
+    bool IsDropWindowOn() const;
     // The wait dialog, once it was first asked for.
     CAnimatedProgressDlg *ProgressDialog() const { return m_pProgressDlg.get(); }
     // The address box of the toolbar (control 3036), when the toolbar has one.

@@ -307,7 +307,7 @@ void CQuarnApp::ShowFirstTime(QWidget *frame)
     if (m_pDownloadDoc && m_pDownloadDoc->Settings().GetGeneral().StartMinimized)
         startMinimized = true;
     const CWindowPlacement::SHOW_PLAN plan =
-        CWindowPlacement::Plan(stored, placement, startMinimized, CanPlaceWindows(), Screens());
+        CWindowPlacement::Plan(stored, placement, startMinimized, CanPlaceWindows(), Screens(), frame->minimumSize());
     if (plan.bGeometry) {
         if (plan.bPosition)
             frame->setGeometry(plan.geometry);

@@ -115,11 +115,26 @@ WINDOW_PLACEMENT CWindowPlacement::FromWindow(const QRect &normal, bool bMaximiz
     return p;
 }
 
+QRect CWindowPlacement::FirstStartRect(const QRect &available, const QSize &minimum)
+{
+    const int width = std::min(std::max(available.width() * 2 / 3, minimum.width()), available.width());
+    const int height = std::min(std::max(available.height() * 2 / 3, minimum.height()), available.height());
+    return QRect(available.x() + (available.width() - width) / 2, available.y() + (available.height() - height) / 2,
+                 width, height);
+}
+
 CWindowPlacement::SHOW_PLAN CWindowPlacement::Plan(bool bHasRecord, const WINDOW_PLACEMENT &placement,
                                                    bool bStartMinimized, bool bCanPlace,
-                                                   const QList<SCREEN_AREA> &screens)
+                                                   const QList<SCREEN_AREA> &screens, const QSize &minimum)
 {
     SHOW_PLAN plan;
+    if (!bHasRecord && !screens.isEmpty()) {
+        // A first start: a window the user can work in, not the toolkit's small default.
+        plan.show = SHOW::Normal;
+        plan.bGeometry = true;
+        plan.bPosition = bCanPlace;
+        plan.geometry = FirstStartRect(screens.first().available, minimum);
+    }
     if (bHasRecord) {
         QRect rect = placement.Normal();
         if (!screens.isEmpty()) {

@@ -70,10 +70,14 @@ public:
         QRect geometry;         // screen coordinates
         bool operator==(const SHOW_PLAN &) const = default;
     };
-    // How a main window comes up. Without a record, or with a maximised one,
-    // maximised (on the stored screen); a stored minimised window is shown
-    // normal; `bStartMinimized` shows it minimised. `bCanPlace` false (Wayland)
-    // keeps only the size and the maximised state.
+    // How a main window comes up. A stored window comes up where it was:
+    // maximised (on the stored screen) or normal, a stored minimised one
+    // normal. Without a record it comes up normal at FirstStartRect of the
+    // primary screen. `bStartMinimized` shows it minimised. `bCanPlace` false
+    // (Wayland) keeps only the size and the maximised state.
     static SHOW_PLAN Plan(bool bHasRecord, const WINDOW_PLACEMENT &placement, bool bStartMinimized, bool bCanPlace,
-                          const QList<SCREEN_AREA> &screens);
+                          const QList<SCREEN_AREA> &screens, const QSize &minimum = QSize());
+    // A first window: two thirds of the usable area each way, centred in it,
+    // at least `minimum` and at most the usable area.
+    static QRect FirstStartRect(const QRect &available, const QSize &minimum);
 };

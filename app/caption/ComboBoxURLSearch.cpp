@@ -1,9 +1,12 @@
 #include "app/caption/ComboBoxURLSearch.h"
 
+#include "app/caption/ComboTextWidth.h"
+
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 
 namespace {
 
@@ -57,7 +60,7 @@ CComboBoxURLSearch::CComboBoxURLSearch(QWidget *parent)
 {
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
-    setMinimumWidth(200);
+    setMinimumWidth(kMinimumWidth);
     setLineEdit(new CIconLineEdit(this));
     lineEdit()->installEventFilter(this);
     PlaceIcons();
@@ -75,6 +78,8 @@ void CComboBoxURLSearch::SetHint(const QString &hint)
 {
     m_strHint = hint;
     UpdateHint();
+    // Wide enough for the hint to show whole, in every language.
+    setMinimumWidth(std::max(kMinimumWidth, ComboWidthForText(*this, hint)));
 }
 
 void CComboBoxURLSearch::PlaceIcons()

@@ -30,10 +30,12 @@ public:
     static constexpr unsigned int kLeftIconID = 363;
     static constexpr unsigned int kRightIconID = 364;
     static constexpr int kIconGap = 20;
+    static constexpr int kMinimumWidth = 220;
 
     explicit CComboBoxURLSearch(QWidget *parent = nullptr);
 
     void SetIcons(const QIcon &left, const QIcon &right);
+    // The hint; the box grows to show it whole.
     void SetHint(const QString &hint);
     QString GetHint() const { return m_strHint; }
     // While the tool bar is being customised, only keyboard activations act.

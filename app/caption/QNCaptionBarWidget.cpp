@@ -118,6 +118,7 @@ void CQNCaptionBarWidget::ReloadMenus()
 
 void CQNCaptionBarWidget::FillMenu(QMenu *menu, const QList<LANGUAGE_MENU_ITEM> &items)
 {
+    connect(menu, &QMenu::aboutToShow, this, [this, menu] { emit menuAboutToShow(menu); });
     for (const LANGUAGE_MENU_ITEM &item : items) {
         switch (item.kind) {
         case LANGUAGE_MENU_ITEM::Separator:

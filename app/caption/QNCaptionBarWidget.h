@@ -103,6 +103,9 @@ signals:
     void captionMessage(unsigned int message);
     void commandTriggered(unsigned int commandId);
     void openUrlRequested(const QString &address);
+    // A menu of the caption (menu bar, submenu or dropdown) is about to open:
+    // the window sets the check marks it shows from the current state.
+    void menuAboutToShow(QMenu *menu);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

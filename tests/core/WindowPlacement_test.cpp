@@ -76,9 +76,11 @@ TEST(WindowPlacement, HowTheWindowComesUp)
     WINDOW_PLACEMENT lost = normal;
     lost.SetNormal(QRect(7000, 100, 900, 700));
 
-    auto plan = CWindowPlacement::Plan(false, {}, false, true, kTwoScreens);
-    EXPECT_EQ(plan.show, SHOW::Maximized) << "nothing stored";
-    EXPECT_FALSE(plan.bGeometry);
+    // Nothing stored: normal, two thirds of the primary's usable area, centred.
+    auto plan = CWindowPlacement::Plan(false, {}, false, true, kTwoScreens, QSize(640, 600));
+    EXPECT_EQ(plan, (CWindowPlacement::SHOW_PLAN{SHOW::Normal, true, true, QRect(320, 207, 1280, 698)}));
+    plan = CWindowPlacement::Plan(false, {}, false, false, kTwoScreens, QSize(640, 600));
+    EXPECT_FALSE(plan.bPosition) << "Wayland: size only";
 
     plan = CWindowPlacement::Plan(true, normal, false, true, kTwoScreens);
     EXPECT_EQ(plan, (CWindowPlacement::SHOW_PLAN{SHOW::Normal, true, true, QRect(100, 132, 900, 700)}));
@@ -100,6 +102,24 @@ TEST(WindowPlacement, HowTheWindowComesUp)
     plan = CWindowPlacement::Plan(true, normal, false, false, kTwoScreens);
     EXPECT_FALSE(plan.bPosition) << "Wayland: size only";
     EXPECT_EQ(plan.geometry.size(), QSize(900, 700));
+}
+
+TEST(WindowPlacement, FirstStartRectIsTwoThirdsCentredWithinTheMinimumAndTheScreen)
+{
+    struct CASE
+    {
+        QRect available;
+        QRect out;
+    };
+    const QSize minimum(640, 600);
+    const CASE cases[] = {
+        {QRect(0, 0, 1920, 1080), QRect(320, 180, 1280, 720)},
+        {QRect(0, 32, 1920, 1048), QRect(320, 207, 1280, 698)}, // below a top panel
+        {QRect(1920, 0, 1024, 768), QRect(1920 + 171, 84, 682, 600)}, // the minimum height wins
+        {QRect(0, 0, 600, 500), QRect(0, 0, 600, 500)},               // a screen smaller than the minimum
+    };
+    for (const CASE &c : cases)
+        EXPECT_EQ(CWindowPlacement::FirstStartRect(c.available, minimum), c.out) << c.available.width();
 }
 
 TEST(WindowPlacement, FromWindowKeepsWorkspaceCoordinates)
