@@ -14,6 +14,7 @@
 #include "core/WindowPlacement.h"
 #include "dialogs/common/SkinColors.h"
 #include "support/gui/Screenshots.h"
+#include "util/CommandIds.h"
 #include "util/CopyDataCommand.h"
 
 #include <QAction>
@@ -32,12 +33,12 @@ using namespace quarn::test;
 
 namespace {
 
-constexpr int kSkinBlack = 32904;
-constexpr int kSkinBlue = 32905;
-constexpr int kSkinLightBlue = 32906;
-constexpr int kDropWindow = 32842;
-constexpr int kSearchWeb = 36303;
-constexpr int kSearchVideo = 36304;
+constexpr int kSkinBlack = command_ids::kSkinFirst;
+constexpr int kSkinBlue = command_ids::kSkinFirst + 1;
+constexpr int kSkinLightBlue = command_ids::kSkinLast;
+constexpr int kDropWindow = command_ids::kDropWindow;
+constexpr int kSearchWeb = command_ids::kSearchWeb;
+constexpr int kSearchVideo = command_ids::kSearchVideo;
 // The menus of the caption's menu bar, left to right.
 constexpr int kViewMenu = 2;
 constexpr int kToolsMenu = 3;
