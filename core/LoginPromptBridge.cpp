@@ -24,6 +24,9 @@ struct CLoginPromptBridge::CORE
     std::mutex lock;
     std::condition_variable answered;
     bool bClosed = false;
+    // Handed from the connection threads to the UI thread, under the lock.
+    std::vector<std::shared_ptr<REQUEST>> toShow;
+    std::vector<std::shared_ptr<REQUEST>> toClose;
     std::vector<std::shared_ptr<REQUEST>> open; // UI thread only
 };
 
@@ -47,16 +50,18 @@ bool CLoginPromptBridge::AskLogin(const QString &site, const QString &url, QStri
         std::lock_guard<std::mutex> guard(core->lock);
         if (core->bClosed)
             return false;
+        core->toShow.push_back(request);
     }
-    QMetaObject::invokeMethod(this, [this, request] { Show(request); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, "ProcessPending", Qt::QueuedConnection);
     std::unique_lock<std::mutex> guard(core->lock);
     while (!request->bDone && !core->bClosed && !(pCancel && pCancel->load()))
         core->answered.wait_for(guard, std::chrono::milliseconds(kWaitSliceMs));
     if (!request->bDone) {
         // Stopped or closing: nobody answers any more; the prompt goes.
         request->bDone = true;
+        core->toClose.push_back(request);
         guard.unlock();
-        QMetaObject::invokeMethod(this, [this, request] { CloseRequest(request); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, "ProcessPending", Qt::QueuedConnection);
         return false;
     }
     if (!request->bOK)
@@ -64,6 +69,20 @@ bool CLoginPromptBridge::AskLogin(const QString &site, const QString &url, QStri
     user = request->strUser;
     password = request->strPassword;
     return true;
+}
+
+void CLoginPromptBridge::ProcessPending()
+{
+    std::vector<std::shared_ptr<REQUEST>> show, close;
+    {
+        std::lock_guard<std::mutex> guard(m_core->lock);
+        show.swap(m_core->toShow);
+        close.swap(m_core->toClose);
+    }
+    for (const auto &request : show)
+        Show(request);
+    for (const auto &request : close)
+        CloseRequest(request);
 }
 
 void CLoginPromptBridge::Show(const std::shared_ptr<REQUEST> &request)

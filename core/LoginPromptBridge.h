@@ -40,6 +40,9 @@ public:
 private:
     struct REQUEST;
     struct CORE;
+    // Runs on the UI thread what the connection threads handed over. Called by
+    // name, so no object made on a connection thread is read without the lock.
+    Q_INVOKABLE void ProcessPending();
     void Show(const std::shared_ptr<REQUEST> &request);
     void CloseRequest(const std::shared_ptr<REQUEST> &request);
 
