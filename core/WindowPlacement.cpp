@@ -129,8 +129,9 @@ CWindowPlacement::SHOW_PLAN CWindowPlacement::Plan(bool bHasRecord, const WINDOW
 {
     SHOW_PLAN plan;
     if (!bHasRecord && !screens.isEmpty()) {
-        // A first start: a window the user can work in, not the toolkit's small default.
-        plan.show = SHOW::Normal;
+        // A first start opens maximised; its normal size, for when the user
+        // restores it, is one to work in rather than the toolkit's small default.
+        plan.show = SHOW::Maximized;
         plan.bGeometry = true;
         plan.bPosition = bCanPlace;
         plan.geometry = FirstStartRect(screens.first().available, minimum);

@@ -72,8 +72,8 @@ public:
     };
     // How a main window comes up. A stored window comes up where it was:
     // maximised (on the stored screen) or normal, a stored minimised one
-    // normal. Without a record it comes up normal at FirstStartRect of the
-    // primary screen. `bStartMinimized` shows it minimised. `bCanPlace` false
+    // normal. Without a record it comes up maximised, with FirstStartRect of
+    // the primary screen as its normal rectangle. `bStartMinimized` shows it minimised. `bCanPlace` false
     // (Wayland) keeps only the size and the maximised state.
     static SHOW_PLAN Plan(bool bHasRecord, const WINDOW_PLACEMENT &placement, bool bStartMinimized, bool bCanPlace,
                           const QList<SCREEN_AREA> &screens, const QSize &minimum = QSize());

@@ -256,7 +256,7 @@ TEST_F(BothMainFrames, CheckMarksShowTheCurrentStateWhereverItWasChanged)
     CloseMenus();
 }
 
-TEST_F(BothMainFrames, AFirstStartOpensBothWindowsAtTwoThirdsOfTheScreenCentred)
+TEST_F(BothMainFrames, AFirstStartOpensBothWindowsMaximisedAndRestoresToTwoThirdsCentred)
 {
     Make();
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
@@ -266,16 +266,19 @@ TEST_F(BothMainFrames, AFirstStartOpensBothWindowsAtTwoThirdsOfTheScreenCentred)
 
     app.SwitchMainFrame(CQuarnApp::MODE_BROWSER, false);
     PumpFor(50);
-    EXPECT_EQ(browser->geometry(), expected);
-    EXPECT_FALSE(browser->isMaximized());
+    EXPECT_TRUE(browser->isMaximized());
     SaveScreenshot(*browser, QStringLiteral("browsermainframe"), QStringLiteral("first-start"));
 
-    // The download window, shown the first time, opens in the same place.
+    // The download window, shown the first time, takes the same state.
     app.SwitchMainFrame(CQuarnApp::MODE_DOWNLOAD, false);
     PumpFor(50);
-    EXPECT_EQ(download->geometry(), expected);
-    EXPECT_FALSE(download->isMaximized());
+    EXPECT_TRUE(download->isMaximized());
     SaveScreenshot(*download, QStringLiteral("downloadmainframe"), QStringLiteral("first-start"));
+
+    // Restored, it is a window to work in, not the toolkit's small default.
+    download->showNormal();
+    PumpFor(50);
+    EXPECT_EQ(download->geometry(), expected);
 }
 
 TEST_F(BothMainFrames, AStoredPlacementWinsOverTheFirstStartSize)

@@ -76,9 +76,9 @@ TEST(WindowPlacement, HowTheWindowComesUp)
     WINDOW_PLACEMENT lost = normal;
     lost.SetNormal(QRect(7000, 100, 900, 700));
 
-    // Nothing stored: normal, two thirds of the primary's usable area, centred.
+    // Nothing stored: maximised; restored, two thirds of the primary's usable area, centred.
     auto plan = CWindowPlacement::Plan(false, {}, false, true, kTwoScreens, QSize(640, 600));
-    EXPECT_EQ(plan, (CWindowPlacement::SHOW_PLAN{SHOW::Normal, true, true, QRect(320, 207, 1280, 698)}));
+    EXPECT_EQ(plan, (CWindowPlacement::SHOW_PLAN{SHOW::Maximized, true, true, QRect(320, 207, 1280, 698)}));
     plan = CWindowPlacement::Plan(false, {}, false, false, kTwoScreens, QSize(640, 600));
     EXPECT_FALSE(plan.bPosition) << "Wayland: size only";
 
