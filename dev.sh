@@ -59,9 +59,22 @@ install_to() {
     "${sudo[@]}" cmake --install "$ROOT/build" --prefix "$prefix"
 }
 
+# The tests run with HOME in an empty folder of their own and without the
+# caller's XDG folders, so the real home stays untouched; anything a test
+# leaves behind in that home fails the run.
 run_tests() {
     local dir=$1; shift
-    (cd "$ROOT/$dir" && ctest --output-on-failure -j"$JOBS" --timeout 600 "$@")
+    local home status=0
+    home=$(mktemp -d "${TMPDIR:-/tmp}/quarn-test-home.XXXXXX")
+    (cd "$ROOT/$dir" && env -u XDG_DATA_HOME -u XDG_CONFIG_HOME -u XDG_CACHE_HOME -u XDG_STATE_HOME \
+        HOME="$home" ctest --output-on-failure -j"$JOBS" --timeout 600 "$@") || status=$?
+    if [ -n "$(ls -A "$home")" ]; then
+        echo "dev.sh: the tests left this in their home folder ($dir):" >&2
+        (cd "$home" && find . -mindepth 1 | sort | head -40) >&2
+        status=1
+    fi
+    rm -rf "$home"
+    return $status
 }
 
 build_main() { configure_and_build build; }

@@ -42,7 +42,6 @@ protected:
     {
         auto process = std::make_unique<QProcess>();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("HOME", m_home.Path() + "/home");
         environment.insert("QT_QPA_PLATFORM", "offscreen");
         environment.insert("QUARN_TRACE", "1");
         process->setProcessEnvironment(environment);

@@ -38,7 +38,6 @@ protected:
         QDir().mkpath(downloads);
 
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("HOME", m_home.Path() + "/home");
         environment.insert("QT_QPA_PLATFORM", "offscreen");
         environment.insert("QUARN_TRACE", "1");
         m_process.setProcessEnvironment(environment);

@@ -112,7 +112,6 @@ TEST_F(LauncherProcess, TheRunningQuarnTakesAVideoPageAndAFile)
     PutValues({{"Install_Dir", "sz:" QUARN_PROGRAM_DIR "/"}});
     QProcess quarn;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("HOME", m_home.Path() + "/home");
     environment.insert("QT_QPA_PLATFORM", "offscreen");
     environment.insert("QUARN_TRACE", "1");
     quarn.setProcessEnvironment(environment);

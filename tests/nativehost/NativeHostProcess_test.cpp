@@ -224,10 +224,8 @@ TEST_F(NativeHostProcess, TheReplyWaitsUntilTheStartedProgramEnds)
 
 const QString kQuarn = QStringLiteral(QUARN_PROGRAM_DIR "/Quarn");
 
-std::map<QString, QString> QuarnEnvironment(const quarn::test::TempHome &home)
-{
-    return {{"HOME", home.Path() + "/home"}, {"QT_QPA_PLATFORM", "offscreen"}, {"QUARN_TRACE", "1"}};
-}
+// The temporary home is already in the environment that the programs inherit.
+const std::map<QString, QString> kQuarnEnvironment = {{"QT_QPA_PLATFORM", "offscreen"}, {"QUARN_TRACE", "1"}};
 
 bool WindowAnswers()
 {
@@ -286,7 +284,7 @@ TEST_F(NativeHostProcess, ARunningQuarnTurnsTheBatchIntoDownloads)
     SetInstallDir(platform::HKEY_CURRENT_USER, QStringLiteral(QUARN_PROGRAM_DIR "/"));
     QProcess quarn;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const auto &[name, value] : QuarnEnvironment(m_home))
+    for (const auto &[name, value] : kQuarnEnvironment)
         environment.insert(name, value);
     quarn.setProcessEnvironment(environment);
     quarn.start(kQuarn, {});
@@ -298,7 +296,7 @@ TEST_F(NativeHostProcess, ARunningQuarnTurnsTheBatchIntoDownloads)
     const QByteArray batch = R"("type:batchDownload||data:[{\"url\":\")" + urlA.toUtf8()
         + R"(\",\"type\":\"zip\",\"name\":\"a\"},{\"url\":\")" + urlB.toUtf8()
         + R"(\",\"type\":\"zip\",\"name\":\"b%20c\"}]||")";
-    const PROGRAM_RUN run = RunProgram(kHost, {}, Frame(batch), QuarnEnvironment(m_home), 60000);
+    const PROGRAM_RUN run = RunProgram(kHost, {}, Frame(batch), kQuarnEnvironment, 60000);
     EXPECT_EQ(run.output, Reply("successful")) << "the started copy handed over and ended";
 
     // Both become downloads of the store, in array order, and complete; the
@@ -406,7 +404,7 @@ TEST_F(NativeHostProcess, WithoutARunningQuarnTheHostStartsIt)
 
     QProcess host;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const auto &[name, value] : QuarnEnvironment(m_home))
+    for (const auto &[name, value] : kQuarnEnvironment)
         environment.insert(name, value);
     host.setProcessEnvironment(environment);
     host.start(kHost, {});

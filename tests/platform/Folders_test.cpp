@@ -3,18 +3,27 @@
 #include "platform/TraceSink.h"
 #include "support/TempHome.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 using platform::Folders;
 
-TEST(Folders, FollowXdgVariables)
+// The temporary home covers the home folder too: defaults written as "~/..."
+// (the download folder) land inside it, and the real home comes back after.
+TEST(Folders, FollowXdgVariablesAndTheTemporaryHome)
 {
-    quarn::test::TempHome home;
-    EXPECT_EQ(Folders::DataHome(), home.DataHome());
-    EXPECT_EQ(Folders::CacheHome(), home.CacheHome());
-    EXPECT_EQ(Folders::ConfigHome(), home.ConfigHome());
+    const QByteArray realHome = qgetenv("HOME");
+    {
+        quarn::test::TempHome home;
+        EXPECT_EQ(Folders::DataHome(), home.DataHome());
+        EXPECT_EQ(Folders::CacheHome(), home.CacheHome());
+        EXPECT_EQ(Folders::ConfigHome(), home.ConfigHome());
+        EXPECT_EQ(QDir::homePath(), home.Home());
+        EXPECT_TRUE(QFileInfo(home.Home()).isDir());
+    }
+    EXPECT_EQ(qgetenv("HOME"), realHome);
 }
 
 TEST(Folders, RuntimeDirIsPrivateAndRefusedWhenOpen)

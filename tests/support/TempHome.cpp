@@ -8,9 +8,10 @@ namespace quarn::test {
 
 TempHome::TempHome()
 {
-    for (const QString &sub : {DataHome(), CacheHome(), ConfigHome(), RuntimeHome()})
+    for (const QString &sub : {Home(), DataHome(), CacheHome(), ConfigHome(), RuntimeHome()})
         QDir().mkpath(sub);
     chmod(RuntimeHome().toUtf8().constData(), 0700);
+    Set("HOME", Home());
     Set("XDG_DATA_HOME", DataHome());
     Set("XDG_CACHE_HOME", CacheHome());
     Set("XDG_CONFIG_HOME", ConfigHome());

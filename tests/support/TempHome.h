@@ -8,9 +8,10 @@
 
 namespace quarn::test {
 
-// Points every per-user folder (XDG data, cache, config, runtime) and the machine
-// hive at a fresh temporary folder for the lifetime of the object, then restores
-// the environment. Tests never touch the real home folder.
+// Points the home folder, every per-user folder (XDG data, cache, config,
+// runtime) and the machine hive at a fresh temporary folder for the lifetime of
+// the object, then restores the environment. Tests never touch the real home
+// folder, not even through a default such as "~/Downloads".
 class TempHome
 {
 public:
@@ -20,6 +21,7 @@ public:
     TempHome &operator=(const TempHome &) = delete;
 
     QString Path() const { return m_dir.path(); }
+    QString Home() const { return Path() + QStringLiteral("/home"); }
     QString DataHome() const { return Path() + QStringLiteral("/data"); }
     QString CacheHome() const { return Path() + QStringLiteral("/cache"); }
     QString ConfigHome() const { return Path() + QStringLiteral("/config"); }
