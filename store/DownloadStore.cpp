@@ -215,7 +215,8 @@ uint32_t CDownloadStore::LoadURLs(uint32_t bRecreate)
             ++m_skippedCount;
             return;
         }
-        if (m_settings != nullptr && p->Status == STATUS_COMPLETED && p->CompleteDate <= now
+        // 0 days keeps every completed download, as the completion page says.
+        if (m_settings != nullptr && nDaysToKeep != 0 && p->Status == STATUS_COMPLETED && p->CompleteDate <= now
             && (now - p->CompleteDate) / 86400 > static_cast<int64_t>(nDaysToKeep)) {
             purge.push_back(p->URLID);
             delete p;

@@ -386,7 +386,8 @@ TEST_F(DownloadStoreTest, PurgeTable)
         {"61 d in the future", 60, -61 * 86400, true},
         {"no date", 60, kNow, false},
         {"0 days, 23 h", 0, 23 * 3600, true},
-        {"0 days, 25 h", 0, 25 * 3600, false},
+        {"0 days, 25 h: 0 keeps every one", 0, 25 * 3600, true},
+        {"0 days, a year", 0, 365 * 86400, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
