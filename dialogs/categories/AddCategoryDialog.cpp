@@ -1,5 +1,6 @@
 #include "dialogs/categories/AddCategoryDialog.h"
 
+#include "dialogs/categories/ExtensionClash.h"
 #include "dialogs/common/LanguagePictures.h"
 #include "core/PaneMessages.h"
 #include "core/PostedMessage.h"
@@ -40,7 +41,6 @@ constexpr unsigned int kTextCreateFolder = 208;
 constexpr unsigned int kTextFolderNotCreated = 209;
 constexpr unsigned int kTextFontFace = 283;
 constexpr unsigned int kTextDuplicateName = 450;
-constexpr unsigned int kTextClash1 = 451, kTextClash2 = 452, kTextClash3 = 453;
 constexpr unsigned int kCategoryIcons[] = {297, 308, 304, 310, 306};
 constexpr int kPreviewSize = 32;
 
@@ -278,23 +278,12 @@ bool CAddCategoryDialog::CheckName()
 
 bool CAddCategoryDialog::CheckExtensions()
 {
-    // Files are sorted into categories by their type whatever its letter
-    // case, so "MP3" here and "mp3" elsewhere would claim the same files.
     const uint32_t self = m_bEditing ? m_nEditID : 0;
-    const QStringList pieces = SplitExtensions(m_strExtensions);
-    for (const CATEGORY &category : m_categories) {
-        if (category.CATEGORYID == self)
-            continue;
-        for (const QString &piece : pieces) {
-            if (category.HasExtension(piece)) {
-                QMessageBox::warning(this, QString::fromLatin1(kQuarnWindowTitle),
-                                     CLanguageText::Load(kTextClash1) + piece + CLanguageText::Load(kTextClash2)
-                                         + category.Name + CLanguageText::Load(kTextClash3));
-                return false;
-            }
-        }
-    }
-    return true;
+    QString message;
+    if (CExtensionClash::Check(m_categories, self, m_strExtensions, &message))
+        return true;
+    QMessageBox::warning(this, QString::fromLatin1(kQuarnWindowTitle), message);
+    return false;
 }
 
 bool CAddCategoryDialog::EnsureFolder()

@@ -1,14 +1,11 @@
 #include "dialogs/categories/CategoryWorkingCopy.h"
 
+#include "dialogs/categories/ExtensionClash.h"
 #include "util/CategoryFolderSource.h"
 #include "util/CategoryFolders.h"
-#include "util/LanguageText.h"
 
 namespace {
 
-constexpr unsigned int kTextClashStart = 451;
-constexpr unsigned int kTextClashMiddle = 452;
-constexpr unsigned int kTextClashEnd = 453;
 constexpr quint32 kEditedFolderId = 0xFFFFFFFFu; // the folder text being edited
 
 // The working copy as the folder helpers see a category tree, so a move of
@@ -88,22 +85,7 @@ void CCategoryWorkingCopy::SetExtensionText(const QString &text)
 
 int CCategoryWorkingCopy::CheckExtensions(uint32_t nID, const QString &text, QString *message) const
 {
-    const QStringList words = SplitExtensions(text);
-    for (const CATEGORY &other : m_categories) {
-        if (other.CATEGORYID == nID)
-            continue;
-        for (const QString &word : words) {
-            if (!other.FileExt.contains(word, Qt::CaseSensitive))
-                continue;
-            if (message)
-                *message = CLanguageText::Load(kTextClashStart) + word + CLanguageText::Load(kTextClashMiddle)
-                         + other.Name + CLanguageText::Load(kTextClashEnd);
-            return 0;
-        }
-    }
-    if (message)
-        message->clear();
-    return 1;
+    return CExtensionClash::Check(m_categories, nID, text, message);
 }
 
 int CCategoryWorkingCopy::CommitCategory(QString *message)

@@ -37,7 +37,7 @@ public:
     // (then `message` holds the text to show and nothing is taken over).
     int CommitCategory(QString *message = nullptr);
     // 1 and `message` empty when no word of the text is an extension of
-    // another category (compared exactly, with case).
+    // another category, in any letter case (CExtensionClash).
     int CheckExtensions(uint32_t nID, const QString &text, QString *message) const;
     // Category switch: commits a pending edit first; 0 when the commit met a
     // clash, which keeps the category shown.

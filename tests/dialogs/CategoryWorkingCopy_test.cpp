@@ -29,16 +29,20 @@ TEST(CategoryWorkingCopy, ShowingAddsTheFinalSeparatorAndJoinsExtensions)
     EXPECT_FALSE(CCategoryWorkingCopy().HasPendingEdit());
 }
 
-TEST(CategoryWorkingCopy, ExtensionsClashOnlyWhenEqualWithCase)
+// Files are sorted by type whatever its letter case, so "MP3" clashes with
+// "mp3" as it does in the category dialog.
+TEST(CategoryWorkingCopy, ExtensionsClashInAnyLetterCase)
 {
     CCategoryWorkingCopy copy;
     copy.Load(Categories());
     QString message;
-    EXPECT_EQ(copy.CheckExtensions(3, QStringLiteral("avi mp3"), &message), 0);
-    EXPECT_TRUE(message.contains(QStringLiteral("mp3")) && message.contains(QStringLiteral("Music")));
-    EXPECT_EQ(copy.CheckExtensions(3, QStringLiteral("avi MP3"), &message), 1);
+    for (const char *text : {"avi mp3", "avi MP3", "Mp3"}) {
+        EXPECT_EQ(copy.CheckExtensions(3, QString::fromLatin1(text), &message), 0) << text;
+        EXPECT_TRUE(message.contains(QStringLiteral("Music"))) << text;
+    }
+    EXPECT_EQ(copy.CheckExtensions(3, QStringLiteral("avi ogg"), &message), 1);
     EXPECT_TRUE(message.isEmpty());
-    EXPECT_EQ(copy.CheckExtensions(2, QStringLiteral("mp3"), &message), 1) << "its own extensions never clash";
+    EXPECT_EQ(copy.CheckExtensions(2, QStringLiteral("MP3"), &message), 1) << "its own extensions never clash";
 }
 
 TEST(CategoryWorkingCopy, CommitDropsBlanksAndASwitchCommitsFirst)

@@ -200,12 +200,16 @@ TEST_F(OptionsApplyTest, ACategoryClashStopsBeforeTheSettingsOrServicesChange)
     EXPECT_NE(fake.settings.GetConnection().MaxActiveInQueue, 9u);
     EXPECT_EQ(fake.settings.GetScheduler().SchedulerStart, 0u);
 
-    // Once fixed, every category is written, also on later Applies.
+    // "MP3" is the same file type in other letters: refused too.
     pages.categories.SetExtensionText(QStringLiteral("  avi   MP3 "));
+    EXPECT_EQ(Apply(), COptionsApply::APPLY_CATEGORY_CLASH);
+
+    // Once fixed, every category is written, also on later Applies.
+    pages.categories.SetExtensionText(QStringLiteral("  avi   OGG "));
     ASSERT_EQ(Apply(), COptionsApply::APPLY_DONE);
     EXPECT_EQ(fake.steps.filter(QStringLiteral("category")),
               (QStringList{QStringLiteral("category 2 /d/Down/Music mp3,wav"),
-                           QStringLiteral("category 3 /d/Down/Video/ avi,MP3")}));
+                           QStringLiteral("category 3 /d/Down/Video/ avi,OGG")}));
     ASSERT_EQ(Apply(), COptionsApply::APPLY_DONE);
     EXPECT_EQ(fake.steps.filter(QStringLiteral("category")).size(), 2);
 }
