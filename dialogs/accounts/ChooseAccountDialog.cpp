@@ -139,10 +139,7 @@ void CChooseAccountDialog::OnAdd()
         QString key = CAccountStore::LowerSite(site);
         if (m_accounts.Lookup(key).IsEmpty())
             break;
-        if (m_notice)
-            m_notice();
-        else
-            QMessageBox::warning(this, CLanguageText::Load(kTextAccountsCaption), CLanguageText::Load(kTextExists));
+        ShowSiteTaken();
     }
     const QString key = CAccountStore::LowerSite(site);
     AddRow(key, user);
@@ -159,8 +156,16 @@ void CChooseAccountDialog::OnEdit()
         return;
     QString oldSite = item->text(0);
     QString site = oldSite, user = item->text(1), password = m_passwords.value(oldSite);
-    if (!RunEditor(true, site, user, password))
-        return;
+    for (;;) {
+        if (!RunEditor(true, site, user, password))
+            return;
+        // Another account's site is refused: saving would replace that account
+        // and the list would show two rows for it.
+        QString key = CAccountStore::LowerSite(site);
+        if (key == CAccountStore::LowerSite(oldSite) || m_accounts.Lookup(key).IsEmpty())
+            break;
+        ShowSiteTaken();
+    }
     const QString key = CAccountStore::LowerSite(site);
     m_passwords.remove(oldSite);
     m_passwords.insert(key, password);
@@ -171,6 +176,14 @@ void CChooseAccountDialog::OnEdit()
         m_accounts.Add(account);
     if (m_save)
         m_save();
+}
+
+void CChooseAccountDialog::ShowSiteTaken()
+{
+    if (m_notice)
+        m_notice();
+    else
+        QMessageBox::warning(this, CLanguageText::Load(kTextAccountsCaption), CLanguageText::Load(kTextExists));
 }
 
 void CChooseAccountDialog::OnDelete()

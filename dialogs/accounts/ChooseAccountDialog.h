@@ -26,7 +26,8 @@ public:
     // The account editor; tests script it. Returns false for Cancel.
     using EDITOR = std::function<bool(bool editing, QString &site, QString &user, QString &password)>;
     void SetEditor(EDITOR editor) { m_editor = std::move(editor); }
-    // Tests answer the "already exists" notice.
+    // Tests answer the "already exists" notice (an added or edited account
+    // on a site that another account has).
     void SetNotice(std::function<void()> notice) { m_notice = std::move(notice); }
 
     QString ChosenUserName() const { return m_strChosenUser; }
@@ -51,6 +52,7 @@ private:
     void AddRow(const QString &site, const QString &user);
     void OnSelectionChanged();
     bool RunEditor(bool editing, QString &site, QString &user, QString &password);
+    void ShowSiteTaken();
 
     CAccountStore &m_accounts;
     std::function<void()> m_save;

@@ -131,6 +131,48 @@ TEST_F(ChooserTest, ADuplicateSiteIsRefusedAndEditedAgainAndEveryChangeIsSaved)
     EXPECT_EQ(saves, 5) << "changes stay saved after a cancel";
 }
 
+// An edit onto another account's site is refused, as on the options' accounts
+// page: that account is not replaced and the list keeps one row per account.
+TEST_F(ChooserTest, AnEditOntoAnotherAccountsSiteIsRefusedAndNothingIsReplaced)
+{
+    CChooseAccountDialog chooser(accounts, [this] { ++saves; });
+    int editorRuns = 0, notices = 0;
+    chooser.SetNotice([&] { ++notices; });
+    chooser.SetEditor([&](bool editing, QString &site, QString &user, QString &) {
+        EXPECT_TRUE(editing);
+        if (++editorRuns == 1) {
+            site = QStringLiteral("FTP://B.test/"); // bob's, in other letters
+            user = QStringLiteral("mallory");
+            return true;
+        }
+        EXPECT_EQ(site, QStringLiteral("FTP://B.test/")) << "the editor comes back with what was typed";
+        return false; // then cancelled
+    });
+    const auto rows = chooser.List()->findItems(QStringLiteral("http://a.test/"), Qt::MatchExactly, 0);
+    ASSERT_EQ(rows.size(), 1);
+    chooser.List()->setCurrentItem(rows[0]);
+    chooser.OnEdit();
+    EXPECT_EQ(editorRuns, 2);
+    EXPECT_EQ(notices, 1);
+    EXPECT_EQ(saves, 0);
+    QString a = QStringLiteral("http://a.test/"), b = QStringLiteral("ftp://b.test/");
+    EXPECT_EQ(accounts.GetCount(), 2);
+    EXPECT_EQ(accounts.Lookup(a).strUserName, QStringLiteral("ann"));
+    EXPECT_EQ(accounts.Lookup(b).strUserName, QStringLiteral("bob"));
+    EXPECT_EQ(chooser.List()->topLevelItemCount(), 2);
+
+    // Its own site in other letters is no clash.
+    chooser.SetEditor([&](bool, QString &site, QString &user, QString &) {
+        site = QStringLiteral("HTTP://A.test/");
+        user = QStringLiteral("anna");
+        return true;
+    });
+    chooser.OnEdit();
+    EXPECT_EQ(notices, 1);
+    EXPECT_EQ(accounts.Lookup(a).strUserName, QStringLiteral("anna"));
+    EXPECT_EQ(chooser.List()->topLevelItemCount(), 2);
+}
+
 TEST_F(ChooserTest, AProposalOpensTheEditorOnceTheChooserIsUp)
 {
     CChooseAccountDialog chooser(accounts, [this] { ++saves; });
