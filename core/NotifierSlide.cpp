@@ -70,16 +70,26 @@ void CNotifierSlide::Show(const NOTICE_TEXTS &texts, int nSlideInMs, int nSlideO
     case Staying:
         m_texts = NOTICE_TEXTS();
         m_host.Redraw();
-        m_host.StartTimer(TimerStay, m_host.StayMs());
+        StartStay();
         break;
     case SlidingOut:
         m_host.StopTimer(TimerSlideOut);
-        m_host.StartTimer(TimerStay, m_host.StayMs());
+        StartStay();
         m_pos = ShownPosition();
         Place();
         m_host.Redraw();
         break;
     }
+}
+
+void CNotifierSlide::StartStay()
+{
+    // A stay of 0 keeps the notice on screen until it is clicked.
+    const int stay = m_host.StayMs();
+    if (stay > 0)
+        m_host.StartTimer(TimerStay, stay);
+    else
+        m_host.StopTimer(TimerStay);
 }
 
 void CNotifierSlide::Hide()
@@ -124,7 +134,7 @@ void CNotifierSlide::OnTimer(int nTimer)
             Place();
         } else {
             m_host.StopTimer(TimerSlideIn);
-            m_host.StartTimer(TimerStay, m_host.StayMs());
+            StartStay();
             m_state = Staying;
         }
         break;

@@ -20,7 +20,7 @@ public:
     virtual void Redraw() = 0;
     virtual QRect WorkArea() const = 0;   // the screen less its panels
     virtual QSize ScreenSize() const = 0;
-    virtual int StayMs() const = 0;       // NotificationShowDelay x 1000
+    virtual int StayMs() const = 0;       // NotificationShowDelay x 1000; 0: until clicked
 };
 
 // The texts of a notice; all empty make the general notice (caption and
@@ -82,6 +82,7 @@ public:
 
 private:
     void Place() { m_host.PlaceWindow(m_pos, m_size); }
+    void StartStay();
     QPoint ShownPosition() const;
 
     INotifierHost &m_host;

@@ -263,7 +263,8 @@ void CNotifier::SendDesktopNotice(const NOTICE_TEXTS &texts, bool bUpdate)
         m_clicked = texts;
     if (!m_pDesktop)
         return;
-    const int timeout = StayMs() + 2 * kSlideMs;
+    // The desktop's notices never expire with a time-out of 0, like ours.
+    const int timeout = StayMs() > 0 ? StayMs() + 2 * kSlideMs : 0;
     if (bUpdate) {
         m_pDesktop->Notify(texts.strName, CLanguageText::Load(kUpdateLinkText), QStringLiteral("system-software-update"),
                            timeout);

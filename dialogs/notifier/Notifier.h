@@ -54,7 +54,7 @@ public:
     CNotifier(CDownloadStore &store, CSettings &settings);
     ~CNotifier() override;
 
-    // The outside services; the real ones (libcanberra, posix_spawn, D-Bus)
+    // The outside services; the real ones (libcanberra, platform::DetachedProcess, D-Bus)
     // unless a test puts others (not owned) in before Create.
     void SetServices(ISoundPlayer *pSound, IProgramStarter *pStarter, IDesktopNotices *pDesktop);
     // How a clicked notice's file is opened (default: OpenDownloadedFile).

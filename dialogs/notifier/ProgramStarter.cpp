@@ -1,25 +1,16 @@
 #include "dialogs/notifier/ProgramStarter.h"
 
+#include "platform/DetachedProcess.h"
 #include "platform/TraceSink.h"
 #include "util/ThreadLib.h"
 
-#include <QByteArray>
-#include <cerrno>
 #include <cstdint>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <vector>
-
-extern char **environ;
 
 namespace {
 
 quint32 ReapThreadFunc(void *argument)
 {
-    const pid_t pid = static_cast<pid_t>(reinterpret_cast<intptr_t>(argument));
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    platform::DetachedProcess::Wait(static_cast<pid_t>(reinterpret_cast<intptr_t>(argument)));
     return 0;
 }
 
@@ -29,18 +20,8 @@ bool CSpawnProgramStarter::Start(const QString &program, const QStringList &argu
 {
     if (program.isEmpty())
         return false;
-    std::vector<QByteArray> bytes;
-    bytes.push_back(program.toLocal8Bit());
-    for (const QString &argument : arguments)
-        bytes.push_back(argument.toLocal8Bit());
-    std::vector<char *> argv;
-    for (QByteArray &b : bytes)
-        argv.push_back(b.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    // A bare name is looked up in PATH; a path is taken as it stands.
-    const int rc = posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
-    if (rc != 0) {
+    const pid_t pid = platform::DetachedProcess::Start(program, arguments, QString(), nullptr);
+    if (pid < 0) {
         platform::TraceSink::WriteF("CSpawnProgramStarter::Start-1\r\n");
         return false;
     }

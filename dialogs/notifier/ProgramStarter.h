@@ -13,8 +13,11 @@ public:
     virtual bool Start(const QString &program, const QStringList &arguments) = 0;
 };
 
-// posix_spawn; a thread of the thread library reaps the child when it ends,
-// so the user-interface thread never waits and no zombie is left.
+// platform::DetachedProcess, like every program Quarn starts: the program
+// path as it stands (no PATH search), no descriptor of ours, output to
+// /dev/null, a session of its own. A thread of the thread library reaps the
+// child when it ends, so the user-interface thread never waits and no zombie
+// is left.
 class CSpawnProgramStarter : public IProgramStarter
 {
 public:

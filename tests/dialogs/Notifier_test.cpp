@@ -19,8 +19,12 @@
 #include <QMouseEvent>
 #include <QThread>
 #include <algorithm>
+#include <functional>
 #include <mutex>
 #include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace quarn::test;
 
@@ -52,13 +56,15 @@ public:
 class FakeDesktop : public IDesktopNotices
 {
 public:
-    bool Notify(const QString &summary, const QString &body, const QString &, int) override
+    bool Notify(const QString &summary, const QString &body, const QString &, int timeoutMs) override
     {
         notices.push_back({summary, body});
+        timeouts.push_back(timeoutMs);
         return true;
     }
     void Click() { m_onClick(); }
     std::vector<std::pair<QString, QString>> notices;
+    std::vector<int> timeouts;
 };
 
 // The main window as the notifier sees it: a window id that receives posts.
@@ -261,6 +267,41 @@ TEST_F(NotifierTest, AClickTellsTheOwnerWhichOpensTheFileOrItsFolder)
     EXPECT_EQ(file.fileName(), DownloadOpenTarget(file.fileName()));
 }
 
+// "0: until clicked": the notice slides in and stays, far longer than a slide
+// out takes, until it is clicked; the desktop's notice gets no time-out either.
+TEST_F(NotifierTest, ANoticeTimeOfZeroKeepsTheNoticeUntilItIsClicked)
+{
+    COMPLETION_OPTIONS completion = doc->Settings().GetCompletion();
+    completion.NotificationShowDelay = 0;
+    completion.ShutdownComputer = 0;
+    doc->Settings().SetCompletion(completion);
+    const uint32_t id = Add(QStringLiteral("kept.zip"));
+    Run(id);
+    Complete(id);
+    const auto pumpUntil = [](const std::function<bool()> &done, int ms) {
+        QDeadlineTimer deadline(ms);
+        while (!done() && !deadline.hasExpired())
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+    };
+    pumpUntil([this] { return notifier->Slide().GetState() == CNotifierSlide::Staying; }, 10000);
+    ASSERT_EQ(CNotifierSlide::Staying, notifier->Slide().GetState());
+    pumpUntil([] { return false; }, 1500); // several slide-out times
+    EXPECT_EQ(CNotifierSlide::Staying, notifier->Slide().GetState());
+    EXPECT_TRUE(notifier->isVisible());
+    SaveScreenshot(*notifier, QStringLiteral("notifier"), QStringLiteral("until-clicked"));
+    notifier->OpenClickedNotice();
+    EXPECT_EQ(CNotifierSlide::Idle, notifier->Slide().GetState());
+    EXPECT_FALSE(notifier->isVisible());
+
+    notifier->SetCanPlaceWindows(false);
+    const uint32_t second = Add(QStringLiteral("second.zip"));
+    Run(second);
+    Complete(second);
+    Pump();
+    ASSERT_EQ(1u, desktop.timeouts.size());
+    EXPECT_EQ(0, desktop.timeouts[0]) << "a desktop notice without a time-out stays until clicked";
+}
+
 TEST_F(NotifierTest, WithoutWindowPlacementTheDesktopServiceShowsTheSameNotice)
 {
     notifier->SetCanPlaceWindows(false);
@@ -308,13 +349,38 @@ TEST(NotifierServicesTest, TheScannerStartsWithoutAShellAndAMissingSoundPlaysNot
     // A name a shell would run commands from: touch gets it as one argument.
     const QString path = home.Path() + QStringLiteral("/x\" ; touch pwned ; $(id) `id`.zip");
     CSpawnProgramStarter starter;
-    ASSERT_TRUE(starter.Start(QStringLiteral("touch"), {path}));
+    ASSERT_TRUE(starter.Start(QStringLiteral("/usr/bin/touch"), {path}));
     QDeadlineTimer deadline(10000);
     while (!QFile::exists(path) && !deadline.hasExpired())
         QThread::msleep(10);
     EXPECT_TRUE(QFile::exists(path));
     EXPECT_EQ(1u, QDir(home.Path()).entryList(QDir::Files).size());
     EXPECT_FALSE(starter.Start(QStringLiteral("/no/such/scanner"), {path}));
+
+    EXPECT_FALSE(starter.Start(QStringLiteral("touch"), {path})) << "a path as it stands, no search";
+
+    // Started as every program Quarn starts: standard input and error on
+    // /dev/null, and no other descriptor of ours (a plain one stands for the
+    // store's and the sockets' descriptors).
+    const int ours = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(ours, 3);
+    const QString report = home.Path() + QStringLiteral("/descriptors");
+    ASSERT_TRUE(starter.Start(QStringLiteral("/bin/sh"),
+                              {QStringLiteral("-c"),
+                               QStringLiteral("{ readlink /proc/$$/fd/0 /proc/$$/fd/2; ls /proc/$$/fd; } > \"$1.part\";"
+                                              " mv \"$1.part\" \"$1\""),
+                               QStringLiteral("sh"), report}));
+    QDeadlineTimer reported(10000);
+    while (!QFile::exists(report) && !reported.hasExpired())
+        QThread::msleep(10);
+    ::close(ours);
+    QFile lines(report);
+    ASSERT_TRUE(lines.open(QIODevice::ReadOnly));
+    const QStringList seen = QString::fromUtf8(lines.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_GE(seen.size(), 2);
+    EXPECT_EQ(seen[0], QStringLiteral("/dev/null"));
+    EXPECT_EQ(seen[1], QStringLiteral("/dev/null"));
+    EXPECT_FALSE(seen.mid(2).contains(QString::number(ours))) << seen.join(QLatin1Char(' ')).toStdString();
 
     CCanberraSoundPlayer player;
     player.Play(home.Path() + QStringLiteral("/missing.wav"));
