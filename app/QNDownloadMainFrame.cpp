@@ -69,6 +69,7 @@ namespace {
 constexpr unsigned int kMainMenu = 128;
 constexpr unsigned int kTrayMenu = 131;
 constexpr unsigned int kMainToolbar = 128;
+constexpr int kLargeIconSide = 32, kSmallIconSide = 16; // the toolbar's icons, "Large toolbar icons" on and off
 constexpr unsigned int kTextToolbarCaption = 174;
 constexpr unsigned int kTextNewVersion = 501;
 constexpr unsigned int kTextUpdatePage = 320;
@@ -236,6 +237,7 @@ bool CQNDownloadMainFrame::ActivateDownloadChild()
     const bool started = m_pDoc->OnNewDocument();
     m_pDoc->SetDeleteProgressWindow(WindowId());
     m_bAutoCheckUpdate = m_pDoc->Settings().GetGeneral().AutoCheckUpdate != 0;
+    ApplyToolbarLook(); // the icon size is a setting of the document's
 
     m_pChildFrame = new CQNDownloadChildFrame(*m_pDoc, m_options.panes, this);
     setCentralWidget(m_pChildFrame);
@@ -589,7 +591,6 @@ void CQNDownloadMainFrame::BuildToolBar()
 {
     m_pToolBar = new QToolBar(CLanguageText::Load(kTextToolbarCaption), this);
     m_pToolBar->setObjectName(QStringLiteral("Toolbar128"));
-    m_pToolBar->setIconSize(QSize(32, 32));
     addToolBar(Qt::TopToolBarArea, m_pToolBar);
     CLanguageManger *language = Language();
     if (!language)
@@ -788,6 +789,9 @@ void CQNDownloadMainFrame::ApplyToolbarLook()
         platform::RegCloseKey(key);
     }
     m_pToolBar->setToolButtonStyle(textBelow ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
+    // Before the document exists the setting's default, large, holds.
+    const bool large = !m_pDoc || m_pDoc->Settings().GetGeneral().LargeIcons != 0;
+    m_pToolBar->setIconSize(large ? QSize(kLargeIconSide, kLargeIconSide) : QSize(kSmallIconSide, kSmallIconSide));
     for (QAction *action : m_pToolBar->actions()) {
         auto *tool = qobject_cast<QToolButton *>(m_pToolBar->widgetForAction(action));
         if (tool && !textBelow && ShowsCaption(action->data().toInt()))

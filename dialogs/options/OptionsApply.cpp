@@ -10,6 +10,7 @@ namespace {
 
 constexpr unsigned int kTextScannerMissing = 457;
 constexpr unsigned int kTextFolderNotMade = 342;
+constexpr unsigned int kTextFolderMissing = 36490;
 
 // A download folder the user changed; folders compare as the file system
 // does, with case.
@@ -60,6 +61,10 @@ void COptionsApply::Load(OPTIONS_PAGE_VALUES &pages, const CSettings &settings)
     pages.colours = settings.GetColours();
 
     pages.scheduler = settings.GetScheduler();
+    // The page stores what it shows, also a start time it shows but that was
+    // never set.
+    pages.scheduler.SchedulerStartTime =
+        COptionsPageRules::ShownStartTime(pages.scheduler.SchedulerStartTime, QDate::currentDate());
     // Without a start time the duration can only count from now.
     if (!pages.scheduler.SchedulerStart)
         pages.scheduler.SchedulerStopFromNow = 1;
@@ -78,9 +83,13 @@ COptionsApply::RESULT COptionsApply::Check(OPTIONS_PAGE_VALUES &pages, IOptionsS
             return APPLY_SCANNER_REFUSED;
         }
     }
+    // Without a folder every later download would get a relative name.
+    if (completion.DownloadDir.trimmed().isEmpty()) {
+        message = CLanguageText::Load(kTextFolderMissing);
+        return APPLY_FOLDER_REFUSED;
+    }
     const COMPLETION_OPTIONS stored = services.Settings().GetCompletion();
-    if (DownloadDirChanged(completion, stored) && !completion.DownloadDir.isEmpty()
-        && !services.MakeFolder(completion.DownloadDir)) {
+    if (DownloadDirChanged(completion, stored) && !services.MakeFolder(completion.DownloadDir)) {
         message = CLanguageText::Load(kTextFolderNotMade) + QStringLiteral("\n") + completion.DownloadDir;
         return APPLY_FOLDER_REFUSED;
     }

@@ -17,7 +17,7 @@ public:
     enum RESULT {
         APPLY_DONE = 0,
         APPLY_SCANNER_REFUSED, // scanner on without a program that can run
-        APPLY_FOLDER_REFUSED,  // the new download folder cannot be made
+        APPLY_FOLDER_REFUSED,  // no download folder, or the new one cannot be made
         APPLY_CATEGORY_CLASH,  // an extension of two categories
     };
 

@@ -22,6 +22,7 @@
 #include <QStackedWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -130,6 +131,8 @@ void COptionsDialog::BuildTree()
         item->setIcon(0, COptionsPage::LoadIcon(kTreeIcons[i]));
     }
     m_root->setExpanded(true);
+    // Wide enough for the longest title of the language, never narrower than the design's.
+    m_tree->setFixedWidth(std::max(kTreeWidth, m_tree->sizeHintForColumn(0) + 2 * m_tree->frameWidth() + 8));
     connect(m_tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *item) { OnTreeSelection(item); });
     m_tree->setCurrentItem(m_root->child(0));
 }

@@ -3,6 +3,7 @@
 #include "util/LanguageText.h"
 
 #include <QByteArray>
+#include <QTime>
 
 namespace {
 constexpr unsigned int kTextNoSound = 288;
@@ -35,6 +36,29 @@ SYSTEMTIME COptionsPageRules::OnceTime(const SYSTEMTIME &date, const SYSTEMTIME 
     merged.wHour = time.wHour;
     merged.wMinute = time.wMinute;
     return merged;
+}
+
+SYSTEMTIME COptionsPageRules::ShownStartTime(const SYSTEMTIME &stored, const QDate &today)
+{
+    QDate date(stored.wYear, stored.wMonth, stored.wDay);
+    if (!date.isValid())
+        date = today;
+    QTime time(stored.wHour, stored.wMinute);
+    if (!time.isValid())
+        time = QTime(0, 0);
+    return SystemTimeOf(date, time);
+}
+
+SYSTEMTIME COptionsPageRules::SystemTimeOf(const QDate &date, const QTime &time)
+{
+    SYSTEMTIME t{};
+    t.wYear = quint16(date.year());
+    t.wMonth = quint16(date.month());
+    t.wDayOfWeek = quint16(date.dayOfWeek() % 7); // Sunday 0
+    t.wDay = quint16(date.day());
+    t.wHour = quint16(time.hour());
+    t.wMinute = quint16(time.minute());
+    return t;
 }
 
 QString COptionsPageRules::ClockText(time_t now, const QString &format)

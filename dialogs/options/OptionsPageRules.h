@@ -2,7 +2,9 @@
 
 #include "util/SystemTime.h"
 
+#include <QDate>
 #include <QString>
+#include <QTime>
 #include <cstdint>
 #include <ctime>
 
@@ -24,6 +26,12 @@ public:
     // Once time: the date of the date picker with the hour and minute of the
     // time picker.
     static SYSTEMTIME OnceTime(const SYSTEMTIME &date, const SYSTEMTIME &time);
+    // The start time as the scheduler page shows it: a date that is no date
+    // (one never set is all zeros) shows `today`, a time that is no time
+    // 00:00; seconds are not shown and are dropped.
+    static SYSTEMTIME ShownStartTime(const SYSTEMTIME &stored, const QDate &today);
+    // A picker's date and time as a calendar time (day of week from the date).
+    static SYSTEMTIME SystemTimeOf(const QDate &date, const QTime &time);
 
     // The clock text of the scheduler page: local time by the strftime format,
     // at most 128 characters.

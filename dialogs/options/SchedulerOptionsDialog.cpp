@@ -25,30 +25,6 @@ constexpr unsigned int kTextClockFormat = 500;
 constexpr int kClockIntervalMs = 1000;
 const QString kTimeFormat = QStringLiteral("HH:mm AP");
 
-QDate DateOf(const SYSTEMTIME &t)
-{
-    const QDate date(t.wYear, t.wMonth, t.wDay);
-    return date.isValid() ? date : QDate::currentDate();
-}
-
-QTime TimeOf(const SYSTEMTIME &t)
-{
-    const QTime time(t.wHour, t.wMinute);
-    return time.isValid() ? time : QTime(0, 0);
-}
-
-SYSTEMTIME SystemTimeOf(const QDate &date, const QTime &time)
-{
-    SYSTEMTIME t{};
-    t.wYear = quint16(date.year());
-    t.wMonth = quint16(date.month());
-    t.wDayOfWeek = quint16(date.dayOfWeek() % 7); // Sunday 0
-    t.wDay = quint16(date.day());
-    t.wHour = quint16(time.hour());
-    t.wMinute = quint16(time.minute());
-    return t;
-}
-
 } // namespace
 
 CSchedulerOptionsDialog::CSchedulerOptionsDialog(SCHEDULER_OPTIONS &values, QWidget *parent)
@@ -140,9 +116,11 @@ void CSchedulerOptionsDialog::ShowValues()
     m_bShowing = true;
     static_cast<QCheckBox *>(Control(kStart))->setChecked(m_values.SchedulerStart != 0);
     m_startKind->button(m_values.SchedulerStartOnce ? 1 : 0)->setChecked(true);
-    m_date->setDate(DateOf(m_values.SchedulerStartTime));
-    m_onceTime->setTime(TimeOf(m_values.SchedulerStartTime));
-    m_dailyTime->setTime(TimeOf(m_values.SchedulerStartTime));
+    const SYSTEMTIME start = COptionsPageRules::ShownStartTime(m_values.SchedulerStartTime, QDate::currentDate());
+    const QTime time(start.wHour, start.wMinute);
+    m_date->setDate(QDate(start.wYear, start.wMonth, start.wDay));
+    m_onceTime->setTime(time);
+    m_dailyTime->setTime(time);
     static_cast<QCheckBox *>(Control(kStop))->setChecked(m_values.SchedulerStop != 0);
     m_stopFrom->button(m_values.SchedulerStopFromNow ? 1 : 0)->setChecked(true);
     static_cast<QSpinBox *>(Control(kHours))->setValue(m_values.SchedulerStopDuration.wHour);
@@ -179,8 +157,8 @@ void CSchedulerOptionsDialog::OnOnceTimeChanged()
     if (m_bShowing)
         return;
     MarkChanged();
-    m_values.SchedulerStartTime = COptionsPageRules::OnceTime(SystemTimeOf(m_date->date(), QTime(0, 0)),
-                                                              SystemTimeOf(QDate(2000, 1, 1), m_onceTime->time()));
+    m_values.SchedulerStartTime = COptionsPageRules::OnceTime(COptionsPageRules::SystemTimeOf(m_date->date(), QTime(0, 0)),
+                                                              COptionsPageRules::SystemTimeOf(QDate(2000, 1, 1), m_onceTime->time()));
 }
 
 void CSchedulerOptionsDialog::OnDailyTimeChanged()
@@ -190,7 +168,7 @@ void CSchedulerOptionsDialog::OnDailyTimeChanged()
     MarkChanged();
     // The daily time keeps the date of the once setting.
     m_values.SchedulerStartTime = COptionsPageRules::OnceTime(m_values.SchedulerStartTime,
-                                                              SystemTimeOf(QDate(2000, 1, 1), m_dailyTime->time()));
+                                                              COptionsPageRules::SystemTimeOf(QDate(2000, 1, 1), m_dailyTime->time()));
 }
 
 void CSchedulerOptionsDialog::OnDurationChanged()

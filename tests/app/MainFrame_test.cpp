@@ -48,6 +48,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCheckBox>
 #include <QApplication>
 #include <QDockWidget>
 #include <QElapsedTimer>
@@ -397,7 +398,9 @@ TEST_F(MainFrameTest, TheDropWindowCommandFlipsTheStoredValue)
     EXPECT_TRUE(drop->isVisible());
 }
 
-TEST_F(MainFrameTest, TheOptionsCommandOpensTheOptionsDialog)
+// The options command opens the dialog; "Large toolbar icons" there sizes the
+// toolbar's icons once the dialog is left with OK.
+TEST_F(MainFrameTest, TheOptionsCommandOpensTheOptionsDialogAndTheToolbarFollowsLargeIcons)
 {
     CAccountStore accounts;
     CQNDownloadMainFrame::OPTIONS options = FrameOptions();
@@ -405,19 +408,36 @@ TEST_F(MainFrameTest, TheOptionsCommandOpensTheOptionsDialog)
     Make(std::move(options));
     ASSERT_FALSE(HasFatalFailure());
     frame->show();
-    QString seen;
-    QTimer::singleShot(200, [&] {
-        if (auto *dialog = qobject_cast<COptionsDialog *>(QApplication::activeModalWidget())) {
-            seen = dialog->metaObject()->className();
-            dialog->reject();
-        }
-    });
-    QTimer::singleShot(5000, [] {
-        if (QWidget *modal = QApplication::activeModalWidget())
-            modal->close(); // never hang the test
-    });
-    EXPECT_TRUE(frame->OnCommand(command_ids::kOptions));
-    EXPECT_EQ(seen, QStringLiteral("COptionsDialog"));
+    ASSERT_EQ(frame->Document()->Settings().GetGeneral().LargeIcons, 1u);
+    EXPECT_EQ(frame->ToolBar()->iconSize(), QSize(32, 32));
+    const auto runOptions = [&](bool clickLargeIcons) {
+        QString seen;
+        QTimer::singleShot(200, [&] {
+            if (auto *dialog = qobject_cast<COptionsDialog *>(QApplication::activeModalWidget())) {
+                seen = dialog->metaObject()->className();
+                if (!clickLargeIcons) {
+                    dialog->reject();
+                    return;
+                }
+                dialog->findChild<QCheckBox *>(QStringLiteral("2010"))->click();
+                dialog->accept();
+            }
+        });
+        QTimer::singleShot(5000, [] {
+            if (QWidget *modal = QApplication::activeModalWidget())
+                modal->close(); // never hang the test
+        });
+        EXPECT_TRUE(frame->OnCommand(command_ids::kOptions));
+        EXPECT_EQ(seen, QStringLiteral("COptionsDialog"));
+    };
+    runOptions(false);
+    EXPECT_EQ(frame->ToolBar()->iconSize(), QSize(32, 32)) << "Cancel changes nothing";
+    runOptions(true);
+    EXPECT_EQ(frame->Document()->Settings().GetGeneral().LargeIcons, 0u);
+    EXPECT_EQ(frame->ToolBar()->iconSize(), QSize(16, 16));
+    SaveScreenshot(*frame->ToolBar(), QStringLiteral("downloadmainframe"), QStringLiteral("toolbar-small-icons"));
+    runOptions(true);
+    EXPECT_EQ(frame->ToolBar()->iconSize(), QSize(32, 32));
 }
 
 TEST_F(MainFrameTest, TheLanguagePopupListsTheShippedLanguages)

@@ -28,6 +28,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimeEdit>
@@ -191,6 +192,56 @@ TEST_F(OptionsDialogTest, RefusedApplyKeepsTheDialogOpenAndChangesNothing)
     EXPECT_EQ(doc->Service().GetMaxDownloadJob(), 7u);
 }
 
+// Without a download folder every later download would get a relative name:
+// OK shows why on the completion page and stores nothing.
+TEST_F(OptionsDialogTest, AnEmptyDownloadFolderIsRefusedOnTheCompletionPage)
+{
+    const QString stored = doc->Settings().GetCompletion().DownloadDir;
+    ASSERT_FALSE(stored.isEmpty());
+    for (const char *typed : {"", "   "}) {
+        messages.clear();
+        auto dialog = Open();
+        dialog->show();
+        ASSERT_TRUE(dialog->SelectPage(CLanguageText::Load(284)));
+        Find<QLineEdit>(*dialog, 1250)->setText(QString::fromLatin1(typed));
+        dialog->accept();
+        EXPECT_TRUE(dialog->isVisible()) << "'" << typed << "'";
+        EXPECT_EQ(messages, QStringList{CLanguageText::Load(36490)}) << "'" << typed << "'";
+        EXPECT_EQ(dialog->CurrentPage()->Title(), CLanguageText::Load(239));
+        EXPECT_EQ(doc->Settings().GetCompletion().DownloadDir, stored);
+        dialog->reject();
+    }
+}
+
+// The categories page refuses an extension of another category in any letter
+// case, as the category dialog does: Music's "mp3" typed as "MP3" for Video.
+TEST_F(OptionsDialogTest, TheCategoriesPageRefusesAnExtensionOfAnotherCategoryInAnyCase)
+{
+    auto dialog = Open();
+    dialog->show();
+    auto *box = Find<QComboBox>(*dialog, 1028);
+    const int music = box->findText(QStringLiteral("Music"));
+    const int video = box->findText(QStringLiteral("Video"));
+    ASSERT_GE(music, 0);
+    ASSERT_GE(video, 0);
+    CATEGORY stored;
+    ASSERT_EQ(doc->Store().GetCategory(box->itemData(music).toUInt(), stored), 1u);
+    ASSERT_TRUE(stored.FileExt.contains(QStringLiteral("mp3")));
+    ASSERT_TRUE(dialog->SelectPage(CLanguageText::Load(351)));
+    box->setCurrentIndex(video);
+    emit box->activated(video);
+    auto *extensions = Find<QLineEdit>(*dialog, 1267);
+    extensions->end(false);
+    QTest::keyClicks(extensions, QStringLiteral(" MP3"));
+    EXPECT_FALSE(dialog->OnApply());
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("MP3")) && messages[0].contains(QStringLiteral("Music")))
+        << messages[0].toStdString();
+    EXPECT_EQ(dialog->CurrentPage()->Title(), CLanguageText::Load(351));
+    ASSERT_EQ(doc->Store().GetCategory(box->itemData(video).toUInt(), stored), 1u);
+    EXPECT_FALSE(stored.HasExtension(QStringLiteral("mp3"))) << "nothing was stored";
+}
+
 TEST_F(OptionsDialogTest, EnterDoesNothingAndTheRootKeepsThePage)
 {
     auto dialog = Open();
@@ -267,9 +318,50 @@ TEST_F(OptionsDialogTest, TheSchedulerPageShowsTheClockAndKeepsOneStartTime)
     EXPECT_EQ(dialog->Values().scheduler.SchedulerStopDuration.wHour, 24);
 }
 
+// The general page's 2006 is the value that the multi-URL dialog shows as
+// "show the download dialog for each address" (CustomizeEntry): it is named
+// so in every language, and it is the value the switch writes.
+TEST_F(OptionsDialogTest, TheGeneralPageNamesItsListSwitchAsTheMultiURLDialogDoes)
+{
+    constexpr unsigned int kMultiURLDialog = 185, kMultiURLCustomize = 1027;
+    for (const char *language : {"English", "German", "French"}) {
+        UseLanguage(language);
+        auto dialog = Open();
+        auto *customize = Find<QCheckBox>(*dialog, 2006);
+        const QString multiURL = CLanguageText::LoadDialog(kMultiURLDialog, kMultiURLCustomize);
+        ASSERT_FALSE(multiURL.isEmpty());
+        EXPECT_TRUE(customize->text().startsWith(multiURL))
+            << language << ": " << customize->text().toStdString() << " | " << multiURL.toStdString();
+        const uint32_t before = doc->Settings().GetGeneral().CustomizeEntry;
+        customize->click();
+        ASSERT_TRUE(dialog->OnApply()) << messages.join(QLatin1Char('|')).toStdString();
+        EXPECT_NE(doc->Settings().GetGeneral().CustomizeEntry, before) << language;
+    }
+}
+
+// A start time the page shows but the user never touched (stored as all
+// zeros) is stored as shown, and the scheduler arms it.
+TEST_F(OptionsDialogTest, AnUntouchedStartTimeIsStoredAsShownAndArmed)
+{
+    ASSERT_EQ(doc->Settings().GetScheduler().SchedulerStartTime.wYear, 0);
+    auto dialog = Open();
+    Find<QCheckBox>(*dialog, 1044)->click();    // scheduled start on
+    Find<QRadioButton>(*dialog, 1226)->click(); // every day
+    const QDate date = Find<QDateEdit>(*dialog, 1209)->date();
+    const QTime time = Find<QTimeEdit>(*dialog, 1227)->time();
+    ASSERT_TRUE(dialog->OnApply()) << messages.join(QLatin1Char('|')).toStdString();
+    const SYSTEMTIME stored = doc->Settings().GetScheduler().SchedulerStartTime;
+    EXPECT_EQ(QDate(stored.wYear, stored.wMonth, stored.wDay), date);
+    EXPECT_EQ(QTime(stored.wHour, stored.wMinute), time);
+    qint64 start = 0, stop = 0;
+    bool startArmed = false, stopArmed = false;
+    doc->Scheduler().GetScheduleTimes(start, startArmed, stop, stopArmed);
+    EXPECT_TRUE(startArmed);
+}
+
 TEST_F(OptionsDialogTest, ScreenshotsOfEveryPage)
 {
-    for (const char *language : {"English", "German"}) {
+    for (const char *language : {"English", "German", "French"}) {
         UseLanguage(language);
         auto dialog = Open();
         dialog->show();
