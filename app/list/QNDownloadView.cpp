@@ -153,6 +153,22 @@ void CQNDownloadView::ShowStatusWindow(uint32_t nURLID, bool bBringUp)
         bringUp(window);
 }
 
+void CQNDownloadView::CloseStatusWindowsOfRemovedDownloads()
+{
+    // Removing every completed download raises no notice per download, so
+    // their windows learn of it here, with the new list, and close as for a
+    // single removal.
+    std::vector<QPointer<QWidget>> removed;
+    for (const auto &[id, window] : m_statusWindows) {
+        DOWNLOAD_ITEM item;
+        if (window && !m_doc.Store().GetItem(id, item))
+            removed.push_back(window);
+    }
+    for (const QPointer<QWidget> &window : removed)
+        if (window)
+            window->close();
+}
+
 QWidget *CQNDownloadView::StatusWindow(uint32_t nURLID) const
 {
     auto found = m_statusWindows.find(nURLID);
@@ -261,6 +277,7 @@ void CQNDownloadView::DispatchMessage(const CPostedMessage &message)
 
 void CQNDownloadView::OnListReady()
 {
+    CloseStatusWindowsOfRemovedDownloads();
     const uint32_t count = m_doc.ListService().AdoptFetchedList();
     if (count == 0) {
         // An empty list: observers learn of it, the command states stay.

@@ -103,6 +103,7 @@ protected:
 private:
     void DispatchMessage(const class CPostedMessage &message);
     void OnListReady();
+    void CloseStatusWindowsOfRemovedDownloads();
     void OnListNotify(const NOTIFY_RECORD &record);
     void OnRefreshActiveRows();
     void OnStartDownloads(quint64 wParam);

@@ -15,6 +15,8 @@
 #include "dialogs/adding/NewDownloadDialog.h"
 #include "dialogs/adding/ReDownloadDialog.h"
 #include "dialogs/adding/YouTubeQualitySelectionDialog.h"
+#include "dialogs/options/OptionsDialog.h"
+#include "store/AccountStore.h"
 #include "engine/video/HTMLPeeker.h"
 #include "engine/video/ParserLibrary.h"
 #include "platform/Folders.h"
@@ -30,6 +32,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QCryptographicHash>
@@ -620,6 +623,33 @@ TEST_F(DownloadViewTest, StatusWindowsOpenForTheDownloadTheMessageNames)
     for (uint32_t id : {a, b})
         if (QWidget *window = view->StatusWindow(id))
             window->close();
+}
+
+// "Remove completed downloads now" in the options raises no notice per
+// download: the status window of a removed download closes all the same, as
+// it does when one download is removed.
+TEST_F(DownloadViewTest, RemovingTheCompletedDownloadsClosesTheirStatusWindows)
+{
+    const uint32_t done = Add(QStringLiteral("done.bin"), QStringLiteral("http://h/done"), STATUS_COMPLETED);
+    const uint32_t kept = Add(QStringLiteral("kept.bin"), QStringLiteral("http://h/kept"));
+    ShowAll();
+    for (uint32_t id : {done, kept}) {
+        CWindowRegistry::Post(view->WindowId(), UM_SHOW_DOWNLOAD_STATUS, id, 1);
+        QCoreApplication::sendPostedEvents(view.get());
+        ASSERT_NE(view->StatusWindow(id), nullptr);
+    }
+    QPointer<QWidget> doneWindow = view->StatusWindow(done);
+    CAccountStore accounts;
+    COptionsDialog options(*doc, accounts, [] {});
+    const COptionsPage::MessageHook before =
+        COptionsPage::SetMessageHook([](const QString &, QMessageBox::Icon) { return QMessageBox::Yes; });
+    options.findChild<QPushButton *>(QStringLiteral("1258"))->click();
+    COptionsPage::SetMessageHook(before);
+    EXPECT_TRUE(PumpUntil([&] { return doneWindow.isNull(); }, 10000)) << "the removed download's window closed";
+    EXPECT_EQ(view->StatusWindow(done), nullptr);
+    ASSERT_NE(view->StatusWindow(kept), nullptr);
+    EXPECT_TRUE(view->StatusWindow(kept)->isVisible());
+    view->StatusWindow(kept)->close();
 }
 
 // A video page without the asked quality: the page fetcher, reading the
