@@ -40,7 +40,7 @@ int CDownloadAdding::AddDownload(const QString &url, const QString &fileName, ui
                                  const QString &cookie, uint32_t startChoice)
 {
     const int result = m_adder.AddDownload(url, fileName, silent, cookie, startChoice);
-    return result == CDownloadAdder::ADD_OK || result == CDownloadAdder::ADD_EXISTS ? TAKEN : NOT_TAKEN;
+    return CDownloadAdder::Taken(result) ? TAKEN : NOT_TAKEN;
 }
 
 int CDownloadAdding::AddWithSettings(const QString &url, const QString &fileName, const QString &cookie)

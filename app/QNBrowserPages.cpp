@@ -74,7 +74,7 @@ int CQNBrowserPages::AddWithSettings(const QString &url, const QString &fileName
     const DOWNLOAD_OPTIONS download = doc->Settings().GetDownload();
     const int result =
         adding->Adder().AddDownload(url, fileName, download.OnStartDL, QString(), download.StartSetting);
-    return result == CDownloadAdder::ADD_NOTHING ? 0 : 1;
+    return CDownloadAdder::Taken(result) ? 1 : 0;
 }
 
 int CQNBrowserPages::AddDownload(const QString &url, const QString &fileName)

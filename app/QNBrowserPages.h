@@ -43,7 +43,9 @@ public:
     void ClearDetectedVideos() override;
     std::vector<VIDEO_PARSE_RESULT> DetectedVideos() const override;
 
-    // The application's add routine as the settings say.
+    // The application's add routine as the settings say: 1 when the link was
+    // taken (added or already listed), 0 when it is left to the page (the
+    // dialog cancelled, the store refused it, no download side).
     static int AddWithSettings(const QString &url, const QString &fileName);
 
 private:

@@ -126,7 +126,9 @@ CQNBrowserView *CQNBrowserTabs::OpenNewWindowTab(const QString &openerURL)
 {
     // The opener's address keeps the new tab from loading the start page; the
     // engine loads the pop-up into it.
+    CQNBrowserView *opener = ActiveView();
     CQNBrowserView *view = AddView(false);
+    view->SetOpenedForNewWindow(opener);
     view->Doc().SetURL(openerURL);
     UpdateTab(view);
     return view;
@@ -157,6 +159,15 @@ void CQNBrowserTabs::CloseView(CQNBrowserView *view)
     // when they go first.
     m_closing.append(view);
     view->deleteLater();
+}
+
+CQNBrowserView *CQNBrowserTabs::CloseNewWindowTab(CQNBrowserView *view)
+{
+    const QPointer<CQNBrowserView> opener = view->Opener();
+    CloseView(view);
+    if (opener && IndexOf(opener) >= 0)
+        m_pHost->setCurrentWidget(opener);
+    return ActiveView();
 }
 
 void CQNBrowserTabs::OnTabCloseRequested(int index)
@@ -398,7 +409,12 @@ void CQNBrowserTabs::OnDownloadRequested(QWebEngineDownloadRequest *download)
 {
     const QString suggested =
         QDir(download->downloadDirectory()).filePath(download->downloadFileName());
+    // The save dialog runs an event loop of its own, in which the request can
+    // end (its page closed): it is touched afterwards only while it is there.
+    const QPointer<QWebEngineDownloadRequest> request = download;
     const QString path = m_savePrompt ? m_savePrompt(suggested) : QString();
+    if (!request)
+        return;
     if (path.isEmpty()) {
         download->cancel();
         return;

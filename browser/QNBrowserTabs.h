@@ -107,6 +107,10 @@ public:
     // Calls from the views.
     CQNBrowserView *OpenNewWindowTab(const QString &openerURL);
     void CloseView(CQNBrowserView *view);
+    // Closes a new window's tab that showed nothing (its link was caught as a
+    // download) and makes the tab it was opened from current again; the
+    // active view after that.
+    CQNBrowserView *CloseNewWindowTab(CQNBrowserView *view);
     void ViewNavigationChanged(CQNBrowserView *view);
     void ViewProgressChanged(CQNBrowserView *view);
     void OnTopLevelNavigation(CQNBrowserView *view);

@@ -118,6 +118,7 @@ bool CQNBrowserView::BeforeNavigate(const QUrl &url, bool isMainFrame)
         return false;
     }
     // A new page: its own detect type, and the detected-video list starts over.
+    m_bNewWindowUnused = false;
     CVideoParseService *service = m_pTabs->VideoService();
     m_detectType->store(-1);
     if (service) {
@@ -128,12 +129,34 @@ bool CQNBrowserView::BeforeNavigate(const QUrl &url, bool isMainFrame)
     return true;
 }
 
+void CQNBrowserView::SetOpenedForNewWindow(CQNBrowserView *opener)
+{
+    m_opener = opener;
+    m_bNewWindowUnused = true;
+}
+
 void CQNBrowserView::CatchDownload(const QString &url)
 {
-    const int taken = m_pTabs->Frame() ? m_pTabs->Frame()->AddDownload(url, QString()) : 0;
-    // Cancelled in the new-download dialog: the engine's own download path.
-    if (taken == 0 && m_pPage)
-        m_pPage->download(QUrl(url));
+    const QPointer<CQNBrowserTabs> tabs = m_pTabs;
+    if (!tabs)
+        return;
+    // A tab opened only for this link goes, and the tab the user was on comes
+    // back before the add asks anything.
+    QPointer<CQNBrowserView> owner = this;
+    if (m_bNewWindowUnused)
+        owner = tabs->CloseNewWindowTab(this);
+    IBrowserFrame *frame = tabs->Frame();
+    const int taken = frame ? frame->AddDownload(url, QString()) : 0;
+    // The add may have run the new-download dialog, whose event loop can close
+    // a tab (a page's window.close()) and delete its view, this one too: from
+    // here on only what the guards say is still there is touched.
+    if (taken != 0 || !tabs)
+        return;
+    // Cancelled in the new-download dialog, or refused: the engine's own
+    // download, through the tab the user is on when this one is gone.
+    CQNBrowserView *target = owner ? owner.data() : tabs->ActiveView();
+    if (target && target->Page())
+        target->Page()->download(QUrl(url));
 }
 
 QWebEnginePage *CQNBrowserView::OnNewWindow()

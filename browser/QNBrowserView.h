@@ -95,6 +95,12 @@ public:
     // The tab frame sets it just before the tab goes.
     void SetClosing();
 
+    // A tab opened for a page's new window (target=_blank, window.open) from
+    // the tab the user was on; until it shows a page of its own, a link it
+    // is opened for that is caught as a download closes it again.
+    void SetOpenedForNewWindow(CQNBrowserView *opener);
+    CQNBrowserView *Opener() const { return m_opener.data(); }
+
     // IVideoBrowserView
     QString GetPageTitle() const override;
 
@@ -145,6 +151,8 @@ private:
     bool m_bBackEnabled = false;
     bool m_bForwardEnabled = false;
     bool m_bClosing = false;
+    QPointer<CQNBrowserView> m_opener;  // the user's tab, for a new window's tab
+    bool m_bNewWindowUnused = false;    // a new window's tab that has shown no page yet
     QImage m_favicon;
     QString m_strFaviconDomain;
     int m_nAnimationFrame = -1;

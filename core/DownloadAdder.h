@@ -28,6 +28,9 @@ public:
     // else the store's result; pURLID gets the new or the listed download.
     int AddDownload(const QString &url, const QString &fileName, uint32_t silent, const QString &cookie,
                     uint32_t startSetting, uint32_t *pURLID = nullptr);
+    // Whether a page's link was taken by an AddDownload result: added or
+    // already listed. A cancel or a store refusal leaves the link to the page.
+    static bool Taken(int result) { return result == ADD_OK || result == ADD_EXISTS; }
     // As the settings say: silent with "OnStartDL", started with "StartSetting".
     int AddWithSettings(const QString &url, const QString &fileName, const QString &cookie);
 

@@ -13,6 +13,9 @@
 #include "browser/IndicatorStatusBar.h"
 #include "app/QNBrowserMainFrame.h"
 #include "app/QNBrowserPages.h"
+#include "app/QNDownloadMainFrame.h"
+#include "app/QuarnApp.h"
+#include "core/QNDownloadDoc.h"
 #include "browser/QNBrowserTabs.h"
 #include "browser/QNBrowserView.h"
 #include "engine/video/VideoParseService.h"
@@ -22,9 +25,13 @@
 #include "support/TestFiles.h"
 #include "support/gui/EnglishProgramTest.h"
 #include "support/gui/Screenshots.h"
+#include "util/LanguageText.h"
 #include "util/ThreadLib.h"
 
+#include <QApplication>
 #include <QMenu>
+#include <QMessageBox>
+#include <QTimer>
 #include <QPainter>
 #include <QWebEngineProfile>
 #include <gtest/gtest.h>
@@ -37,6 +44,8 @@ std::string S(const QString &s)
 {
     return s.toStdString();
 }
+
+constexpr unsigned int kTextNotAdded = 295; // the download side's "could not be added"
 
 class NoPrompts : public IMainFramePrompts
 {
@@ -67,20 +76,20 @@ protected:
         EnglishProgramTest::TearDown();
     }
 
-    void Open()
+    // The pages record what they are asked to add, or, with the real routine,
+    // add through the application's download side.
+    void Open(bool realAddRoutine = false)
     {
         CQNBrowserMainFrame::OPTIONS options;
         options.pLanguage = language.get();
         options.pPrompts = &m_prompts;
         m_frame = std::make_unique<CQNBrowserMainFrame>(options);
         m_profile = new QWebEngineProfile(m_frame.get()); // off the record
-        auto pages = std::make_unique<CQNBrowserPages>(
-            *m_frame,
-            [this](const QString &url, const QString &name) {
-                m_added.push_back({url, name});
-                return 1;
-            },
-            m_profile);
+        CQNBrowserPages::AddRoutine record = [this](const QString &url, const QString &name) {
+            m_added.push_back({url, name});
+            return 1;
+        };
+        auto pages = std::make_unique<CQNBrowserPages>(*m_frame, realAddRoutine ? nullptr : record, m_profile);
         m_pages = pages.get();
         m_frame->SetPages(std::move(pages));
         m_frame->resize(1200, 720);
@@ -171,6 +180,72 @@ TEST_F(BrowserPagesTest, VideosOfThePagesReachTheDetectedVideoMenu)
     }
     SaveScreenshot(shot, QStringLiteral("browser"), QStringLiteral("detected-video-menu"));
     menu->close();
+}
+
+// The pages' own add routine, over the application's real download side: a
+// caught link that the store refuses is left to the engine's own download,
+// as the browser window's AddDownload leaves it, and is not dropped.
+TEST_F(BrowserPagesTest, ALinkTheStoreRefusesIsLeftToTheEnginesOwnDownload)
+{
+    NginxServer server;
+    ASSERT_TRUE(server.WriteFile(QStringLiteral("index.html"),
+                                 "<html><head><title>Files</title></head><body>"
+                                 "<a id='zip' href='/files/a.zip'>a.zip</a></body></html>"));
+    ASSERT_TRUE(server.WriteFile(QStringLiteral("files/a.zip"), PatternBytes(4000, 3, 17)));
+    ASSERT_TRUE(server.Start()) << S(server.Error());
+    CQuarnApp app;
+    theApp = &app;
+    CQNDownloadMainFrame::OPTIONS downloadOptions;
+    downloadOptions.doc.strDataFolder = m_home.DataHome() + QStringLiteral("/store");
+    downloadOptions.pLanguage = language.get();
+    downloadOptions.pPrompts = &m_prompts;
+    downloadOptions.bTray = false;
+    downloadOptions.bTimers = false;
+    auto download = std::make_unique<CQNDownloadMainFrame>(std::move(downloadOptions));
+    ASSERT_TRUE(download->ActivateDownloadChild());
+    app.m_pDownloadFrame = download.get();
+    CQNDownloadDoc *doc = download->Document();
+    DOWNLOAD_OPTIONS settings = doc->Settings().GetDownload();
+    settings.OnStartDL = 1; // no new-download dialog
+    doc->Settings().SetDownload(settings);
+    Open(true);
+    CQNBrowserTabs &tabs = m_pages->Tabs();
+    tabs.SetExtensionList(QStringLiteral("zip"));
+    QStringList saveQuestions;
+    tabs.SetSavePrompt([&](const QString &suggested) {
+        saveQuestions << suggested;
+        return QString();
+    });
+    // From here the store refuses every add, as one that cannot write does.
+    doc->Store().Close();
+    QStringList messages;
+    QTimer answer;
+    answer.setInterval(50);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            messages << box->text();
+            box->close();
+        }
+    });
+    answer.start();
+
+    CQNBrowserView *view = tabs.OpenURL(server.Url(QStringLiteral("/index.html")));
+    ASSERT_TRUE(WaitUntil([&] { return view->GetProgressState() == 3 && view->Doc().GetTitle() == QLatin1String("Files"); }));
+    bool clicked = false;
+    view->Page()->runJavaScript(QStringLiteral("document.getElementById('zip').click()"),
+                                [&](const QVariant &) { clicked = true; });
+    ASSERT_TRUE(WaitUntil([&] { return clicked; }));
+    ASSERT_TRUE(WaitUntil([&] { return !saveQuestions.isEmpty(); }, 20000))
+        << "the refused link went to the engine's own download";
+    answer.stop();
+    EXPECT_TRUE(saveQuestions[0].endsWith(QLatin1String("a.zip"))) << S(saveQuestions[0]);
+    EXPECT_EQ(messages, QStringList{CLanguageText::Load(kTextNotAdded)}) << "the refusal was told";
+    EXPECT_TRUE(m_added.empty());
+
+    m_frame.reset();
+    download.reset();
+    app.m_pDownloadFrame = nullptr;
+    theApp = nullptr;
 }
 
 TEST_F(BrowserPagesTest, TheWindowsPageMessagesAndStatusBar)

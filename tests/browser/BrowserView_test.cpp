@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QFile>
 #include <QMenu>
+#include <QPointer>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -47,8 +48,7 @@ struct FakeFrame : IBrowserFrame
         if (!doc)
             return addResult;
         CDownloadAdder adder(*doc, addHost);
-        const int result = adder.AddDownload(url, fileName, 1, QString(), 1);
-        return result == CDownloadAdder::ADD_NOTHING ? 0 : 1;
+        return CDownloadAdder::Taken(adder.AddDownload(url, fileName, silent, QString(), 1)) ? 1 : 0;
     }
     void SetStatusText(const QString &text) override { status << text; }
     void SetProgress(int percent) override { progress = percent; }
@@ -66,6 +66,7 @@ struct FakeFrame : IBrowserFrame
     std::vector<ADDED> added;
     int addResult = 1;
     CQNDownloadDoc *doc = nullptr;
+    uint32_t silent = 1; // 0: through the add host's new-download dialog
     FakeAddHost addHost;
     QStringList status;
     int progress = -1;
@@ -77,7 +78,10 @@ const QByteArray kIndex = R"(<html><head><title>?Index</title></head><body>
 <h1>Index</h1>
 <p><a id="zip" href="/files/archive.zip">archive.zip</a> | <a id="page" href="/other.html">other page</a></p>
 <p><a id="pop" href="#" onclick="window.open('/popup.html'); return false;">pop-up</a>
- | <a id="closer" href="#" onclick="window.open('/closer.html'); return false;">closing pop-up</a></p>
+ | <a id="closer" href="#" onclick="window.open('/closer.html'); return false;">closing pop-up</a>
+ | <a id="closingzip" href="#" onclick="window.open('/closingzip.html'); return false;">pop-up that asks for a file and closes</a></p>
+<p><a id="blankzip" href="/files/archive.zip" target="_blank">archive in a new window</a>
+ | <a id="openzip" href="#" onclick="window.open('/files/archive.zip'); return false;">archive by window.open</a></p>
 <iframe id="frame" src="/frame.html" width="300" height="60"></iframe>
 </body></html>)";
 
@@ -100,6 +104,12 @@ protected:
         ASSERT_TRUE(m_server.WriteFile(QStringLiteral("closer.html"),
                                        "<html><head><title>Closer</title></head><body>"
                                        "<script>setTimeout(function(){window.close();}, 200);</script></body></html>"));
+        // Asks for a listed file, then closes itself while the add runs.
+        ASSERT_TRUE(m_server.WriteFile(QStringLiteral("closingzip.html"),
+                                       "<html><head><title>Closing</title></head><body><script>"
+                                       "setTimeout(function(){ location.href = '/files/archive.zip';"
+                                       " setTimeout(function(){ window.close(); }, 400); }, 100);"
+                                       "</script></body></html>"));
         ASSERT_TRUE(m_server.WriteFile(QStringLiteral("error.html"),
                                        "<html><head><title>Error</title></head><body>"
                                        "<script>throw new Error('broken');</script></body></html>"));
@@ -248,6 +258,62 @@ TEST_F(BrowserViewTest, PopUpsOpenTabsAndCloseThem)
     ASSERT_TRUE(WaitUntil([&] { return m_host.count() == 2; })) << "window.close() closes the tab";
     EXPECT_EQ(m_tabs->ViewAt(0), opener);
     EXPECT_EQ(m_tabs->ViewAt(1), popup);
+}
+
+// A link to a listed type opened in a new window (target=_blank or
+// window.open) is caught; the tab opened only for it closes again and the
+// user's tab is the current one once more.
+TEST_F(BrowserViewTest, ACaughtLinkInANewWindowLeavesNoEmptyTab)
+{
+    CQNBrowserView *opener = Open(QStringLiteral("/index.html"));
+    ASSERT_TRUE(opener);
+    const QString archive = m_server.Url(QStringLiteral("/files/archive.zip"));
+    for (const char *link : {"blankzip", "openzip"}) {
+        const size_t before = m_frame.added.size();
+        RunScript(opener, QStringLiteral("document.getElementById('%1').click()").arg(QLatin1String(link)));
+        ASSERT_TRUE(WaitUntil([&] { return m_frame.added.size() > before; })) << link;
+        EXPECT_EQ(S(m_frame.added.back().url), S(archive)) << link;
+        ASSERT_TRUE(WaitUntil([&] { return m_host.count() == 1; }, 5000)) << link << ": the new window's tab went";
+        EXPECT_EQ(m_tabs->ActiveView(), opener) << link;
+        EXPECT_EQ(S(opener->Doc().GetTitle()), "Index") << link;
+    }
+    Settle(300);
+    SaveScreenshot(m_host, QStringLiteral("browser"), QStringLiteral("caught-new-window"));
+}
+
+// A pop-up asks for a listed file and closes itself while the new-download
+// dialog runs: its view goes inside the dialog's event loop. Cancelled, the
+// file goes to the engine's own download through the tab the user is on.
+TEST_F(BrowserViewTest, APageThatClosesItselfWhileTheAddDialogRunsIsNotTouchedAfterwards)
+{
+    AddingDoc docs;
+    m_frame.doc = docs.doc.get();
+    m_frame.silent = 0;
+    bool viewGoneInDialog = false;
+    m_frame.addHost.dialog = [&](NEW_DOWNLOAD_VALUES &) {
+        QDialog dialog(&m_host);
+        dialog.setWindowTitle(QStringLiteral("New download"));
+        QPointer<CQNBrowserView> popup = m_tabs->ActiveView();
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (!popup)
+                dialog.reject();
+        });
+        poll.start(20);
+        QTimer::singleShot(15000, &dialog, &QDialog::reject); // never hang the test
+        dialog.exec();
+        viewGoneInDialog = popup.isNull();
+        return false; // cancelled
+    };
+    CQNBrowserView *opener = Open(QStringLiteral("/index.html"));
+    RunScript(opener, QStringLiteral("document.getElementById('closingzip').click()"));
+    ASSERT_TRUE(WaitUntil([&] { return !m_frame.added.empty(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !m_saveQuestions.isEmpty(); }, 15000))
+        << "the cancelled file reached the engine's own download";
+    EXPECT_TRUE(viewGoneInDialog) << "the pop-up closed while the dialog ran";
+    EXPECT_TRUE(m_saveQuestions.last().endsWith(QLatin1String("archive.zip"))) << S(m_saveQuestions.last());
+    EXPECT_EQ(m_host.count(), 1);
+    EXPECT_EQ(m_tabs->ActiveView(), opener);
 }
 
 TEST_F(BrowserViewTest, ScriptErrorsAndActiveXAlertsOnlyReachTheStatusLine)
