@@ -132,7 +132,8 @@ void COptionsDialog::BuildTree()
     }
     m_root->setExpanded(true);
     // Wide enough for the longest title of the language, never narrower than the design's.
-    m_tree->setFixedWidth(std::max(kTreeWidth, m_tree->sizeHintForColumn(0) + 2 * m_tree->frameWidth() + 8));
+    const int titles = static_cast<const QAbstractItemView *>(m_tree)->sizeHintForColumn(0);
+    m_tree->setFixedWidth(std::max(kTreeWidth, titles + 2 * m_tree->frameWidth() + 8));
     connect(m_tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *item) { OnTreeSelection(item); });
     m_tree->setCurrentItem(m_root->child(0));
 }

@@ -16,6 +16,7 @@
 #include "dialogs/adding/ReDownloadDialog.h"
 #include "dialogs/adding/YouTubeQualitySelectionDialog.h"
 #include "dialogs/options/OptionsDialog.h"
+#include "dialogs/options/OptionsPage.h"
 #include "store/AccountStore.h"
 #include "engine/video/HTMLPeeker.h"
 #include "engine/video/ParserLibrary.h"

@@ -33,6 +33,7 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <QPainter>
+#include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <gtest/gtest.h>
 
