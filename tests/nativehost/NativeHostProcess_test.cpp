@@ -349,7 +349,7 @@ TEST(FreshHome, QuarnStartedOnceMakesTheLauncherAndTheHostWork)
 
     QProcess quarn;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const auto &[name, value] : QuarnEnvironment(home))
+    for (const auto &[name, value] : kQuarnEnvironment)
         environment.insert(name, value);
     quarn.setProcessEnvironment(environment);
     quarn.start(kQuarn, {});
@@ -357,15 +357,15 @@ TEST(FreshHome, QuarnStartedOnceMakesTheLauncherAndTheHostWork)
     ASSERT_TRUE(WindowAnswers());
 
     const QString launcher = QStringLiteral(QUARN_PROGRAM_DIR "/QNLauncher");
-    PROGRAM_RUN run = RunProgram(launcher, {"/MOZ", "/turnoffpromptff"}, {}, QuarnEnvironment(home));
+    PROGRAM_RUN run = RunProgram(launcher, {"/MOZ", "/turnoffpromptff"}, {}, kQuarnEnvironment);
     ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
     const QString urlA = nginx.Url(QStringLiteral("/launched.zip"));
-    run = RunProgram(launcher, {"/MOZ", "/URL:" + urlA}, {}, QuarnEnvironment(home));
+    run = RunProgram(launcher, {"/MOZ", "/URL:" + urlA}, {}, kQuarnEnvironment);
     EXPECT_EQ(run.exitCode, 0) << "the launcher found the program: " << run.errors.toStdString();
 
     const QString urlB = nginx.Url(QStringLiteral("/hosted.zip"));
     run = RunProgram(kHost, {}, Frame("\"type:download||url:" + urlB.toUtf8() + "||title:hosted||extension:zip||\""),
-                     QuarnEnvironment(home), 60000);
+                     kQuarnEnvironment, 60000);
     EXPECT_EQ(run.output, Reply("successful"));
 
     std::vector<DOWNLOAD_ITEM> items;
