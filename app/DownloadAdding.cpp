@@ -77,7 +77,11 @@ bool CDownloadAdding::AddDetectedVideo(int index)
 
 void CDownloadAdding::AddDroppedText(const QString &text)
 {
-    if (m_pFrame && m_pFrame->isVisible()) {
+    // A drop while the program shows brings the download side up; one while it
+    // is hidden (in the tray) adds quietly.
+    QWidget *current = theApp ? theApp->MainFrame() : m_pFrame;
+    if (m_pFrame && current && current->isVisible()) {
+        SwitchToDownloadSide();
         m_pFrame->showNormal();
         m_pFrame->raise();
         m_pFrame->activateWindow();

@@ -28,6 +28,7 @@
 #include "app/QuarnApp.h"
 #include "dialogs/common/LanguagePictures.h"
 #include "app/QNBrowserMainFrame.h"
+#include "browser/BrowserMessages.h"
 #include "core/SearchAddress.h"
 #include "app/ToolbarButtons.h"
 #include "core/UpdateCheckWorker.h"
@@ -77,6 +78,8 @@ constexpr unsigned int kTextHelpAddress = 328;
 constexpr unsigned int kIconProgram = 128;
 constexpr unsigned int kDropWindowFace = 166;
 constexpr int kDropWindowAlpha = 100;
+constexpr int kStatusPanePadding = 12; // the status bar's own spacing around a pane's text
+constexpr unsigned int kListMenu = 152;
 constexpr unsigned int kDropWindowMenu = 153;
 constexpr unsigned int kCategoryMenu = 168;
 constexpr int kNoCategoryCommand = command_ids::kNoCategory;
@@ -270,6 +273,8 @@ void CQNDownloadMainFrame::ConnectView()
 {
     CQNDownloadView *view = View();
     connect(view, &CQNDownloadView::commandStatesChanged, this, &CQNDownloadMainFrame::ApplyCommandStates);
+    connect(view, &CQNDownloadView::contextMenuRequested, this,
+            [this](const QPoint &at) { ShowMenu(kListMenu, at); });
     connect(view, &CQNDownloadView::openRequested, this, [](const QString &path, bool bFolder) {
         if (CDesktopOpen::IsWebAddress(path))
             CDesktopOpen::OpenWebAddress(path);
@@ -376,6 +381,8 @@ void CQNDownloadMainFrame::InstallHandlers()
     SetCommandHandler(MAIN_TARGET::ImportList, [this](int) { OnImportList(); });
     SetCommandHandler(MAIN_TARGET::CustomiseBars, [this](int) { OnCustomiseBars(); });
     SetCommandHandler(MAIN_TARGET::Restore, [this](int) { OnRestore(); });
+    SetCommandHandler(MAIN_TARGET::StartLink,
+                      [this](int link) { ForwardToBrowser(UM_OPEN_START_LINK, quint64(link)); });
     SetCommandHandler(MAIN_TARGET::Exit, [this](int) {
         SetQuitting(true);
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
@@ -498,8 +505,9 @@ void CQNDownloadMainFrame::UpdatePaneChecks()
 
 void CQNDownloadMainFrame::OnCaptionSearch(const QString &address)
 {
-    // The browser window opens searches once it exists; until then the desktop does.
-    CDesktopOpen::OpenWebAddress(address);
+    // Without a browser window (it failed to start) the desktop's browser opens it.
+    if (!ForwardToBrowser(UM_OPEN_URL, 0, address))
+        CDesktopOpen::OpenWebAddress(address);
 }
 
 void CQNDownloadMainFrame::FindLanguageMenu()
@@ -529,11 +537,29 @@ void CQNDownloadMainFrame::OnCaptionMessage(uint32_t message)
         break;
     case UM_SHOW_DOWNLOAD_SIDE:
         break; // this is the download side
+    case UM_OPEN_VENDOR_SITE:
+        ForwardToBrowser(message, 0);
+        break;
     default:
-        // The browser window's messages (vendor site, navigation) reach it once it exists.
         platform::TraceSink::WriteF("CQNDownloadMainFrame::OnCaptionMessage-%u\r\n", unsigned(message));
         break;
     }
+}
+
+bool CQNDownloadMainFrame::ForwardToBrowser(uint32_t message, quint64 wParam, const QString &text)
+{
+    CQNBrowserMainFrame *browser = theApp ? theApp->m_pBrowserFrame : nullptr;
+    if (!browser) {
+        platform::TraceSink::WriteF("CQNDownloadMainFrame::ForwardToBrowser-%u\r\n", unsigned(message));
+        return false;
+    }
+    // Pages open on the browser side, so the user sees them where they open.
+    theApp->SwitchMainFrame(CQuarnApp::MODE_BROWSER, false);
+    CPostedMessage event(message, wParam);
+    if (!text.isNull())
+        event.SetPayload(std::make_unique<QString>(text));
+    QCoreApplication::sendEvent(browser, &event);
+    return true;
 }
 
 QMenu *CQNDownloadMainFrame::BuildMenu(const QList<LANGUAGE_MENU_ITEM> &items, QWidget *parent)
@@ -592,6 +618,19 @@ void CQNDownloadMainFrame::BuildToolBar()
     m_pToolBar = new QToolBar(CLanguageText::Load(kTextToolbarCaption), this);
     m_pToolBar->setObjectName(QStringLiteral("Toolbar128"));
     addToolBar(Qt::TopToolBarArea, m_pToolBar);
+    LoadToolbarButtons();
+    // The user's arrangement, when one was kept and reads.
+    QList<int> buttons = m_defaultButtons;
+    QByteArray stored;
+    if (CAppProfile::ReadBinary(kProfileSection, kToolbarButtonsEntry, stored))
+        CToolbarButtons::Decode(stored, ToolbarCommands(), buttons);
+    FillToolBar(buttons);
+}
+
+void CQNDownloadMainFrame::LoadToolbarButtons()
+{
+    m_defaultButtons.clear();
+    m_toolbarPictures.clear();
     CLanguageManger *language = Language();
     if (!language)
         return;
@@ -604,12 +643,14 @@ void CQNDownloadMainFrame::BuildToolBar()
         if (!button.strPicture.isEmpty())
             m_toolbarPictures.insert(command, button.strPicture);
     }
-    // The user's arrangement, when one was kept and reads.
-    QList<int> buttons = m_defaultButtons;
-    QByteArray stored;
-    if (CAppProfile::ReadBinary(kProfileSection, kToolbarButtonsEntry, stored))
-        CToolbarButtons::Decode(stored, ToolbarCommands(), buttons);
-    FillToolBar(buttons);
+}
+
+QList<int> CQNDownloadMainFrame::ToolbarButtons() const
+{
+    QList<int> buttons;
+    for (QAction *action : m_pToolBar->actions())
+        buttons << (action->isSeparator() ? 0 : action->data().toInt());
+    return buttons;
 }
 
 QSet<int> CQNDownloadMainFrame::ToolbarCommands() const
@@ -697,10 +738,7 @@ void CQNDownloadMainFrame::FillToolBar(const QList<int> &buttons)
 void CQNDownloadMainFrame::OnCustomiseBars()
 {
     CLanguageManger *language = Language();
-    QList<int> current;
-    for (QAction *action : m_pToolBar->actions()) {
-        current << (action->isSeparator() ? 0 : action->data().toInt());
-    }
+    const QList<int> current = ToolbarButtons();
     auto textOf = [this](int command) {
         if (command == int(CComboBoxURLSearch::kCommandID))
             return LanguageDialogText(CCustomizeToolbarDialog::kDialogID, kTextAddressBox);
@@ -818,11 +856,27 @@ void CQNDownloadMainFrame::BuildStatusBar()
     for (int i = 0; i < kStatusPaneCount; ++i) {
         auto *pane = new QLabel(bar);
         pane->setObjectName(QStringLiteral("StatusPane%1").arg(i));
-        pane->setFixedWidth(kStatusPaneWidths[size_t(i)]);
         bar->addWidget(pane);
         m_statusPanes[size_t(i)] = pane;
     }
     setStatusBar(bar);
+    SizeStatusPanes();
+}
+
+void CQNDownloadMainFrame::SizeStatusPanes()
+{
+    // Wide enough for the longest text each pane shows in this language, and
+    // never narrower than the classic widths.
+    const time_t now = time(nullptr);
+    for (int i = 0; i < kStatusPaneCount; ++i) {
+        QLabel *pane = m_statusPanes[size_t(i)];
+        const QFontMetrics metrics(pane->font());
+        int width = kStatusPaneWidths[size_t(i)];
+        for (const QString &text : CMainStatusTexts::WidestTexts(i, now))
+            width =
+                std::max(width, metrics.horizontalAdvance(text) + 2 * pane->margin() + kStatusPanePadding);
+        pane->setFixedWidth(width);
+    }
 }
 
 void CQNDownloadMainFrame::BuildTray()
@@ -1190,16 +1244,46 @@ void CQNDownloadMainFrame::OnLanguage(int nCommand)
         RegWriteDword(key, QStringLiteral("CurLanguageID"), id);
         platform::RegCloseKey(key);
     }
-    // Every text of the bars again.
+    ApplyLanguageTexts();
+}
+
+void CQNDownloadMainFrame::ApplyLanguageTexts()
+{
+    // The whole window changes at once: every command's text, the menus, the
+    // toolbar's labels and pictures, the panes, the list's pictures, the status bar.
     ReloadCommandTexts();
+    // The toolbar's own buttons borrow the text of a menu command.
+    for (int command : {command_ids::kStartSelectedButton, command_ids::kStopSelectedButton,
+                        command_ids::kNewDownloadButton})
+        CommandAction(command)->setText(WithoutAccessKey(CommandText(TextCommandOf(command))));
     Caption()->ReloadMenus();
     FindLanguageMenu();
     m_pToolBar->setWindowTitle(CLanguageText::Load(kTextToolbarCaption));
     if (m_pURLSearch)
         m_pURLSearch->SetHint(CLanguageText::Load(kTextURLSearchHint));
-    // The list keeps its status pictures; the new language may draw others.
+    const QList<int> buttons = ToolbarButtons();
+    LoadToolbarButtons();
+    FillToolBar(buttons);
+    if (m_pTrayMenu && Language()) {
+        const QList<LANGUAGE_MENU_ITEM> menu = Language()->LoadMenu(kTrayMenu);
+        if (!menu.isEmpty() && menu.first().kind == LANGUAGE_MENU_ITEM::Popup) {
+            QMenu *old = m_pTrayMenu;
+            m_pTrayMenu = BuildMenu(menu.first().items, this);
+            m_pTrayMenu->setDefaultAction(CommandAction(command_ids::kRestore));
+            m_pTray->setContextMenu(m_pTrayMenu);
+            old->deleteLater();
+        }
+    }
+    if (m_pChildFrame)
+        m_pChildFrame->ReloadTexts();
     if (CQNDownloadView *view = View())
         view->ReloadStatusPictures();
+    if (m_pDropWindow && Language())
+        m_pDropWindow->LoadFace(Language()->LoadBitmap(kDropWindowFace).toImage(), -1, -1, -1);
+    // The browser side's caption shares the menus' language.
+    if (theApp && theApp->m_pBrowserFrame)
+        theApp->m_pBrowserFrame->RefreshLayout();
+    SizeStatusPanes();
     StatusTick();
 }
 
@@ -1250,14 +1334,16 @@ void CQNDownloadMainFrame::OnShutdownComputer()
 
 void CQNDownloadMainFrame::OnRestore()
 {
-    if (!isVisible())
-        isMaximized() ? showMaximized() : showNormal();
-    else if (isMinimized())
-        showNormal();
-    raise();
-    activateWindow();
-    if (!isActiveWindow())
-        QApplication::alert(this);
+    // The side the user left is the one that comes back; the tray is this window's.
+    QWidget *current = theApp && theApp->MainFrame() ? theApp->MainFrame() : this;
+    if (!current->isVisible())
+        current->isMaximized() ? current->showMaximized() : current->showNormal();
+    else if (current->isMinimized())
+        current->showNormal();
+    current->raise();
+    current->activateWindow();
+    if (!current->isActiveWindow())
+        QApplication::alert(current);
 }
 
 // ---- Messages ----
@@ -1279,8 +1365,8 @@ void CQNDownloadMainFrame::DispatchMessage(const CPostedMessage &message)
         update();
         break;
     case UM_ADD_DROPPED_TEXT:
-        // The add routine plugs in here once it exists.
-        platform::TraceSink::Write(QStringLiteral("CQNDownloadMainFrame::OnAddDroppedText-0\r\n"));
+        if (const QString *text = message.Payload<QString>(); text && Adding())
+            Adding()->AddDroppedText(*text);
         break;
     case UM_UPDATE_CHECK_DONE:
         if (const UPDATE_REPLY *reply = message.Payload<UPDATE_REPLY>())

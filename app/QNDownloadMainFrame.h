@@ -145,9 +145,19 @@ private:
     void DispatchMessage(const CPostedMessage &message) override;
     CQNDownloadDoc *ClosingDocument() const override { return m_pDoc.get(); }
     void FindLanguageMenu();
+    // Switches to the browser side and hands it the message (with the text as
+    // its payload when there is one); false when there is no browser window.
+    bool ForwardToBrowser(uint32_t message, quint64 wParam, const QString &text = QString());
     void ApplyToolbarLook();
     void BuildToolBar();
     void BuildStatusBar();
+    void SizeStatusPanes();
+    // After a language switch, or at start: every text and picture of the window.
+    void ApplyLanguageTexts();
+    // The language file's toolbar 128: its buttons and their pictures.
+    void LoadToolbarButtons();
+    // The toolbar's commands as it shows them now (0 for a separator).
+    QList<int> ToolbarButtons() const;
     void BuildTray();
     void InstallHandlers();
     QMenu *BuildMenu(const class QList<struct LANGUAGE_MENU_ITEM> &items, QWidget *parent);

@@ -134,7 +134,6 @@ bool CQuarnApp::InitInstance(int &argc, char **argv)
     m_videoParseService->InitSiteTable();
     if (!CreateMainFrames())
         return false;
-    // [first browser tab: opened here once the browser window exists]
     m_nMode = ChooseStartMode(m_nCmdMode, m_nLinkType, m_strURL);
     SwitchMainFrame(m_nMode, false);
     DownloadAdding(); // the adding commands work from the first show on
@@ -349,9 +348,12 @@ void CQuarnApp::SwitchMainFrame(int mode, bool activate)
             platform::TraceSink::Write(QStringLiteral("CQuarnApp::SwitchMainFrame-1\r\n"));
         m_nMode = mode;
         ShowFirstTime(shown);
+        // The browser side has its first tab whichever side shows first, so a
+        // later switch never finds it empty.
+        if (m_pBrowserFrame)
+            m_pBrowserFrame->ActivateTab();
         // The program's own command line goes to the window shown first.
         if (mode == MODE_BROWSER) {
-            m_pBrowserFrame->ActivateTab();
             m_pBrowserFrame->ProcessCommandLine();
         } else {
             for (const COPYDATA_COMMAND &record : CCommandRecordProcessor::CommandLineRecords(*this))

@@ -64,6 +64,8 @@ public:
     void BringToFront();
 
     QString GetAppFolder() const { return m_strAppFolder; }
+    // The main window of the current side (m_nMode).
+    QWidget *MainFrame() const;
     // Commands 32904 to 32906 (Black, Blue, LightBlue): 1 when the skin changed;
     // the caption bar has then taken the new pictures and colours, and the
     // windows repaint what else shows the skin.
@@ -101,7 +103,6 @@ private:
     void LoadSkin();
     bool CreateMainFrames();
     void ReportStartFailure(int &argc, char **argv, const QString &why);
-    QWidget *MainFrame() const;
     void ShowFirstTime(QWidget *frame);
 
     std::unique_ptr<QApplication> m_application;

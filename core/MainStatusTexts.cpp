@@ -49,3 +49,31 @@ QString CMainStatusTexts::SpeedPane(bool bHasSpeed, quint64 bytesPerSecond)
     return CLanguageText::Load(kTextSpeed) + QStringLiteral(" [") + FormatByteSize(qint64(bytesPerSecond), true)
         + QStringLiteral(" ]");
 }
+
+QStringList CMainStatusTexts::WidestTexts(int nPane, time_t now)
+{
+    // December the 28th, 22:58:58 of next year: every field at its widest.
+    struct tm wide = {};
+    localtime_r(&now, &wide);
+    wide.tm_year += 1;
+    wide.tm_mon = 11;
+    wide.tm_mday = 28;
+    wide.tm_hour = 22;
+    wide.tm_min = 58;
+    wide.tm_sec = 58;
+    wide.tm_isdst = -1;
+    const time_t later = mktime(&wide);
+    constexpr quint64 kWideSpeed = 999ull * 1024 * 1024 + 1000 * 1024; // "999.97 MB/sec"
+    switch (nPane) {
+    case 0:
+        return {ClockPane(later)};
+    case 1:
+    case 2:
+        return {SchedulePane(nPane == 1, later, true, now), SchedulePane(nPane == 1, later, false, now),
+                SchedulePane(nPane == 1, now, true, now)};
+    case 3:
+        return {SpeedPane(false, 0), SpeedPane(true, kWideSpeed)};
+    default:
+        return {};
+    }
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <ctime>
 
 // The texts of the download window's status bar, built from what the status
@@ -16,4 +17,8 @@ public:
     static QString SchedulePane(bool bStart, qint64 when, bool bArmed, time_t now);
     // Pane 3: the total speed; `bHasSpeed` false when no pane measures it.
     static QString SpeedPane(bool bHasSpeed, quint64 bytesPerSecond);
+    // The longest texts a pane (0 to 3) shows in the current language: every
+    // form of its text, with a time of two-digit fields and a speed of
+    // hundreds of megabytes, to size the pane by.
+    static QStringList WidestTexts(int nPane, time_t now);
 };

@@ -19,6 +19,7 @@
 #include "util/PathNames.h"
 
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDataStream>
 #include <QIODevice>
 #include <QDrag>
@@ -101,6 +102,14 @@ void CQNDownloadView::Initialize()
     m_header->setSortIndicator(m_doc.ListService().GetSortColumn(),
                                m_doc.ListService().IsAscending() ? Qt::AscendingOrder : Qt::DescendingOrder);
     PostListReady(0);
+}
+
+void CQNDownloadView::contextMenuEvent(QContextMenuEvent *event)
+{
+    // The commands' states follow the row the click just selected.
+    NotifySelection();
+    emit contextMenuRequested(event->globalPos());
+    event->accept();
 }
 
 void CQNDownloadView::ReloadStatusPictures()

@@ -95,9 +95,13 @@ signals:
     void commandStatesChanged(const COMMAND_STATES &states);
     // A file or folder to open on the desktop (the main window decides how).
     void openRequested(const QString &path, bool bFolder);
+    // A right click on a row or on the empty list, at a screen point: the
+    // main window shows the list's context menu there.
+    void contextMenuRequested(const QPoint &globalPos);
 
 protected:
     bool event(QEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
     void startDrag(Qt::DropActions supportedActions) override;
 
 private:

@@ -1,6 +1,7 @@
 #include "app/list/QNFlatHeaderCtrl.h"
 
 #include "core/list/ListColumns.h"
+#include "core/list/ListRow.h"
 #include "dialogs/common/SkinColors.h"
 #include "util/LanguageText.h"
 
@@ -21,10 +22,35 @@ CQNFlatHeaderCtrl::CQNFlatHeaderCtrl(QWidget *parent) : QHeaderView(Qt::Horizont
     connect(this, &QHeaderView::sectionMoved, this, &CQNFlatHeaderCtrl::OnSectionMoved);
 }
 
+std::vector<int> CQNFlatHeaderCtrl::DefaultColumnWidths() const
+{
+    // Room for the cell's one-pixel inset and the sort mark beside a heading.
+    constexpr int kCellPadding = 12;
+    constexpr int kHeadingPadding = 24;
+    const QFontMetrics cellMetrics(parentWidget() ? parentWidget()->font() : font());
+    const QFontMetrics headingMetrics(font());
+    const std::vector<LIST_ROW> rows = TypicalListRows();
+    std::vector<int> widths;
+    for (int c = 0; c < kListColumnCount; ++c) {
+        int width = kListColumns[c].nWidth;
+        // The name and address take what the user gives them; the icon column is a picture.
+        if (c != LIST_COLUMN_FILE_NAME && c != LIST_COLUMN_URL && c != LIST_COLUMN_ICON) {
+            for (const LIST_ROW &row : rows)
+                width = std::max(width, cellMetrics.horizontalAdvance(FormatListCell(row, c)) + kCellPadding);
+            width = std::max(width,
+                             headingMetrics.horizontalAdvance(CLanguageText::Load(kListColumns[c].nTextID))
+                                 + kHeadingPadding);
+        }
+        widths.push_back(width);
+    }
+    return widths;
+}
+
 void CQNFlatHeaderCtrl::InitializeColumns()
 {
+    const std::vector<int> defaults = DefaultColumnWidths();
     for (int c = m_table.GetColumnStateCount(); c < count(); ++c) {
-        const int width = c < kListColumnCount ? kListColumns[c].nWidth : defaultSectionSize();
+        const int width = c < kListColumnCount ? defaults[size_t(c)] : defaultSectionSize();
         m_table.InsertColumnState(c, true, width);
     }
     SyncSections();
@@ -72,8 +98,9 @@ void CQNFlatHeaderCtrl::ApplyLayout(const COLUMN_LAYOUT &layout)
 void CQNFlatHeaderCtrl::ApplyColumnLayout()
 {
     COLUMN_LAYOUT layout;
-    if (!ParseColumnLayout(ReadColumnLayoutValue(), m_table.GetColumnStateCount(), layout))
-        ParseColumnLayout(DefaultColumnLayout(), m_table.GetColumnStateCount(), layout);
+    const QString defaults = DefaultColumnLayout(DefaultColumnWidths());
+    if (!ParseColumnLayout(ReadColumnLayoutValue(defaults), m_table.GetColumnStateCount(), layout))
+        ParseColumnLayout(defaults, m_table.GetColumnStateCount(), layout);
     ApplyLayout(layout);
 }
 

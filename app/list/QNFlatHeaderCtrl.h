@@ -30,6 +30,9 @@ public:
 
     // Fills the state table from the column table once the model is set.
     void InitializeColumns();
+    // The default width of each column in the current language: the column
+    // table's, widened where a typical row's text or the heading would not fit.
+    std::vector<int> DefaultColumnWidths() const;
     void InsertColumnState(int nIndex, bool bVisible, int nWidth);
     int GetColumnStateCount() const { return m_table.GetColumnStateCount(); }
     bool IsColumnVisible(int nColumn) const { return m_table.IsColumnVisible(nColumn); }

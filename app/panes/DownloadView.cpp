@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QMimeData>
+#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 #include <iterator>
 
@@ -73,11 +74,10 @@ CDownloadView::CDownloadView(CQNDownloadDoc &doc, QWidget *parent)
     QSignalBlocker quiet(m_tree);
     InsertFixedNodes();
     BuildCategoryBranch();
-    m_finished = InsertNode(CLanguageText::Load(kFinished.nTextID), kFinished.nItemData, nullptr,
-                            kFinished.nImage, CQNDownloadTree::NodeFixed);
+    m_finished = InsertFixedNode(kFinished.nTextID, kFinished.nItemData, nullptr, kFinished.nImage,
+                                 CQNDownloadTree::NodeFixed);
     for (const FIXED_NODE &n : kFinishedNodes)
-        InsertNode(CLanguageText::Load(n.nTextID), n.nItemData, m_finished, n.nImage,
-                   CQNDownloadTree::NodeFixed);
+        InsertFixedNode(n.nTextID, n.nItemData, m_finished, n.nImage, CQNDownloadTree::NodeFixed);
     QFont bold = QApplication::font();
     bold.setBold(true);
     for (QTreeWidgetItem *top : {m_allDownloads, m_categoriesRoot, m_finished}) {
@@ -106,29 +106,48 @@ QTreeWidgetItem *CDownloadView::InsertNode(const QString &text, int nItemData, Q
     auto *node = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(m_tree);
     node->setText(0, text);
     node->setIcon(0, NodeImage(nImage));
+    node->setData(0, CQNDownloadTree::ImageRole, nImage);
     node->setData(0, CQNDownloadTree::ItemDataRole, nItemData);
     node->setData(0, CQNDownloadTree::NodeKindRole, nKind);
     node->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDropEnabled);
     return node;
 }
 
+QTreeWidgetItem *CDownloadView::InsertFixedNode(unsigned int nTextID, int nItemData, QTreeWidgetItem *parent,
+                                                int nImage, int nKind)
+{
+    QTreeWidgetItem *node = InsertNode(CLanguageText::Load(nTextID), nItemData, parent, nImage, nKind);
+    node->setData(0, CQNDownloadTree::TextIdRole, nTextID);
+    return node;
+}
+
 void CDownloadView::InsertFixedNodes()
 {
     const int fixed = CQNDownloadTree::NodeFixed;
-    m_allDownloads = InsertNode(CLanguageText::Load(kAllDownloads.nTextID), kAllDownloads.nItemData, nullptr,
-                                kAllDownloads.nImage, fixed);
-    QTreeWidgetItem *incomplete = InsertNode(CLanguageText::Load(kIncomplete.nTextID), kIncomplete.nItemData,
-                                             m_allDownloads, kIncomplete.nImage, fixed);
+    m_allDownloads =
+        InsertFixedNode(kAllDownloads.nTextID, kAllDownloads.nItemData, nullptr, kAllDownloads.nImage, fixed);
+    QTreeWidgetItem *incomplete = InsertFixedNode(kIncomplete.nTextID, kIncomplete.nItemData, m_allDownloads,
+                                                  kIncomplete.nImage, fixed);
     for (const FIXED_NODE &n : kStateNodes)
-        InsertNode(CLanguageText::Load(n.nTextID), n.nItemData, incomplete, n.nImage, fixed);
-    InsertNode(CLanguageText::Load(kCompleted.nTextID), kCompleted.nItemData, m_allDownloads,
-               kCompleted.nImage, fixed);
+        InsertFixedNode(n.nTextID, n.nItemData, incomplete, n.nImage, fixed);
+    InsertFixedNode(kCompleted.nTextID, kCompleted.nItemData, m_allDownloads, kCompleted.nImage, fixed);
+}
+
+void CDownloadView::ReloadTexts()
+{
+    for (QTreeWidgetItemIterator it(m_tree); *it; ++it) {
+        QTreeWidgetItem *node = *it;
+        const QVariant textId = node->data(0, CQNDownloadTree::TextIdRole);
+        if (textId.isValid())
+            node->setText(0, CLanguageText::Load(textId.toUInt()));
+        node->setIcon(0, NodeImage(node->data(0, CQNDownloadTree::ImageRole).toInt()));
+    }
 }
 
 void CDownloadView::BuildCategoryBranch()
 {
-    m_categoriesRoot = InsertNode(CLanguageText::Load(kCategoriesRoot.nTextID), kCategoriesRoot.nItemData,
-                                  nullptr, kCategoriesRoot.nImage, CQNDownloadTree::NodeCategoriesRoot);
+    m_categoriesRoot = InsertFixedNode(kCategoriesRoot.nTextID, kCategoriesRoot.nItemData, nullptr,
+                                       kCategoriesRoot.nImage, CQNDownloadTree::NodeCategoriesRoot);
     InsertCategoryChildren(kRootCategory, m_categoriesRoot);
 }
 
@@ -251,8 +270,10 @@ void CDownloadView::DeleteCategoryItem(uint32_t nCatID)
 
 void CDownloadView::SetCategoryIcon(uint32_t nCatID, int nIconNumber)
 {
-    if (QTreeWidgetItem *node = nCatID == kRootCategory ? nullptr : FindCategoryNode(nCatID))
+    if (QTreeWidgetItem *node = nCatID == kRootCategory ? nullptr : FindCategoryNode(nCatID)) {
         node->setIcon(0, NodeImage(nIconNumber + kCategoryImageBase));
+        node->setData(0, CQNDownloadTree::ImageRole, nIconNumber + kCategoryImageBase);
+    }
 }
 
 void CDownloadView::RenameCategoryItem(uint32_t nCatID, const QString &name)

@@ -76,6 +76,9 @@ public:
     static void ReadSavedSelection(int &nGroup, int &nItemData);
     static bool WriteSavedSelection(int nGroup, int nItemData);
 
+    // After a language switch: the fixed nodes' names and every node's picture.
+    void ReloadTexts();
+
 signals:
     // Which category commands apply: a selection in the category group
     // (32844), a real category (32845, 32847, 32887).
@@ -90,6 +93,9 @@ protected:
 private:
     QTreeWidgetItem *InsertNode(const QString &text, int nItemData, QTreeWidgetItem *parent, int nImage,
                                 int nKind);
+    // A node named by a language text, named again by ReloadTexts.
+    QTreeWidgetItem *InsertFixedNode(unsigned int nTextID, int nItemData, QTreeWidgetItem *parent, int nImage,
+                                     int nKind);
     void InsertFixedNodes();
     void BuildCategoryBranch();
     void InsertCategoryChildren(uint32_t nCatID, QTreeWidgetItem *node);

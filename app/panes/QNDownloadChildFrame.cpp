@@ -116,6 +116,7 @@ QDockWidget *CQNDownloadChildFrame::CreatePane(int nPaneID, unsigned int nTitleI
     // An empty pane until its content is made.
     pane->setWidget(new QWidget(pane));
     m_panes[size_t(PaneIndex(nPaneID))] = pane;
+    m_paneTitles[size_t(PaneIndex(nPaneID))] = nTitleID;
     // The toggle action is unchecked only when the pane is closed, not when it
     // is merely tabbed behind another.
     connect(pane->toggleViewAction(), &QAction::toggled, this, [this, nPaneID](bool bVisible) {
@@ -244,6 +245,16 @@ void CQNDownloadChildFrame::RefreshPanes()
         for (QWidget *child : pane->findChildren<QWidget *>())
             child->update();
     }
+}
+
+void CQNDownloadChildFrame::ReloadTexts()
+{
+    for (size_t i = 0; i < m_panes.size(); ++i) {
+        if (m_panes[i])
+            m_panes[i]->setWindowTitle(CLanguageText::Load(m_paneTitles[i]).toUpper());
+    }
+    if (CDownloadView *categories = CategoryPane())
+        categories->ReloadTexts();
 }
 
 // ---- Categories ----

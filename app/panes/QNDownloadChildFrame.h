@@ -55,6 +55,8 @@ public:
     void ResetLayout();
     // After a skin change: the panes draw again with the skin's colours.
     void RefreshPanes();
+    // After a language switch: the panes' titles and the category tree.
+    void ReloadTexts();
     bool IsPaneVisible(int nPaneID) const;
 
     // The layouts in the registry profile; false when missing or refused.
@@ -108,6 +110,7 @@ private:
     PANE_FACTORIES m_factories;
     CQNDownloadView *m_pView;
     std::array<QDockWidget *, 4> m_panes{};
+    std::array<unsigned int, 4> m_paneTitles{}; // language text of each pane's title
     std::array<QWidget *, 4> m_contents{};
     // Shown or closed, by pane: a pane tabbed behind another still counts as shown.
     std::array<bool, 4> m_paneVisible{true, true, true, true};

@@ -15,7 +15,12 @@ class CQNDownloadTree : public QTreeWidget
 
 public:
     // Roles of a node's data.
-    enum : int { ItemDataRole = Qt::UserRole, NodeKindRole = Qt::UserRole + 1 };
+    enum : int {
+        ItemDataRole = Qt::UserRole,
+        NodeKindRole = Qt::UserRole + 1,
+        TextIdRole = Qt::UserRole + 2, // fixed nodes: the language text of the name
+        ImageRole = Qt::UserRole + 3,  // the position of the node's picture
+    };
     // What a node is: one of the fixed nodes, the categories root, a category.
     enum NodeKind : int { NodeFixed = 0, NodeCategoriesRoot = 1, NodeCategory = 2 };
 

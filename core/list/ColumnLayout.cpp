@@ -19,11 +19,13 @@ QString ColumnLayoutValueName()
     return QStringLiteral("Quarn View Head Control Status");
 }
 
-QString DefaultColumnLayout()
+QString DefaultColumnLayout(const std::vector<int> &widths)
 {
     QString text;
-    for (int c = 0; c < kListColumnCount; ++c)
-        text += QStringLiteral("1 %1 %2%").arg(kListColumns[c].nWidth).arg(c);
+    for (int c = 0; c < kListColumnCount; ++c) {
+        const int width = size_t(c) < widths.size() ? widths[size_t(c)] : kListColumns[c].nWidth;
+        text += QStringLiteral("1 %1 %2%").arg(width).arg(c);
+    }
     return text;
 }
 
@@ -90,15 +92,15 @@ void ApplyLayoutToTable(const COLUMN_LAYOUT &layout, CColumnStateTable &table)
     table.SetOrder(layout.order);
 }
 
-QString ReadColumnLayoutValue()
+QString ReadColumnLayoutValue(const QString &defaultText)
 {
     QString text;
     HKEY key = nullptr;
     if (platform::RegCreateKey(platform::HKEY_CURRENT_USER, CSettings::KeyPath(), &key) == platform::ERROR_SUCCESS) {
-        RegReadString(key, ColumnLayoutValueName(), text, DefaultColumnLayout());
+        RegReadString(key, ColumnLayoutValueName(), text, defaultText);
         platform::RegCloseKey(key);
     } else {
-        text = DefaultColumnLayout();
+        text = defaultText;
     }
     return text;
 }

@@ -14,9 +14,10 @@ struct COLUMN_LAYOUT
     std::vector<int> order;
 };
 
-// The registry value and its default (every column shown, natural order).
+// The registry value and its default (every column shown, natural order),
+// with the given widths by column (the column table's when empty or short).
 QString ColumnLayoutValueName();
-QString DefaultColumnLayout();
+QString DefaultColumnLayout(const std::vector<int> &widths = {});
 
 // Parses a stored layout for `nColumns` columns. A layout that is not
 // exactly right (fewer entries, a missing or non-numeric number, a flag other
@@ -33,5 +34,5 @@ void ApplyLayoutToTable(const COLUMN_LAYOUT &layout, CColumnStateTable &table);
 
 // The value under HKCU "Software\Quarn Software\QuarnDM": read (the default
 // is written back when missing), and written.
-QString ReadColumnLayoutValue();
+QString ReadColumnLayoutValue(const QString &defaultText = DefaultColumnLayout());
 bool WriteColumnLayoutValue(const QString &text);

@@ -89,6 +89,27 @@ QString FormatListCell(const LIST_ROW &row, int column)
     }
 }
 
+std::vector<LIST_ROW> TypicalListRows()
+{
+    const int64_t created = QDateTime(QDate(2026, 12, 28), QTime(22, 58, 58)).toSecsSinceEpoch();
+    std::vector<LIST_ROW> rows;
+    for (int32_t status = STATUS_FAILED; status <= STATUS_DOWNLOADING; ++status) {
+        LIST_ROW row;
+        row.Status = status;
+        row.Size = 888LL * 1024 * 1024 + 900 * 1024;               // "888.88 MB"
+        row.TotalBytesReceived = 444LL * 1024 * 1024 + 900 * 1024; // "444.88 MB"
+        row.Speed = 888 * 1024 + 900;                              // "888.88 KB/sec"
+        row.CreatDate = created;
+        row.Elapsed = 38 * 3600 + 58 * 60 + 58;
+        row.TimeLeft = row.Elapsed;
+        row.RetriesUsed = 8;
+        row.RetryLimit = 88;
+        row.Priority = 4;
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
 int ProgressPercent(int64_t received, int64_t size)
 {
     const int64_t whole = size > 0 ? size : 1;

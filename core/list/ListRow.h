@@ -6,6 +6,7 @@
 #include <QString>
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 // The display fields of one download as the list shows them, copied from the
 // store when the row is fetched or changed, so that drawing never reads the
@@ -31,6 +32,12 @@ struct LIST_ROW : DOWNLOAD_LIST_FIELDS
 // The text of a cell (empty for the icon and progress columns and for a column
 // outside the table).
 QString FormatListCell(const LIST_ROW &row, int column);
+
+// Rows as a list typically shows them: one of each status, hundreds of
+// megabytes received at hundreds of kilobytes a second, a date and times with
+// two-digit fields. The list's default column widths are measured on their
+// cell texts, so that an ordinary row shows whole in any language.
+std::vector<LIST_ROW> TypicalListRows();
 
 // The percentage the progress cell shows: received / size (a size of 0 counts
 // as 1), capped at 100, truncated.

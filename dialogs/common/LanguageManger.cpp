@@ -153,9 +153,20 @@ bool CLanguageManger::LoadLanguage(const QString &path)
     return true;
 }
 
+const CLanguageFile &CLanguageManger::Source() const
+{
+    return m_pLanguageFile ? *m_pLanguageFile : CEnglishText::File();
+}
+
+QString CLanguageManger::PictureFolder() const
+{
+    // The built-in English names the pictures that ship beside the language files.
+    return m_pLanguageFile ? m_strLanguageFolder : TranslationsFolder();
+}
+
 QString CLanguageManger::LoadString(unsigned int nID) const
 {
-    return m_pLanguageFile ? m_pLanguageFile->LoadString(nID) : CEnglishText::File().LoadString(nID);
+    return Source().LoadString(nID);
 }
 
 QString CLanguageManger::GetLanguageName(quint16 wLangID) const
@@ -201,25 +212,24 @@ unsigned int CLanguageManger::LangIdToMenuId(quint16 wLangID)
 
 QList<LANGUAGE_MENU_ITEM> CLanguageManger::LoadMenu(unsigned int nID) const
 {
-    const QList<LANGUAGE_MENU_ITEM> *menu = m_pLanguageFile ? m_pLanguageFile->GetMenu(nID) : nullptr;
+    const QList<LANGUAGE_MENU_ITEM> *menu = Source().GetMenu(nID);
     return menu ? *menu : QList<LANGUAGE_MENU_ITEM>();
 }
 
 QList<LANGUAGE_TOOLBAR_BUTTON> CLanguageManger::LoadToolbar(unsigned int nID) const
 {
-    const QList<LANGUAGE_TOOLBAR_BUTTON> *toolbar = m_pLanguageFile ? m_pLanguageFile->GetToolbar(nID) : nullptr;
+    const QList<LANGUAGE_TOOLBAR_BUTTON> *toolbar = Source().GetToolbar(nID);
     return toolbar ? *toolbar : QList<LANGUAGE_TOOLBAR_BUTTON>();
 }
 
 QString CLanguageManger::GetDialogText(unsigned int nDialogID, unsigned int nControlID) const
 {
-    return m_pLanguageFile ? m_pLanguageFile->GetDialogText(nDialogID, nControlID)
-                           : CEnglishText::File().GetDialogText(nDialogID, nControlID);
+    return Source().GetDialogText(nDialogID, nControlID);
 }
 
 QHash<unsigned int, QString> CLanguageManger::LoadAccelerators(unsigned int nID) const
 {
-    return m_pLanguageFile ? m_pLanguageFile->GetAccelerators(nID) : QHash<unsigned int, QString>();
+    return Source().GetAccelerators(nID);
 }
 
 QIcon CLanguageManger::LoadPicture(const QString &entry) const
@@ -232,31 +242,27 @@ QIcon CLanguageManger::LoadPicture(const QString &entry) const
         UseInstalledIconTheme();
         return QIcon::fromTheme(entry.mid(kThemePrefix.size()));
     }
-    const QString path = QDir(m_strLanguageFolder).filePath(entry);
+    const QString path = QDir(PictureFolder()).filePath(entry);
     return QFileInfo::exists(path) ? QIcon(path) : QIcon();
 }
 
 QIcon CLanguageManger::LoadIcon(unsigned int nID) const
 {
-    return m_pLanguageFile ? LoadPicture(m_pLanguageFile->GetIconFile(nID)) : QIcon();
+    return LoadPicture(Source().GetIconFile(nID));
 }
 
 QPixmap CLanguageManger::LoadBitmap(unsigned int nID) const
 {
-    if (!m_pLanguageFile)
-        return QPixmap();
-    const QString entry = m_pLanguageFile->GetBitmapFile(nID);
-    if (entry.isEmpty() || entry.startsWith(kThemePrefix))
-        return QPixmap();
-    return QPixmap(QDir(m_strLanguageFolder).filePath(entry));
+    const QString path = GetBitmapPath(nID);
+    return path.isEmpty() ? QPixmap() : QPixmap(path);
 }
 
 QString CLanguageManger::GetBitmapPath(unsigned int nID) const
 {
-    const QString entry = m_pLanguageFile ? m_pLanguageFile->GetBitmapFile(nID) : QString();
+    const QString entry = Source().GetBitmapFile(nID);
     if (entry.isEmpty() || entry.startsWith(kThemePrefix))
         return QString();
-    return QDir(m_strLanguageFolder).filePath(entry);
+    return QDir(PictureFolder()).filePath(entry);
 }
 
 QLocale CLanguageManger::LocaleOf(quint16 wLangID)

@@ -25,8 +25,9 @@ struct LANGUAGE_DLL
 // The application object owns the one instance; the download main window
 // switches the language at run time through the language menu.
 //
-// While no file is loaded, texts come from the program itself: the built-in
-// English table (CEnglishText), which holds the English file's texts.
+// While no file is loaded, everything comes from the program itself: the
+// built-in English file (CEnglishText) answers for texts, menus, toolbars,
+// dialogs and pictures alike, its pictures read from Translations/.
 class CLanguageManger
 {
 public:
@@ -107,6 +108,10 @@ public:
 
 private:
     void ScanTranslations();
+    // The loaded file, or the built-in English one.
+    const CLanguageFile &Source() const;
+    // Where the pictures of Source() live.
+    QString PictureFolder() const;
 
     quint16 m_wLangID = kDefaultLangID;
     std::shared_ptr<const CLanguageFile> m_pLanguageFile; // the loaded file, or none

@@ -174,7 +174,11 @@ TEST_F(LanguageManger, FailedLoadLeavesLanguageZeroWhichTheNextStartReadsAs1033)
         EXPECT_EQ(manager.GetLangID(), 0);
         EXPECT_EQ(manager.LoadString(159), QStringLiteral("Failed")) << "texts come from the program again";
         EXPECT_EQ(CLanguageText::Load(159), QStringLiteral("Failed"));
-        EXPECT_TRUE(manager.LoadMenu(131).isEmpty());
+        // The built-in English answers for the menus too.
+        const QList<LANGUAGE_MENU_ITEM> tray = manager.LoadMenu(131);
+        ASSERT_FALSE(tray.isEmpty());
+        EXPECT_EQ(tray.first().kind, LANGUAGE_MENU_ITEM::Popup);
+        EXPECT_FALSE(manager.LoadToolbar(128).isEmpty());
     }
     quint32 value = 1;
     ASSERT_TRUE(ReadLanguageValue(value));
