@@ -451,7 +451,10 @@ TEST_F(DownloadViewTest, HeaderMenuAndLayoutThroughTheRegistry)
     header = view->Header();
     EXPECT_EQ(saved, FormatColumnLayout(header->GetLayout()));
     EXPECT_TRUE(header->isSectionHidden(LIST_COLUMN_SPEED));
-    EXPECT_EQ(70, header->GetColumnWidth(LIST_COLUMN_SPEED));
+    // The default width of the column, wide enough for a speed in this language.
+    const int speedWidth = header->DefaultColumnWidths()[LIST_COLUMN_SPEED];
+    EXPECT_GE(speedWidth, 70);
+    EXPECT_EQ(speedWidth, header->GetColumnWidth(LIST_COLUMN_SPEED));
     EXPECT_EQ(300, header->sectionSize(LIST_COLUMN_FILE_NAME));
     EXPECT_LT(header->visualIndex(LIST_COLUMN_URL), header->visualIndex(LIST_COLUMN_FILE_NAME));
     menu.reset(header->BuildColumnMenu(QPoint(header->sectionViewportPosition(1) + 5, 5)));
@@ -463,7 +466,7 @@ TEST_F(DownloadViewTest, HeaderMenuAndLayoutThroughTheRegistry)
     // Shown again: its width comes back.
     header->OnCommand(LIST_COLUMN_SPEED);
     EXPECT_FALSE(header->isSectionHidden(LIST_COLUMN_SPEED));
-    EXPECT_EQ(70, header->sectionSize(LIST_COLUMN_SPEED));
+    EXPECT_EQ(speedWidth, header->sectionSize(LIST_COLUMN_SPEED));
     view->resize(1200, 200);
     SaveScreenshot(*view, QStringLiteral("downloadlist"), QStringLiteral("header-restored"));
 }

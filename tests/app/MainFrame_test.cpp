@@ -126,9 +126,10 @@ TEST_F(MainFrameTest, ComesUpFramelessWithItsStatusPanesAndWithoutATray)
     EXPECT_TRUE(frame->windowFlags() & Qt::FramelessWindowHint);
     EXPECT_FALSE(frame->HasTray()) << "the offscreen desktop has no tray, and the window still comes up";
     EXPECT_TRUE(frame->isVisible());
+    // The classic widths at least, wider where this language's texts need it.
     const int widths[] = {230, 230, 230, 100};
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(frame->StatusPane(i)->width(), widths[i]) << i;
+        EXPECT_GE(frame->StatusPane(i)->width(), widths[i]) << i;
     EXPECT_EQ(frame->statusBar()->findChildren<QLabel *>().size(), 4);
     EXPECT_NE(frame->Caption(), nullptr);
     EXPECT_EQ(frame->menuWidget(), static_cast<QWidget *>(frame->Caption())) << "the caption bar is the window's top";
