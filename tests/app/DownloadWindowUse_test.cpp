@@ -21,6 +21,7 @@
 #include "support/NginxServer.h"
 #include "support/TestFiles.h"
 #include "support/gui/Screenshots.h"
+#include "util/CommandIds.h"
 #include "util/LanguageText.h"
 #include "util/RegistryRoutines.h"
 
@@ -126,8 +127,12 @@ TEST_F(DownloadWindowUse, ARightClickOnARowOrTheEmptyListOpensTheListMenu)
         int command;
         bool enabled;
     } kStopped[] = {
-        {32877, false}, {32825, true}, {32829, true}, {32830, false}, {32896, false}, {32864, true},
-        {32834, true},  {32861, true}, {32856, true}, {32898, true},  {32833, true},
+        {command_ids::kOpen, false},          {command_ids::kOpenDownloadFolder, true},
+        {command_ids::kStartSelected, true},  {command_ids::kStopSelected, false},
+        {command_ids::kDownloadAgain, false}, {command_ids::kStatusWindow, true},
+        {command_ids::kCopyURLs, true},       {command_ids::kPriorityLast, true},
+        {command_ids::kPriorityFirst, true},  {command_ids::kRemove, true},
+        {command_ids::kDelete, true},
     };
     for (const auto &c : kStopped) {
         ASSERT_TRUE(onStopped.count(c.command)) << c.command;
@@ -145,10 +150,11 @@ TEST_F(DownloadWindowUse, ARightClickOnARowOrTheEmptyListOpensTheListMenu)
     menu = OpenMenu();
     ASSERT_NE(menu, nullptr);
     const std::map<int, bool> onCompleted = Commands(menu);
-    EXPECT_TRUE(onCompleted.at(32877));
-    EXPECT_TRUE(onCompleted.at(32896)) << "one finished download can be downloaded again";
-    EXPECT_FALSE(onCompleted.at(32829));
-    EXPECT_FALSE(onCompleted.at(32861));
+    EXPECT_TRUE(onCompleted.at(command_ids::kOpen));
+    EXPECT_TRUE(onCompleted.at(command_ids::kDownloadAgain))
+        << "one finished download can be downloaded again";
+    EXPECT_FALSE(onCompleted.at(command_ids::kStartSelected));
+    EXPECT_FALSE(onCompleted.at(command_ids::kPriorityLast));
     menu->close();
     PumpFor(50);
 
@@ -159,7 +165,7 @@ TEST_F(DownloadWindowUse, ARightClickOnARowOrTheEmptyListOpensTheListMenu)
     EXPECT_TRUE(view->selectionModel()->selectedRows().isEmpty());
     const std::map<int, bool> onNothing = Commands(menu);
     for (const auto &c : kStopped) {
-        if (c.command != 32825) // the download folder opens without a selection
+        if (c.command != command_ids::kOpenDownloadFolder) // the download folder opens without a selection
             EXPECT_FALSE(onNothing.at(c.command)) << c.command;
     }
     menu->close();
@@ -277,7 +283,7 @@ TEST_F(DownloadWindowUse, WithoutALanguageFileTheBuiltInEnglishGivesMenusToolbar
     EXPECT_GE(titles.size(), 4) << S(titles.join(','));
     EXPECT_TRUE(titles.contains(QStringLiteral("&Edit"))) << S(titles.join(','));
     EXPECT_TRUE(titles.contains(QStringLiteral("&Help"))) << S(titles.join(','));
-    EXPECT_EQ(frame->CommandAction(32826)->text(), QStringLiteral("&Options..."));
+    EXPECT_EQ(frame->CommandAction(command_ids::kOptions)->text(), QStringLiteral("&Options..."));
     QToolBar *toolbar = frame->ToolBar();
     int buttons = 0;
     for (QAction *action : toolbar->actions()) {
@@ -308,8 +314,8 @@ TEST_F(DownloadWindowUse, ALanguageSwitchChangesTheWholeWindowAtOnce)
     Open(options);
     QMenuBar *menus = frame->Caption()->GetMenuBar();
     ASSERT_NE(menus, nullptr);
-    auto *newButton =
-        qobject_cast<QToolButton *>(frame->ToolBar()->widgetForAction(frame->CommandAction(197)));
+    auto *newButton = qobject_cast<QToolButton *>(
+        frame->ToolBar()->widgetForAction(frame->CommandAction(command_ids::kNewDownloadButton)));
     ASSERT_NE(newButton, nullptr);
     QDockWidget *categories = frame->ChildFrame()->Pane(CQNDownloadChildFrame::ID_PANE_CATEGORIES);
     auto *tree = qobject_cast<CDownloadView *>(

@@ -21,6 +21,7 @@
 #include "support/TempHome.h"
 #include "support/gui/EnglishProgramTest.h"
 #include "support/gui/Screenshots.h"
+#include "util/CommandIds.h"
 #include "util/ThreadLib.h"
 
 #include <QMenu>
@@ -174,12 +175,12 @@ TEST_F(DownloadSideCaption, EachCaptionControlOfTheDownloadWindowOpensOnTheBrows
         QAction *first = menu->actions().value(0);
         ASSERT_NE(first, nullptr);
         const int command = first->data().toInt();
-        ASSERT_GE(command, 60003);
-        ASSERT_LE(command, 60017);
+        ASSERT_GE(command, command_ids::kStartLinkFirst);
+        ASSERT_LE(command, command_ids::kStartLinkLast);
         first->trigger();
         ASSERT_TRUE(WaitUntil([&] { return m_app.m_nMode == CQuarnApp::MODE_BROWSER; }, 5000));
         ExpectBrowserSide("start-page link");
-        const QString link = start.GetStartLink(command - 60002);
+        const QString link = start.GetStartLink(command - command_ids::kStartLinkFirst + 1);
         ASSERT_FALSE(link.isEmpty());
         EXPECT_TRUE(WaitUntil([&] { return ActiveAddress() == link; }, 5000))
             << S(ActiveAddress()) << " instead of " << S(link);
@@ -208,14 +209,14 @@ TEST_F(DownloadSideCaption, TrayRestoreBringsBackTheSideThatWasCurrent)
     // Closed to the tray while the browser side shows, then Restore.
     m_browser->hide();
     Settle(50);
-    EXPECT_TRUE(m_download->OnCommand(32808));
+    EXPECT_TRUE(m_download->OnCommand(command_ids::kRestore));
     Settle(50);
     ExpectBrowserSide("restored from hidden");
 
     // Minimised, then Restore.
     m_browser->showMinimized();
     Settle(50);
-    m_download->OnCommand(32808);
+    m_download->OnCommand(command_ids::kRestore);
     Settle(50);
     ExpectBrowserSide("restored from minimised");
     EXPECT_FALSE(m_browser->isMinimized());
@@ -224,7 +225,7 @@ TEST_F(DownloadSideCaption, TrayRestoreBringsBackTheSideThatWasCurrent)
     BackToTheDownloadSide();
     m_download->hide();
     Settle(50);
-    m_download->OnCommand(32808);
+    m_download->OnCommand(command_ids::kRestore);
     Settle(50);
     EXPECT_EQ(m_app.m_nMode, CQuarnApp::MODE_DOWNLOAD);
     EXPECT_TRUE(m_download->isVisible());
