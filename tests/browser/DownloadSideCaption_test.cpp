@@ -6,6 +6,7 @@
 
 #include "app/MainFramePrompts.h"
 #include "app/QNBrowserMainFrame.h"
+#include "app/QNBrowserPages.h"
 #include "app/QNDownloadMainFrame.h"
 #include "app/QuarnApp.h"
 #include "app/caption/CaptionControl.h"
@@ -14,7 +15,6 @@
 #include "app/caption/QNCaptionComboboxSearch.h"
 #include "app/caption/QNCaptionSearchWnd.h"
 #include "browser/BrowserTabHost.h"
-#include "browser/QNBrowserPages.h"
 #include "browser/QNBrowserTabs.h"
 #include "browser/QNBrowserView.h"
 #include "core/CaptionLayout.h"
