@@ -5,17 +5,29 @@
 
 #include <QPointer>
 #include <QSocketNotifier>
+#include <QTimer>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <vector>
 
 namespace platform {
 
 namespace {
 constexpr size_t kReadChunk = 16 * 1024;
+// After an accept error the listener is tried again at the latest after this.
+constexpr int kListenRetryMs = 1000;
+
+// Errors that say the process or the system has no descriptor or memory left:
+// the listener stays readable until some are freed.
+bool IsOutOfResources(int error)
+{
+    return error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM;
+}
 
 bool MakeAddress(const QString &path, sockaddr_un *address)
 {
@@ -59,7 +71,15 @@ WindowChannelServer::WindowChannelServer(const QString &title, Handler handler, 
     , m_title(title)
     , m_handler(std::move(handler))
     , m_expectedUid(getuid())
+    , m_deadlineTimer(new QTimer(this))
+    , m_resumeTimer(new QTimer(this))
 {
+    m_clock.start();
+    m_deadlineTimer->setSingleShot(true);
+    connect(m_deadlineTimer, &QTimer::timeout, this, [this] { OnDeadline(); });
+    m_resumeTimer->setSingleShot(true);
+    m_resumeTimer->setInterval(kListenRetryMs);
+    connect(m_resumeTimer, &QTimer::timeout, this, [this] { ResumeListener(); });
 }
 
 WindowChannelServer::~WindowChannelServer()
@@ -116,6 +136,8 @@ void WindowChannelServer::Close()
     if (m_listenFd < 0)
         return;
     m_listenNotifier.reset();
+    m_resumeTimer->stop();
+    m_listenerPaused = false;
     close(m_listenFd);
     m_listenFd = -1;
     // Remove the socket only while it is still ours: a later listener may own the name now.
@@ -138,38 +160,118 @@ void WindowChannelServer::Drop(quint64 id, const char *reason)
     found->second->notifier.reset();
     close(found->second->fd);
     m_connections.erase(found);
+    if (m_listenerPaused)
+        ResumeListener(); // a descriptor was freed
+}
+
+bool WindowChannelServer::DropOldestIdle()
+{
+    // Ids grow with each connection, so the map's order is the age order.
+    for (const auto &[id, connection] : m_connections) {
+        if (!connection->inHandler) {
+            Drop(id, "too many open connections");
+            return true;
+        }
+    }
+    return false;
+}
+
+void WindowChannelServer::PauseListener()
+{
+    if (!m_listenNotifier)
+        return;
+    m_listenNotifier->setEnabled(false);
+    m_listenerPaused = true;
+    m_resumeTimer->start();
+}
+
+void WindowChannelServer::ResumeListener()
+{
+    m_resumeTimer->stop();
+    m_listenerPaused = false;
+    if (m_listenNotifier)
+        m_listenNotifier->setEnabled(true);
+}
+
+void WindowChannelServer::ArmDeadlineTimer()
+{
+    qint64 next = -1;
+    for (const auto &entry : m_connections) {
+        const Connection &connection = *entry.second;
+        if (!connection.inHandler && (next < 0 || connection.deadline < next))
+            next = connection.deadline;
+    }
+    if (next < 0) {
+        m_deadlineTimer->stop();
+        return;
+    }
+    m_deadlineTimer->start(int(std::max<qint64>(0, next - m_clock.elapsed())));
+}
+
+void WindowChannelServer::OnDeadline()
+{
+    const qint64 now = m_clock.elapsed();
+    std::vector<quint64> late;
+    for (const auto &[id, connection] : m_connections) {
+        if (!connection->inHandler && connection->deadline <= now)
+            late.push_back(id);
+    }
+    for (const quint64 id : late)
+        Drop(id, "no whole message within the time limit");
+    ArmDeadlineTimer();
 }
 
 void WindowChannelServer::OnAcceptable()
 {
+    ++m_listenerWakes;
     for (;;) {
         const int fd = accept4(m_listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd < 0) {
-            if (errno == EINTR || errno == ECONNABORTED)
-                continue;
-            return; // EAGAIN: the queue is empty; anything else waits for the next wake
-        }
-        uid_t peer = 0;
-        if (!WindowChannel::PeerUid(fd, &peer) || peer != m_expectedUid) {
-            ++m_refused;
-            TraceSink::WriteF("WindowChannelServer: refused a peer of user %u\r\n", unsigned(peer));
-            close(fd);
+        if (fd >= 0) {
+            Adopt(fd);
             continue;
         }
-        if (!SendSmall(fd, WindowChannel::EncodeGreeting(m_title))) {
-            close(fd);
+        const int error = errno;
+        if (error == EINTR || error == ECONNABORTED)
             continue;
-        }
-        // Connections are keyed by a serial number, not the descriptor, which the
-        // system reuses as soon as it is closed.
-        const quint64 id = ++m_lastConnectionId;
-        auto connection = std::make_unique<Connection>();
-        connection->fd = fd;
-        connection->notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
-        connect(connection->notifier.get(), &QSocketNotifier::activated, this,
-                [this, id] { OnReadable(id); });
-        m_connections[id] = std::move(connection);
+        if (error == EAGAIN || error == EWOULDBLOCK)
+            return; // the queue is empty
+        // The listener stays readable while this lasts: watching it would spin.
+        TraceSink::WriteF("WindowChannelServer: accept failed (%s); the listener waits\r\n",
+                          IsOutOfResources(error) ? "no descriptors left" : strerror(error));
+        PauseListener();
+        return;
     }
+}
+
+void WindowChannelServer::Adopt(int fd)
+{
+    uid_t peer = 0;
+    if (!WindowChannel::PeerUid(fd, &peer) || peer != m_expectedUid) {
+        ++m_refused;
+        TraceSink::WriteF("WindowChannelServer: refused a peer of user %u\r\n", unsigned(peer));
+        close(fd);
+        return;
+    }
+    if (m_connections.size() >= kMaxConnections && !DropOldestIdle()) {
+        ++m_refused;
+        TraceSink::WriteF("WindowChannelServer: refused a connection: every open one is busy\r\n");
+        close(fd);
+        return;
+    }
+    if (!SendSmall(fd, WindowChannel::EncodeGreeting(m_title))) {
+        close(fd);
+        return;
+    }
+    // Connections are keyed by a serial number, not the descriptor, which the
+    // system reuses as soon as it is closed.
+    const quint64 id = ++m_lastConnectionId;
+    auto connection = std::make_unique<Connection>();
+    connection->fd = fd;
+    connection->deadline = m_clock.elapsed() + m_timeLimitMs;
+    connection->notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    connect(connection->notifier.get(), &QSocketNotifier::activated, this, [this, id] { OnReadable(id); });
+    m_connections[id] = std::move(connection);
+    ArmDeadlineTimer();
 }
 
 void WindowChannelServer::OnReadable(quint64 id)
@@ -224,6 +326,7 @@ bool WindowChannelServer::HandleBuffered(quint64 id)
         // The handler may run a nested event loop: keep this connection quiet
         // meanwhile so its messages stay in order, and find everything again after.
         connection.notifier->setEnabled(false);
+        connection.inHandler = true;
         QPointer<WindowChannelServer> alive(this);
         const quint64 result = m_handler ? m_handler(message, wParam, lParam, payload) : 0;
         if (!alive)
@@ -231,11 +334,15 @@ bool WindowChannelServer::HandleBuffered(quint64 id)
         found = m_connections.find(id);
         if (found == m_connections.end())
             return false;
+        found->second->inHandler = false;
         found->second->notifier->setEnabled(true);
         if (!SendSmall(found->second->fd, WindowChannel::EncodeAnswer(result))) {
             Drop(id, nullptr);
             return false;
         }
+        // The next message has its own time from now on.
+        found->second->deadline = m_clock.elapsed() + m_timeLimitMs;
+        ArmDeadlineTimer();
     }
 }
 

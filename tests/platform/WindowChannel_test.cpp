@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <atomic>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <cstring>
 #include <future>
 #include <gtest/gtest.h>
@@ -341,4 +343,121 @@ TEST(WindowChannel, ListenRefusesAPathThatIsNotASocket)
     WindowChannelServer server(kTitle, {});
     EXPECT_FALSE(server.Listen(path));
     EXPECT_FALSE(server.ErrorText().isEmpty());
+}
+
+namespace {
+
+// A hand-over from another thread while the test's loop serves the window.
+bool HandOverSucceeds(const QString &path)
+{
+    auto sender = std::async(std::launch::async, [&] {
+        WindowChannelClient client;
+        quint64 result = 0;
+        return client.ConnectWithRetry(path, kTitle, 5000)
+            && client.SendMessage(platform::UM_BRING_TO_FRONT, 0, 0, {}, &result) && result > 0;
+    });
+    RunUntil([&] { return sender.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 10000);
+    return sender.wait_for(std::chrono::seconds(0)) == std::future_status::ready && sender.get();
+}
+
+// Reads what is there without waiting; true once the peer has closed.
+bool Ended(int fd)
+{
+    char buffer[256];
+    for (;;) {
+        const ssize_t n = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n == 0)
+            return true;
+        if (n < 0)
+            return false;
+    }
+}
+
+} // namespace
+
+TEST(WindowChannel, IdleAndHalfSentConnectionsCannotStarveTheWindow)
+{
+    quarn::test::TempHome home;
+    const QString path = SocketPath(platform::Folders::RuntimeDir());
+    RecordingServer r;
+    ASSERT_TRUE(r.server.Listen(path));
+
+    // Three times the bound of idle connections: the oldest beyond it are ended.
+    const int many = int(3 * WindowChannelServer::kMaxConnections);
+    std::vector<int> idle;
+    for (int i = 0; i < many; ++i) {
+        idle.push_back(RawConnect(path));
+        ASSERT_GE(idle.back(), 0);
+    }
+    std::vector<bool> ended(idle.size(), false);
+    auto endedCount = [&] {
+        int count = 0;
+        for (size_t i = 0; i < idle.size(); ++i) {
+            ended[i] = ended[i] || Ended(idle[i]);
+            count += ended[i] ? 1 : 0;
+        }
+        return count;
+    };
+    EXPECT_TRUE(RunUntil([&] { return endedCount() >= many - int(WindowChannelServer::kMaxConnections); }))
+        << endedCount() << " of " << many << " idle connections ended";
+    EXPECT_TRUE(HandOverSucceeds(path)) << "a hand-over gets through while they are open";
+
+    // A message that stops half-way is ended after the time limit.
+    r.server.SetMessageTimeLimit(300);
+    const int half = RawConnect(path);
+    ASSERT_GE(half, 0);
+    const QByteArray header = WindowChannel::EncodeHeader(platform::WM_COPYDATA, 0, 0, 100);
+    ASSERT_EQ(send(half, header.constData(), 10, MSG_NOSIGNAL), 10);
+    EXPECT_TRUE(RunUntil([&] { return Ended(half); })) << "a half-sent message is not kept for ever";
+    close(half);
+    for (const int fd : idle)
+        close(fd);
+    EXPECT_EQ(r.received.size(), 1u);
+}
+
+TEST(WindowChannel, WithoutDescriptorsTheListenerWaitsInsteadOfSpinning)
+{
+    quarn::test::TempHome home;
+    const QString path = SocketPath(platform::Folders::RuntimeDir());
+    RecordingServer r;
+    ASSERT_TRUE(r.server.Listen(path));
+    // Connections wait in the listen queue until the loop runs.
+    std::vector<int> waiting;
+    for (int i = 0; i < 4; ++i) {
+        waiting.push_back(RawConnect(path));
+        ASSERT_GE(waiting.back(), 0);
+    }
+
+    // Use up every descriptor the process may have.
+    rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    int highest = 0;
+    for (int fd = 0; fd < 65536 && fd < int(saved.rlim_cur); ++fd)
+        if (fcntl(fd, F_GETFD) >= 0)
+            highest = fd;
+    rlimit low = saved;
+    low.rlim_cur = rlim_t(highest + 8);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    std::vector<int> fillers;
+    for (int fd = dup(0); fd >= 0; fd = dup(0))
+        fillers.push_back(fd);
+    const int wakesBefore = r.server.ListenerWakeCount();
+    {
+        QEventLoop loop;
+        QTimer::singleShot(500, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    const int wakes = r.server.ListenerWakeCount() - wakesBefore;
+    for (const int fd : fillers)
+        close(fd);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+
+    EXPECT_GE(wakes, 1) << "the waiting connections woke the window";
+    EXPECT_LE(wakes, 3) << "a failing accept is not retried at once, again and again";
+    EXPECT_TRUE(HandOverSucceeds(path)) << "once descriptors are free again, hand-overs get through";
+    for (const int fd : waiting) {
+        char greeting[64];
+        EXPECT_GT(recv(fd, greeting, sizeof greeting, MSG_DONTWAIT), 0) << "the waiting ones were served";
+        close(fd);
+    }
 }
