@@ -435,7 +435,9 @@ bool InetRequest::StartTls(const QByteArray &host)
 InetRequest::Wait InetRequest::WaitFor(short events, int timeoutSec)
 {
     using namespace std::chrono;
-    const auto deadline = steady_clock::now() + seconds(timeoutSec);
+    auto deadline = steady_clock::now() + seconds(timeoutSec);
+    if (m_headDeadline)
+        deadline = std::min(deadline, *m_headDeadline);
     for (;;) {
         if (m_cancelled.load())
             return Wait::Cancelled;
@@ -608,6 +610,14 @@ bool InetRequest::ReadLine(QByteArray &line)
 bool InetRequest::ReadHead(const QUrl &url)
 {
     Q_UNUSED(url);
+    m_headDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(m_readTimeoutSec);
+    const bool read = ReadHeadLines();
+    m_headDeadline.reset();
+    return read;
+}
+
+bool InetRequest::ReadHeadLines()
+{
     QByteArray line;
     for (;;) {
         if (!ReadLine(line))

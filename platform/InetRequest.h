@@ -6,6 +6,7 @@
 #include <QString>
 #include <QUrl>
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -20,7 +21,8 @@ namespace platform {
 // environment's proxy), makes the TLS handshake with certificate and host-name
 // checks, sends the request, follows redirects and reads the final response's
 // header; Read() then hands out the de-chunked body. Every wait is bounded by the
-// time-outs of the options. Cancel() may be called from any thread: it makes the
+// time-outs of the options, and each response head as a whole by the read
+// time-out, so a head sent a byte at a time ends as a time-out. Cancel() may be called from any thread: it makes the
 // blocked call of the owning thread fail; everything else belongs to the owner.
 //
 // Limits: GET only, one connection per request (no keep-alive, no cache, no
@@ -113,6 +115,7 @@ private:
     bool StartTls(const QByteArray &host);
     bool SendAll(const QByteArray &bytes);
     bool ReadHead(const QUrl &url);
+    bool ReadHeadLines();
     bool ReadLine(QByteArray &line);
     bool ReadFields(std::vector<Header> &fields);
     void SetBodyMode();
@@ -143,6 +146,8 @@ private:
     SSL *m_ssl = nullptr;
     int m_readTimeoutSec = 120;
     int m_connectTimeoutSec = 120;
+    // While a response head is read: the time by which it must be whole.
+    std::optional<std::chrono::steady_clock::time_point> m_headDeadline;
 
     QByteArray m_in;
     qsizetype m_inPos = 0;

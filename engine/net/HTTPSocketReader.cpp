@@ -4,20 +4,29 @@
 #include "platform/HttpWire.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace {
 
 constexpr uint64_t kPiece = 4096;
 constexpr size_t kChunkSizeLine = 1024;
 
+int64_t NowMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
 } // namespace
 
-CHTTPSocketReader::LineRead CHTTPSocketReader::ReadLine(QByteArray &line, int timeout)
+CHTTPSocketReader::LineRead CHTTPSocketReader::ReadLine(QByteArray &line, int64_t deadlineMs)
 {
     line.clear();
     for (;;) {
+        // The socket waits in whole seconds: what is left, rounded up.
+        const int64_t left = deadlineMs - NowMs();
         char byte = 0;
-        if (!m_socket.ReceiveExact(&byte, 1, timeout))
+        if (left <= 0 || !m_socket.ReceiveExact(&byte, 1, int((left + 999) / 1000)))
             return LineRead::Failed;
         if (byte == '\n') {
             if (line.endsWith('\r'))
@@ -35,8 +44,9 @@ CHTTPSocketReader::Head CHTTPSocketReader::ReadHeader(CHTTPHeaderReader &reader,
 {
     QByteArray line;
     qsizetype total = 0;
+    const int64_t deadlineMs = NowMs() + int64_t(std::max(timeout, 1)) * 1000;
     for (;;) {
-        const LineRead read = ReadLine(line, timeout);
+        const LineRead read = ReadLine(line, deadlineMs);
         if (read == LineRead::TooLong)
             return Head::TooLong;
         if (read == LineRead::Failed) {

@@ -16,7 +16,8 @@ class CTCPSocket;
 // (longer fails, nothing is cut); a chunk-size line is read to its end, its
 // first 1 KiB kept (extensions past that are dropped unread). Every wait is
 // bounded by the time-out given in seconds (at least 1 s for the CR LF after
-// chunk data).
+// chunk data); the whole header block has that time-out as its deadline, so a
+// server that sends it a byte at a time cannot keep a connection opening.
 class CHTTPSocketReader
 {
 public:
@@ -30,8 +31,8 @@ public:
 
     explicit CHTTPSocketReader(CTCPSocket &socket) : m_socket(socket) {}
 
-    // Feeds header lines, without their line ends, to reader up to its Done.
-    // text, when given, receives each line with CR LF.
+    // Feeds header lines, without their line ends, to reader up to its Done,
+    // all within timeout seconds. text, when given, receives each line with CR LF.
     Head ReadHeader(CHTTPHeaderReader &reader, int timeout, qsizetype maxHeader, QByteArray *text = nullptr);
     // The size of the next chunk from its size line.
     bool ReadChunkSize(uint64_t &size, int timeout);
@@ -40,7 +41,8 @@ public:
 
 private:
     enum class LineRead { Line, Failed, TooLong };
-    LineRead ReadLine(QByteArray &line, int timeout);
+    // deadlineMs: on the steady clock, in milliseconds since its epoch.
+    LineRead ReadLine(QByteArray &line, int64_t deadlineMs);
 
     CTCPSocket &m_socket;
 };

@@ -24,6 +24,8 @@ namespace {
 
 constexpr quint32 kDefaultWaitMs = 60000;
 constexpr int kReadTimeoutSec = 10000; // per read; Abort and the caller's wait bound it
+// The whole header block: a server that sends it a byte at a time gives up the page.
+constexpr int kHeaderTimeoutSec = 30;
 constexpr qsizetype kPiece = 4096;
 const char16_t kQualityText[] = u"mp4"; // static: it is posted by address
 
@@ -406,7 +408,7 @@ quint32 CHTMLPeeker::HTMLPeekerThreadFunc(void *argument)
     CHTTPSocketReader reader(s.socket);
     CHTTPHeaderReader head;
     QByteArray header;
-    ok = ok && reader.ReadHeader(head, kReadTimeoutSec, kMaxHeaderBytes, &header) == CHTTPSocketReader::Head::Done
+    ok = ok && reader.ReadHeader(head, kHeaderTimeoutSec, kMaxHeaderBytes, &header) == CHTTPSocketReader::Head::Done
         && IsPageAnswer(head.Result()) && !s.nAbort.load();
     QByteArray body;
     if (ok) {

@@ -354,6 +354,27 @@ TEST(HTTP, CutAndOversizedHeadersFail)
     }
 }
 
+TEST(HTTP, AHeaderSentAByteAtATimeEndsAtTheReadTimeOut)
+{
+    // Each byte comes well within the time-out, but the whole header does not.
+    ScriptedServer server([](ScriptedServer::Connection &connection) {
+        connection.ReadRequest();
+        connection.Send("HTTP/1.1 200 OK\r\nX-Slow: ");
+        for (int i = 0; i < 16; ++i) {
+            connection.Pause(250);
+            if (!connection.Send("x"))
+                return;
+        }
+        connection.Send("\r\nContent-Length: 0\r\n\r\n");
+        connection.WaitForPeerClose();
+    });
+    ASSERT_TRUE(server.Start());
+    CHTTP http;
+    OPEN_REQUEST request = TestRequest();
+    request.Timeout = 1;
+    EXPECT_EQ(OpenScripted(http, server, "/", request).Code, PROTO_FAILED);
+}
+
 TEST(HTTP, ConnectionClosedMidBodyFailsTheRead)
 {
     ScriptedServer server([](ScriptedServer::Connection &connection) {

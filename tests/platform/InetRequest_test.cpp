@@ -294,6 +294,27 @@ TEST_F(InetRequestTest, ReadTimeoutBoundsASilentServer)
     EXPECT_EQ(request.LastError(), InetRequest::Error::Timeout);
 }
 
+TEST_F(InetRequestTest, AHeadSentAByteAtATimeEndsAtTheReadTimeOut)
+{
+    ScriptedServer trickle([](ScriptedServer::Connection &c) {
+        c.ReadRequest();
+        c.Send("HTTP/1.1 200 OK\r\nX-Slow: ");
+        for (int i = 0; i < 16; ++i) {
+            c.Pause(250);
+            if (!c.Send("x"))
+                return;
+        }
+        c.Send("\r\nContent-Length: 0\r\n\r\n");
+        c.WaitForPeerClose();
+    });
+    ASSERT_TRUE(trickle.Start());
+    InetRequest request(m_session);
+    InetRequest::Options options;
+    options.readTimeoutSec = 1;
+    EXPECT_FALSE(request.Open(trickle.Url("/"), options));
+    EXPECT_EQ(request.LastError(), InetRequest::Error::Timeout);
+}
+
 TEST_F(InetRequestTest, HostileResponsesFailCleanly)
 {
     const struct { const char *answer; InetRequest::Error error; } cases[] = {
