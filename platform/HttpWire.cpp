@@ -95,4 +95,19 @@ HttpWire::Status HttpWire::ClassifyStatus(int status, bool redirectsFollowed)
     return Status::Failed;
 }
 
+int HttpWire::DefaultPort(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("https"))
+        return 443;
+    return scheme == QLatin1String("ftp") ? 21 : 80;
+}
+
+bool HttpWire::SameOrigin(const QUrl &a, const QUrl &b)
+{
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0
+        && a.host().compare(b.host(), Qt::CaseInsensitive) == 0
+        && a.port(DefaultPort(a)) == b.port(DefaultPort(b));
+}
+
 } // namespace platform

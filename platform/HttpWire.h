@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QUrl>
 #include <QtGlobal>
 
 namespace platform {
@@ -23,6 +24,13 @@ public:
     // The value of an Authorization or Proxy-Authorization field:
     // "Basic " and the Base64 of the UTF-8 text "user:password".
     static QByteArray BasicCredentials(const QString &user, const QString &password);
+
+    // Whether two URLs share an origin: scheme, host (case-insensitive) and
+    // port, an absent port taken as the scheme's default. Logins and cookies
+    // are sent only while a redirect chain stays at its first origin.
+    static bool SameOrigin(const QUrl &a, const QUrl &b);
+    // The scheme's default port: 443 for https, 21 for ftp, else 80.
+    static int DefaultPort(const QUrl &url);
 
     // The redirects whose Location is followed: 301, 302, 303, 307, 308.
     static bool IsRedirect(int status);

@@ -28,25 +28,14 @@ constexpr qint64 kInputBlock = 16 * 1024;
 // once, which the following reads decrypt without a system call.
 constexpr size_t kTlsReadBuffer = 64 * 1024;
 
-quint16 DefaultPort(const QUrl &url)
-{
-    return url.scheme() == QLatin1String("https") ? 443 : 80;
-}
-
-bool SameOrigin(const QUrl &a, const QUrl &b)
-{
-    return a.scheme() == b.scheme() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0
-        && a.port(DefaultPort(a)) == b.port(DefaultPort(b));
-}
-
 // "host" or "[v6]" with ":port" when it is not the scheme's default.
 QByteArray Authority(const QUrl &url, bool alwaysPort)
 {
     QByteArray host = url.host(QUrl::FullyEncoded).toUtf8();
     if (host.contains(':'))
         host = '[' + host + ']';
-    const int port = url.port(DefaultPort(url));
-    if (alwaysPort || port != DefaultPort(url))
+    const int port = url.port(HttpWire::DefaultPort(url));
+    if (alwaysPort || port != HttpWire::DefaultPort(url))
         host += ':' + QByteArray::number(port);
     return host;
 }
@@ -234,7 +223,7 @@ bool InetRequest::Open(const QString &url, const Options &options)
             return Fail(Error::InvalidUrl, QStringLiteral("not an http or https URL: ") + current.toString());
         if (m_cancelled.load())
             return Fail(Error::Cancelled, QStringLiteral("cancelled"));
-        if (!OpenOnce(current, options, SameOrigin(current, first)))
+        if (!OpenOnce(current, options, HttpWire::SameOrigin(current, first)))
             return false;
         const QByteArray location = HeaderValue("Location");
         if (!HttpWire::IsRedirect(m_status) || location.isEmpty())
@@ -271,7 +260,7 @@ bool InetRequest::OpenOnce(const QUrl &url, const Options &options, bool atOrigi
             if (m_status != 0)
                 return true; // the proxy's own answer (407)
         }
-    } else if (!Connect(host, quint16(url.port(DefaultPort(url))))) {
+    } else if (!Connect(host, quint16(url.port(HttpWire::DefaultPort(url))))) {
         return false;
     }
     if (secure && !StartTls(host))

@@ -5,6 +5,7 @@
 #include "engine/jobs/AuthPrompt.h"
 #include "engine/jobs/NetTask.h"
 #include "engine/video/PageResolver.h"
+#include "platform/HttpWire.h"
 #include "platform/TraceSink.h"
 #include "store/AccountStore.h"
 #include "store/DownloadStore.h"
@@ -16,15 +17,6 @@
 #include <QUrl>
 
 using platform::TraceSink;
-
-namespace {
-
-QString HostOf(const QString &url)
-{
-    return QUrl(url).host().toLower();
-}
-
-} // namespace
 
 struct CDownloadingJob::Probe {
     const PROXY_SETTINGS *proxy = nullptr;
@@ -122,14 +114,14 @@ bool CDownloadingJob::ApplyRedirect(NET_TASK *task, Probe &p, const QString &loc
     if (!SwitchScheme(task, target))
         return false;
     const uint32_t newKind = ProtocolKindOf(target);
-    const bool otherHost = HostOf(t.m_strURL) != HostOf(target);
-    // The login belongs to the site that asked for it, and a login given over
-    // https never goes out in the clear.
-    if (otherHost || (oldKind == PROTOCOL_KIND_HTTPS && newKind != PROTOCOL_KIND_HTTPS)) {
+    // The login and cookie belong to the origin (scheme, host, port) that was
+    // asked, and a login given over https never goes out in the clear.
+    const bool otherOrigin = !platform::HttpWire::SameOrigin(QUrl(t.m_strURL), QUrl(target));
+    if (otherOrigin || (oldKind == PROTOCOL_KIND_HTTPS && newKind != PROTOCOL_KIND_HTTPS)) {
         t.m_strUserName.clear();
         t.m_strPasswd.clear();
     }
-    if (otherHost && !p.peeked)
+    if (otherOrigin && !p.peeked)
         t.m_strCookie.clear();
     t.m_strURL = target;
     QString name = p.title;

@@ -54,34 +54,39 @@ public:
 
 using DownloadingJobProbe = JobFixture;
 
-TEST_F(DownloadingJobProbe, RedirectToAnotherHostDropsLoginAndCookieAndKeepsTheNameInTheFolder)
+TEST_F(DownloadingJobProbe, RedirectToAnotherOriginDropsLoginAndCookieAndKeepsTheNameInTheFolder)
 {
-    const QByteArray data = RandomBytes(10000, 1);
-    ScriptedServer target(Always(Whole(data)));
-    ASSERT_TRUE(target.Start());
-    const QByteArray location =
-        "http://localhost:" + QByteArray::number(target.Port()) + "/dir/..%2F..%2Fescape%20me.bin";
-    ScriptedServer origin(Always(Answer("302 Found\r\nLocation: " + location + "\r\nContent-Length: 0")));
-    ASSERT_TRUE(origin.Start());
+    // Another host, and the same host on another port: both are another origin.
+    for (const char *targetHost : {"localhost", "127.0.0.1"}) {
+        SCOPED_TRACE(targetHost);
+        const QByteArray data = RandomBytes(10000, 1);
+        ScriptedServer target(Always(Whole(data)));
+        ASSERT_TRUE(target.Start());
+        const QByteArray location = "http://" + QByteArray(targetHost) + ":" + QByteArray::number(target.Port())
+            + "/dir/..%2F..%2Fescape%20me.bin";
+        ScriptedServer origin(Always(Answer("302 Found\r\nLocation: " + location + "\r\nContent-Length: 0")));
+        ASSERT_TRUE(origin.Start());
 
-    const uint32_t id = AddDownload(origin.Url(QStringLiteral("/file.bin")), QStringLiteral("file.bin"));
-    JOB_TASK_INFO *task = TaskFor(id);
-    task->m_strUserName = QStringLiteral("user");
-    task->m_strPasswd = QStringLiteral("pw");
-    task->m_strCookie = QStringLiteral("session=1");
-    RunJob(id, task);
+        const uint32_t id = AddDownload(origin.Url(QStringLiteral("/file.bin")), QStringLiteral("file.bin"));
+        JOB_TASK_INFO *task = TaskFor(id);
+        task->m_strUserName = QStringLiteral("user");
+        task->m_strPasswd = QStringLiteral("pw");
+        task->m_strCookie = QStringLiteral("session=1");
+        RunJob(id, task);
 
-    EXPECT_TRUE(origin.Received(0).contains("Authorization: Basic"));
-    EXPECT_TRUE(origin.Received(0).contains("Cookie: session=1"));
-    EXPECT_FALSE(target.Received(0).contains("Authorization"));
-    EXPECT_FALSE(target.Received(0).contains("Cookie"));
-    const DOWNLOAD_ITEM item = Item(id);
-    EXPECT_EQ(STATUS_COMPLETED, item.Status);
-    EXPECT_EQ(m_downloads.path(), QFileInfo(item.FileName).absolutePath()) << item.FileName.toStdString();
-    EXPECT_TRUE(QFileInfo(item.FileName).fileName().endsWith(QLatin1String("escape_me.bin")))
-        << item.FileName.toStdString();
-    EXPECT_EQ(data, FileContent(item.FileName, "<missing>"));
-    EXPECT_EQ(1, target.ConnectionCount()) << "one connection reads the whole file";
+        EXPECT_TRUE(origin.Received(0).contains("Authorization: Basic"));
+        EXPECT_TRUE(origin.Received(0).contains("Cookie: session=1"));
+        EXPECT_FALSE(target.Received(0).contains("Authorization"));
+        EXPECT_FALSE(target.Received(0).contains("Cookie"));
+        const DOWNLOAD_ITEM item = Item(id);
+        EXPECT_EQ(STATUS_COMPLETED, item.Status);
+        EXPECT_EQ(m_downloads.path(), QFileInfo(item.FileName).absolutePath()) << item.FileName.toStdString();
+        EXPECT_TRUE(QFileInfo(item.FileName).fileName().endsWith(QLatin1String("escape_me.bin")))
+            << item.FileName.toStdString();
+        EXPECT_EQ(data, FileContent(item.FileName, "<missing>"));
+        EXPECT_EQ(1, target.ConnectionCount()) << "one connection reads the whole file";
+        QFile::remove(item.FileName);
+    }
 }
 
 TEST_F(DownloadingJobProbe, EndlessRedirectsEndAsNotFound)
