@@ -1,7 +1,5 @@
 #include "platform/HttpWire.h"
 
-#include <cctype>
-
 namespace platform {
 
 namespace {
@@ -108,6 +106,25 @@ bool HttpWire::SameOrigin(const QUrl &a, const QUrl &b)
     return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0
         && a.host().compare(b.host(), Qt::CaseInsensitive) == 0
         && a.port(DefaultPort(a)) == b.port(DefaultPort(b));
+}
+
+QByteArray HttpWire::RequestTarget(const QString &pathAndQuery)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    const QByteArray bytes = pathAndQuery.toUtf8();
+    QByteArray target;
+    target.reserve(bytes.size());
+    for (const char c : bytes) {
+        const auto byte = uchar(c);
+        if (byte > 0x20 && byte < 0x7F && byte != '"') {
+            target += char(byte);
+        } else {
+            target += '%';
+            target += kHex[byte >> 4];
+            target += kHex[byte & 0xF];
+        }
+    }
+    return target;
 }
 
 } // namespace platform

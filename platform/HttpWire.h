@@ -25,6 +25,13 @@ public:
     // "Basic " and the Base64 of the UTF-8 text "user:password".
     static QByteArray BasicCredentials(const QString &user, const QString &password);
 
+    // The path and query of a request line as bytes: what the address leaves
+    // unencoded outside printable ASCII (blanks, controls, the bytes of
+    // non-ASCII characters) and '"' are percent-encoded from their UTF-8.
+    // Everything else, '%' included, goes as it stands, so an address that is
+    // already encoded is never encoded twice.
+    static QByteArray RequestTarget(const QString &pathAndQuery);
+
     // Whether two URLs share an origin: scheme, host (case-insensitive) and
     // port, an absent port taken as the scheme's default. Logins and cookies
     // are sent only while a redirect chain stays at its first origin.

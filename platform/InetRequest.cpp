@@ -28,6 +28,20 @@ constexpr qint64 kInputBlock = 16 * 1024;
 // once, which the following reads decrypt without a system call.
 constexpr size_t kTlsReadBuffer = 64 * 1024;
 
+// The address with what it leaves unencoded after its authority encoded by
+// the wire rule, so a blank, a quote or a non-ASCII character in the path or
+// query goes out encoded instead of failing the strict parse.
+QString WithEncodedTarget(const QString &url)
+{
+    const qsizetype schemeEnd = url.indexOf(QLatin1String("://"));
+    if (schemeEnd < 0)
+        return url;
+    qsizetype end = schemeEnd + 3;
+    while (end < url.size() && url[end] != u'/' && url[end] != u'?' && url[end] != u'#')
+        ++end;
+    return url.left(end) + QString::fromLatin1(HttpWire::RequestTarget(url.mid(end)));
+}
+
 // "host" or "[v6]" with ":port" when it is not the scheme's default.
 QByteArray Authority(const QUrl &url, bool alwaysPort)
 {
@@ -215,7 +229,7 @@ bool InetRequest::Open(const QString &url, const Options &options)
     for (QChar c : url)
         if (c.unicode() < 0x20 || c.unicode() == 0x7f)
             return Fail(Error::InvalidUrl, QStringLiteral("control character in URL"));
-    const QUrl first(url, QUrl::StrictMode);
+    const QUrl first(WithEncodedTarget(url), QUrl::StrictMode);
     QUrl current = first;
     for (int hop = 0;; ++hop) {
         if (!current.isValid() || current.host().isEmpty()

@@ -130,13 +130,14 @@ int CHTTP::SendRequest(const OPEN_REQUEST &open)
     uint16_t port = 80;
     if (!SplitURL(open.URL, m_strHost, port, m_strPath))
         return PROTO_FAILED;
-    m_strPath.replace(QLatin1Char(' '), QLatin1String("%20"));
     if (HasLineBreakOrNul(m_strPath) || HasLineBreakOrNul(m_strHost) || HasLineBreakOrNul(open.Cookie)
         || HasLineBreakOrNul(open.User) || HasLineBreakOrNul(open.Password)
         || HasLineBreakOrNul(m_strUserAgent) || !IsWellFormedExtraHeader(open.ExtraHeader)) {
         TraceSink::Write(QStringLiteral("Request refused: line break or NUL in its header data\r\n"));
         return PROTO_FAILED;
     }
+
+    m_strPath = QString::fromLatin1(platform::HttpWire::RequestTarget(m_strPath));
 
     const bool viaProxy = proxy.HttpEnabled != 0;
     const QString portText = QString::number(port);

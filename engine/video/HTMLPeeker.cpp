@@ -364,7 +364,6 @@ quint32 CHTMLPeeker::HTMLPeekerThreadFunc(void *argument)
         const qsizetype amp = path.indexOf(QStringLiteral("&amp;"), from);
         path = QStringLiteral("/watch?v=") + path.mid(from, amp < 0 ? -1 : amp - from);
     }
-    path.replace(u' ', QStringLiteral("%20"));
     const bool proxy = settings.HttpEnabled && !settings.HttpProxy.isEmpty();
     // Text from a page or a setting never adds a line to the request.
     if (host.isEmpty() || HasControlBreak(host) || HasControlBreak(path) ||
@@ -375,6 +374,7 @@ quint32 CHTMLPeeker::HTMLPeekerThreadFunc(void *argument)
         return 0;
     }
 
+    path = QString::fromLatin1(platform::HttpWire::RequestTarget(path));
     QString request = proxy ? QStringLiteral("GET http://") + host + path + QStringLiteral(" HTTP/1.1\n")
                             : QStringLiteral("GET ") + path + QStringLiteral(" HTTP/1.1\n");
     request += QStringLiteral("Host: ") + host + u'\n';

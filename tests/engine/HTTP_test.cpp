@@ -71,6 +71,10 @@ TEST(HTTP, RequestBytesAreExact)
         {"range with an end above 4 GiB, blank in path", origin + "/a b.zip?x=1", ranged, {},
          "GET /a%20b.zip?x=1 HTTP/1.1\r\n" + host + "Accept: */*\r\nRange: bytes=100-5368709120\r\n" + tail
              + "Connection: Keep-Alive\r\n\r\n"},
+        {"non-ASCII and quotes encoded once, escapes kept", origin + QString::fromUtf8("/d\u00e4 \"q\".bin?n=\u00fc&e=%41"),
+         {}, {},
+         "GET /d%C3%A4%20%22q%22.bin?n=%C3%BC&e=%41 HTTP/1.1\r\n" + host + "Accept: */*\r\nRange: bytes=0-\r\n" + tail
+             + "Connection: Keep-Alive\r\n\r\n"},
         {"proxy", "http://files.test:8080/f.bin", viaProxy, {},
          "GET http://files.test:8080/f.bin HTTP/1.1\r\nHost: files.test:8080\r\nAccept: */*\r\nRange: bytes=0-\r\n"
              + tail + "Connection: Keep-Alive\r\n\r\n"},

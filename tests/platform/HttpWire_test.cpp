@@ -87,3 +87,17 @@ TEST(HttpWire, OneStatusMapWithTheRedirectFlag)
         EXPECT_EQ(HttpWire::IsRedirect(c.status), c.own == S::Redirect) << c.status;
     }
 }
+
+TEST(HttpWire, RequestTargetsEncodeWhatTheAddressLeftUnencodedOnce)
+{
+    const struct { const char *given; const char *sent; } cases[] = {
+        {"/a/b.zip?x=1&y=%20", "/a/b.zip?x=1&y=%20"},
+        {"/a b", "/a%20b"},
+        {"/\"quoted\"", "/%22quoted%22"},
+        {"/d\u00e4t\u00e9i?q=\u65e5", "/d%C3%A4t%C3%A9i?q=%E6%97%A5"},
+        {"/tab\there\x7f", "/tab%09here%7F"},
+        {"/100%", "/100%"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(HttpWire::RequestTarget(QString::fromUtf8(c.given)), QByteArray(c.sent)) << c.given;
+}

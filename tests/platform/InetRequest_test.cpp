@@ -385,6 +385,9 @@ TEST_F(InetRequestTest, SendsTheRequestItShould)
                              "Cache-Control: no-cache\r\n", "Pragma: no-cache\r\n", "Range: bytes=5-\r\n",
                              "Cookie: secret=1\r\n"})
         EXPECT_TRUE(sent.contains(line)) << line;
+    ASSERT_TRUE(request.Open(first.Url(QString::fromUtf8("/d\u00e4 \"q\".bin?n=\u00fc&e=%2F")), options));
+    const QByteArray encoded = first.Received(1);
+    EXPECT_TRUE(encoded.startsWith("GET /d%C3%A4%20%22q%22.bin?n=%C3%BC&e=%2F HTTP/1.1\r\n")) << encoded.toStdString();
     const QByteArray redirected = other.Received(0);
     EXPECT_TRUE(redirected.startsWith("GET /next?b=2 HTTP/1.1\r\n"));
     EXPECT_TRUE(redirected.contains("Range: bytes=5-\r\n"));
