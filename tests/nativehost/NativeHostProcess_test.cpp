@@ -152,6 +152,43 @@ TEST_F(NativeHostProcess, FramedRequestsGiveTheirRepliesAndRecords)
     }
 }
 
+TEST_F(NativeHostProcess, LargeBatchesAreReadInOnePassAndBoundedInItems)
+{
+    const QByteArray element = R"({\"url\":\"http://h/x\",\"type\":\"zip\",\"name\":\"x\"})";
+    QByteArray overBound = R"("type:batchDownload||data:[)";
+    for (int i = 0; i <= 10000; ++i)
+        overBound += (i == 0 ? "" : ",") + element;
+    overBound += R"(]||")";
+    // A million objects inside one element: reading them must not cost the
+    // square of their number.
+    QByteArray crowded = R"("type:batchDownload||data:[{\"url\":\"http://h/y\",\"type\":\"zip\",\"name\":\"y\",)"
+                         R"(\"size\":[)";
+    for (int i = 0; i < 1000000; ++i)
+        crowded += i == 0 ? "{}" : ",{}";
+    crowded += R"(]}]||")";
+    const HostCase cases[] = {
+        {"more items than the bound", Frame(overBound), Reply("runerror"), {}, false},
+        {"a million nested objects", Frame(crowded), Reply("successful"), {"front", "0/8/http://h/y||y.zip"}, true},
+    };
+    for (const HostCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeMainWindow window;
+        ASSERT_TRUE(window.Listen());
+        const qsizetype startsBefore = m_program.Starts().size();
+        const PROGRAM_RUN run = RunProgram(kHost, {}, c.input, {}, 60000);
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.output, c.reply);
+        std::vector<QString> seen;
+        for (const char *line : c.seen)
+            seen.push_back(QString::fromUtf8(line));
+        EXPECT_EQ(window.Summary(), seen);
+        if (c.starts)
+            EXPECT_TRUE(m_program.WaitForStarts(int(startsBefore) + 1));
+        else
+            EXPECT_EQ(m_program.Starts().size(), startsBefore) << "nothing is started for a refused batch";
+    }
+}
+
 TEST_F(NativeHostProcess, TheInstallFolderComesFromTheUserKeyElseTheMachineKey)
 {
     const QByteArray request = Frame("\"type:download||url:http://h/v||\"");

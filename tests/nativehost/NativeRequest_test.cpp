@@ -132,6 +132,26 @@ TEST(NativeBatch, OneTextPerUsableElementInOrder)
     EXPECT_TRUE(texts.empty());
 }
 
+TEST(NativeBatch, ABatchOverTheItemBoundIsRefusedWhole)
+{
+    auto batchOf = [](qsizetype count) {
+        QString text = QStringLiteral("[");
+        for (qsizetype i = 0; i < count; ++i)
+            text += QStringLiteral("%1{\"url\":\"http://h/%2\",\"type\":\"t\",\"name\":\"n\"}")
+                        .arg(i == 0 ? "" : ",")
+                        .arg(i);
+        return text + QLatin1Char(']');
+    };
+    std::vector<QByteArray> texts;
+    int skipped = 0;
+    QString why;
+    EXPECT_TRUE(CNativeBatch::RecordTexts(batchOf(CNativeBatch::kMaxItems), &texts, &skipped, &why));
+    EXPECT_EQ(qsizetype(texts.size()), CNativeBatch::kMaxItems);
+    EXPECT_FALSE(CNativeBatch::RecordTexts(batchOf(CNativeBatch::kMaxItems + 1), &texts, &skipped, &why));
+    EXPECT_TRUE(texts.empty());
+    EXPECT_TRUE(why.contains(QString::number(CNativeBatch::kMaxItems))) << why.toStdString();
+}
+
 // The reader on a pipe: what arrives, and where it stops.
 NATIVE_MESSAGE::ReadResult ReadFromPipe(const QByteArray &input, QByteArray *bytes, QByteArray *rest)
 {
@@ -188,3 +208,4 @@ TEST(NativeMessage, RepliesAreFramedJsonStrings)
 }
 
 } // namespace
+
