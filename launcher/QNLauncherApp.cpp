@@ -109,10 +109,12 @@ int CQNLauncherApp::HandleFirefoxRequest(const CCmdLineParser &line, const QStri
     quint32 capture = 1;
     QString ignoreSites;
     QString extensions;
-    RegReadDword(key, QStringLiteral("Bring_to_front"), bringToFront, 1);
-    RegReadDword(key, QStringLiteral("CaptureFirefox"), capture, 1);
-    RegReadString(key, QStringLiteral("IgnoreSites"), ignoreSites, QString());
-    RegReadString(key, QStringLiteral("ExtensionsEnabled"), extensions, kDefaultExtensions);
+    RegPendingWrites pending; // the defaults of these reads go out in one write
+    RegReadDword(key, QStringLiteral("Bring_to_front"), bringToFront, 1, &pending);
+    RegReadDword(key, QStringLiteral("CaptureFirefox"), capture, 1, &pending);
+    RegReadString(key, QStringLiteral("IgnoreSites"), ignoreSites, QString(), &pending);
+    RegReadString(key, QStringLiteral("ExtensionsEnabled"), extensions, kDefaultExtensions, &pending);
+    RegWritePending(key, pending);
     platform::RegCloseKey(key);
     return DecideAddress(*url, programPath, bringToFront, capture, ignoreSites, extensions);
 }

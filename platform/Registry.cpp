@@ -175,21 +175,33 @@ long RegCloseKey(HKEY key)
 
 long RegSetValue(HKEY key, const QString &name, quint32 type, const void *data, quint32 size)
 {
+    if (!data && size > 0)
+        return ERROR_INVALID_PARAMETER;
+    return RegSetValues(key, {{name, type, QByteArray(static_cast<const char *>(data), data ? qsizetype(size) : 0)}});
+}
+
+long RegSetValues(HKEY key, const std::vector<RegValueWrite> &values)
+{
     std::shared_ptr<RegistryHive> hive;
     QString path;
     if (!Resolve(key, hive, path))
         return ERROR_INVALID_HANDLE;
-    if (HasControlCharacter(name) || (!data && size > 0) || name.size() > RegistryData::kMaxValueNameLength
-        || size > RegistryData::kMaxValueSize)
-        return ERROR_INVALID_PARAMETER;
-    const QByteArray bytes(static_cast<const char *>(data), data ? qsizetype(size) : 0);
+    for (const RegValueWrite &value : values) {
+        if (HasControlCharacter(value.name) || value.name.size() > RegistryData::kMaxValueNameLength
+            || value.data.size() > RegistryData::kMaxValueSize)
+            return ERROR_INVALID_PARAMETER;
+    }
     return Finish(hive->Modify([&](RegistryData &hiveData) -> long {
         RegistryKey &target = hiveData.CreateKey(path);
-        const RegistryValue *old = RegistryData::FindValue(target, name);
-        if (old && old->type == type && old->data == bytes)
-            return kNoWrite; // spare the disk a rewrite that changes nothing
-        RegistryData::SetValue(target, name, type, bytes);
-        return ERROR_SUCCESS;
+        long result = kNoWrite; // spare the disk a rewrite that changes nothing
+        for (const RegValueWrite &value : values) {
+            const RegistryValue *old = RegistryData::FindValue(target, value.name);
+            if (old && old->type == value.type && old->data == value.data)
+                continue;
+            RegistryData::SetValue(target, value.name, value.type, value.data);
+            result = ERROR_SUCCESS;
+        }
+        return result;
     }));
 }
 

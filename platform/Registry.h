@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <vector>
 
 namespace platform {
 
@@ -47,6 +48,16 @@ long RegCloseKey(HKEY key);
 // Writes a value (one locked read-modify-write of the hive). Writing through a
 // handle whose key another process deleted creates the key again.
 long RegSetValue(HKEY key, const QString &name, quint32 type, const void *data, quint32 size);
+// One value to write with RegSetValues.
+struct RegValueWrite
+{
+    QString name;
+    quint32 type = 0;
+    QByteArray data;
+};
+// Writes several values of one key in one locked read-modify-write of the
+// hive: all of them or, on an error, none.
+long RegSetValues(HKEY key, const std::vector<RegValueWrite> &values);
 // As RegQueryValueEx: with data null, *size receives the byte count; with a
 // buffer of *size bytes that is too small, ERROR_MORE_DATA and the count in
 // *size (the buffer is left alone). type and size may be null when not wanted.

@@ -230,24 +230,25 @@ QString TextOfStringValue(const QByteArray &data)
     return text;
 }
 
-void ReadValue(platform::HKEY key, const SettingsValue &value, SETTINGS_VALUES &values)
+// A missing value's default is added to pending, for one write of the whole load.
+void ReadValue(platform::HKEY key, const SettingsValue &value, SETTINGS_VALUES &values, RegPendingWrites &pending)
 {
     const QString name = QString::fromLatin1(value.name);
     void *field = value.field(values);
     switch (value.kind) {
     case Kind::Dword: {
         auto &dw = *static_cast<uint32_t *>(field);
-        RegReadDword(key, name, dw, dw);
+        RegReadDword(key, name, dw, dw, &pending);
         break;
     }
     case Kind::String: {
         auto &text = *static_cast<QString *>(field);
-        RegReadString(key, name, text, text);
+        RegReadString(key, name, text, text, &pending);
         break;
     }
     case Kind::Password: {
         CByteBuffer stored;
-        RegReadBinary(key, name, stored, CByteBuffer());
+        RegReadBinary(key, name, stored, CByteBuffer(), &pending);
         if (stored.GetSize() > 0)
             *static_cast<QString *>(field) = PasswordFromStored(
                 QByteArray(reinterpret_cast<const char *>(stored.GetData()), qsizetype(stored.GetSize())));
@@ -255,7 +256,7 @@ void ReadValue(platform::HKEY key, const SettingsValue &value, SETTINGS_VALUES &
     }
     case Kind::Time: {
         CByteBuffer stored;
-        RegReadBinary(key, name, stored, CByteBuffer());
+        RegReadBinary(key, name, stored, CByteBuffer(), &pending);
         if (stored.GetSize() > 0) {
             auto &time = *static_cast<SYSTEMTIME *>(field);
             // At most 16 bytes replace the time; a shorter value only its first fields.
@@ -447,8 +448,10 @@ void CSettings::Load()
 {
     CLockGuard guard(m_lock);
     if (platform::HKEY key = OpenSettingsKey()) {
+        RegPendingWrites pending;
         for (const SettingsValue &value : kValues)
-            ReadValue(key, value, m_values);
+            ReadValue(key, value, m_values, pending);
+        RegWritePending(key, pending);
         platform::RegCloseKey(key);
     }
     // The quality choice lasts for one run of the program; the stored value stays

@@ -4,19 +4,53 @@
 
 using namespace platform;
 
-int RegWriteDword(HKEY key, const QString &name, quint32 value)
+namespace {
+
+QByteArray DwordBytes(quint32 value)
 {
-    uchar bytes[4];
-    qToLittleEndian<quint32>(value, bytes);
-    return RegSetValue(key, name, REG_DWORD, bytes, sizeof bytes) == ERROR_SUCCESS ? 1 : 0;
+    QByteArray bytes(4, Qt::Uninitialized);
+    qToLittleEndian<quint32>(value, bytes.data());
+    return bytes;
 }
 
-int RegWriteString(HKEY key, const QString &name, const QString &text)
+QByteArray StringBytes(const QString &text)
 {
     QByteArray bytes(text.size() * 2, Qt::Uninitialized);
     for (qsizetype i = 0; i < text.size(); ++i)
         qToLittleEndian<quint16>(text.at(i).unicode(), bytes.data() + 2 * i);
+    return bytes;
+}
+
+// Writes a default now, or adds it to the caller's pending writes.
+void WriteBack(HKEY key, RegValueWrite value, RegPendingWrites *pending)
+{
+    if (pending)
+        pending->push_back(std::move(value));
+    else
+        RegSetValue(key, value.name, value.type, value.data.constData(), quint32(value.data.size()));
+}
+
+} // namespace
+
+int RegWriteDword(HKEY key, const QString &name, quint32 value)
+{
+    const QByteArray bytes = DwordBytes(value);
+    return RegSetValue(key, name, REG_DWORD, bytes.constData(), quint32(bytes.size())) == ERROR_SUCCESS ? 1 : 0;
+}
+
+int RegWriteString(HKEY key, const QString &name, const QString &text)
+{
+    const QByteArray bytes = StringBytes(text);
     return RegSetValue(key, name, REG_SZ, bytes.constData(), quint32(bytes.size())) == ERROR_SUCCESS ? 1 : 0;
+}
+
+int RegWritePending(HKEY key, RegPendingWrites &pending)
+{
+    if (pending.empty())
+        return 1;
+    const long result = RegSetValues(key, pending);
+    pending.clear();
+    return result == ERROR_SUCCESS ? 1 : 0;
 }
 
 int RegWriteBinary(HKEY key, const QString &name, const void *data, quint32 size)
@@ -26,7 +60,7 @@ int RegWriteBinary(HKEY key, const QString &name, const void *data, quint32 size
     return RegSetValue(key, name, REG_BINARY, data, size) == ERROR_SUCCESS ? 1 : 0;
 }
 
-int RegReadDword(HKEY key, const QString &name, quint32 &out, quint32 defaultValue)
+int RegReadDword(HKEY key, const QString &name, quint32 &out, quint32 defaultValue, RegPendingWrites *pending)
 {
     uchar bytes[4] = {};
     quint32 size = sizeof bytes;
@@ -37,11 +71,12 @@ int RegReadDword(HKEY key, const QString &name, quint32 &out, quint32 defaultVal
     }
     out = defaultValue;
     if (result != ERROR_MORE_DATA) // an existing longer value stays as it is
-        RegWriteDword(key, name, defaultValue);
+        WriteBack(key, {name, REG_DWORD, DwordBytes(defaultValue)}, pending);
     return 1;
 }
 
-int RegReadString(HKEY key, const QString &name, QString &out, const QString &defaultValue)
+int RegReadString(HKEY key, const QString &name, QString &out, const QString &defaultValue,
+                  RegPendingWrites *pending)
 {
     QByteArray buffer(kRegStringBufferBytes, '\0');
     quint32 size = kRegStringBufferBytes;
@@ -60,11 +95,12 @@ int RegReadString(HKEY key, const QString &name, QString &out, const QString &de
     }
     out = defaultValue;
     if (result != ERROR_SUCCESS && result != ERROR_MORE_DATA) // a too-long value stays
-        RegWriteString(key, name, defaultValue);
+        WriteBack(key, {name, REG_SZ, StringBytes(defaultValue)}, pending);
     return 1;
 }
 
-int RegReadBinary(HKEY key, const QString &name, CByteBuffer &out, const CByteBuffer &defaultValue)
+int RegReadBinary(HKEY key, const QString &name, CByteBuffer &out, const CByteBuffer &defaultValue,
+                  RegPendingWrites *pending)
 {
     CByteBuffer buffer(kRegBinaryBufferBytes);
     quint32 size = kRegBinaryBufferBytes;
@@ -75,6 +111,9 @@ int RegReadBinary(HKEY key, const QString &name, CByteBuffer &out, const CByteBu
     }
     out = defaultValue;
     if (result != ERROR_MORE_DATA && defaultValue.GetSize() > 0) // a too-long value stays
-        RegWriteBinary(key, name, defaultValue.GetData(), defaultValue.GetSize());
+        WriteBack(key,
+                  {name, REG_BINARY,
+                   QByteArray(reinterpret_cast<const char *>(defaultValue.GetData()), qsizetype(defaultValue.GetSize()))},
+                  pending);
     return 1;
 }

@@ -11,6 +11,12 @@
 
 #include <QFile>
 #include <QtEndian>
+#include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <set>
@@ -569,3 +575,42 @@ TEST_F(SettingsTest, GroupsAreCopiedWholeWhileOtherThreadsSaveAndLoad)
 }
 
 } // namespace
+
+TEST_F(SettingsTest, TheDefaultsOfOneLoadAreWrittenInOneChangeOfAHiveWithManyKeys)
+{
+    // A large but valid hive: many small keys of other programs' parts.
+    const QString hivePath = platform::RegHiveFile(HKEY_CURRENT_USER);
+    QByteArray text = "Windows Registry Editor Version 5.00\r\n";
+    for (int i = 0; i < 40000; ++i)
+        text += "\r\n[HKEY_CURRENT_USER\\Software\\Other\\k" + QByteArray::number(i) + "]\r\n\"v\"=dword:00000001\r\n";
+    QFile file(hivePath);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(hivePath).absolutePath()));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(text), text.size());
+    file.close();
+
+    // Each change of the hive makes a new file and renames it over the hive.
+    // (Both events are watched: the system merges repeats of one event.)
+    const QFileInfo hive(platform::RegHiveFile(HKEY_CURRENT_USER));
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, hive.absolutePath().toUtf8().constData(), IN_CREATE | IN_MOVED_TO), 0);
+    CSettings settings;
+    Start(settings);
+    int replaced = 0;
+    alignas(inotify_event) char events[64 * 1024];
+    for (ssize_t n; (n = read(watch, events, sizeof events)) > 0;) {
+        for (char *at = events; at < events + n;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(at);
+            if ((event->mask & IN_MOVED_TO) && event->len > 0 && hive.fileName() == QString::fromUtf8(event->name))
+                ++replaced;
+            at += sizeof(inotify_event) + event->len;
+        }
+    }
+    close(watch);
+    EXPECT_EQ(replaced, 2) << "one write makes the settings key, one writes all the defaults";
+    const auto expected = ExpectedValues();
+    EXPECT_EQ(Values().size(),
+              size_t(std::count_if(expected.begin(), expected.end(), [](const Expected &e) { return e.type != T::Binary; })))
+        << "every default is there";
+}
