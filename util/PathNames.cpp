@@ -203,9 +203,15 @@ void MakeValidFileName(QString &name)
             out.append(QLatin1Char('_'));
         } else if (IsControl(c)) {
             continue;
+        } else if (QChar::category(char32_t(c)) == QChar::Other_Format) {
+            continue; // invisible: direction marks and overrides would make the name lie about its type
         } else if (QChar::isHighSurrogate(c) && i + 1 < name.size() && name[i + 1].isLowSurrogate()) {
-            out.append(name[i]);
-            out.append(name[++i]);
+            const char32_t point = QChar::surrogateToUcs4(c, name[i + 1].unicode());
+            ++i;
+            if (QChar::category(point) != QChar::Other_Format) {
+                out.append(name[i - 1]);
+                out.append(name[i]);
+            }
         } else if (QChar::isSurrogate(c)) {
             out.append(QLatin1Char('_'));
         } else {

@@ -22,7 +22,10 @@ void ReplaceFolder(QString &path, const QString &newFolder);
 // Makes a name that came from outside (a URL, a server, a page, another
 // process, the user) safe to join to a folder:
 //  - U+00AE, U+0095, blank and \ / : * ? " < > | become "_";
-//  - NUL and other control characters are dropped, a lone surrogate becomes "_";
+//  - NUL and other control characters are dropped, and so are the invisible
+//    format characters (direction marks, overrides and isolates, zero-width
+//    characters), which could make a name show another type than it has;
+//    a lone surrogate becomes "_";
 //  - an empty name becomes "_", a leading "." or "-" becomes "_" (so "." and
 //    ".." cannot name a folder, and no name reads as a command-line switch);
 //  - the name is cut to 255 bytes of UTF-8, keeping a short extension.

@@ -89,6 +89,22 @@ TEST_F(DownloadingJobProbe, RedirectToAnotherOriginDropsLoginAndCookieAndKeepsTh
     }
 }
 
+TEST_F(DownloadingJobProbe, AServerFileNameLosesItsDirectionOverrides)
+{
+    const QByteArray data = RandomBytes(1000, 3);
+    const QByteArray disposition = "Content-Disposition: attachment; filename=\"evil" + QString(QChar(0x202E)).toUtf8()
+        + "gpj.exe\"\r\n";
+    ScriptedServer server(Always(Answer("200 OK\r\n" + disposition + "Content-Length: "
+                                            + QByteArray::number(data.size()),
+                                        data)));
+    ASSERT_TRUE(server.Start());
+    const uint32_t id = AddDownload(server.Url(QStringLiteral("/get")), QStringLiteral("get"));
+    RunJob(id, TaskFor(id));
+    const DOWNLOAD_ITEM item = Item(id);
+    EXPECT_EQ(STATUS_COMPLETED, item.Status);
+    EXPECT_EQ(QFileInfo(item.FileName).fileName(), QStringLiteral("evilgpj.exe")) << item.FileName.toStdString();
+}
+
 TEST_F(DownloadingJobProbe, EndlessRedirectsEndAsNotFound)
 {
     ScriptedServer server(Always(Answer("302 Found\r\nLocation: /again\r\nContent-Length: 0")));

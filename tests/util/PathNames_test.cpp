@@ -91,6 +91,13 @@ TEST(PathNamesTest, MakeValidFileNameTable)
         {u"\U0001F600.png", u"\U0001F600.png"},
         {u"a\xdc00" u"b", u"a_b"},       // a lone surrogate
         {u"%2e%2e%2f", u"%2e%2e%2f"},    // still escaped: harmless as a name
+        // Invisible format characters go: direction overrides, isolates and
+        // marks, zero-width ones, the byte-order mark, tag characters.
+        {u"evil\u202egpj.exe", u"evilgpj.exe"},
+        {u"a\u202a\u202b\u202c\u202d\u2066\u2067\u2068\u2069\u200e\u200fb.txt", u"ab.txt"},
+        {u"x\u200b\u200d\u2060\ufeff\u00ady", u"xy"},
+        {u"t\U000E0041\U000E0001.png", u"t.png"},
+        {u"\u202e.exe", u"_exe"},
     };
     for (const auto &c : cases) {
         QString name = QString::fromUtf16(c.in);
