@@ -15,6 +15,7 @@
 #include "util/URLNames.h"
 
 #include <QFileInfo>
+#include <cstdio>
 
 namespace {
 const QString kProductKey = QStringLiteral("Software\\Quarn Software\\QuarnDM");
@@ -101,6 +102,11 @@ int CQNLauncherApp::HandleFirefoxRequest(const CCmdLineParser &line, const QStri
         else if (line.HasSwitch(QStringLiteral("checkdropwindow")))
             ToggleDropWindow();
         return 0;
+    }
+    if (!COPYDATA_COMMAND::Fits(*url)) {
+        std::fprintf(stderr, "QNLauncher: the address is longer than %zu bytes and is left to the browser\n",
+                     COPYDATA_COMMAND::kMaxTextBytes);
+        return 1;
     }
     platform::HKEY key = OpenProductKey(false);
     if (!key)

@@ -60,3 +60,8 @@ QByteArray COPYDATA_COMMAND::FieldText(const char (&field)[kTextSize])
     const size_t length = zero ? size_t(static_cast<const char *>(zero) - field) : kTextSize;
     return QByteArray(field, qsizetype(length));
 }
+
+bool COPYDATA_COMMAND::Fits(const QString &text)
+{
+    return size_t(text.toUtf8().size()) <= kMaxTextBytes;
+}

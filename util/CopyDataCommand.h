@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 #include <cstddef>
 #include <cstdint>
 
@@ -47,6 +48,10 @@ struct COPYDATA_COMMAND
     static constexpr size_t kText2Offset = kText1Offset + kTextSize;
     // A text keeps room for its terminating zero.
     static constexpr size_t kMaxTextBytes = kTextSize - 1;
+    // The receiver's answer to a record: taken (queued), or refused as it
+    // arrived (a hand-over whose address no download can be made of).
+    static constexpr uint64_t kAnswerTaken = 0;
+    static constexpr uint64_t kAnswerRefused = 1;
 
     uint32_t dwCommand = 0;
     uint32_t dwKind = 0;
@@ -75,6 +80,9 @@ struct COPYDATA_COMMAND
     QByteArray Text2() const { return FieldText(szText2); }
 
     static QByteArray CutText(const QByteArray &text, size_t maxBytes = kMaxTextBytes);
+    // Whether a text's UTF-8 fits a record text uncut. An address that does not
+    // is refused by every sender: a cut address names another file.
+    static bool Fits(const QString &text);
 
 private:
     static QByteArray FieldText(const char (&field)[kTextSize]);

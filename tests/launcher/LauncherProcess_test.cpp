@@ -106,6 +106,23 @@ TEST_F(LauncherProcess, WithoutADisplayAQuestionLeavesTheDownloadWithTheBrowser)
     EXPECT_TRUE(m_program.Starts().isEmpty());
 }
 
+TEST_F(LauncherProcess, AnAddressTooLongForARecordIsRefusedNotCut)
+{
+    const QString base = QStringLiteral("http://h.example/");
+    for (const QString &url : {base + QString(10239 - int(base.size()) - 4, QLatin1Char('v')) + ".zip",
+                               base + QString(10240 - int(base.size()) - 4, QLatin1Char('v')) + ".zip"}) {
+        const bool fits = url.size() <= 10239;
+        SCOPED_TRACE(url.size());
+        const PROGRAM_RUN run = Run({"/MOZ", "/URL:" + url});
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.exitCode, fits ? 0 : 1);
+        EXPECT_EQ(run.errors.contains("longer than 10239 bytes"), !fits) << run.errors.toStdString();
+    }
+    ASSERT_TRUE(m_program.WaitForStarts(1));
+    EXPECT_EQ(m_program.Starts().size(), 1) << "only the address that fits is handed on";
+    EXPECT_TRUE(m_program.Starts().back().endsWith(QString(20, QLatin1Char('v')) + ".zip"));
+}
+
 // End to end: the real Quarn, offscreen, takes what the launcher hands it.
 TEST_F(LauncherProcess, TheRunningQuarnTakesAVideoPageAndAFile)
 {
