@@ -237,6 +237,11 @@ bool CQNDownloadMainFrame::ActivateDownloadChild()
         theApp->m_pDownloadDoc = m_pDoc.get();
     if (!m_pDoc->IsStoreOpen())
         Prompts().ShowError(this, m_pDoc->GetStoreError());
+    const QString settingsError = m_pDoc->Settings().LoadError();
+    if (!settingsError.isEmpty()) {
+        platform::TraceSink::Write(QStringLiteral("CQNDownloadMainFrame::ActivateDownloadChild-1\r\n"));
+        Prompts().ShowError(this, settingsError);
+    }
     const bool started = m_pDoc->OnNewDocument();
     m_pDoc->SetDeleteProgressWindow(WindowId());
     m_bAutoCheckUpdate = m_pDoc->Settings().GetGeneral().AutoCheckUpdate != 0;

@@ -23,6 +23,7 @@
 #include "engine/video/VideoParseService.h"
 #include "platform/Folders.h"
 #include "platform/Registry.h"
+#include "platform/StopSignals.h"
 #include "platform/TraceSink.h"
 #include "store/AccountPersistence.h"
 #include "store/Settings.h"
@@ -34,6 +35,7 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QScreen>
+#include <QSessionManager>
 #include <cstdio>
 #include <cstdlib>
 
@@ -95,6 +97,13 @@ bool CQuarnApp::InitInstance(int &argc, char **argv)
     // after it: a second start needs no language file.
     const QString runtime = platform::Folders::RuntimeDir();
     ParseCommandLine(ArgumentsOf(argc, argv), runtime);
+    if (!COPYDATA_COMMAND::Fits(m_strURL)) {
+        // A cut address would download another file: the request is refused whole.
+        std::fprintf(stderr, "Quarn: the address is longer than %zu bytes and is refused\n",
+                     COPYDATA_COMMAND::kMaxTextBytes);
+        m_nExitCode = 1;
+        return false;
+    }
     switch (m_hInstanceSemaphore.Acquire(runtime)) {
     case platform::InstanceLock::Result::HeldByOther:
         m_nExitCode = HandOver() ? 0 : 1;
@@ -123,6 +132,7 @@ bool CQuarnApp::InitInstance(int &argc, char **argv)
     // before the application exists.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     m_application = std::make_unique<QApplication>(argc, argv);
+    WatchForStopRequests();
     LoadSkin();
     LoadAccounts(m_accountStore);
     m_bAccountsLoaded = true;
@@ -138,6 +148,26 @@ bool CQuarnApp::InitInstance(int &argc, char **argv)
     SwitchMainFrame(m_nMode, false);
     DownloadAdding(); // the adding commands work from the first show on
     return true;
+}
+
+void CQuarnApp::WatchForStopRequests()
+{
+    // A log-out, a shut-down or `kill` ends the program as its Exit command
+    // does, without its question: jobs stopped, their states and the store written.
+    m_stopSignals = std::make_unique<platform::StopSignals>([this](int) { OrderlyStop(); });
+    if (!m_stopSignals->Install())
+        platform::TraceSink::Write(QStringLiteral("CQuarnApp::WatchForStopRequests-1\r\n"));
+    QObject::connect(m_application.get(), &QGuiApplication::commitDataRequest,
+                     [this](QSessionManager &) { OrderlyStop(); });
+}
+
+void CQuarnApp::OrderlyStop()
+{
+    platform::TraceSink::Write(QStringLiteral("CQuarnApp::OrderlyStop-0\r\n"));
+    if (m_pDownloadFrame)
+        m_pDownloadFrame->QuitAsked();
+    else
+        QCoreApplication::quit();
 }
 
 bool CQuarnApp::HandOver()
@@ -469,6 +499,7 @@ int CQuarnApp::ExitInstance()
     }
     m_pLanguageManager.reset(); // writes "LanguageID"
     m_videoParseService.reset();
+    m_stopSignals.reset(); // its notifier goes before the application object
     m_application.reset();
     return m_nExitCode;
 }

@@ -20,6 +20,9 @@ class CQNDownloadDoc;
 class CQNDownloadView;
 class CSkinManager;
 class CVideoParseService;
+namespace platform {
+class StopSignals;
+}
 class QApplication;
 class QMainWindow;
 class QWidget;
@@ -99,6 +102,10 @@ public:
 
 private:
     bool HandOver();
+    // Signals and the desktop's log-out request run OrderlyStop.
+    void WatchForStopRequests();
+    // The Exit command's stop without its question.
+    void OrderlyStop();
     void ReadStartValues();
     void LoadSkin();
     bool CreateMainFrames();
@@ -106,6 +113,7 @@ private:
     void ShowFirstTime(QWidget *frame);
 
     std::unique_ptr<QApplication> m_application;
+    std::unique_ptr<platform::StopSignals> m_stopSignals;
     std::unique_ptr<CAuthPromptFactory> m_loginPrompts; // the bridge's dialogs; outlives it
     std::unique_ptr<CLoginPromptBridge> m_loginPrompt;  // outlives the document's jobs
     CCommandRecordQueue *m_pDownloadQueue = nullptr; // the download window's records, owned by it

@@ -448,15 +448,26 @@ void CSettings::Load()
 {
     CLockGuard guard(m_lock);
     if (platform::HKEY key = OpenSettingsKey()) {
+        m_strLoadError.clear();
         RegPendingWrites pending;
         for (const SettingsValue &value : kValues)
             ReadValue(key, value, m_values, pending);
         RegWritePending(key, pending);
         platform::RegCloseKey(key);
+    } else {
+        m_strLoadError = QStringLiteral("The settings file %1 cannot be read or written: Quarn runs on its "
+                                        "default settings and saves none.")
+                             .arg(platform::RegHiveFile(platform::HKEY_CURRENT_USER));
     }
     // The quality choice lasts for one run of the program; the stored value stays
     // until the download group is saved.
     m_values.download.YouTubeVideoDownloadQuality = 0;
+}
+
+QString CSettings::LoadError() const
+{
+    CLockGuard guard(m_lock);
+    return m_strLoadError;
 }
 
 void CSettings::Save()

@@ -201,8 +201,13 @@ public:
     void SetDefaultSounds();
 
     // Reads every value, each with its in-memory value as default; a DWORD or
-    // string that cannot be read is written back. Changed flags stay as they are.
+    // string that cannot be read is written back, all in one write. Changed
+    // flags stay as they are.
     void Load();
+    // Why the last Load found no settings key it could read or make (the
+    // settings file is a folder, say): the program then runs on its defaults
+    // and saves nothing. Empty when the key was there.
+    QString LoadError() const;
     // Writes the changed groups, then clears every changed flag.
     void Save();
     void Refresh() { Load(); }
@@ -226,4 +231,5 @@ private:
     mutable CSemaphoreLock m_lock{CSemaphoreLock::kOpen};
     SETTINGS_VALUES m_values;
     uint32_t m_bChanged[GROUP_COUNT] = {};
+    QString m_strLoadError;
 };

@@ -5,6 +5,7 @@
 #include "platform/WindowChannel.h"
 #include "platform/WindowChannelClient.h"
 #include "store/Settings.h"
+#include "support/FaultyHttpServer.h"
 #include "support/NginxServer.h"
 #include "support/SavedSettings.h"
 #include "support/TempHome.h"
@@ -20,6 +21,7 @@
 #include <QRandomGenerator>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <csignal>
 
 using namespace quarn::test;
 
@@ -140,6 +142,62 @@ TEST_F(QuarnAdding, ASecondStartHandsItsAddressAndTheDownloadCompletes)
     EXPECT_EQ(item.Status, STATUS_COMPLETED);
     EXPECT_EQ(item.URLorg, nginx.Url(QStringLiteral("/files/big%20file.bin")));
     EXPECT_EQ(item.FileName, target);
+}
+
+TEST_F(QuarnAdding, StopSignalsEndTheProgramAsExitDoesAndTheStoreMatchesTheDisk)
+{
+    // One connection, so the temporary file holds exactly the bytes written.
+    {
+        CSettings settings;
+        settings.SetDefaults();
+        settings.Load();
+        CONNECTION_OPTIONS connection = settings.GetConnection();
+        connection.ConcurrentConnections = 1;
+        settings.SetConnection(connection);
+        settings.Save();
+    }
+    QByteArray data(16 * 1024 * 1024, '\0');
+    for (char &c : data)
+        c = char(QRandomGenerator::global()->generate());
+    FaultyHttpServer server(data);
+    FaultyHttpServer::Options slow;
+    slow.pieceBytes = 16 * 1024;
+    slow.pauseMs = 20;
+    server.SetOptions(slow);
+    ASSERT_TRUE(server.Start());
+
+    QProcess &quarn = Start({});
+    ASSERT_TRUE(WindowAnswers());
+    EXPECT_EQ(RunToEnd({QStringLiteral("/URL:") + server.Url()}), 0);
+    // Well into the download, long before its first periodic state save.
+    QString temporary;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 30000) {
+        const QStringList found = QDir(Downloads()).entryList({QStringLiteral("*.qn#")}, QDir::Files);
+        if (!found.isEmpty() && QFileInfo(Downloads() + QLatin1Char('/') + found.front()).size() > 1024 * 1024) {
+            temporary = Downloads() + QLatin1Char('/') + found.front();
+            break;
+        }
+        QThread::msleep(50);
+    }
+    ASSERT_FALSE(temporary.isEmpty()) << "the download did not get going";
+    ::kill(pid_t(quarn.processId()), SIGTERM);
+    ASSERT_TRUE(quarn.waitForFinished(30000));
+    EXPECT_EQ(quarn.exitStatus(), QProcess::NormalExit) << "an orderly end, not death by the signal";
+    EXPECT_EQ(quarn.exitCode(), 0);
+
+    CQNDownloadDoc doc;
+    ASSERT_TRUE(doc.IsStoreOpen());
+    DOWNLOAD_ITEM item;
+    ASSERT_TRUE(doc.Store().GetItem(1, item));
+    EXPECT_NE(item.Status, STATUS_COMPLETED);
+    const qint64 onDisk = QFileInfo(temporary).size();
+    EXPECT_GT(item.TotalBytesReceived, 1024 * 1024);
+    EXPECT_EQ(item.TotalBytesReceived, onDisk) << "the recorded progress is what is on disk";
+    QFile file(temporary);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll() == data.left(onDisk)) << "and those are the file's first bytes";
 }
 
 } // namespace

@@ -14,9 +14,12 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <gtest/gtest.h>
+#include <csignal>
 #include <sys/stat.h>
 
 namespace {
@@ -142,6 +145,56 @@ TEST_F(QuarnProgram, ASecondStartHandsItsAddressToTheFirstAndEnds)
     EXPECT_EQ(settings.GetURLCatcher().ExtensionsEnabled, CSettings::DefaultExtensions())
         << "a first start leaves the caught file types at their default";
     Stop(*first);
+}
+
+TEST_F(QuarnProgram, AnAddressTooLongForARecordIsRefusedNotCut)
+{
+    auto first = Start({});
+    ASSERT_TRUE(WindowAnswers());
+    const QString base = QStringLiteral("http://127.0.0.1:9/");
+    QByteArray errors;
+    EXPECT_EQ(RunToEnd({"/URL:" + base + QString(10240 - int(base.size()), QLatin1Char('x'))}, &errors), 1);
+    EXPECT_TRUE(errors.contains("longer than 10239 bytes")) << errors.toStdString();
+
+    // The next request that fits is the only one the first instance receives.
+    const QStringList fitting = {"/URL:" + base + QString(10239 - int(base.size()), QLatin1Char('y'))};
+    EXPECT_EQ(RunToEnd(fitting, &errors), 0) << errors.toStdString();
+    QByteArray seen;
+    EXPECT_TRUE(WaitForTrace(*first, seen, "ProcessCopyData-0-6-" + RecordDigest(fitting))) << seen.toStdString();
+    EXPECT_EQ(seen.count("ProcessCopyData"), 1) << "nothing of the cut address arrived";
+    Stop(*first);
+}
+
+TEST_F(QuarnProgram, InterruptAndHangUpEndTheProgramInOrder)
+{
+    for (const int signal : {SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        auto quarn = Start({});
+        ASSERT_TRUE(WindowAnswers());
+        ::kill(pid_t(quarn->processId()), signal);
+        QByteArray seen;
+        EXPECT_TRUE(WaitForTrace(*quarn, seen, "CQuarnApp::OrderlyStop-0")) << seen.toStdString();
+        ASSERT_TRUE(quarn->waitForFinished(30000));
+        EXPECT_EQ(quarn->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(quarn->exitCode(), 0);
+        platform::InstanceLock probe;
+        EXPECT_EQ(probe.Acquire(platform::Folders::RuntimeDir()), platform::InstanceLock::Result::Acquired);
+    }
+}
+
+TEST_F(QuarnProgram, ASettingsFileThatIsAFolderIsReportedOnce)
+{
+    const QString hive = platform::RegHiveFile(platform::HKEY_CURRENT_USER);
+    ASSERT_TRUE(QDir().mkpath(hive));
+    auto quarn = Start({});
+    ASSERT_TRUE(WindowAnswers());
+    QByteArray seen;
+    EXPECT_TRUE(WaitForTrace(*quarn, seen, "CQNDownloadMainFrame::ActivateDownloadChild-1")) << seen.toStdString();
+    WaitForTrace(*quarn, seen, "cannot be read or written");
+    EXPECT_EQ(seen.count("cannot be read or written"), 1) << seen.toStdString();
+    EXPECT_TRUE(seen.contains(hive.toLocal8Bit()));
+    Stop(*quarn);
+    EXPECT_TRUE(QFileInfo(hive).isDir()) << "the folder is left alone";
 }
 
 TEST_F(QuarnProgram, AKilledFirstLeavesNoStaleLockOrSocket)
