@@ -102,10 +102,14 @@ void CDownloadAdding::ShowMessage(uint32_t textId, bool information)
         m_messages(textId);
         return;
     }
-    QMessageBox box(information ? QMessageBox::Information : QMessageBox::NoIcon,
-                    QString::fromLatin1(kQuarnWindowTitle), CLanguageText::Load(textId), QMessageBox::Ok,
-                    m_pFrame);
-    box.exec();
+    // Shown without a nested event loop: a record that meets it must not hold
+    // the records queued behind it until someone closes the box.
+    auto *box = new QMessageBox(information ? QMessageBox::Information : QMessageBox::NoIcon,
+                                QString::fromLatin1(kQuarnWindowTitle), CLanguageText::Load(textId), QMessageBox::Ok,
+                                m_pFrame);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
 }
 
 void CDownloadAdding::PostToView(uint32_t message, quint64 wParam, qint64 lParam)

@@ -22,7 +22,7 @@ bool CMainWindowLink::Send(const std::vector<WINDOW_MESSAGE> &messages)
         const bool sent = message.message == platform::WM_COPYDATA
             ? m_client.SendCopyData(0, 0, message.record, &result)
             : m_client.SendMessage(message.message, 0, 0, message.record, &result);
-        if (!sent)
+        if (!sent || (message.message == platform::WM_COPYDATA && result == COPYDATA_COMMAND::kAnswerRefused))
             return false;
     }
     return true;

@@ -118,12 +118,17 @@ bool CNativeHost::DeliverToMainWindow(platform::WindowChannelClient &window)
     quint64 result = 0;
     if (!window.SendMessage(platform::UM_BRING_TO_FRONT, 0, 0, QByteArray(), &result))
         return false;
+    int refused = 0;
     for (const QByteArray &text : m_texts) {
         const COPYDATA_COMMAND record = COPYDATA_COMMAND::Make(COPYCMD_LINK, LINKTYPE_UTF8_PAIR, text, QByteArray());
         if (!window.SendCopyData(0, 0, record.Encode(), &result))
             return false;
+        if (result == COPYDATA_COMMAND::kAnswerRefused)
+            ++refused; // the others of a batch are still handed over
     }
-    return true;
+    if (refused > 0)
+        platform::TraceSink::WriteF("CNativeHost::DeliverToMainWindow-1-%d\r\n", refused);
+    return refused == 0;
 }
 
 void CNativeHost::WriteNativeReply(const QString &word)

@@ -36,6 +36,10 @@ bool CQuarnWindowSender::Send(const std::vector<WINDOW_MESSAGE> &messages, int r
             *why = QStringLiteral("the running Quarn did not take the message: %1").arg(client.ErrorText());
             return false;
         }
+        if (message.message == platform::WM_COPYDATA && result == COPYDATA_COMMAND::kAnswerRefused) {
+            *why = QStringLiteral("the running Quarn refused the address");
+            return false;
+        }
     }
     return true;
 }

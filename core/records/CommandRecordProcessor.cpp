@@ -3,6 +3,7 @@
 #include "core/AddDownloadHost.h"
 #include "core/DownloadAdder.h"
 #include "core/QuarnCommandLine.h"
+#include "store/DownloadItem.h"
 #include "store/Settings.h"
 
 #include <QStringDecoder>
@@ -49,39 +50,70 @@ void CCommandRecordProcessor::Execute(const COPYDATA_COMMAND &record)
 
 void CCommandRecordProcessor::ExecuteLink(const COPYDATA_COMMAND &record)
 {
-    const QString text1 = QString::fromUtf8(record.Text1());
     const QString cookie = QString::fromUtf8(record.Text2());
+    QString url, name;
     switch (record.dwKind) {
     case LINKTYPE_LEECH0:
     case LINKTYPE_LEECH1:
     case LINKTYPE_LEECH3:
-        m_host.ShowLeechDialog(text1, record.dwKind, cookie);
+        m_host.ShowLeechDialog(QString::fromUtf8(record.Text1()), record.dwKind, cookie);
         break;
     case LINKTYPE_DIRECT:
-        m_adder.AddWithSettings(text1, {}, cookie);
-        break;
-    case LINKTYPE_UTF8_PAIR: {
-        QString url, name;
-        if (!SplitUtf8Pair(Utf8Prefix(record.Text1()), url, name))
-            url = text1; // read whole, not only its first 4,096 bytes
+    case LINKTYPE_UTF8_PAIR:
+        DownloadAddress(record, url, name);
         m_adder.AddWithSettings(url, name, cookie);
         break;
-    }
     default:
         break;
     }
 }
 
+bool CCommandRecordProcessor::DownloadAddress(const COPYDATA_COMMAND &record, QString &url, QString &name)
+{
+    url.clear();
+    name.clear();
+    switch (record.dwCommand) {
+    case COPYCMD_LINK:
+        if (record.dwKind == LINKTYPE_DIRECT) {
+            url = QString::fromUtf8(record.Text1());
+            return true;
+        }
+        if (record.dwKind == LINKTYPE_UTF8_PAIR) {
+            if (!SplitUtf8Pair(Utf8Prefix(record.Text1()), url, name))
+                url = QString::fromUtf8(record.Text1()); // read whole, not only its first 4,096 bytes
+            return true;
+        }
+        return false;
+    case COPYCMD_NEW_DOWNLOAD:
+        url = QString::fromUtf8(record.Text1());
+        return !url.isEmpty(); // without one the new-download dialog opens
+    case COPYCMD_VIDEO_DOWNLOAD:
+        url = QString::fromUtf8(record.Text2());
+        if (record.dwKind == TITLEKIND_ANSI)
+            name = QString::fromUtf8(record.Text1());
+        else if (record.dwKind == TITLEKIND_UTF8)
+            name = Utf8Prefix(record.Text1());
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CCommandRecordProcessor::IsRefusedHandOver(const COPYDATA_COMMAND &record)
+{
+    QString url, name;
+    if (!DownloadAddress(record, url, name))
+        return false;
+    const QString address = url.trimmed();
+    return address.isEmpty() || !IsDownloadURL(address);
+}
+
 void CCommandRecordProcessor::ExecuteVideo(const COPYDATA_COMMAND &record)
 {
-    const QString url = QString::fromUtf8(record.Text2());
+    QString url, name;
+    DownloadAddress(record, url, name);
     if (url.isEmpty())
         return;
-    QString name;
-    if (record.dwKind == TITLEKIND_ANSI)
-        name = QString::fromUtf8(record.Text1());
-    else if (record.dwKind == TITLEKIND_UTF8)
-        name = Utf8Prefix(record.Text1());
     m_adder.AddWithSettings(url, name, {});
 }
 

@@ -38,6 +38,14 @@ public:
     // The first 4,096 bytes of a text field as UTF-8; a character cut at the
     // end is dropped.
     static QString Utf8Prefix(const QByteArray &field);
+    // The address and name of a record that hands over a download (a link of
+    // kind 6 or 8, a new download with an address, a video); false for any
+    // other record.
+    static bool DownloadAddress(const COPYDATA_COMMAND &record, QString &url, QString &name);
+    // A hand-over whose address no download can be made of (empty, or not an
+    // http, https or ftp address): refused as it arrives, so its sender hears
+    // of it and no message box waits in the queue.
+    static bool IsRefusedHandOver(const COPYDATA_COMMAND &record);
     // The records the program's own command line asks for (at most one).
     static std::vector<COPYDATA_COMMAND> CommandLineRecords(const CQuarnCommandLine &line);
 

@@ -1,5 +1,6 @@
 #include "core/records/CommandRecordReceiver.h"
 
+#include "core/records/CommandRecordProcessor.h"
 #include "platform/Folders.h"
 #include "platform/TraceSink.h"
 #include "platform/WindowChannel.h"
@@ -51,12 +52,20 @@ quint64 CCommandRecordReceiver::OnWindowMessage(quint32 message, const QByteArra
     // The sender's bytes are copied, at most one record's worth; a shorter block
     // is filled with zero bytes when it is read.
     const QByteArray copy = block.left(qsizetype(COPYDATA_COMMAND::kSize));
+    const COPYDATA_COMMAND record = COPYDATA_COMMAND::Decode(copy);
+    if (CCommandRecordProcessor::IsRefusedHandOver(record)) {
+        // Told to the sender now, instead of a message box that would hold
+        // the records behind it.
+        platform::TraceSink::WriteF("CCommandRecordReceiver::OnWindowMessage-1-%u-%u\r\n",
+                                    unsigned(record.dwCommand), unsigned(record.dwKind));
+        return COPYDATA_COMMAND::kAnswerRefused;
+    }
     if (m_hooks.switchForRecord)
-        m_hooks.switchForRecord(COPYDATA_COMMAND::Decode(copy));
+        m_hooks.switchForRecord(record);
     if (m_hooks.forwardRecord && m_hooks.forwardRecord(copy))
-        return 0;
+        return COPYDATA_COMMAND::kAnswerTaken;
     m_queue.Queue(copy);
-    return 0;
+    return COPYDATA_COMMAND::kAnswerTaken;
 }
 
 void CCommandRecordReceiver::SetExecuteHooks(std::function<void(const COPYDATA_COMMAND &)> execute,

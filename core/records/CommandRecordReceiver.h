@@ -42,7 +42,9 @@ public:
     bool Listen(QString *why);
 
     // Takes one message from another process; its result is the answer the
-    // sender gets: 0 for WM_COPYDATA, 1 for UM_BRING_TO_FRONT.
+    // sender gets: for WM_COPYDATA kAnswerTaken, or kAnswerRefused for a
+    // hand-over whose address no download can be made of (not queued); 1 for
+    // UM_BRING_TO_FRONT.
     quint64 OnWindowMessage(quint32 message, const QByteArray &payload);
 
     // UM_PROCESS_COPYDATA: executes the record at the head of the queue.

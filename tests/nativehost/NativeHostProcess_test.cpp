@@ -426,6 +426,61 @@ TEST(FreshHome, QuarnStartedOnceMakesTheLauncherAndTheHostWork)
     quarn.waitForFinished(10000);
 }
 
+TEST_F(NativeHostProcess, ARefusedAddressIsARunErrorAndNoBoxHoldsTheNextHandOvers)
+{
+    NginxServer nginx;
+    const QByteArray first(100000, 'a');
+    const QByteArray second(200000, 'b');
+    ASSERT_TRUE(nginx.WriteFile(QStringLiteral("a.zip"), first));
+    ASSERT_TRUE(nginx.WriteFile(QStringLiteral("b.zip"), second));
+    ASSERT_TRUE(nginx.Start()) << nginx.Error().toStdString();
+    SaveDownloadSettings(m_home.Path() + QStringLiteral("/dl"), [](DOWNLOAD_OPTIONS &download) {
+        download.OnStartDL = 1;
+        download.StartSetting = 1;
+    });
+    SetInstallDir(platform::HKEY_CURRENT_USER, QStringLiteral(QUARN_PROGRAM_DIR "/"));
+    QProcess quarn;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const auto &[name, value] : QuarnEnvironment(m_home))
+        environment.insert(name, value);
+    quarn.setProcessEnvironment(environment);
+    quarn.start(kQuarn, {});
+    ASSERT_TRUE(quarn.waitForStarted(10000));
+    ASSERT_TRUE(WindowAnswers());
+
+    auto batch = [](const QStringList &urls) {
+        QByteArray text = R"("type:batchDownload||data:[)";
+        for (const QString &url : urls)
+            text += QByteArray(text.endsWith('[') ? "" : ",") + R"({\"url\":\")" + url.toUtf8()
+                + R"(\",\"type\":\"zip\",\"name\":\"n)" + QByteArray::number(text.size()) + R"(\"})";
+        return Frame(text + R"(]||")");
+    };
+    const QString urlA = nginx.Url(QStringLiteral("/a.zip"));
+    const QString urlB = nginx.Url(QStringLiteral("/b.zip"));
+    PROGRAM_RUN run = RunProgram(kHost, {}, batch({QStringLiteral("file:///etc/hosts"), urlA}),
+                                 QuarnEnvironment(m_home), 60000);
+    EXPECT_EQ(run.output, Reply("runerror")) << "the refused address reaches the reply";
+    // A second hand-over of A meets "already listed"; B behind it is not held.
+    run = RunProgram(kHost, {}, batch({urlA, urlB}), QuarnEnvironment(m_home), 60000);
+    EXPECT_EQ(run.output, Reply("successful"));
+
+    std::vector<DOWNLOAD_ITEM> items;
+    QElapsedTimer clock;
+    clock.start();
+    auto done = [&items] {
+        return items.size() == 2 && items[0].Status == STATUS_COMPLETED && items[1].Status == STATUS_COMPLETED;
+    };
+    while (clock.elapsed() < 60000 && !(ReadStoreCopy(m_home, items) && done())) {
+        quarn.waitForReadyRead(200);
+        quarn.readAllStandardError();
+    }
+    ASSERT_TRUE(done()) << items.size() << " downloads in the store";
+    EXPECT_EQ(items[0].URLorg, urlA);
+    EXPECT_EQ(items[1].URLorg, urlB);
+    quarn.kill();
+    quarn.waitForFinished(10000);
+}
+
 TEST_F(NativeHostProcess, WithoutARunningQuarnTheHostStartsIt)
 {
     // The real program behind a wrapper that keeps its trace and process id,
