@@ -38,7 +38,7 @@ std::vector<DOWNLOAD_ITEM> BuildLeechItems(const std::vector<LEECH_ROW> &list, c
             item.UserName = options.strUserName;
             item.Passwd = options.strPassword;
         }
-        if (CLinkRules::SameHost(item.URL, pageURL))
+        if (CLinkRules::SameOrigin(item.URL, pageURL))
             item.Cookie = cookie;
         item.Priority = options.nPriority;
         item.SplitDownloadNum = options.nConnections;

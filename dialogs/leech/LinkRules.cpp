@@ -1,5 +1,6 @@
 #include "dialogs/leech/LinkRules.h"
 
+#include "platform/HttpWire.h"
 #include "store/DownloadItem.h"
 #include "util/PathNames.h"
 #include "util/URLString.h"
@@ -146,8 +147,8 @@ bool CLinkRules::MatchesFilter(int filter, const QString &fileName)
     return FilterExtensions(filter).contains(extension, Qt::CaseInsensitive);
 }
 
-bool CLinkRules::SameHost(const QString &a, const QString &b)
+bool CLinkRules::SameOrigin(const QString &a, const QString &b)
 {
     const QUrl first(a), second(b);
-    return !first.host().isEmpty() && first.host().compare(second.host(), Qt::CaseInsensitive) == 0;
+    return !first.host().isEmpty() && platform::HttpWire::SameOrigin(first, second);
 }

@@ -48,7 +48,7 @@ public:
     // under filter 0.
     static bool MatchesFilter(int filter, const QString &fileName);
 
-    // True when two addresses name the same host (case-insensitive, port
-    // ignored as cookies ignore it).
-    static bool SameHost(const QString &a, const QString &b);
+    // True when two addresses share an origin (scheme, host and port): the
+    // page's cookie goes only to downloads there.
+    static bool SameOrigin(const QString &a, const QString &b);
 };

@@ -62,6 +62,25 @@ public:
     std::vector<unsigned int> messages;
 };
 
+TEST(LeechDownloads, ThePagesCookieGoesOnlyToItsOrigin)
+{
+    const std::vector<LEECH_ROW> rows = {
+        {true, QStringLiteral("http://site.test/a.zip"), QStringLiteral("a.zip")},
+        {true, QStringLiteral("http://site.test:8080/b.zip"), QStringLiteral("b.zip")},
+        {true, QStringLiteral("https://site.test/c.zip"), QStringLiteral("c.zip")},
+    };
+    BATCH_OPTIONS options;
+    options.strDownloadDir = QStringLiteral("/dl");
+    options.nStartOption = 2;
+    CFakeTarget target;
+    target.answers = {CDownloadStore::ADD_OK, CDownloadStore::ADD_OK, CDownloadStore::ADD_OK};
+    AddLeechDownloads(rows, options, QStringLiteral("sid=1"), QStringLiteral("http://site.test/page"), true, target);
+    ASSERT_EQ(target.items.size(), 3u);
+    EXPECT_EQ(target.items[0].Cookie, QStringLiteral("sid=1"));
+    EXPECT_TRUE(target.items[1].Cookie.isEmpty()) << "another port";
+    EXPECT_TRUE(target.items[2].Cookie.isEmpty()) << "another scheme";
+}
+
 TEST(LeechDownloads, CheckedRowsBecomeDownloads)
 {
     const std::vector<LEECH_ROW> rows = {
@@ -89,7 +108,7 @@ TEST(LeechDownloads, CheckedRowsBecomeDownloads)
         options.nStartOption = c.start;
         CFakeTarget target;
         target.answers = {CDownloadStore::ADD_OK, CDownloadStore::ADD_EXISTS, CDownloadStore::ADD_FAILED};
-        EXPECT_EQ(AddLeechDownloads(rows, options, QStringLiteral("sid=1"), QStringLiteral("http://SITE.test:81/page"),
+        EXPECT_EQ(AddLeechDownloads(rows, options, QStringLiteral("sid=1"), QStringLiteral("http://SITE.test/page"),
                                     true, target),
                   1);
         ASSERT_EQ(target.items.size(), 3u);
@@ -97,7 +116,7 @@ TEST(LeechDownloads, CheckedRowsBecomeDownloads)
         EXPECT_EQ(target.items[0].FileName, QStringLiteral("/dl/a.zip"));
         EXPECT_EQ(target.items[1].FileName, QStringLiteral("/dl/_._c.zip")) << "no way out of the folder";
         EXPECT_EQ(target.items[0].Cookie, QStringLiteral("sid=1"));
-        EXPECT_TRUE(target.items[1].Cookie.isEmpty()) << "the page's cookie stays with its host";
+        EXPECT_TRUE(target.items[1].Cookie.isEmpty()) << "the page's cookie stays with its origin";
         EXPECT_EQ(target.items[0].Status, c.status);
         EXPECT_EQ(target.items[0].Priority, 1);
         EXPECT_EQ(target.items[0].SplitDownloadNum, 3u);
