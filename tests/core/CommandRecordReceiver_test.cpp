@@ -48,6 +48,28 @@ QString ExecutedLine(const QByteArray &record)
 
 } // namespace
 
+TEST(CommandRecordReceiver, HandOversWithoutADownloadAddressAreRefusedAtOnce)
+{
+    ReceiverFixture f;
+    const struct {
+        const char *what;
+        QByteArray record;
+    } refused[] = {
+        {"a file address", COPYDATA_COMMAND::Make(COPYCMD_LINK, LINKTYPE_UTF8_PAIR, "file:///etc/hosts||hosts", {}).Encode()},
+        {"an empty address", COPYDATA_COMMAND::Make(COPYCMD_LINK, LINKTYPE_DIRECT, "", {}).Encode()},
+        {"a video without one", COPYDATA_COMMAND::Make(COPYCMD_VIDEO_DOWNLOAD, TITLEKIND_UTF8, "t", " ").Encode()},
+    };
+    for (const auto &c : refused)
+        EXPECT_EQ(f.SendBlock(c.record), COPYDATA_COMMAND::kAnswerRefused) << c.what;
+    EXPECT_TRUE(f.seen.empty()) << "a refused record switches nothing and is not queued";
+    EXPECT_EQ(f.SendBlock(COPYDATA_COMMAND::Make(COPYCMD_LINK, LINKTYPE_DIRECT, "ftp://h/f", {}).Encode()),
+              COPYDATA_COMMAND::kAnswerTaken);
+    EXPECT_EQ(f.SendBlock(COPYDATA_COMMAND::Make(COPYCMD_NEW_DOWNLOAD, 0, "", {}).Encode()),
+              COPYDATA_COMMAND::kAnswerTaken)
+        << "without an address the new-download dialog opens";
+    EXPECT_EQ(f.seen.size(), 2u);
+}
+
 TEST(CommandRecordReceiver, ShortLongAndUnterminatedRecordsAreReadSafely)
 {
     ReceiverFixture f;
@@ -64,7 +86,7 @@ TEST(CommandRecordReceiver, ShortLongAndUnterminatedRecordsAreReadSafely)
     };
     const Case cases[] = {
         {"whole record", full, full},
-        {"short record", full.left(13), full.left(13) + QByteArray(20488 - 13, '\0')},
+        {"short record", full.left(18), full.left(18) + QByteArray(20488 - 18, '\0')},
         {"empty block", {}, QByteArray(20488, '\0')},
         {"long record", full + QByteArray(40000, 'x'), full},
         {"texts without terminators", unterminated, unterminated},
