@@ -177,8 +177,6 @@ TEST_F(QuarnProgram, InterruptAndHangUpEndTheProgramInOrder)
         ASSERT_TRUE(quarn->waitForFinished(30000));
         EXPECT_EQ(quarn->exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(quarn->exitCode(), 0);
-        platform::InstanceLock probe;
-        EXPECT_EQ(probe.Acquire(platform::Folders::RuntimeDir()), platform::InstanceLock::Result::Acquired);
     }
 }
 

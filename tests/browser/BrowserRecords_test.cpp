@@ -191,19 +191,24 @@ TEST_F(BrowserRecordsTest, MalformedRecordsAddNoGarbage)
     unterminatedPair[4] = char(LINKTYPE_UTF8_PAIR);
     QByteArray shortDirect = Record(COPYCMD_LINK, LINKTYPE_DIRECT, "http://127.0.0.1:9/short.zip").Encode().left(40);
     const QByteArray fullText(10239, 'x');
-    const QByteArray blocks[] = {
-        {},
-        QByteArray(3, '\0'),
-        shortDirect,
-        unterminated,
-        unterminatedPair,
-        Record(COPYCMD_LINK, LINKTYPE_DIRECT, "http://127.0.0.1:9/" + fullText).Encode(),
-        Record(COPYCMD_LINK, LINKTYPE_UTF8_PAIR, "no bar and no address").Encode(),
-        Record(COPYCMD_LINK, LINKTYPE_DIRECT, "").Encode() + QByteArray(50000, 'z'),
+    const quint64 taken = COPYDATA_COMMAND::kAnswerTaken, refused = COPYDATA_COMMAND::kAnswerRefused;
+    const struct {
+        QByteArray block;
+        quint64 answer;
+    } blocks[] = {
+        {{}, taken},
+        {QByteArray(3, '\0'), taken},
+        {shortDirect, taken},
+        {unterminated, taken},
+        {unterminatedPair, refused},
+        {Record(COPYCMD_LINK, LINKTYPE_DIRECT, "http://127.0.0.1:9/" + fullText).Encode(), taken},
+        {Record(COPYCMD_LINK, LINKTYPE_UTF8_PAIR, "no bar and no address").Encode(), refused},
+        {Record(COPYCMD_LINK, LINKTYPE_DIRECT, "").Encode() + QByteArray(50000, 'z'), refused},
     };
-    for (const QByteArray &block : blocks)
-        EXPECT_EQ(Send(block), 0u);
-    ASSERT_TRUE(PumpUntil([&] { return traces.filter("ProcessCopyData").size() == qsizetype(std::size(blocks)); }));
+    for (const auto &b : blocks)
+        EXPECT_EQ(Send(b.block), b.answer);
+    // A record without an address is told to its sender and never queued.
+    ASSERT_TRUE(PumpUntil([&] { return traces.filter("ProcessCopyData").size() == 5; }));
     const std::vector<DOWNLOAD_ITEM> items = adding.Items();
     // The 40 bytes of the short record hold its whole address (the rest reads
     // as zero bytes); the long address is cut at its field's 10,239 bytes.
@@ -211,7 +216,7 @@ TEST_F(BrowserRecordsTest, MalformedRecordsAddNoGarbage)
     EXPECT_EQ(items[0].URL, QStringLiteral("http://127.0.0.1:9/short.zip"));
     const QString prefix = QStringLiteral("http://127.0.0.1:9/");
     EXPECT_EQ(items[1].URL, prefix + QString(10239 - prefix.size(), QLatin1Char('x')));
-    EXPECT_FALSE(messages.empty()) << "a record without an address is reported";
+    EXPECT_TRUE(messages.empty()) << "no message box waits in the queue";
 }
 
 TEST_F(BrowserRecordsTest, AddDownloadTellsThePageWhetherTheDownloadWasTaken)
