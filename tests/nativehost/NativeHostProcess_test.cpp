@@ -441,7 +441,7 @@ TEST_F(NativeHostProcess, ARefusedAddressIsARunErrorAndNoBoxHoldsTheNextHandOver
     SetInstallDir(platform::HKEY_CURRENT_USER, QStringLiteral(QUARN_PROGRAM_DIR "/"));
     QProcess quarn;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const auto &[name, value] : QuarnEnvironment(m_home))
+    for (const auto &[name, value] : kQuarnEnvironment)
         environment.insert(name, value);
     quarn.setProcessEnvironment(environment);
     quarn.start(kQuarn, {});
@@ -458,10 +458,10 @@ TEST_F(NativeHostProcess, ARefusedAddressIsARunErrorAndNoBoxHoldsTheNextHandOver
     const QString urlA = nginx.Url(QStringLiteral("/a.zip"));
     const QString urlB = nginx.Url(QStringLiteral("/b.zip"));
     PROGRAM_RUN run = RunProgram(kHost, {}, batch({QStringLiteral("file:///etc/hosts"), urlA}),
-                                 QuarnEnvironment(m_home), 60000);
+                                 kQuarnEnvironment, 60000);
     EXPECT_EQ(run.output, Reply("runerror")) << "the refused address reaches the reply";
     // A second hand-over of A meets "already listed"; B behind it is not held.
-    run = RunProgram(kHost, {}, batch({urlA, urlB}), QuarnEnvironment(m_home), 60000);
+    run = RunProgram(kHost, {}, batch({urlA, urlB}), kQuarnEnvironment, 60000);
     EXPECT_EQ(run.output, Reply("successful"));
 
     std::vector<DOWNLOAD_ITEM> items;
