@@ -174,7 +174,8 @@ TEST_F(QuarnProgram, InterruptAndHangUpEndTheProgramInOrder)
         ::kill(pid_t(quarn->processId()), signal);
         QByteArray seen;
         EXPECT_TRUE(WaitForTrace(*quarn, seen, "CQuarnApp::OrderlyStop-0")) << seen.toStdString();
-        ASSERT_TRUE(quarn->waitForFinished(30000));
+        // Reading its trace may already have seen it end.
+        ASSERT_TRUE(quarn->state() == QProcess::NotRunning || quarn->waitForFinished(30000));
         EXPECT_EQ(quarn->exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(quarn->exitCode(), 0);
     }
