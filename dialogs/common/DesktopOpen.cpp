@@ -1,51 +1,9 @@
 #include "dialogs/common/DesktopOpen.h"
 
+#include "core/DownloadOpenRule.h"
+
 #include <QDesktopServices>
-#include <QFileInfo>
-#include <QMimeDatabase>
 #include <QUrl>
-
-namespace {
-
-const char *const kRunnableTypes[] = {
-    "application/x-executable", "application/x-sharedlib", "application/x-shellscript",
-    "application/x-desktop",    "application/x-ms-dos-executable", "application/x-msdownload",
-    "application/x-perl",       "text/x-python", "text/x-python3", "application/x-ruby",
-    "application/x-java-archive", "application/vnd.appimage", "application/x-executable-script",
-};
-
-const char *const kRunnableSuffixes[] = {
-    "desktop", "sh", "bash", "zsh", "csh", "ksh", "py", "pl", "rb", "run", "bin", "appimage", "jar", "exe", "bat", "cmd",
-};
-
-} // namespace
-
-bool CDesktopOpen::IsRunnable(const QString &path)
-{
-    const QFileInfo info(path);
-    if (info.isFile() && info.isExecutable())
-        return true;
-    const QString suffix = info.suffix().toLower();
-    for (const char *runnable : kRunnableSuffixes) {
-        if (suffix == QLatin1String(runnable))
-            return true;
-    }
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(info);
-    for (const char *runnable : kRunnableTypes) {
-        if (type.inherits(QLatin1String(runnable)))
-            return true;
-    }
-    return false;
-}
-
-QString CDesktopOpen::ChooseTarget(const QString &path, bool bFolder)
-{
-    if (bFolder)
-        return path;
-    if (IsRunnable(path))
-        return QFileInfo(path).absolutePath();
-    return path;
-}
 
 bool CDesktopOpen::IsWebAddress(const QString &address)
 {
@@ -69,7 +27,7 @@ bool CDesktopOpen::OpenPath(const QString &path, bool bFolder)
 {
     if (path.isEmpty())
         return false;
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(ChooseTarget(path, bFolder)));
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(CDownloadOpenRule::OpenTarget(path, bFolder)));
 }
 
 bool CDesktopOpen::OpenWebAddress(const QString &address)

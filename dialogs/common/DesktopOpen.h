@@ -2,22 +2,19 @@
 
 #include <QString>
 
-// Opening what a download produced with the desktop's handler. A file the
-// desktop would run (an executable, a script, a .desktop entry) is never
-// opened: its folder is, so a downloaded file cannot start a program by a
-// click.
+// Opening what a download produced with the desktop's handler, after the one
+// rule of CDownloadOpenRule: a file the desktop could run gets its folder
+// opened instead, so a downloaded file cannot start a program by a click.
+// The list, the completion notice and the status window all open through here.
 class CDesktopOpen
 {
 public:
-    // What to open for `path`: the path itself, or its folder.
-    static QString ChooseTarget(const QString &path, bool bFolder);
-    static bool IsRunnable(const QString &path);
     // Only http and https addresses leave the program.
     static bool IsWebAddress(const QString &address);
     // The notifier's finished file: folder and name joined with one "/".
     static QString JoinFolderAndName(const QString &folder, const QString &name);
 
-    // Opens a local file or folder (ChooseTarget first), or a web address.
+    // Opens a local file or folder (the rule first), or a web address.
     static bool OpenPath(const QString &path, bool bFolder);
     static bool OpenWebAddress(const QString &address);
 };

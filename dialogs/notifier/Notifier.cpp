@@ -7,7 +7,7 @@
 #include "dialogs/common/LanguagePictures.h"
 #include "dialogs/common/DialogPictures.h"
 #include "core/NotifierRules.h"
-#include "dialogs/notifier/OpenDownloadedFile.h"
+#include "dialogs/common/DesktopOpen.h"
 #include "dialogs/notifier/ProgramStarter.h"
 #include "store/DownloadStore.h"
 #include "store/Settings.h"
@@ -56,7 +56,8 @@ QFont StyledFont(const QString &face, int tenths, int style)
 CNotifier::CNotifier(CDownloadStore &store, CSettings &settings)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                            Qt::WindowDoesNotAcceptFocus | Qt::X11BypassWindowManagerHint),
-      m_store(store), m_settings(settings), m_opener(OpenDownloadedFile)
+      m_store(store), m_settings(settings),
+      m_opener([](const QString &path) { return CDesktopOpen::OpenPath(path, false); })
 {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setCursor(Qt::PointingHandCursor);
@@ -155,12 +156,11 @@ void CNotifier::StopObserving()
 
 int CNotifier::HandleNotice(const NOTIFY_RECORD &notice)
 {
-    // Any thread: read the settings, start a sound, queue, post.
+    // Any thread: compare, queue, post. The sound plays on the UI thread, so
+    // a slow sound server never holds a job back.
     if (notice.nKind != NOTIFY_STATUSUPDATE)
         return 0;
-    const QString sound = NotifierSoundFor(m_settings.GetSounds(), notice.nValue);
-    if (!sound.isEmpty() && m_pSound)
-        m_pSound->Play(sound);
+    CWindowRegistry::Post(m_windowId.Get(), UM_NOTIFIER_SOUND, 0, notice.nValue);
     if (notice.nValue == STATUS_COMPLETED) {
         {
             CLockGuard guard(m_queueLock);
@@ -169,6 +169,13 @@ int CNotifier::HandleNotice(const NOTIFY_RECORD &notice)
         CWindowRegistry::Post(m_windowId.Get(), UM_NOTIFIER_COMPLETED);
     }
     return 0;
+}
+
+void CNotifier::PlaySound(int32_t nStatus)
+{
+    const QString sound = NotifierSoundFor(m_settings.GetSounds(), nStatus);
+    if (!sound.isEmpty() && m_pSound)
+        m_pSound->Play(sound);
 }
 
 size_t CNotifier::QueuedCount()
@@ -291,6 +298,8 @@ bool CNotifier::event(QEvent *event)
     const auto *message = static_cast<CPostedMessage *>(event);
     if (message->Message() == UM_NOTIFIER_COMPLETED) {
         OnCompleted();
+    } else if (message->Message() == UM_NOTIFIER_SOUND) {
+        PlaySound(static_cast<int32_t>(message->LParam()));
     } else if (message->Message() == UM_NOTIFIER_UPDATE) {
         if (const UPDATE_TEXTS *texts = message->Payload<UPDATE_TEXTS>())
             ShowUpdateNotice(texts->strFirst, texts->strTitle);

@@ -41,8 +41,8 @@ class QTimer;
 //   UM_SHUTDOWN_COMPUTER run CShutdownComputer;
 //   UM_EXIT_APP          end the program.
 //
-// Every status notice of the store plays its sound (re-reading the sounds
-// settings each time); every completion is queued and handled on the
+// Every status notice of the store plays its sound on the user-interface
+// thread (re-reading the sounds settings each time); every completion is queued and handled on the
 // user-interface thread one by one, none dropped: its notice, its scan and the
 // all-done test. Where the platform lets no window place itself (Wayland) the
 // notice goes to the desktop's notification service with the same texts, and
@@ -57,7 +57,7 @@ public:
     // The outside services; the real ones (libcanberra, platform::DetachedProcess, D-Bus)
     // unless a test puts others (not owned) in before Create.
     void SetServices(ISoundPlayer *pSound, IProgramStarter *pStarter, IDesktopNotices *pDesktop);
-    // How a clicked notice's file is opened (default: OpenDownloadedFile).
+    // How a clicked notice's file is opened (default: CDesktopOpen::OpenPath).
     void SetFileOpener(std::function<bool(const QString &)> opener) { m_opener = std::move(opener); }
     // Whether windows may place themselves; found from the platform by Create
     // (false on Wayland: notices go to the desktop's service).
@@ -97,6 +97,7 @@ public:
 
     // Handles one queued completion (UM_NOTIFIER_COMPLETED).
     void OnCompleted();
+    void PlaySound(int32_t nStatus);
     size_t QueuedCount();
     const CNotifierSlide &Slide() const { return m_slide; }
     void OnSlideTimer(int nTimer) { m_slide.OnTimer(nTimer); }

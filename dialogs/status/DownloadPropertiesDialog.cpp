@@ -7,7 +7,7 @@
 #include "core/UserMessages.h"
 #include "dialogs/common/LanguagePictures.h"
 #include "dialogs/common/DialogPictures.h"
-#include "dialogs/notifier/OpenDownloadedFile.h"
+#include "dialogs/common/DesktopOpen.h"
 #include "util/LanguageText.h"
 
 #include <QApplication>
@@ -183,14 +183,15 @@ bool CDownloadPropertiesDialog::CloseOnCompletion() const
 
 int CDownloadPropertiesDialog::HandleNotice(const NOTIFY_RECORD &notice)
 {
-    // Any thread: compare and post, nothing more.
-    if (m_nURLID == 0)
+    // Any thread: compare and post, nothing more. Other downloads' notices
+    // change nothing here, so they cost no store read.
+    if (m_nURLID == 0 || notice.nURLID != m_nURLID)
         return 0;
     if (notice.nKind == NOTIFY_STATUSUPDATE)
         CWindowRegistry::Post(m_windowId.Get(), UM_STATUS_REFRESH, NOTIFY_STATUSUPDATE, notice.nValue);
     else if (notice.nKind == NOTIFY_PROGRESS)
         CWindowRegistry::Post(m_windowId.Get(), UM_STATUS_REFRESH, 0, 0);
-    else if (notice.nKind == NOTIFY_URLDELETE && notice.nURLID == m_nURLID)
+    else if (notice.nKind == NOTIFY_URLDELETE)
         CWindowRegistry::Post(m_windowId.Get(), UM_STATUS_REMOVED);
     return 0;
 }
@@ -250,7 +251,7 @@ void CDownloadPropertiesDialog::OnOpenFile()
 {
     DOWNLOAD_ITEM item;
     if (m_doc.Store().GetItem(m_nURLID, item))
-        OpenDownloadedFile(item.FileName);
+        CDesktopOpen::OpenPath(item.FileName, false);
 }
 
 void CDownloadPropertiesDialog::OnResume()

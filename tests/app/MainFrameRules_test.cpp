@@ -200,28 +200,8 @@ TEST(LanguageMenu, ListsTheKnownLanguagesInCommandOrderAndNamesDamagedFiles)
     EXPECT_EQ(entries[2], (LANGUAGE_MENU_TEXT{35211, 1031, "Deutsch", "/p/Translations/German.lang", true}));
 }
 
-TEST(DesktopOpen, RunnableFilesOpenTheirFolderAndOnlyWebAddressesLeave)
+TEST(DesktopOpen, OnlyWebAddressesLeave)
 {
-    QTemporaryDir dir;
-    const auto write = [&](const QString &name, const QByteArray &data, bool executable) {
-        QFile file(dir.filePath(name));
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(data);
-        file.close();
-        if (executable)
-            file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
-        return dir.filePath(name);
-    };
-    const QString picture = write("photo.png", QByteArray("\x89PNG\r\n\x1a\n", 8), false);
-    const QString text = write("notes.txt", "hello", false);
-    EXPECT_EQ(CDesktopOpen::ChooseTarget(picture, false), picture);
-    EXPECT_EQ(CDesktopOpen::ChooseTarget(text, false), text);
-    for (const QString &runnable : {write("run", "\x7f" "ELF", true), write("setup.sh", "#!/bin/sh\n", false),
-                                    write("app.desktop", "[Desktop Entry]\nExec=x\n", false),
-                                    write("tool.py", "print(1)\n", false), write("plain.dat", "x", true)})
-        EXPECT_EQ(CDesktopOpen::ChooseTarget(runnable, false), dir.path()) << runnable.toStdString();
-    EXPECT_EQ(CDesktopOpen::ChooseTarget(dir.path(), true), dir.path()) << "a folder is a folder";
-
     EXPECT_TRUE(CDesktopOpen::IsWebAddress("https://example.com/new"));
     EXPECT_TRUE(CDesktopOpen::IsWebAddress("http://example.com"));
     for (const char *refused : {"file:///etc/passwd", "/home/user/x.desktop", "javascript:alert(1)", "smb://host/share",

@@ -4,6 +4,7 @@
 #include "core/UserMessages.h"
 #include "core/WindowRegistry.h"
 #include "dialogs/status/DownloadPropertiesDialog.h"
+#include "OpenedFiles.h"
 #include "support/EventPump.h"
 #include "support/NginxServer.h"
 #include "support/TempHome.h"
@@ -15,6 +16,7 @@
 #include <QCheckBox>
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QPointer>
 #include <QPushButton>
@@ -148,16 +150,33 @@ TEST_F(DownloadPropertiesDialogTest, FollowsARealDownloadStopsResumesAndClosesOn
               QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256));
 }
 
-TEST_F(DownloadPropertiesDialogTest, AnotherDownloadsCompletionLeavesTheWindowAsItWas)
+// Counts the refreshes a window is posted.
+class RefreshCounter : public QObject
+{
+public:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == CPostedMessage::EventType() &&
+            static_cast<CPostedMessage *>(event)->Message() == CDownloadPropertiesDialog::UM_STATUS_REFRESH)
+            ++refreshes;
+        return false;
+    }
+    int refreshes = 0;
+};
+
+TEST_F(DownloadPropertiesDialogTest, AnotherDownloadsNoticesLeaveTheWindowAsItWas)
 {
     SetCloseOnCompletion(true);
     const uint32_t mine = Add(QStringLiteral("/slow/big.bin"), QStringLiteral("mine.bin"), STATUS_STOPPED);
     const uint32_t other = Add(QStringLiteral("/other.bin"), QStringLiteral("other.bin"));
     QPointer<CDownloadPropertiesDialog> window = CDownloadPropertiesDialog::Open(*doc, mine, view.id.Get(), false);
+    RefreshCounter counter;
+    window->installEventFilter(&counter);
     ASSERT_EQ(1, doc->QueueDownloads({other}));
     ASSERT_TRUE(PumpUntil([&] { return Status(other) == STATUS_COMPLETED; }, 30000));
     QApplication::processEvents();
     ASSERT_FALSE(window.isNull());
+    EXPECT_EQ(0, counter.refreshes) << "the other download's progress and status cost this window nothing";
     EXPECT_TRUE(window->LastView().bResumeEnabled);
     EXPECT_FALSE(window->LastView().bOpenEnabled);
     delete window;
@@ -179,6 +198,23 @@ TEST_F(DownloadPropertiesDialogTest, OpenedOnACompletedDownloadItStaysAndClosing
     EXPECT_EQ(0u, doc->Settings().GetDownload().CloseDownloadStatusOnCompletion);
     ASSERT_TRUE(PumpUntil([&] { return !view.closed.empty(); }, 30000));
     EXPECT_EQ(std::vector<uint32_t>{id}, view.closed);
+}
+
+TEST_F(DownloadPropertiesDialogTest, OpenShowsTheFolderOfARunnableFileAndOpensAnyOther)
+{
+    ASSERT_TRUE(QDir().mkpath(home.Path() + QStringLiteral("/dl")));
+    for (const QString name : {QStringLiteral("setup.run"), QStringLiteral("tool.cmd"), QStringLiteral("photo.png")}) {
+        QFile file(home.Path() + QStringLiteral("/dl/") + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.close();
+        const uint32_t id = Add(QStringLiteral("/other.bin"), name, STATUS_COMPLETED);
+        QPointer<CDownloadPropertiesDialog> window = CDownloadPropertiesDialog::Open(*doc, id, 0, false);
+        COpenedFiles files;
+        Button(window, "Open")->click();
+        const QString expected = name.endsWith(QLatin1String(".png")) ? file.fileName() : home.Path() + QStringLiteral("/dl");
+        EXPECT_EQ(QStringList{expected}, files.opened) << name.toStdString();
+        delete window;
+    }
 }
 
 TEST_F(DownloadPropertiesDialogTest, RemovingTheDownloadClosesItsWindow)

@@ -4,9 +4,9 @@
 #include "dialogs/notifier/CanberraSoundPlayer.h"
 #include "dialogs/notifier/DesktopNotices.h"
 #include "dialogs/notifier/Notifier.h"
-#include "dialogs/notifier/OpenDownloadedFile.h"
 #include "dialogs/notifier/ProgramStarter.h"
 #include "dialogs/notifier/SoundPlayer.h"
+#include "OpenedFiles.h"
 #include "support/TempHome.h"
 #include "support/gui/Screenshots.h"
 
@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include <fcntl.h>
@@ -37,9 +38,11 @@ public:
     {
         std::lock_guard<std::mutex> guard(lock);
         played << path;
+        threads.insert(std::this_thread::get_id());
     }
     std::mutex lock;
     QStringList played;
+    std::set<std::thread::id> threads;
 };
 
 class FakeStarter : public IProgramStarter
@@ -177,6 +180,7 @@ TEST_F(NotifierTest, SeveralCompletionsAtOnceAreEachAnnouncedScannedAndTested)
     for (std::thread &job : jobs)
         job.join();
     EXPECT_EQ(3u, notifier->QueuedCount());
+    EXPECT_TRUE(sound.played.isEmpty()) << "no sound on a job thread";
     Pump();
     EXPECT_EQ(0u, notifier->QueuedCount());
     ASSERT_EQ(3u, starter.calls.size());
@@ -194,6 +198,7 @@ TEST_F(NotifierTest, SeveralCompletionsAtOnceAreEachAnnouncedScannedAndTested)
               scanned);
     EXPECT_EQ(3, sound.played.count(QStringLiteral("/snd/complete.wav")));
     EXPECT_EQ(3, sound.played.count(QStringLiteral("/snd/started.wav")));
+    EXPECT_EQ(std::set<std::thread::id>{std::this_thread::get_id()}, sound.threads);
     EXPECT_GE(owner.Count(UM_SHUTDOWN_COMPUTER), 1);
     EXPECT_EQ(0, owner.Count(UM_EXIT_APP));
     // The first notice slides in; the two after it make it the general notice.
@@ -255,16 +260,28 @@ TEST_F(NotifierTest, AClickTellsTheOwnerWhichOpensTheFileOrItsFolder)
     EXPECT_EQ(QStringList{file.fileName()}, opened);
     EXPECT_FALSE(notifier->isVisible());
     EXPECT_EQ(CNotifierSlide::Idle, notifier->Slide().GetState());
+}
 
-    // A runnable download opens its folder, never itself.
-    const QString script = home.Path() + QStringLiteral("/dl/setup.sh");
-    QFile scriptFile(script);
-    ASSERT_TRUE(scriptFile.open(QIODevice::WriteOnly));
-    scriptFile.write("#!/bin/sh\necho hi\n");
-    scriptFile.close();
-    EXPECT_EQ(home.Path() + QStringLiteral("/dl"), DownloadOpenTarget(script));
-    EXPECT_EQ(home.Path() + QStringLiteral("/dl"), DownloadOpenTarget(home.Path() + QStringLiteral("/dl/x.desktop")));
-    EXPECT_EQ(file.fileName(), DownloadOpenTarget(file.fileName()));
+TEST_F(NotifierTest, AClickedRunnableDownloadOpensItsFolderThroughTheOneRule)
+{
+    COMPLETION_OPTIONS completion = doc->Settings().GetCompletion();
+    completion.NotificationOpenOnClick = 1;
+    completion.ShutdownComputer = 0;
+    doc->Settings().SetCompletion(completion);
+    // Names the list always refused and the notice once opened.
+    for (const QString name : {QStringLiteral("a.run"), QStringLiteral("a.bin"), QStringLiteral("a.bat")}) {
+        const uint32_t id = Add(name);
+        ASSERT_TRUE(QDir().mkpath(home.Path() + QStringLiteral("/dl")));
+        QFile file(home.Path() + QStringLiteral("/dl/") + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.close();
+        Run(id);
+        Complete(id);
+        Pump();
+        COpenedFiles files; // the default opener, as the program has it
+        notifier->OpenClickedNotice();
+        EXPECT_EQ(QStringList{home.Path() + QStringLiteral("/dl")}, files.opened) << name.toStdString();
+    }
 }
 
 // "0: until clicked": the notice slides in and stays, far longer than a slide
