@@ -58,7 +58,6 @@ CQNBrowserView::CQNBrowserView(CQNBrowserTabs *tabs, QWebEngineProfile *profile,
 
     m_animation.setInterval(kAnimationMs);
     connect(&m_animation, &QTimer::timeout, this, &CQNBrowserView::OnAnimationTick);
-    m_animation.start();
 }
 
 CQNBrowserView::~CQNBrowserView()
@@ -214,6 +213,8 @@ void CQNBrowserView::OnLoadStarted()
 {
     m_nProgressState = 0;
     m_nProgressPercent = 0;
+    if (m_favicon.isNull())
+        m_animation.start();
     m_pTabs->ViewProgressChanged(this);
 }
 
@@ -241,6 +242,8 @@ void CQNBrowserView::OnLoadProgress(int percent)
 void CQNBrowserView::OnLoadFinished(bool)
 {
     m_nProgressState = 3;
+    // Loaded or failed, the tab's picture rests: an idle tab costs nothing.
+    StopAnimation();
     m_doc.UpdateURL(m_pPage->url().toString());
     m_pTabs->ViewProgressChanged(this);
     emit tabChanged();
@@ -290,6 +293,14 @@ void CQNBrowserView::OnAnimationTick()
     }
     m_nAnimationFrame = (m_nAnimationFrame + 1) % m_pTabs->AnimationFrameCount();
     emit tabChanged();
+}
+
+void CQNBrowserView::StopAnimation()
+{
+    if (!m_animation.isActive())
+        return;
+    m_animation.stop();
+    m_nAnimationFrame = 0;
 }
 
 void CQNBrowserView::ForgetFavicon()

@@ -133,6 +133,7 @@ private:
     void OnAnimationTick();
     void CatchDownload(const QString &url);
     void ForgetFavicon();
+    void StopAnimation();
     void OfferRequest(QString url);
     void ShowFindBar();
 

@@ -348,6 +348,14 @@ TEST_F(BrowserViewTest, OneFaviconFetchPerDomainAndAnotherAfterGoingBack)
         << S(view->GetFaviconDomain());
 }
 
+TEST_F(BrowserViewTest, AFailedPageWithoutAnIconLeavesItsTabPictureStill)
+{
+    CQNBrowserView *view = m_tabs->OpenURL(QStringLiteral("http://127.0.0.1:9/nothing-listens-here"));
+    ASSERT_TRUE(WaitUntil([&] { return view->GetProgressState() == 3; }));
+    EXPECT_TRUE(view->GetFavicon().isNull());
+    EXPECT_FALSE(view->IsAnimating()) << "a finished page stops the loading picture";
+}
+
 TEST_F(BrowserViewTest, TabsStartPagesAndTheirCommands)
 {
     // A first tab as a new document reads "Connecting..." and goes to the start page.
