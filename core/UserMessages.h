@@ -26,6 +26,9 @@ enum : uint32_t {
     // The list operations' worker hands a finished file to the user-interface
     // thread, which opens it.
     UM_OPEN_DOWNLOADED_FILE = 0x47C,
+    // The list's gathered notices are applied together (posted by the view to
+    // itself behind a burst of UM_LIST_NOTIFY).
+    UM_LIST_NOTICES_GATHERED = 0x47D,
 };
 
 // The messages of the main windows' caption bar (WM_USER + n).

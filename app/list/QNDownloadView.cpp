@@ -217,6 +217,8 @@ bool CQNDownloadView::event(QEvent *event)
 
 void CQNDownloadView::DispatchMessage(const CPostedMessage &message)
 {
+    if (message.Message() != UM_LIST_NOTIFY)
+        ApplyGatheredNotices();
     switch (message.Message()) {
     case UM_LIST_READY:
         OnListReady();
@@ -225,6 +227,8 @@ void CQNDownloadView::DispatchMessage(const CPostedMessage &message)
         if (const NOTIFY_RECORD *record = message.Payload<NOTIFY_RECORD>())
             OnListNotify(*record);
         break;
+    case UM_LIST_NOTICES_GATHERED:
+        break; // applied above
     case UM_REFRESH_ACTIVE_ROWS:
         OnRefreshActiveRows();
         break;
@@ -301,8 +305,21 @@ void CQNDownloadView::OnListReady()
 
 void CQNDownloadView::OnListNotify(const NOTIFY_RECORD &record)
 {
+    // The first of a burst asks for the gathered ones to be applied after
+    // the rest of the burst, which is already queued.
+    if (m_gatheredNotices.empty())
+        CWindowRegistry::Post(WindowId(), UM_LIST_NOTICES_GATHERED);
+    m_gatheredNotices.push_back(record);
+}
+
+void CQNDownloadView::ApplyGatheredNotices()
+{
+    if (m_gatheredNotices.empty())
+        return;
+    std::vector<NOTIFY_RECORD> notices;
+    notices.swap(m_gatheredNotices);
     uint32_t count = 0;
-    if (m_doc.ListService().HandleListNotice(record, count))
+    if (m_doc.ListService().HandleListNotices(notices, count))
         NotifySelection();
 }
 

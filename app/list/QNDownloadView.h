@@ -109,6 +109,7 @@ private:
     void OnListReady();
     void CloseStatusWindowsOfRemovedDownloads();
     void OnListNotify(const NOTIFY_RECORD &record);
+    void ApplyGatheredNotices();
     void OnRefreshActiveRows();
     void OnStartDownloads(quint64 wParam);
     void OnStopDownloads(quint64 wParam);
@@ -128,6 +129,9 @@ private:
     CDownloadItemDelegate *m_delegate;
     std::unique_ptr<CListOperations> m_ops;
     COMMAND_STATES m_states;
+    // Store notices not yet applied to the rows: a burst of deletions leaves
+    // the list in one pass. Applied before any other message is handled.
+    std::vector<NOTIFY_RECORD> m_gatheredNotices;
     std::map<uint32_t, QPointer<QWidget>> m_statusWindows; // by download id, until UM_DOWNLOAD_STATUS_CLOSED
     REDOWNLOAD_PROMPTS m_redownloadPrompts;
 };

@@ -87,7 +87,7 @@ void CDownloadListModel::BeginReset() { beginResetModel(); }
 void CDownloadListModel::EndReset() { endResetModel(); }
 void CDownloadListModel::BeginInsert(int nRow) { beginInsertRows(QModelIndex(), nRow, nRow); }
 void CDownloadListModel::EndInsert() { endInsertRows(); }
-void CDownloadListModel::BeginRemove(int nRow) { beginRemoveRows(QModelIndex(), nRow, nRow); }
+void CDownloadListModel::BeginRemove(int nFirst, int nLast) { beginRemoveRows(QModelIndex(), nFirst, nLast); }
 void CDownloadListModel::EndRemove() { endRemoveRows(); }
 
 void CDownloadListModel::RowsChanged(int nFirst, int nLast)
@@ -105,6 +105,17 @@ void CDownloadListModel::RowsChanged(int nFirst, int nLast)
     for (int row = nFirst; row <= nLast; ++row) {
         for (int column = 0; column < kListColumnCount; ++column) {
             const QModelIndex cell = index(row, column);
+            emit dataChanged(cell, cell);
+        }
+    }
+}
+
+void CDownloadListModel::CellsChanged(int nRow, uint32_t nColumns)
+{
+    // One index at a time: a view repaints just that cell for it.
+    for (int column = 0; column < kListColumnCount; ++column) {
+        if (nColumns & (1u << column)) {
+            const QModelIndex cell = index(nRow, column);
             emit dataChanged(cell, cell);
         }
     }

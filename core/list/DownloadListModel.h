@@ -35,9 +35,10 @@ public:
     void EndReset() override;
     void BeginInsert(int nRow) override;
     void EndInsert() override;
-    void BeginRemove(int nRow) override;
+    void BeginRemove(int nFirst, int nLast) override;
     void EndRemove() override;
     void RowsChanged(int nFirst, int nLast) override;
+    void CellsChanged(int nRow, uint32_t nColumns) override;
 
 private:
     CListService &m_service;

@@ -131,7 +131,7 @@ struct CListOperations::Core
     bool bClosing = false;
 
     void Run(const LIST_OP_REQUEST &request);
-    void RemoveOne(uint32_t id, bool bDelete, const GENERAL_OPTIONS &general, int32_t nLastRow);
+    void RemoveOne(uint32_t id, bool bDelete, const GENERAL_OPTIONS &general);
     void WaitForEnd(uint32_t id);
     void DeleteFile(const DOWNLOAD_ITEM &item, const QString &path, bool shred);
     IListOpHost *Host()
@@ -198,7 +198,7 @@ void CListOperations::Core::DeleteFile(const DOWNLOAD_ITEM &item, const QString 
         DeleteDownloadFile(path, shred, pDeleteSink);
 }
 
-void CListOperations::Core::RemoveOne(uint32_t id, bool bDelete, const GENERAL_OPTIONS &general, int32_t nLastRow)
+void CListOperations::Core::RemoveOne(uint32_t id, bool bDelete, const GENERAL_OPTIONS &general)
 {
     if (pService)
         pService->StopDownloadingJob(id);
@@ -208,8 +208,6 @@ void CListOperations::Core::RemoveOne(uint32_t id, bool bDelete, const GENERAL_O
     if (IListOpHost *host = Host())
         host->PostCloseStatusWindow(id);
     pStore->DeleteItem(id);
-    if (IListOpHost *host = Host())
-        host->PostReselectRows(nLastRow, nLastRow);
     if (!known)
         return;
     const bool shred = general.DeleteShredFile != 0;
@@ -242,8 +240,11 @@ void CListOperations::Core::Run(const LIST_OP_REQUEST &request)
         const GENERAL_OPTIONS general = pSettings->GetGeneral();
         for (uint32_t id : request.ids) {
             if (id != 0)
-                RemoveOne(id, request.nKind == LISTOP_DELETE, general, request.nLastRow);
+                RemoveOne(id, request.nKind == LISTOP_DELETE, general);
         }
+        // Once for the whole request: the row after the removed ones.
+        if (IListOpHost *host = Host())
+            host->PostReselectRows(request.nLastRow, request.nLastRow);
         break;
     }
     default:

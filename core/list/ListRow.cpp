@@ -110,6 +110,21 @@ std::vector<LIST_ROW> TypicalListRows()
     return rows;
 }
 
+uint32_t ChangedListColumns(const LIST_ROW &before, const LIST_ROW &after)
+{
+    uint32_t changed = 0;
+    if (before.Status != after.Status || before.bFileExists != after.bFileExists || before.FileName != after.FileName)
+        changed |= 1u << LIST_COLUMN_ICON;
+    if (before.Status != after.Status ||
+        ProgressPercent(before.TotalBytesReceived, before.Size) != ProgressPercent(after.TotalBytesReceived, after.Size))
+        changed |= 1u << LIST_COLUMN_PROGRESS;
+    for (int column = LIST_COLUMN_FILE_NAME; column < static_cast<int>(LIST_COLUMN_COUNT); ++column) {
+        if (column != LIST_COLUMN_PROGRESS && FormatListCell(before, column) != FormatListCell(after, column))
+            changed |= 1u << column;
+    }
+    return changed;
+}
+
 int ProgressPercent(int64_t received, int64_t size)
 {
     const int64_t whole = size > 0 ? size : 1;

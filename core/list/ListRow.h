@@ -39,6 +39,11 @@ QString FormatListCell(const LIST_ROW &row, int column);
 // cell texts, so that an ordinary row shows whole in any language.
 std::vector<LIST_ROW> TypicalListRows();
 
+// The columns (bit n: column n) whose cells draw differently for `after` than
+// for `before`: the texts compared, the icon by status and file, the bar by
+// status and percentage.
+uint32_t ChangedListColumns(const LIST_ROW &before, const LIST_ROW &after);
+
 // The percentage the progress cell shows: received / size (a size of 0 counts
 // as 1), capped at 100, truncated.
 int ProgressPercent(int64_t received, int64_t size);

@@ -209,8 +209,17 @@ void CListService::ReplaceRows(std::vector<uint32_t> ids, std::vector<LIST_ROW> 
         m_pRowObserver->BeginReset();
     m_ids = std::move(ids);
     m_rows = std::move(rows);
+    RebuildIndex();
     if (m_pRowObserver)
         m_pRowObserver->EndReset();
+}
+
+void CListService::RebuildIndex()
+{
+    m_rowOf.clear();
+    m_rowOf.reserve(m_ids.size());
+    for (size_t row = 0; row < m_ids.size(); ++row)
+        m_rowOf.emplace(m_ids[row], static_cast<uint32_t>(row));
 }
 
 void CListService::PutRowsAway()
@@ -221,6 +230,7 @@ void CListService::PutRowsAway()
     std::vector<LIST_ROW> rows;
     ids.swap(m_ids);
     rows.swap(m_rows);
+    m_rowOf.clear();
     {
         std::lock_guard<std::mutex> hold(m_core->lock);
         // Quick view changes: the larger list stays the spare.
@@ -313,6 +323,8 @@ void CListService::SortBy(int nColumn)
     if (m_pRowObserver)
         m_pRowObserver->BeginReset();
     const bool sorted = SortListRows(m_ids, m_rows, column, ascending);
+    if (sorted)
+        RebuildIndex();
     if (m_pRowObserver)
         m_pRowObserver->EndReset();
     if (!sorted)
@@ -357,10 +369,13 @@ int CListService::RefreshChangedRows()
         const int row = FindItem(id);
         if (row < 0 || !source->GetItem(id, item))
             continue;
-        m_rows[static_cast<size_t>(row)] = LIST_ROW::FromItem(item);
-        // Row by row: running downloads are spread over the list.
-        if (m_pRowObserver)
-            m_pRowObserver->RowsChanged(row, row);
+        LIST_ROW &shown = m_rows[static_cast<size_t>(row)];
+        LIST_ROW fresh = LIST_ROW::FromItem(item);
+        const uint32_t columns = ChangedListColumns(shown, fresh);
+        shown = std::move(fresh);
+        // Cell by cell: only what a second of progress changed is drawn again.
+        if (columns != 0 && m_pRowObserver)
+            m_pRowObserver->CellsChanged(row, columns);
         ++refreshed;
     }
     return refreshed;
@@ -373,8 +388,8 @@ uint32_t CListService::GetItemId(int nRow) const
 
 int CListService::FindItem(uint32_t nURLID) const
 {
-    const auto it = std::find(m_ids.begin(), m_ids.end(), nURLID);
-    return it == m_ids.end() ? -1 : static_cast<int>(it - m_ids.begin());
+    const auto it = m_rowOf.find(nURLID);
+    return it == m_rowOf.end() ? -1 : static_cast<int>(it->second);
 }
 
 const LIST_ROW *CListService::GetRow(int nRow) const
@@ -434,7 +449,8 @@ bool CListService::IsAscending() const
     return m_core->bAscending;
 }
 
-int CListService::HandleRowNotice(uint32_t nKind, uint32_t nURLID, uint32_t nCatID, int32_t nValue, uint32_t &nCount)
+RowAction CListService::DecideRowNotice(uint32_t nKind, uint32_t nURLID, uint32_t nCatID, int32_t nValue,
+                                        DOWNLOAD_ITEM &item, bool &known, int &row) const
 {
     std::shared_ptr<IListSource> source;
     int32_t viewKind;
@@ -445,9 +461,8 @@ int CListService::HandleRowNotice(uint32_t nKind, uint32_t nURLID, uint32_t nCat
         viewKind = m_core->nViewKind;
         viewId = m_core->nViewId;
     }
-    DOWNLOAD_ITEM item;
-    const bool known = nKind != NOTIFY_URLDELETE && source && source->GetItem(nURLID, item);
-    const int row = FindItem(nURLID);
+    known = nKind != NOTIFY_URLDELETE && source && source->GetItem(nURLID, item);
+    row = FindItem(nURLID);
 
     ROW_NOTICE notice;
     notice.nKind = nKind;
@@ -462,7 +477,15 @@ int CListService::HandleRowNotice(uint32_t nKind, uint32_t nURLID, uint32_t nCat
         action = action == RowAction::Append ? RowAction::None : RowAction::Refresh;
     if (const char *line = RowTraceLine(viewKind, viewId, notice, action))
         platform::TraceSink::Write(QString::fromLatin1(line));
+    return action;
+}
 
+int CListService::HandleRowNotice(uint32_t nKind, uint32_t nURLID, uint32_t nCatID, int32_t nValue, uint32_t &nCount)
+{
+    DOWNLOAD_ITEM item;
+    bool known = false;
+    int row = -1;
+    const RowAction action = DecideRowNotice(nKind, nURLID, nCatID, nValue, item, known, row);
     switch (action) {
     case RowAction::Append: {
         const int at = static_cast<int>(m_ids.size());
@@ -470,17 +493,13 @@ int CListService::HandleRowNotice(uint32_t nKind, uint32_t nURLID, uint32_t nCat
             m_pRowObserver->BeginInsert(at);
         m_ids.push_back(nURLID);
         m_rows.push_back(LIST_ROW::FromItem(item));
+        m_rowOf[nURLID] = static_cast<uint32_t>(at);
         if (m_pRowObserver)
             m_pRowObserver->EndInsert();
         break;
     }
     case RowAction::Remove:
-        if (m_pRowObserver)
-            m_pRowObserver->BeginRemove(row);
-        m_ids.erase(m_ids.begin() + row);
-        m_rows.erase(m_rows.begin() + row);
-        if (m_pRowObserver)
-            m_pRowObserver->EndRemove();
+        RemoveRows({row});
         break;
     case RowAction::Refresh:
         if (known)
@@ -493,6 +512,92 @@ int CListService::HandleRowNotice(uint32_t nKind, uint32_t nURLID, uint32_t nCat
     }
     nCount = GetCount();
     return action == RowAction::None ? 0 : 1;
+}
+
+void CListService::RemoveRows(const std::vector<int> &rows)
+{
+    if (rows.empty())
+        return;
+    // Runs of neighbouring rows, each told to the model on its own; past a
+    // few runs the model is reset instead, since each told run moves every
+    // row after it in the views too.
+    constexpr size_t kMaxToldRuns = 16;
+    std::vector<std::pair<int, int>> runs;
+    for (int row : rows) {
+        if (!runs.empty() && runs.back().second + 1 == row)
+            runs.back().second = row;
+        else
+            runs.emplace_back(row, row);
+    }
+    for (int row : rows)
+        m_rowOf.erase(m_ids[static_cast<size_t>(row)]);
+    const bool reset = runs.size() > kMaxToldRuns;
+    if (reset && m_pRowObserver)
+        m_pRowObserver->BeginReset();
+    if (!reset) {
+        for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+            if (m_pRowObserver)
+                m_pRowObserver->BeginRemove(run->first, run->second);
+            m_ids.erase(m_ids.begin() + run->first, m_ids.begin() + run->second + 1);
+            m_rows.erase(m_rows.begin() + run->first, m_rows.begin() + run->second + 1);
+            if (m_pRowObserver)
+                m_pRowObserver->EndRemove();
+        }
+    } else {
+        // One pass: every kept row moves once.
+        size_t kept = static_cast<size_t>(rows.front());
+        size_t next = 0;
+        for (size_t row = kept; row < m_ids.size(); ++row) {
+            if (next < rows.size() && static_cast<size_t>(rows[next]) == row) {
+                ++next;
+                continue;
+            }
+            m_ids[kept] = m_ids[row];
+            m_rows[kept] = std::move(m_rows[row]);
+            ++kept;
+        }
+        m_ids.resize(kept);
+        m_rows.resize(kept);
+    }
+    // The rows after the first removed one moved up.
+    for (size_t row = static_cast<size_t>(rows.front()); row < m_ids.size(); ++row)
+        m_rowOf[m_ids[row]] = static_cast<uint32_t>(row);
+    if (reset && m_pRowObserver)
+        m_pRowObserver->EndReset();
+}
+
+int CListService::HandleListNotices(const std::vector<NOTIFY_RECORD> &records, uint32_t &nCount)
+{
+    int changed = 0;
+    std::vector<int> removals;
+    auto removeGathered = [&] {
+        std::sort(removals.begin(), removals.end());
+        removals.erase(std::unique(removals.begin(), removals.end()), removals.end());
+        RemoveRows(removals);
+        removals.clear();
+    };
+    for (const NOTIFY_RECORD &record : records) {
+        if (record.nKind < NOTIFY_URLINSERT || record.nKind > NOTIFY_STATUSUPDATE)
+            continue;
+        if (record.nKind == NOTIFY_URLDELETE) {
+            // Rows keep their places until the gathered ones leave together.
+            DOWNLOAD_ITEM item;
+            bool known = false;
+            int row = -1;
+            const RowAction action =
+                DecideRowNotice(record.nKind, record.nURLID, record.nCatID, record.nValue, item, known, row);
+            if (action == RowAction::Remove)
+                removals.push_back(row);
+            changed |= action == RowAction::None ? 0 : 1;
+            continue;
+        }
+        removeGathered();
+        uint32_t count = 0;
+        changed |= HandleRowNotice(record.nKind, record.nURLID, record.nCatID, record.nValue, count);
+    }
+    removeGathered();
+    nCount = GetCount();
+    return changed;
 }
 
 int CListService::HandleNotification_urlinsert(uint32_t nURLID, uint32_t nCatID, int32_t nValue, uint32_t &nCount)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/list/ListRow.h"
+#include "core/list/ListRowRules.h"
 #include "core/list/ListSort.h"
 #include "core/list/ListSource.h"
 #include "store/NotifyRecord.h"
@@ -9,6 +10,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class CQNObservable;
@@ -37,9 +39,12 @@ public:
     virtual void EndReset() = 0;
     virtual void BeginInsert(int nRow) = 0;
     virtual void EndInsert() = 0;
-    virtual void BeginRemove(int nRow) = 0;
+    // Rows nFirst..nLast leave the list.
+    virtual void BeginRemove(int nFirst, int nLast) = 0;
     virtual void EndRemove() = 0;
     virtual void RowsChanged(int nFirst, int nLast) = 0;
+    // Only the cells of the columns in nColumns (bit n: column n) changed.
+    virtual void CellsChanged(int nRow, uint32_t nColumns) = 0;
 };
 
 // The model of the download list: the rows of the current view (ids and
@@ -115,6 +120,10 @@ public:
     int HandleNotification_statusupdate(uint32_t nURLID, uint32_t nCatID, int32_t nValue, uint32_t &nCount);
     // Dispatches a posted notice by kind; kinds other than 1-4 are ignored (0).
     int HandleListNotice(const NOTIFY_RECORD &record, uint32_t &nCount);
+    // The same for notices gathered in order: the rows that neighbouring
+    // deletions remove leave in one pass, so deleting many downloads costs
+    // one move of the rows, not one per download. 1 when the list changed.
+    int HandleListNotices(const std::vector<NOTIFY_RECORD> &records, uint32_t &nCount);
 
     // Store notices (any thread): kinds 1-4 are copied and posted, progress
     // marks the download for the next refresh.
@@ -124,6 +133,13 @@ public:
 
 private:
     int HandleRowNotice(uint32_t nKind, uint32_t nURLID, uint32_t nCatID, int32_t nValue, uint32_t &nCount);
+    // What a notice does to the rows; `item` and `known` say what the store
+    // holds, `row` where the download is listed (-1: not listed).
+    RowAction DecideRowNotice(uint32_t nKind, uint32_t nURLID, uint32_t nCatID, int32_t nValue,
+                              DOWNLOAD_ITEM &item, bool &known, int &row) const;
+    // Removes the rows (ascending, each once) in one pass over the list.
+    void RemoveRows(const std::vector<int> &rows);
+    void RebuildIndex();
     void ReplaceRows(std::vector<uint32_t> ids, std::vector<LIST_ROW> rows);
     // Empties the list, keeping its rows as the next fetch's spare.
     void PutRowsAway();
@@ -134,4 +150,7 @@ private:
     IListRowObserver *m_pRowObserver = nullptr;
     std::vector<uint32_t> m_ids;
     std::vector<LIST_ROW> m_rows;
+    // Row of each listed id, kept beside the order, so a notice finds its
+    // row at the same cost at any length of the list.
+    std::unordered_map<uint32_t, uint32_t> m_rowOf;
 };

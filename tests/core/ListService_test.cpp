@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <string>
 #include <thread>
 
 using namespace quarn::test;
@@ -201,6 +202,110 @@ TEST_F(ListServiceTest, StoreNoticesKeepTheRowsCurrent)
     store.DeleteItem(a);
     Deliver();
     EXPECT_EQ(-1, service->FindItem(a));
+}
+
+// Records what the rows tell a model.
+class RowCalls : public IListRowObserver
+{
+public:
+    void BeginReset() override { calls.push_back("reset"); }
+    void EndReset() override {}
+    void BeginInsert(int nRow) override { calls.push_back("insert " + std::to_string(nRow)); }
+    void EndInsert() override {}
+    void BeginRemove(int nFirst, int nLast) override
+    {
+        calls.push_back("remove " + std::to_string(nFirst) + "-" + std::to_string(nLast));
+    }
+    void EndRemove() override {}
+    void RowsChanged(int nFirst, int nLast) override
+    {
+        calls.push_back("rows " + std::to_string(nFirst) + "-" + std::to_string(nLast));
+    }
+    void CellsChanged(int nRow, uint32_t nColumns) override
+    {
+        calls.push_back("cells " + std::to_string(nRow) + " " + std::to_string(nColumns));
+    }
+    std::vector<std::string> calls;
+};
+
+TEST_F(ListServiceTest, GatheredDeletionsLeaveTogetherAndEveryRowIsFoundByItsId)
+{
+    std::vector<uint32_t> ids;
+    for (int i = 0; i < 60; ++i)
+        ids.push_back(Add(QStringLiteral("f%1.bin").arg(i), STATUS_NOT_STARTED));
+    service->Start(store);
+    Show(LISTMODE_STATUS, STATUSVIEW_ALL);
+    ids = Ids();
+    ASSERT_EQ(60u, ids.size());
+    RowCalls rows;
+    service->SetRowObserver(&rows);
+    auto expectIndexed = [&](const std::vector<uint32_t> &expected) {
+        ASSERT_EQ(expected, Ids());
+        for (size_t row = 0; row < expected.size(); ++row)
+            EXPECT_EQ(static_cast<int>(row), service->FindItem(expected[row])) << expected[row];
+    };
+
+    // A block of neighbours and one more: two runs told to the model, from the bottom.
+    for (int i : {10, 11, 12, 40})
+        store.DeleteItem(ids[static_cast<size_t>(i)]);
+    uint32_t count = 0;
+    EXPECT_EQ(1, service->HandleListNotices(sink.TakeNotices(), count));
+    EXPECT_EQ((std::vector<std::string>{"remove 40-40", "remove 10-12"}), rows.calls);
+    std::vector<uint32_t> kept;
+    for (int i = 0; i < 60; ++i)
+        if (i < 10 || (i > 12 && i != 40))
+            kept.push_back(ids[static_cast<size_t>(i)]);
+    expectIndexed(kept);
+    for (int i : {10, 11, 12, 40})
+        EXPECT_EQ(-1, service->FindItem(ids[static_cast<size_t>(i)]));
+
+    // Many scattered ones with an insert among them: the deletions before the
+    // insert leave in one reset, the insert appends, the last deletion follows.
+    rows.calls.clear();
+    std::vector<uint32_t> expected;
+    for (size_t row = 0; row < kept.size(); ++row) {
+        if (row % 2 == 0)
+            store.DeleteItem(kept[row]);
+        else
+            expected.push_back(kept[row]);
+    }
+    const uint32_t added = Add(QStringLiteral("new.bin"), STATUS_NOT_STARTED);
+    store.DeleteItem(expected.front());
+    expected.erase(expected.begin());
+    expected.push_back(added);
+    EXPECT_EQ(1, service->HandleListNotices(sink.TakeNotices(), count));
+    EXPECT_EQ(expected.size(), count);
+    ASSERT_EQ(3u, rows.calls.size());
+    EXPECT_EQ("reset", rows.calls[0]);
+    EXPECT_EQ("insert " + std::to_string(expected.size()), rows.calls[1]);
+    EXPECT_EQ("remove 0-0", rows.calls[2]);
+    expectIndexed(expected);
+    service->SetRowObserver(nullptr);
+}
+
+TEST_F(ListServiceTest, ProgressRedrawsOnlyTheCellsWhoseValueChanged)
+{
+    const uint32_t id = Add(QStringLiteral("run.bin"), STATUS_NOT_STARTED, 0, 100000);
+    store.QueueItem(id);
+    store.SetConnecting(id);
+    store.SetDownloading(id);
+    service->Start(store);
+    Show(LISTMODE_STATUS, STATUSVIEW_ALL);
+    RowCalls rows;
+    service->SetRowObserver(&rows);
+    JOB_PROGRESS progress;
+    progress.nReceived = 50000;
+    progress.nSpeed = 2048;
+    store.UpdateProgress(id, progress);
+    EXPECT_EQ(1, service->RefreshChangedRows());
+    const uint32_t moved = (1u << LIST_COLUMN_PROGRESS) | (1u << LIST_COLUMN_RECEIVED) | (1u << LIST_COLUMN_SPEED);
+    EXPECT_EQ((std::vector<std::string>{"cells 0 " + std::to_string(moved)}), rows.calls);
+    // The same values again: a notice, but nothing to draw.
+    rows.calls.clear();
+    store.UpdateProgress(id, progress);
+    EXPECT_EQ(1, service->RefreshChangedRows());
+    EXPECT_TRUE(rows.calls.empty());
+    service->SetRowObserver(nullptr);
 }
 
 TEST_F(ListServiceTest, ACompletedDownloadEntersTheFinishedViews)
