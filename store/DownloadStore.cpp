@@ -15,6 +15,7 @@
 #include "util/SystemTime.h"
 
 #include <QFile>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -29,6 +30,8 @@ constexpr uint32_t kHeaderSize = 1024;
 constexpr uint32_t kBlockSize = 8192;
 const char *const kSignature = "QuarnDM";
 const char *const kURLFile = "QNURLs";
+// Records a bulk deletion writes per hold of the writer lock.
+constexpr size_t kDeleteBatch = 64;
 
 CByteBuffer Key(uint32_t value) { return CURLRow::Key(value); }
 
@@ -545,14 +548,22 @@ uint32_t CDownloadStore::DeleteCompleted()
         return 0;
     std::vector<CTableRow> rows;
     m_urlTable->RemoveAllMatching(rows, CURLRow::COL_STATUS, Key(STATUS_COMPLETED));
-    bool bWritten = true;
-    for (const CTableRow &r : rows) {
-        const uint32_t nWritten = m_urlDatabase.Delete(r.GetField0Dword());
-        CheckWrite(nWritten, "deleted download", r.GetField0Dword());
-        bWritten = bWritten && nWritten == DB_OK;
-        delete CURLRow::RecordOf(r);
-    }
     EndWrite();
+    // Out of the table no reader reaches them; the file forgets them a few at
+    // a time, so the jobs' progress writes go on between the batches.
+    bool bWritten = true;
+    for (size_t first = 0; first < rows.size(); first += kDeleteBatch) {
+        const size_t last = std::min(rows.size(), first + kDeleteBatch);
+        const bool bOpen = BeginWrite();
+        for (size_t i = first; i < last; ++i) {
+            const uint32_t nWritten = bOpen ? m_urlDatabase.Delete(rows[i].GetField0Dword()) : DB_NOT_READY;
+            CheckWrite(nWritten, "deleted download", rows[i].GetField0Dword());
+            bWritten = bWritten && nWritten == DB_OK;
+            delete CURLRow::RecordOf(rows[i]);
+        }
+        if (bOpen)
+            EndWrite();
+    }
     return !rows.empty() && bWritten ? 1 : 0;
 }
 

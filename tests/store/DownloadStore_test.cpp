@@ -364,16 +364,21 @@ TEST_F(DownloadStoreTest, FieldUpdatesAndNotices)
 
 TEST_F(DownloadStoreTest, DeleteCompletedRemovesOnlyCompleted)
 {
-    const uint32_t a = Add(QStringLiteral("http://h/a"), STATUS_COMPLETED);
+    // More than one batch of the file's deletions.
+    std::vector<uint32_t> done;
+    for (int i = 0; i < 150; ++i) {
+        done.push_back(Add(QStringLiteral("http://h/a%1").arg(i), STATUS_COMPLETED));
+        store->CompleteItem(done.back(), nullptr, QStringLiteral("/dl/a%1").arg(i));
+    }
     const uint32_t b = Add(QStringLiteral("http://h/b"), STATUS_STOPPED);
-    store->CompleteItem(a, nullptr, QStringLiteral("/dl/a"));
     notices.Take();
     EXPECT_EQ(1u, store->DeleteCompleted());
     EXPECT_TRUE(notices.Take().empty());
     EXPECT_EQ(0u, store->DeleteCompleted());
     ASSERT_EQ(1u, Reopen());
     DOWNLOAD_ITEM item;
-    EXPECT_EQ(0u, store->GetItem(a, item));
+    for (uint32_t a : done)
+        EXPECT_EQ(0u, store->GetItem(a, item)) << a;
     EXPECT_EQ(1u, store->GetItem(b, item));
 }
 
