@@ -19,4 +19,7 @@ enum : uint32_t {
     // The update check's worker hands its answer (an UPDATE_REPLY payload) to
     // the window.
     UM_UPDATE_CHECK_DONE = 0x7F0,
+    // The list file reader hands what it read (a URL_LIST_READ payload) to
+    // the window.
+    UM_URL_LIST_READ = 0x7F1,
 };

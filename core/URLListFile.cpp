@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <algorithm>
 
 namespace {
 
@@ -32,21 +33,23 @@ class LineCollector
 public:
     explicit LineCollector(URL_LIST_READ &result) : m_result(result) {}
 
-    void Add(char16_t unit)
+    // False once the most lines were taken: nothing more is read.
+    bool Add(char16_t unit)
     {
         if (m_pendingCR) {
             m_pendingCR = false;
             if (unit == u'\n') {
                 EndLine();
-                return;
+                return m_result.lines.size() < kMaxURLListLines;
             }
             Append(u'\r');
         }
         if (unit == u'\r') {
             m_pendingCR = true;
-            return;
+            return true;
         }
         Append(unit);
+        return true;
     }
 
     void Finish()
@@ -74,8 +77,7 @@ private:
 
     void EndLine()
     {
-        if (m_tooLong || (!m_line.isEmpty() && !IsSoundLine(m_line))
-            || (!m_line.isEmpty() && m_result.lines.size() >= kMaxURLListLines))
+        if (m_tooLong || (!m_line.isEmpty() && !IsSoundLine(m_line)))
             ++m_result.nSkipped;
         else if (!m_line.isEmpty())
             m_result.lines.push_back(m_line);
@@ -103,24 +105,30 @@ URL_LIST_READ ReadURLListFile(const QString &path)
     LineCollector lines(result);
     QByteArray piece;
     int carry = -1; // the low byte of a unit split across two reads
-    for (;;) {
-        piece = file.read(kReadPiece);
+    qint64 consumed = 0;
+    bool more = true;
+    while (more && consumed < kMaxURLListBytes) {
+        piece = file.read(std::min(kReadPiece, kMaxURLListBytes - consumed));
         if (piece.isEmpty())
             break;
         qsizetype i = 0;
         if (carry >= 0) {
-            lines.Add(static_cast<char16_t>(carry | (static_cast<uint8_t>(piece[0]) << 8)));
+            more = lines.Add(static_cast<char16_t>(carry | (static_cast<uint8_t>(piece[0]) << 8)));
             carry = -1;
             i = 1;
         }
-        for (; i + 1 < piece.size(); i += 2)
-            lines.Add(static_cast<char16_t>(static_cast<uint8_t>(piece[i]) | (static_cast<uint8_t>(piece[i + 1]) << 8)));
-        if (i < piece.size())
+        for (; more && i + 1 < piece.size(); i += 2)
+            more = lines.Add(static_cast<char16_t>(static_cast<uint8_t>(piece[i]) | (static_cast<uint8_t>(piece[i + 1]) << 8)));
+        if (more && i < piece.size()) {
             carry = static_cast<uint8_t>(piece[i]);
+            ++i;
+        }
+        consumed += i;
     }
     if (file.error() != QFileDevice::NoError)
         result.strError = file.errorString();
-    result.bOddLength = carry >= 0;
+    result.nUnread = std::max<qint64>(0, file.size() - consumed);
+    result.bOddLength = result.nUnread == 0 && carry >= 0;
     lines.Finish();
     return result;
 }

@@ -87,13 +87,28 @@ TEST_F(URLListFileTest, HostileFilesAreBounded)
     EXPECT_EQ(QStringList{QStringLiteral("http://ok/")}, read.lines);
     EXPECT_EQ(1u, read.nSkipped);
 
+    // Reading stops at the most lines; the rest is reported, not read.
     QByteArray many;
     const QByteArray line = Utf16(QStringLiteral("u\r\n"));
     for (int i = 0; i < kMaxURLListLines + 5; ++i)
         many += line;
     const URL_LIST_READ big = ReadURLListFile(Write(many));
     EXPECT_EQ(kMaxURLListLines, big.lines.size());
-    EXPECT_EQ(5u, big.nSkipped);
+    EXPECT_EQ(0u, big.nSkipped);
+    EXPECT_EQ(5 * line.size(), big.nUnread);
+
+    // A file of one endless line stops at the byte cap.
+    {
+        QFile endless(dir.path() + QStringLiteral("/endless.lst"));
+        ASSERT_TRUE(endless.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(endless.resize(kMaxURLListBytes + 4096)); // sparse: zeros
+    }
+    const URL_LIST_READ endless = ReadURLListFile(dir.path() + QStringLiteral("/endless.lst"));
+    EXPECT_TRUE(endless.lines.isEmpty());
+    EXPECT_EQ(1u, endless.nSkipped);
+    EXPECT_EQ(4096, endless.nUnread);
+    EXPECT_FALSE(endless.bOddLength);
+    QFile::remove(dir.path() + QStringLiteral("/endless.lst"));
 
     EXPECT_FALSE(ReadURLListFile(dir.path() + QStringLiteral("/missing.lst")).bOpened);
     EXPECT_FALSE(ReadURLListFile(dir.path()).bOpened); // a folder
