@@ -1,8 +1,10 @@
 #include "app/panes/FilePreviewCtrl.h"
 
+#include "core/PostedMessage.h"
 #include "dialogs/common/LanguagePictures.h"
 #include "dialogs/common/SkinColors.h"
 #include "util/LanguageText.h"
+#include "util/ThreadLib.h"
 
 #include <QFileIconProvider>
 #include <QFileInfo>
@@ -47,10 +49,68 @@ QFont NameFont()
     return font;
 }
 
+// The file as the decoder reads it: a read after a cancel fails, so a
+// decode no longer wanted ends at its next piece of the file.
+class CancellableFile : public QFile
+{
+public:
+    CancellableFile(const QString &path, const std::atomic<bool> *pCancelled) : QFile(path), m_pCancelled(pCancelled) {}
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        if (m_pCancelled && m_pCancelled->load())
+            return -1;
+        return QFile::readData(data, maxSize);
+    }
+
+private:
+    const std::atomic<bool> *m_pCancelled;
+};
+
+// What the decoded picture is posted in.
+struct PREVIEW_PICTURE
+{
+    std::shared_ptr<CFilePreviewCtrl::DECODE> decode;
+    QImage picture;
+};
+
+} // namespace
+
+// One decode: shared by the control and its worker, so either may go first.
+struct CFilePreviewCtrl::DECODE
+{
+    QString path;
+    std::atomic<bool> cancelled {false};
+    uint32_t nWindowId = 0;
+    PictureLoader loader;
+};
+
+namespace {
+
+quint32 PreviewDecodeThreadFunc(void *argument)
+{
+    std::unique_ptr<std::shared_ptr<CFilePreviewCtrl::DECODE>> held(
+        static_cast<std::shared_ptr<CFilePreviewCtrl::DECODE> *>(argument));
+    const std::shared_ptr<CFilePreviewCtrl::DECODE> decode = *held;
+    auto result = std::make_unique<PREVIEW_PICTURE>();
+    result->picture = decode->loader(decode->path, decode->cancelled);
+    if (decode->cancelled.load())
+        return 0;
+    result->decode = decode;
+    auto message = std::make_unique<CPostedMessage>(CFilePreviewCtrl::UM_PREVIEW_PICTURE);
+    message->SetPayload(std::move(result));
+    CWindowRegistry::Post(decode->nWindowId, std::move(message));
+    return 1;
+}
+
 } // namespace
 
 CFilePreviewCtrl::CFilePreviewCtrl(QWidget *parent)
     : QWidget(parent)
+    , m_loader([](const QString &path, const std::atomic<bool> &cancelled) {
+        return LoadPicture(path, nullptr, &cancelled);
+    })
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     const QPixmap placeholder = LanguageBitmap(kBitmapPlaceholder);
@@ -59,7 +119,12 @@ CFilePreviewCtrl::CFilePreviewCtrl(QWidget *parent)
                                            Qt::SmoothTransformation);
 }
 
-QImage CFilePreviewCtrl::LoadPicture(const QString &path, QString *why)
+CFilePreviewCtrl::~CFilePreviewCtrl()
+{
+    CancelDecode();
+}
+
+QImage CFilePreviewCtrl::LoadPicture(const QString &path, QString *why, const std::atomic<bool> *pCancelled)
 {
     auto refuse = [why](const char *reason) {
         if (why)
@@ -74,7 +139,10 @@ QImage CFilePreviewCtrl::LoadPicture(const QString &path, QString *why)
         return refuse("not a file");
     if (info.size() <= 0 || info.size() > kMaxFileBytes)
         return refuse("file size");
-    QImageReader reader(path);
+    CancellableFile file(path, pCancelled);
+    if (!file.open(QIODevice::ReadOnly))
+        return refuse("not readable");
+    QImageReader reader(&file);
     reader.setDecideFormatFromContent(true);
     reader.setAllocationLimit(kAllocationLimitMB);
     if (!reader.canRead() || !IsRasterFormat(reader.format()))
@@ -117,56 +185,79 @@ QPoint CFilePreviewCtrl::FileIconPos(int nWidth, int nHeight)
 
 void CFilePreviewCtrl::SetItem(const DOWNLOAD_ITEM *pItem, bool bReload)
 {
+    if (pItem && !bReload && m_pItem && m_pItem->URLID == pItem->URLID)
+        return;
+    Clear();
     if (pItem) {
-        {
-            CLockGuard hold(m_lock);
-            if (!bReload && m_pItem && m_pItem->URLID == pItem->URLID)
-                return;
-        }
-        // Decoded outside the lock, so a deletion notice never waits for it.
-        QImage picture = LoadPicture(pItem->FileName);
-        CLockGuard hold(m_lock);
-        ClearLocked();
         m_pItem = std::make_unique<DOWNLOAD_ITEM>(*pItem);
-        m_picture = std::move(picture);
-    } else {
-        CLockGuard hold(m_lock);
-        ClearLocked();
+        m_nShownID.store(pItem->URLID);
+        StartDecode(pItem->FileName);
     }
     update();
 }
 
+void CFilePreviewCtrl::StartDecode(const QString &path)
+{
+    auto decode = std::make_shared<DECODE>();
+    decode->path = path;
+    decode->nWindowId = m_windowId.Get();
+    decode->loader = m_loader;
+    auto held = std::make_unique<std::shared_ptr<DECODE>>(decode);
+    const quint32 thread = ThreadLib::CreateThread(&PreviewDecodeThreadFunc, held.get());
+    if (thread == 0)
+        return; // the name and icon stay
+    held.release(); // the thread owns its share now
+    ThreadLib::SetThreadName(thread, QStringLiteral("CFilePreviewCtrl-DecodeThread"));
+    ThreadLib::SetStopRoutine(thread, [weak = std::weak_ptr<DECODE>(decode)] {
+        if (auto running = weak.lock())
+            running->cancelled.store(true);
+    });
+    m_pDecode = std::move(decode);
+    ThreadLib::ResumeThread(thread);
+}
+
+void CFilePreviewCtrl::CancelDecode()
+{
+    if (m_pDecode)
+        m_pDecode->cancelled.store(true);
+    m_pDecode.reset();
+}
+
 void CFilePreviewCtrl::SetSeveralSelected(bool bSeveral)
 {
-    CLockGuard hold(m_lock);
     m_bSeveralSelected = bSeveral;
 }
 
 bool CFilePreviewCtrl::ClearIfShown(uint32_t nURLID)
 {
-    CLockGuard hold(m_lock);
     if (!m_pItem || m_pItem->URLID != nURLID)
         return false;
-    ClearLocked();
+    Clear();
+    update();
     return true;
 }
 
-uint32_t CFilePreviewCtrl::GetShownID()
+void CFilePreviewCtrl::Clear()
 {
-    CLockGuard hold(m_lock);
-    return m_pItem ? m_pItem->URLID : 0;
-}
-
-bool CFilePreviewCtrl::HasPicture()
-{
-    CLockGuard hold(m_lock);
-    return !m_picture.isNull();
-}
-
-void CFilePreviewCtrl::ClearLocked()
-{
+    CancelDecode();
     m_pItem.reset();
+    m_nShownID.store(0);
     m_picture = QImage();
+}
+
+bool CFilePreviewCtrl::event(QEvent *event)
+{
+    if (event->type() != CPostedMessage::EventType())
+        return QWidget::event(event);
+    const auto *message = static_cast<CPostedMessage *>(event);
+    const PREVIEW_PICTURE *result = message->Payload<PREVIEW_PICTURE>();
+    // Only the decode still wanted shows its picture.
+    if (message->Message() == UM_PREVIEW_PICTURE && result && result->decode == m_pDecode && m_pDecode) {
+        m_pDecode.reset();
+        m_picture = result->picture;
+        update();
+    }
+    return true;
 }
 
 void CFilePreviewCtrl::paintEvent(QPaintEvent *)
@@ -178,7 +269,6 @@ void CFilePreviewCtrl::paintEvent(QPaintEvent *)
     if (!m_placeholder.isNull())
         painter.drawPixmap(PlaceholderPos(w, h), m_placeholder);
 
-    CLockGuard hold(m_lock);
     if (!m_picture.isNull()) {
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(FitRect(w, h, m_picture.width(), m_picture.height()), m_picture);

@@ -37,9 +37,10 @@ int CMyPreviewView::HandleNotice(const NOTIFY_RECORD &notice)
 {
     switch (notice.nKind) {
     case NOTIFY_URLDELETE:
-        // The picture goes at once; the repaint belongs to the UI thread.
-        if (m_pPreviewCtrl->ClearIfShown(notice.nURLID))
-            CWindowRegistry::Post(WindowId(), UM_PANE_CLEAR);
+        // Compared here, cleared on the UI thread: no widget is touched from
+        // the deleting thread.
+        if (notice.nURLID != 0 && m_pPreviewCtrl->GetShownID() == notice.nURLID)
+            CWindowRegistry::Post(WindowId(), UM_PANE_CLEAR, notice.nURLID);
         return 1;
     case NOTIFY_SELECTION: {
         auto selection = std::make_unique<PANE_SELECTION>();
@@ -72,7 +73,7 @@ bool CMyPreviewView::event(QEvent *event)
             Refresh(*selection);
         break;
     case UM_PANE_CLEAR:
-        m_pPreviewCtrl->update();
+        m_pPreviewCtrl->ClearIfShown(static_cast<uint32_t>(message->WParam()));
         break;
     case UM_PANE_RELOAD:
         Reload(static_cast<uint32_t>(message->WParam()));

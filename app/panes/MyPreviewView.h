@@ -13,7 +13,7 @@ struct PANE_SELECTION;
 // The preview pane: follows the download list's selection and the store, and
 // shows the one selected download in its preview control. Selections are
 // posted (UM_PANE_REFRESH with a PANE_SELECTION); a deletion of the shown
-// download clears the control on the notifying thread and posts the repaint;
+// download is posted too (UM_PANE_CLEAR) and clears the control there;
 // the completion of the shown download reads its file again (UM_PANE_RELOAD),
 // while completions of other downloads leave the preview alone.
 //

@@ -5,6 +5,8 @@
 
 #include "app/panes/FilePreviewCtrl.h"
 #include "app/panes/MyPreviewView.h"
+#include "core/PostedMessage.h"
+#include "core/WindowRegistry.h"
 #include "support/gui/Screenshots.h"
 #include "util/QNObservable.h"
 
@@ -12,11 +14,29 @@
 #include <QPainter>
 #include <QtEndian>
 #include <sys/stat.h>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 using namespace quarn::test;
 
 namespace {
+
+// Counts the posted messages it is sent.
+class ViewStandIn : public QObject
+{
+public:
+    bool event(QEvent *event) override
+    {
+        if (event->type() != CPostedMessage::EventType())
+            return QObject::event(event);
+        ++seen;
+        return true;
+    }
+    int seen = 0;
+    CWindowId id{this};
+};
 
 uint32_t Crc32(const QByteArray &data)
 {
@@ -158,7 +178,7 @@ TEST_F(PreviewPaneTest, APictureAHugeClaimAndAFileOfAnotherKind)
 
     Select({picture});
     EXPECT_EQ(picture, control->GetShownID());
-    EXPECT_TRUE(control->HasPicture());
+    ASSERT_TRUE(PumpUntil([&] { return control->HasPicture(); }, 5000));
     QImage shot = Shot("picture");
     // Drawn at its own size in the middle of the pane.
     const QRect at = CFilePreviewCtrl::FitRect(control->width(), control->height(), 120, 80);
@@ -172,6 +192,7 @@ TEST_F(PreviewPaneTest, APictureAHugeClaimAndAFileOfAnotherKind)
 
     Select({huge});
     EXPECT_EQ(huge, control->GetShownID());
+    ASSERT_TRUE(PumpUntil([&] { return !control->IsDecoding(); }, 5000));
     EXPECT_FALSE(control->HasPicture());
     shot = Shot("huge-dimensions");
     const QPoint icon = CFilePreviewCtrl::FileIconPos(control->width(), control->height());
@@ -219,11 +240,61 @@ TEST_F(PreviewPaneTest, DeletionAndCompletionFromOtherThreads)
     std::thread([&] { doc->Store().CompleteItem(shown, &progress, Item(shown).FileName); }).join();
     EXPECT_TRUE(PumpUntil([&] { return pane->Control()->HasPicture(); }, 5000));
 
-    // A deletion on a worker clears the pane at once.
+    // A deletion on a worker is posted; the pane clears on its own thread.
     std::thread([&] { doc->Store().DeleteItem(shown); }).join();
-    EXPECT_EQ(0u, pane->Control()->GetShownID());
+    EXPECT_TRUE(PumpUntil([&] { return pane->Control()->GetShownID() == 0; }, 5000));
     EXPECT_FALSE(pane->Control()->HasPicture());
     PumpFor(30);
+}
+
+TEST_F(PreviewPaneTest, AHugePictureDecodesAsideAndANewerSelectionCancelsIt)
+{
+    const uint32_t big = AddDownload(QStringLiteral("big.png"));
+    const uint32_t small = AddDownload(QStringLiteral("small.png"));
+    ASSERT_TRUE(TestPicture(4000, 4000).save(Item(big).FileName)); // 16 Mpixel, the most decoded
+    ASSERT_TRUE(TestPicture(40, 30).save(Item(small).FileName));
+    MakePane();
+    CFilePreviewCtrl *control = pane->Control();
+    // The decoder waits at a gate the test opens, so the order is the test's.
+    std::mutex lock;
+    std::condition_variable opened;
+    bool gate = false;
+    std::atomic<int> started{0}, finished{0};
+    std::atomic<bool> bigCancelled{false};
+    control->SetPictureLoader([&](const QString &path, const std::atomic<bool> &cancelled) {
+        ++started;
+        {
+            std::unique_lock<std::mutex> hold(lock);
+            opened.wait_for(hold, std::chrono::seconds(20), [&] { return gate; });
+        }
+        QImage picture = CFilePreviewCtrl::LoadPicture(path, nullptr, &cancelled);
+        if (path == Item(big).FileName)
+            bigCancelled = cancelled.load() && picture.isNull();
+        ++finished;
+        return picture;
+    });
+    Select({big});
+    EXPECT_EQ(big, control->GetShownID());
+    // A message posted now is handled while the decode still waits.
+    ViewStandIn other;
+    CWindowRegistry::Post(other.id.Get(), 0x7777);
+    ASSERT_TRUE(PumpUntil([&] { return other.seen == 1 && started == 1; }, 10000));
+    EXPECT_TRUE(control->IsDecoding());
+    EXPECT_FALSE(control->HasPicture());
+    Shot("decoding");
+
+    // The user picks another download: the big decode is no longer wanted.
+    Select({small});
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        gate = true;
+    }
+    opened.notify_all();
+    ASSERT_TRUE(PumpUntil([&] { return finished == 2 && control->HasPicture(); }, 20000));
+    EXPECT_EQ(small, control->GetShownID());
+    EXPECT_TRUE(bigCancelled) << "the older decode stopped without a picture";
+    PumpFor(30);
+    EXPECT_EQ(small, control->GetShownID());
 }
 
 } // namespace
