@@ -221,15 +221,29 @@ void COScopeCtrl::DrawPlot()
     m_dPreviousPosition = m_dCurrentPosition;
 }
 
+bool COScopeCtrl::IsFlatAt(double dValue) const
+{
+    // The plot is full and every value on it is this one: one more moves nothing.
+    const size_t shown = m_nPlotWidth > 0 ? static_cast<size_t>(m_nPlotWidth / kPixelsPerValue + 1) : 0;
+    if (shown == 0 || m_history.size() < shown)
+        return false;
+    return std::all_of(m_history.begin(), m_history.begin() + static_cast<long>(shown),
+                       [dValue](double value) { return value == dValue; });
+}
+
 double COScopeCtrl::AppendPoint(double dNewPoint)
 {
-    DrawGrid();
+    const bool unchanged = IsFlatAt(dNewPoint);
     m_history.push_front(dNewPoint);
     if (m_history.size() > kMaxHistory)
         m_history.pop_back();
     const double previous = m_dCurrentPosition;
     m_dPreviousPosition = m_dCurrentPosition;
     m_dCurrentPosition = dNewPoint;
+    // An idle chart draws nothing: the same line again is the same picture.
+    if (unchanged)
+        return previous;
+    DrawGrid();
     DrawPlot();
     update();
     return previous;

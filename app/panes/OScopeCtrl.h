@@ -66,6 +66,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    bool IsFlatAt(double dValue) const;
     void LayOut();
     void FitPicture();
 

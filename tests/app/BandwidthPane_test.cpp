@@ -42,6 +42,39 @@ TEST(OScopeCtrl, TheLimitRisesToAValuePlusOneAndNeverShrinks)
     EXPECT_EQ(COScopeCtrl::kMaxHistory, chart.History().size());
 }
 
+// Counts the paints a widget gets.
+class PaintCounter : public QObject
+{
+public:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        paints += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+    int paints = 0;
+};
+
+TEST(OScopeCtrl, AnIdleChartPaintsNothing)
+{
+    COScopeCtrl chart;
+    chart.resize(300, 150);
+    chart.show();
+    for (int i = 0; i < chart.PlotRect().width(); ++i)
+        chart.AppendPoint(0);
+    PumpFor(30);
+    PaintCounter counter;
+    chart.installEventFilter(&counter);
+    for (int i = 0; i < 5; ++i) {
+        chart.AppendPoint(0);
+        PumpFor(10);
+    }
+    EXPECT_EQ(0, counter.paints) << "the same flat line is the same picture";
+    chart.AppendPoint(3);
+    PumpFor(30);
+    EXPECT_GE(counter.paints, 1);
+    EXPECT_EQ(3.0, chart.History().front());
+}
+
 TEST(OScopeCtrl, AKnownSeriesOnThePlot)
 {
     COScopeCtrl chart;
