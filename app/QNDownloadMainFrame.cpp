@@ -8,6 +8,7 @@
 #include "core/DownloadAdder.h"
 #include "app/skin/SkinManager.h"
 #include "core/URLListFile.h"
+#include "core/URLListReader.h"
 #include "app/panes/DownloadView.h"
 #include "app/DropWindow.h"
 #include "app/caption/QNToolTip.h"
@@ -96,6 +97,7 @@ constexpr int kCommandBarsVersion = 1;
 const char *const kUpdateNoticeCaption = "Click here for more information";
 constexpr unsigned int kTextListSaved = 244;
 constexpr unsigned int kTextExportCaption = 246;
+constexpr unsigned int kTextListCut = 265;
 constexpr unsigned int kDefaultNotifierSkin = 167;
 constexpr unsigned int kSearchToolbar = 624; // the address boxes' pictures
 constexpr unsigned int kURLSearchLeftIcon = 363;
@@ -1160,11 +1162,24 @@ void CQNDownloadMainFrame::OnImportList()
     const QString path = Prompts().ChooseListFile(this, false);
     if (path.isEmpty())
         return;
-    const URL_LIST_READ read = ReadURLListFile(path);
+    // Read on a worker: a huge file never holds the window.
+    if (!CURLListReader::Start(path, WindowId(), UM_URL_LIST_READ))
+        platform::TraceSink::Write(QStringLiteral("CQNDownloadMainFrame::OnImportList-1\r\n"));
+}
+
+void CQNDownloadMainFrame::OnListFileRead(const URL_LIST_READ &read)
+{
+    CDownloadAdding *adding = Adding();
+    if (!adding)
+        return;
     if (!read.bOpened) {
         Prompts().ShowError(this, read.strError);
         return;
     }
+    if (read.nSkipped > 0 || read.nUnread > 0)
+        m_options.pPrompts->ShowInformation(
+            this, windowTitle(),
+            CLanguageText::Load(kTextListCut).arg(read.nSkipped).arg(read.nUnread));
     // Nothing is added until the user confirms the addresses.
     adding->Adder().AddURLList(read.lines);
 }
@@ -1373,6 +1388,11 @@ void CQNDownloadMainFrame::DispatchMessage(const CPostedMessage &message)
         if (const QString *text = message.Payload<QString>(); text && Adding())
             Adding()->AddDroppedText(*text);
         break;
+    case UM_URL_LIST_READ:
+        // The confirmation is a modal dialog: it runs after this handler.
+        if (const URL_LIST_READ *read = message.Payload<URL_LIST_READ>())
+            QTimer::singleShot(0, this, [this, copy = *read] { OnListFileRead(copy); });
+        break;
     case UM_UPDATE_CHECK_DONE:
         if (const UPDATE_REPLY *reply = message.Payload<UPDATE_REPLY>())
             OnUpdateCheckDone(*reply);
@@ -1399,8 +1419,9 @@ void CQNDownloadMainFrame::OnShowProgressDialog()
     // A second deletion while the dialog runs shares it.
     if (m_pProgressDlg->IsRunning())
         return;
-    // Other posted work runs inside this loop; each handler stands alone.
-    m_pProgressDlg->exec();
+    // Modal for the window without a loop of its own: the posted message
+    // that asked for it returns at once, and its close is another message.
+    m_pProgressDlg->open();
 }
 
 void CQNDownloadMainFrame::OnCloseProgressDialog()

@@ -180,6 +180,7 @@ private:
     CDownloadAdding *Adding() const;
     void OnExportList();
     void OnImportList();
+    void OnListFileRead(const struct URL_LIST_READ &read);
     void AddToolbarControl(int nCommand);
     void FillToolBar(const QList<int> &buttons);
     QList<struct TOOLBAR_COMMAND_GROUP> CommandGroups() const;

@@ -6,6 +6,7 @@
 
 #include "MainFrameTestSupport.h"
 #include "OpenedAddresses.h"
+#include "core/URLListFile.h"
 #include "app/caption/ComboBoxURLSearch.h"
 #include "app/DownloadAdding.h"
 #include "app/caption/QNCaptionBar.h"
@@ -709,6 +710,22 @@ TEST_F(MainFrameTest, TheWaitDialogStaysUntilTheLastDeletionBehindItEnds)
         frame->Document()->CloseProgressDialog();
     });
     ASSERT_TRUE(PumpUntil([&] { return again && !frame->ProgressDialog()->IsRunning(); }, 15000));
+
+    // The posted request returns with the dialog open: no loop runs inside
+    // the message's handler (a guard closes a dialog that would hold it).
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] {
+        if (QWidget *modal = QApplication::activeModalWidget())
+            modal->close();
+    });
+    guard.start(10000);
+    CWindowRegistry::Post(frame->WindowId(), UM_SHOW_PROGRESS_DIALOG);
+    QCoreApplication::sendPostedEvents(frame.get());
+    EXPECT_TRUE(frame->ProgressDialog()->IsRunning());
+    frame->Document()->CloseProgressDialog();
+    QCoreApplication::sendPostedEvents(frame.get());
+    EXPECT_FALSE(frame->ProgressDialog()->IsRunning());
 }
 
 TEST_F(MainFrameTest, AboutBoxAndWebPageCommands)
@@ -811,10 +828,54 @@ TEST_F(MainFrameTest, ExportWritesTheSelectedAddressesAndImportOffersThem)
     });
     prompts.listFile = home.Path() + QStringLiteral("/lists/new/out.lst");
     EXPECT_TRUE(frame->OnCommand(command_ids::kImportList));
+    ASSERT_TRUE(PumpUntil([&] { return !offered.isEmpty(); }, 15000));
     offered.sort();
     EXPECT_EQ(offered, sorted);
     EXPECT_EQ(prompts.listFileAsks, (QList<bool>{true, true, true, false}));
     EXPECT_EQ(frame->Document()->Store().GetCount(), 3u);
+}
+
+TEST_F(MainFrameTest, AHugeListFileIsReadAsideAndCutAtItsCap)
+{
+    Open();
+    // 200 MB: distinct lines past the cap, then repeated blocks, streamed.
+    const QString path = home.Path() + QStringLiteral("/huge.lst");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        auto utf16 = [](const QString &text) {
+            return QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+        };
+        QString lines;
+        for (int i = 0; i < kMaxURLListLines + 10; ++i) {
+            lines += QStringLiteral("http://h.example/%1.bin\r\n").arg(i);
+            if (lines.size() > 65536 || i == kMaxURLListLines + 9) {
+                ASSERT_GT(file.write(utf16(lines)), 0);
+                lines.clear();
+            }
+        }
+        const QByteArray block = utf16(QStringLiteral("http://h.example/again.bin\r\n").repeated(20000));
+        while (file.size() < 200LL * 1024 * 1024)
+            ASSERT_EQ(block.size(), file.write(block));
+    }
+    auto *adding = new CDownloadAdding(frame.get(), *frame->Document());
+    QStringList offered;
+    adding->SetURLChooser([&](QStringList &chosen, bool &, uint32_t &) {
+        offered = chosen;
+        return false;
+    });
+    prompts.listFile = path;
+    EXPECT_TRUE(frame->OnCommand(command_ids::kImportList));
+    // The command is back before the file is read: its lines come in a posted
+    // message later.
+    EXPECT_TRUE(offered.isEmpty());
+    ASSERT_TRUE(PumpUntil([&] { return !offered.isEmpty(); }, 60000));
+    EXPECT_EQ(kMaxURLListLines, offered.size());
+    EXPECT_EQ(QStringLiteral("http://h.example/99999.bin"), offered.last());
+    ASSERT_EQ(1, prompts.informations.size());
+    EXPECT_TRUE(prompts.informations.front().contains(QStringLiteral("0 lines were too long"))) << prompts.informations.front().toStdString();
+    EXPECT_TRUE(prompts.informations.front().contains(QStringLiteral("were not read")));
+    QFile::remove(path);
 }
 
 TEST_F(MainFrameTest, TheToolbarHasItsDropDownsAndTheAddressBox)
