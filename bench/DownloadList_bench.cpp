@@ -1,14 +1,17 @@
 // The download list with many downloads: how long a view change and a sort
 // take until the rows show, how many rows a scroll draws, and what a second of
-// progress from running downloads costs the user-interface thread. Half the
+// progress from 20 running downloads costs the user-interface thread, and
+// what removing a tenth of the list costs it. Half the
 // downloads are completed, as in a long history, and nine in ten of those have
 // their file on disk, so the list's check for the finished file is measured.
 // Runs offscreen in a temporary home.
 // Usage: bench_download_list [count (100000)] [running (20)]
 #include "bench/BenchHome.h"
+#include "bench/BenchStore.h"
 #include "app/list/DownloadItemDelegate.h"
 #include "core/list/DownloadListModel.h"
 #include "core/list/ListColumns.h"
+#include "core/list/ListOperations.h"
 #include "core/QNDownloadDoc.h"
 #include "app/list/QNDownloadView.h"
 #include "core/UserMessages.h"
@@ -56,6 +59,14 @@ bool Pump(const std::function<bool()> &done, int limitMs)
     return true;
 }
 
+// The processor time of the calling thread so far.
+double ThreadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
 void Report(const char *what, double value, const char *unit, double goal)
 {
     std::printf("%-44s %10.2f %-4s (goal < %g %s) %s\n", what, value, unit, goal, unit, value < goal ? "ok" : "MISSED");
@@ -77,52 +88,12 @@ int main(int argc, char **argv)
     if (!doc.IsStoreOpen() || !doc.OnNewDocument())
         return 1;
     std::printf("filling the store with %u downloads...\n", count);
-    // The finished files, spread over a few folders like a user's download
-    // folders.
-    const int kFolders = 8;
-    for (int folder = 0; folder < kFolders; ++folder) {
-        if (!QDir().mkpath(QStringLiteral("%1/files/folder-%2").arg(home.path()).arg(folder)))
-            return 1;
-    }
-    std::vector<uint32_t> ids;
-    std::vector<uint32_t> incomplete;
-    uint32_t completed = 0;
-    uint32_t notStarted = 0;
-    const int64_t now = static_cast<int64_t>(std::time(nullptr));
-    for (uint32_t i = 0; i < count; ++i) {
-        DOWNLOAD_ITEM item;
-        item.URL = QStringLiteral("https://downloads.example.org/files/%1/package-%2.tar.gz").arg(i % 97).arg(i);
-        item.URLorg = item.URL;
-        item.Size = 1000000 + (i * 31) % 7777;
-        item.Priority = static_cast<int32_t>(i % 6);
-        if (i % 2 == 0) {
-            item.Status = STATUS_COMPLETED;
-            item.TotalBytesReceived = item.Size;
-            item.CompleteDate = now - static_cast<int64_t>(i % 40) * 86400;
-            item.FileName = QStringLiteral("%1/files/folder-%2/package-%3.tar.gz")
-                                .arg(home.path()).arg((i / 2) % kFolders).arg(i);
-            // One in ten was deleted by the user since.
-            if ((i / 2) % 10 != 0) {
-                QFile file(item.FileName);
-                if (!file.open(QIODevice::WriteOnly))
-                    return 1;
-            }
-            ++completed;
-        } else {
-            static const int32_t kStatuses[] = {STATUS_FAILED, STATUS_STOPPED, STATUS_QUEUED, STATUS_NOT_STARTED,
-                                                STATUS_SCHEDULED};
-            item.Status = kStatuses[(i / 2) % 5];
-            item.FileName = QStringLiteral("/home/user/Downloads/package-%1.tar.gz").arg((i * 7919u) % count);
-            if (item.Status == STATUS_NOT_STARTED)
-                ++notStarted;
-        }
-        uint32_t id = 0;
-        if (doc.AddItem(id, item) != CDownloadStore::ADD_OK)
-            return 1;
-        ids.push_back(id);
-        if (item.Status != STATUS_COMPLETED)
-            incomplete.push_back(id);
-    }
+    quarn::bench::BENCH_STORE store;
+    if (!quarn::bench::FillStore(doc, home.path(), count, store))
+        return 1;
+    const std::vector<uint32_t> &incomplete = store.incomplete;
+    const uint32_t completed = store.completed;
+    const uint32_t notStarted = store.notStarted;
 
     CQNDownloadView view(doc);
     auto *delegate = new CountingDelegate(doc.ListService(), &view);
@@ -217,5 +188,30 @@ int main(int argc, char **argv)
         worstTick = std::max(worstTick, clock.nsecsElapsed() / 1e6);
     }
     Report("one second of progress, UI thread", worstTick, "ms", 5);
-    return 0;
+
+    // A tenth of the list removed through the list operations, as the Remove
+    // command does for a selection: the worker deletes, the UI thread takes
+    // the rows out. Timed as the UI thread's processor time until the list
+    // is short by that many rows.
+    doc.ListService().SetView(LISTMODE_STATUS, STATUSVIEW_ALL, true);
+    adopted = false;
+    Pump([&] { return adopted && static_cast<uint32_t>(view.Model()->rowCount()) == count; }, 20000);
+    LIST_OP_REQUEST removal;
+    removal.nKind = LISTOP_REMOVE;
+    // Every tenth row, but none of the running ones, whose jobs the
+    // removal would wait for.
+    for (uint32_t row = 0; row < count; row += 10) {
+        const LIST_ROW *shown = doc.ListService().GetRow(static_cast<int>(row));
+        if (shown && shown->Status != STATUS_DOWNLOADING && shown->Status != STATUS_CONNECTING)
+            removal.ids.push_back(shown->URLID);
+    }
+    const uint32_t left = count - static_cast<uint32_t>(removal.ids.size());
+    const double before = ThreadCpuMs();
+    view.Operations().QueueListOp(std::move(removal));
+    const bool removed = Pump([&] { return static_cast<uint32_t>(view.Model()->rowCount()) == left; }, 120000);
+    view.viewport()->repaint();
+    const double removeMs = ThreadCpuMs() - before;
+    std::printf("  removed a tenth: %s, %d rows left\n", removed ? "done" : "NOT DONE", view.Model()->rowCount());
+    Report("removing a tenth of the list, UI thread", removeMs, "ms", 300);
+    return removed ? 0 : 1;
 }
