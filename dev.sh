@@ -26,6 +26,7 @@ PACKAGES=(
     tzdata
     desktop-file-utils              # the installation test validates the desktop entry
     aria2 axel curl time            # the peers of bench/engine_vs_peers.sh
+    xvfb                            # an X server for bench/IdleCpu_bench.cpp
 )
 
 JOBS=${JOBS:-$(nproc)}

@@ -90,6 +90,9 @@ bool Measure(const QString &program, const QString &platform, const QString &lab
     QProcess quarn;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+    // The web view's sandbox refuses to start for root (containers).
+    if (geteuid() == 0)
+        environment.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
     quarn.setProcessEnvironment(environment);
     quarn.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     quarn.start(program, {});
@@ -129,6 +132,7 @@ bool Measure(const QString &program, const QString &platform, const QString &lab
 
 int main(int argc, char **argv)
 {
+    std::setvbuf(stdout, nullptr, _IONBF, 0); // each figure as soon as it is measured
     QCoreApplication app(argc, argv);
     const QString program = argc > 1 ? QString::fromLocal8Bit(argv[1])
                                      : QStringLiteral(QUARN_PROGRAM_DIR "/Quarn");

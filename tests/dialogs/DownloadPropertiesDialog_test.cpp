@@ -203,11 +203,11 @@ TEST_F(DownloadPropertiesDialogTest, OpenedOnACompletedDownloadItStaysAndClosing
 TEST_F(DownloadPropertiesDialogTest, OpenShowsTheFolderOfARunnableFileAndOpensAnyOther)
 {
     ASSERT_TRUE(QDir().mkpath(home.Path() + QStringLiteral("/dl")));
-    for (const QString name : {QStringLiteral("setup.run"), QStringLiteral("tool.cmd"), QStringLiteral("photo.png")}) {
+    for (const QString &name : {QStringLiteral("setup.run"), QStringLiteral("tool.cmd"), QStringLiteral("photo.png")}) {
         QFile file(home.Path() + QStringLiteral("/dl/") + name);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.close();
-        const uint32_t id = Add(QStringLiteral("/other.bin"), name, STATUS_COMPLETED);
+        const uint32_t id = Add(QStringLiteral("/") + name, name, STATUS_COMPLETED);
         QPointer<CDownloadPropertiesDialog> window = CDownloadPropertiesDialog::Open(*doc, id, 0, false);
         COpenedFiles files;
         Button(window, "Open")->click();

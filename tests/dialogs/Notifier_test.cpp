@@ -269,7 +269,7 @@ TEST_F(NotifierTest, AClickedRunnableDownloadOpensItsFolderThroughTheOneRule)
     completion.ShutdownComputer = 0;
     doc->Settings().SetCompletion(completion);
     // Names the list always refused and the notice once opened.
-    for (const QString name : {QStringLiteral("a.run"), QStringLiteral("a.bin"), QStringLiteral("a.bat")}) {
+    for (const QString &name : {QStringLiteral("a.run"), QStringLiteral("a.bin"), QStringLiteral("a.bat")}) {
         const uint32_t id = Add(name);
         ASSERT_TRUE(QDir().mkpath(home.Path() + QStringLiteral("/dl")));
         QFile file(home.Path() + QStringLiteral("/dl/") + name);
