@@ -351,7 +351,9 @@ TEST_F(BrowserViewTest, OneFaviconFetchPerDomainAndAnotherAfterGoingBack)
 TEST_F(BrowserViewTest, AFailedPageWithoutAnIconLeavesItsTabPictureStill)
 {
     CQNBrowserView *view = m_tabs->OpenURL(QStringLiteral("http://127.0.0.1:9/nothing-listens-here"));
-    ASSERT_TRUE(WaitUntil([&] { return view->GetProgressState() == 3; }));
+    bool finished = false;
+    QObject::connect(view->Page(), &QWebEnginePage::loadFinished, view, [&] { finished = true; });
+    ASSERT_TRUE(WaitUntil([&] { return finished; }));
     EXPECT_TRUE(view->GetFavicon().isNull());
     EXPECT_FALSE(view->IsAnimating()) << "a finished page stops the loading picture";
 }
