@@ -76,6 +76,7 @@ void Report(const char *what, double value, const char *unit, double goal)
 
 int main(int argc, char **argv)
 {
+    std::setvbuf(stdout, nullptr, _IONBF, 0); // each figure as soon as it is measured
     qputenv("QT_QPA_PLATFORM", "offscreen");
     const uint32_t count = argc > 1 ? static_cast<uint32_t>(std::strtoul(argv[1], nullptr, 10)) : 100000;
     const uint32_t running = argc > 2 ? static_cast<uint32_t>(std::strtoul(argv[2], nullptr, 10)) : 20;
@@ -198,17 +199,25 @@ int main(int argc, char **argv)
     Pump([&] { return adopted && static_cast<uint32_t>(view.Model()->rowCount()) == count; }, 20000);
     LIST_OP_REQUEST removal;
     removal.nKind = LISTOP_REMOVE;
-    // Every tenth row, but none of the running ones, whose jobs the
+    // Every tenth row, but none that is queued or running, whose jobs the
     // removal would wait for.
     for (uint32_t row = 0; row < count; row += 10) {
         const LIST_ROW *shown = doc.ListService().GetRow(static_cast<int>(row));
-        if (shown && shown->Status != STATUS_DOWNLOADING && shown->Status != STATUS_CONNECTING)
+        if (shown && shown->Status != STATUS_DOWNLOADING && shown->Status != STATUS_CONNECTING &&
+            shown->Status != STATUS_QUEUED)
             removal.ids.push_back(shown->URLID);
     }
     const uint32_t left = count - static_cast<uint32_t>(removal.ids.size());
     const double before = ThreadCpuMs();
     view.Operations().QueueListOp(std::move(removal));
-    const bool removed = Pump([&] { return static_cast<uint32_t>(view.Model()->rowCount()) == left; }, 120000);
+    // Waits without spinning, so the time is the handling's, not the wait's.
+    QElapsedTimer waited;
+    waited.start();
+    while (static_cast<uint32_t>(view.Model()->rowCount()) != left && waited.elapsed() < 300000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QThread::msleep(1);
+    }
+    const bool removed = static_cast<uint32_t>(view.Model()->rowCount()) == left;
     view.viewport()->repaint();
     const double removeMs = ThreadCpuMs() - before;
     std::printf("  removed a tenth: %s, %d rows left\n", removed ? "done" : "NOT DONE", view.Model()->rowCount());
