@@ -2,22 +2,22 @@
 // tabs load to the caption's detected-video menu and its commands.
 #include "BrowserTestSupport.h"
 
-#include "app/caption/CaptionControl.h"
-#include "core/CaptionLayout.h"
-#include "dialogs/common/LanguageManger.h"
 #include "app/MainFramePrompts.h"
-#include "app/caption/QNCaptionBar.h"
-#include "app/caption/QNCaptionBarWidget.h"
-#include "core/UserMessages.h"
-#include "browser/BrowserTabHost.h"
-#include "browser/IndicatorStatusBar.h"
 #include "app/QNBrowserMainFrame.h"
 #include "app/QNBrowserPages.h"
 #include "app/QNDownloadMainFrame.h"
 #include "app/QuarnApp.h"
-#include "core/QNDownloadDoc.h"
+#include "app/caption/CaptionControl.h"
+#include "app/caption/QNCaptionBar.h"
+#include "app/caption/QNCaptionBarWidget.h"
+#include "browser/BrowserTabHost.h"
+#include "browser/IndicatorStatusBar.h"
 #include "browser/QNBrowserTabs.h"
 #include "browser/QNBrowserView.h"
+#include "core/CaptionLayout.h"
+#include "core/QNDownloadDoc.h"
+#include "core/UserMessages.h"
+#include "dialogs/common/LanguageManger.h"
 #include "engine/video/VideoParseService.h"
 #include "platform/Folders.h"
 #include "support/NginxServer.h"
@@ -31,8 +31,8 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMessageBox>
-#include <QTimer>
 #include <QPainter>
+#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <gtest/gtest.h>
@@ -53,8 +53,8 @@ class NoPrompts : public IMainFramePrompts
 public:
     bool AskQuitWithRunningDownloads(QWidget *) override { return false; }
     bool ConfirmPowerOff(QWidget *) override { return false; }
-    void ShowError(QWidget *, const QString &) override {}
-    void ShowInformation(QWidget *, const QString &, const QString &) override {}
+    void ShowError(QWidget *, const QString &) override { }
+    void ShowInformation(QWidget *, const QString &, const QString &) override { }
     QString ChooseListFile(QWidget *, bool) override { return QString(); }
 };
 
@@ -90,7 +90,8 @@ protected:
             m_added.push_back({url, name});
             return 1;
         };
-        auto pages = std::make_unique<CQNBrowserPages>(*m_frame, realAddRoutine ? nullptr : record, m_profile);
+        auto pages =
+            std::make_unique<CQNBrowserPages>(*m_frame, realAddRoutine ? nullptr : record, m_profile);
         m_pages = pages.get();
         m_frame->SetPages(std::move(pages));
         m_frame->resize(1200, 720);
@@ -109,12 +110,14 @@ TEST_F(BrowserPagesTest, VideosOfThePagesReachTheDetectedVideoMenu)
 {
     NginxServer server;
     const QByteArray clip = PatternBytes(40000, 3, 17);
-    ASSERT_TRUE(server.WriteFile(QStringLiteral("watch.html"),
-                                 "<html><head><title>Watch</title><meta property='og:title' content='A: b'></head>"
-                                 "<body><video src='/media/clip.mp4'></video></body></html>"));
-    ASSERT_TRUE(server.WriteFile(QStringLiteral("direct.html"),
-                                 "<html><head><title>Direct</title></head><body><h1>Direct</h1>"
-                                 "<video src='/media/direct.mp4' preload='auto' muted></video></body></html>"));
+    ASSERT_TRUE(
+        server.WriteFile(QStringLiteral("watch.html"),
+                         "<html><head><title>Watch</title><meta property='og:title' content='A: b'></head>"
+                         "<body><video src='/media/clip.mp4'></video></body></html>"));
+    ASSERT_TRUE(
+        server.WriteFile(QStringLiteral("direct.html"),
+                         "<html><head><title>Direct</title></head><body><h1>Direct</h1>"
+                         "<video src='/media/direct.mp4' preload='auto' muted></video></body></html>"));
     ASSERT_TRUE(server.WriteFile(QStringLiteral("media/clip.mp4"), clip));
     ASSERT_TRUE(server.WriteFile(QStringLiteral("media/direct.mp4"), clip));
     ASSERT_TRUE(server.Start()) << S(server.Error());
@@ -123,7 +126,8 @@ TEST_F(BrowserPagesTest, VideosOfThePagesReachTheDetectedVideoMenu)
     // of the host is one of direct media links.
     CVideoParseService service(QStringLiteral(QUARN_PROGRAM_DIR "/libparse.so"));
     ASSERT_TRUE(service.IsParserLoaded());
-    service.ReplaceSiteTable({{QStringLiteral("Local"), 1, QStringLiteral("127.0.0.1:%1").arg(server.Port()), QStringLiteral("/watch")}});
+    service.ReplaceSiteTable({{QStringLiteral("Local"), 1, QStringLiteral("127.0.0.1:%1").arg(server.Port()),
+                               QStringLiteral("/watch")}});
     CQNCaptionBar *bar = CQNCaptionBar::GetInstance();
     bar->SetVideoSource([&service](std::vector<VIDEO_PARSE_RESULT> &out) { return service.TakeResults(out); },
                         [&service] { service.ClearResults(); });
@@ -144,11 +148,14 @@ TEST_F(BrowserPagesTest, VideosOfThePagesReachTheDetectedVideoMenu)
 
     // A page that loads a media file directly: a new page starts the list over.
     ASSERT_TRUE(m_pages->OnPageMessage(UM_OPEN_URL, server.Url(QStringLiteral("/direct.html"))));
-    ASSERT_TRUE(WaitUntil([&] {
-        return bar->GetDetectedVideos().size() == 1
-            && bar->GetDetectedVideos()[0].strVideoURL.endsWith(QLatin1String("/media/direct.mp4"));
-    }, 30000));
-    EXPECT_EQ(S(bar->GetDetectedVideos()[0].strFileName), "[MP4]-Direct.mp4") << "named after the page's title";
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return bar->GetDetectedVideos().size() == 1
+                && bar->GetDetectedVideos()[0].strVideoURL.endsWith(QLatin1String("/media/direct.mp4"));
+        },
+        30000));
+    EXPECT_EQ(S(bar->GetDetectedVideos()[0].strFileName), "[MP4]-Direct.mp4")
+        << "named after the page's title";
     EXPECT_EQ(tabs.Count(), 2);
 
     // The caption's menu lists it; its command adds it, an index past the list does nothing.
@@ -223,24 +230,31 @@ TEST_F(BrowserPagesTest, ALinkTheStoreRefusesIsLeftToTheEnginesOwnDownload)
     QTimer answer;
     answer.setInterval(50);
     QObject::connect(&answer, &QTimer::timeout, [&] {
-        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-            messages << box->text();
-            box->close();
+        // The adding's boxes are not modal: a record that meets one must not wait for it.
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            auto *box = qobject_cast<QMessageBox *>(widget);
+            if (box && box->isVisible()) {
+                messages << box->text();
+                box->close();
+            }
         }
     });
     answer.start();
 
     CQNBrowserView *view = tabs.OpenURL(server.Url(QStringLiteral("/index.html")));
-    ASSERT_TRUE(WaitUntil([&] { return view->GetProgressState() == 3 && view->Doc().GetTitle() == QLatin1String("Files"); }));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return view->GetProgressState() == 3 && view->Doc().GetTitle() == QLatin1String("Files"); }));
     bool clicked = false;
     view->Page()->runJavaScript(QStringLiteral("document.getElementById('zip').click()"),
                                 [&](const QVariant &) { clicked = true; });
     ASSERT_TRUE(WaitUntil([&] { return clicked; }));
     ASSERT_TRUE(WaitUntil([&] { return !saveQuestions.isEmpty(); }, 20000))
         << "the refused link went to the engine's own download";
+    // The refusal's message opens without a nested loop, so it may come after the save question.
+    WaitUntil([&] { return !messages.isEmpty(); }, 5000);
     answer.stop();
     EXPECT_TRUE(saveQuestions[0].endsWith(QLatin1String("a.zip"))) << S(saveQuestions[0]);
-    EXPECT_EQ(messages, QStringList{CLanguageText::Load(kTextNotAdded)}) << "the refusal was told";
+    EXPECT_EQ(messages, QStringList {CLanguageText::Load(kTextNotAdded)}) << "the refusal was told";
     EXPECT_TRUE(m_added.empty());
 
     m_frame.reset();
@@ -252,8 +266,10 @@ TEST_F(BrowserPagesTest, ALinkTheStoreRefusesIsLeftToTheEnginesOwnDownload)
 TEST_F(BrowserPagesTest, TheWindowsPageMessagesAndStatusBar)
 {
     NginxServer server;
-    ASSERT_TRUE(server.WriteFile(QStringLiteral("a.html"), "<html><head><title>A</title></head><body>A</body></html>"));
-    ASSERT_TRUE(server.WriteFile(QStringLiteral("b.html"), "<html><head><title>B</title></head><body>B</body></html>"));
+    ASSERT_TRUE(server.WriteFile(QStringLiteral("a.html"),
+                                 "<html><head><title>A</title></head><body>A</body></html>"));
+    ASSERT_TRUE(server.WriteFile(QStringLiteral("b.html"),
+                                 "<html><head><title>B</title></head><body>B</body></html>"));
     ASSERT_TRUE(server.Start()) << S(server.Error());
     Open();
     CQNBrowserTabs &tabs = m_pages->Tabs();
@@ -263,9 +279,11 @@ TEST_F(BrowserPagesTest, TheWindowsPageMessagesAndStatusBar)
     m_frame->ActivateTab();
     ASSERT_EQ(tabs.Count(), 1);
     CQNBrowserView *view = tabs.ActiveView();
-    ASSERT_TRUE(WaitUntil([&] { return view->Doc().GetTitle() == QLatin1String("A") && view->GetProgressState() == 3; }));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return view->Doc().GetTitle() == QLatin1String("A") && view->GetProgressState() == 3; }));
     EXPECT_EQ(m_frame->StatusBar()->GetProgress(), 0) << "no progress once complete";
-    CQNCaptionControl *back = CQNCaptionBar::GetInstance()->GetControl(CQNCaptionBar::kBrowserList, CAPTION_BACK);
+    CQNCaptionControl *back =
+        CQNCaptionBar::GetInstance()->GetControl(CQNCaptionBar::kBrowserList, CAPTION_BACK);
     ASSERT_TRUE(back);
     EXPECT_FALSE(back->IsEnabled());
 
@@ -282,7 +300,8 @@ TEST_F(BrowserPagesTest, TheWindowsPageMessagesAndStatusBar)
     EXPECT_FALSE(back->IsEnabled());
     m_frame->TabHost()->setCurrentIndex(0);
     EXPECT_FALSE(back->IsEnabled()) << "the first tab went back: only Forward";
-    EXPECT_TRUE(CQNCaptionBar::GetInstance()->GetControl(CQNCaptionBar::kBrowserList, CAPTION_FORWARD)->IsEnabled());
+    EXPECT_TRUE(
+        CQNCaptionBar::GetInstance()->GetControl(CQNCaptionBar::kBrowserList, CAPTION_FORWARD)->IsEnabled());
 
     // The close button of the window's tab host deletes the view cleanly.
     emit m_frame->TabHost()->tabCloseRequested(1);
