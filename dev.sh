@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Set-up, build and test entry point for a fresh Debian 12 machine.
 #   ./dev.sh run [args]   install what is missing, build, start Quarn
-#   ./dev.sh test         install what is missing, build, run every test
+#   ./dev.sh test         install what is missing, check the format, build, run every test
 #                         (then the non-GUI tests again under ASan+UBSan and TSan)
 #   ./dev.sh build        install what is missing and build only
 #   ./dev.sh install [PREFIX]  build, then install under PREFIX (default /usr/local)
@@ -22,6 +22,7 @@ PACKAGES=(
     nlohmann-json3-dev libxml2-dev
     libgtest-dev libgmock-dev
     clang libclang-rt-14-dev
+    clang-format                    # the format check of ./dev.sh test
     nginx-light vsftpd tinyproxy
     tzdata
     desktop-file-utils              # the installation test validates the desktop entry
@@ -79,6 +80,18 @@ run_tests() {
 }
 
 build_main() { configure_and_build build; }
+
+# Every C++ file of the tree is formatted as .clang-format says; a file that
+# is not fails the run before anything is built.
+check_format() {
+    local files=()
+    if git -C "$ROOT" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+        mapfile -t files < <(git -C "$ROOT" ls-files '*.cpp' '*.h' '*.c')
+    else
+        mapfile -t files < <(cd "$ROOT" && find . -path './build*' -prune -o \( -name '*.cpp' -o -name '*.h' -o -name '*.c' \) -print)
+    fi
+    (cd "$ROOT" && clang-format --dry-run -Werror "${files[@]}")
+}
 
 test_sanitized() {
     configure_and_build build-asan -DQUARN_GUI=OFF -DQUARN_SANITIZE=address,undefined
@@ -139,7 +152,7 @@ case "$cmd" in
         fi
         exec build/bin/Quarn "$@" ;;
     test)
-        install_missing; build_main
+        install_missing; check_format; build_main
         export QT_QPA_PLATFORM=offscreen
         run_tests build
         test_sanitized

@@ -1,14 +1,14 @@
 #include "app/DownloadAdding.h"
 
-#include "core/DroppedText.h"
-#include "app/caption/QNCaptionBar.h"
-#include "core/QNDownloadDoc.h"
-#include "app/list/QNDownloadView.h"
 #include "app/QuarnApp.h"
+#include "app/caption/QNCaptionBar.h"
+#include "app/list/QNDownloadView.h"
+#include "core/DroppedText.h"
+#include "core/QNDownloadDoc.h"
 #include "core/WindowRegistry.h"
 #include "dialogs/adding/MultiURLDialog.h"
-#include "dialogs/leech/NewLeechDownloadDlg.h"
 #include "dialogs/adding/NewDownloadDialog.h"
+#include "dialogs/leech/NewLeechDownloadDlg.h"
 #include "platform/TraceSink.h"
 #include "util/CopyDataCommand.h"
 #include "util/LanguageText.h"
@@ -105,8 +105,8 @@ void CDownloadAdding::ShowMessage(uint32_t textId, bool information)
     // Shown without a nested event loop: a record that meets it must not hold
     // the records queued behind it until someone closes the box.
     auto *box = new QMessageBox(information ? QMessageBox::Information : QMessageBox::NoIcon,
-                                QString::fromLatin1(kQuarnWindowTitle), CLanguageText::Load(textId), QMessageBox::Ok,
-                                m_pFrame);
+                                QString::fromLatin1(kQuarnWindowTitle), CLanguageText::Load(textId),
+                                QMessageBox::Ok, m_pFrame);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
     box->show();
@@ -185,7 +185,8 @@ bool CDownloadAdding::eventFilter(QObject *watched, QEvent *event)
         }
         drop->acceptProposedAction();
         // Added after the drop returns, so the source is not held by a dialog.
-        QMetaObject::invokeMethod(this, [this, text] { AddDroppedText(text); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, text] { AddDroppedText(text); }, Qt::QueuedConnection);
         return true;
     }
     return QObject::eventFilter(watched, event);

@@ -1,8 +1,8 @@
 #include "app/DropWindow.h"
 
 #include "app/LayeredWindow.h"
-#include "app/panes/OScopeCtrl.h"
 #include "app/caption/QNToolTip.h"
+#include "app/panes/OScopeCtrl.h"
 #include "platform/Registry.h"
 #include "store/Settings.h"
 #include "util/LittleEndian.h"
@@ -27,16 +27,16 @@ constexpr int kGraphID = 1000;
 
 CDropWindow::CDropWindow()
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
-    , m_pToolTip(new CQNToolTip)
+    , m_toolTip(new CQNToolTip)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAcceptDrops(true);
     setMouseTracking(true);
-    m_pGraph = new COScopeCtrl(this);
-    m_pGraph->setProperty("controlId", kGraphID);
-    m_pGraph->SetCompact(true);
-    m_pGraph->hide();
+    m_graph = new COScopeCtrl(this);
+    m_graph->setProperty("controlId", kGraphID);
+    m_graph->SetCompact(true);
+    m_graph->hide();
     m_hoverTimer.setInterval(kHoverDelayMs);
     connect(&m_hoverTimer, &QTimer::timeout, this, [this] { OnHoverTimer(); });
     setGeometry(DefaultLocation());
@@ -45,7 +45,7 @@ CDropWindow::CDropWindow()
 CDropWindow::~CDropWindow()
 {
     SaveLocation();
-    delete m_pToolTip.data();
+    delete m_toolTip.data();
 }
 
 bool CDropWindow::CanPlaceWindows()
@@ -126,7 +126,7 @@ bool CDropWindow::Create()
         place = ClampToScreens(place, screens);
     }
     setGeometry(place);
-    m_bCreated = true;
+    m_created = true;
     return true;
 }
 
@@ -134,7 +134,7 @@ void CDropWindow::SaveLocation()
 {
     // Where positions cannot be read, what the window knows of its place is
     // not where it is: the stored one stays.
-    if (!m_bCreated || !CanPlaceWindows())
+    if (!m_created || !CanPlaceWindows())
         return;
     HKEY key = nullptr;
     if (platform::RegCreateKey(platform::HKEY_CURRENT_USER, CSettings::KeyPath(), &key)
@@ -161,13 +161,13 @@ bool CDropWindow::LoadFace(const QImage &face, int nRed, int nGreen, int nBlue)
 
 void CDropWindow::SetAlpha(int nAlpha)
 {
-    m_nAlpha = qBound(0, nAlpha, 255);
+    m_alpha = qBound(0, nAlpha, 255);
     RebuildFace();
 }
 
 void CDropWindow::RebuildFace()
 {
-    m_drawnFace = m_face.isNull() ? QImage() : MakeLayeredImage(m_face, m_nAlpha);
+    m_drawnFace = m_face.isNull() ? QImage() : MakeLayeredImage(m_face, m_alpha);
     if (!m_faceRegion.isEmpty())
         setMask(m_faceRegion);
     update();
@@ -175,24 +175,24 @@ void CDropWindow::RebuildFace()
 
 void CDropWindow::UpdateSpeed(uint32_t nSpeedSum, const QString &text)
 {
-    m_strToolTipText = text;
+    m_toolTipText = text;
     m_nSpeedSum = nSpeedSum;
     // A quiet second clears the speed text; the graph keeps its last title.
     if (m_nSpeedSum != 0) {
-        m_strSpeedText = FormatByteSize(m_nSpeedSum, false);
-        m_pGraph->SetTitle(m_strSpeedText);
+        m_speedText = FormatByteSize(m_nSpeedSum, false);
+        m_graph->SetTitle(m_speedText);
     } else {
-        m_strSpeedText.clear();
+        m_speedText.clear();
     }
-    m_pGraph->DrawGrid();
-    m_pGraph->AppendPoint(static_cast<double>(nSpeedSum >> 10));
+    m_graph->DrawGrid();
+    m_graph->AppendPoint(static_cast<double>(nSpeedSum >> 10));
     update();
 }
 
 void CDropWindow::SetGraphVisible(bool bVisible)
 {
-    m_bGraphVisible = bVisible;
-    m_pGraph->setVisible(bVisible);
+    m_graphVisible = bVisible;
+    m_graph->setVisible(bVisible);
 }
 
 void CDropWindow::paintEvent(QPaintEvent *)
@@ -208,7 +208,7 @@ void CDropWindow::paintEvent(QPaintEvent *)
 void CDropWindow::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    m_pGraph->setGeometry(rect());
+    m_graph->setGeometry(rect());
 }
 
 void CDropWindow::mousePressEvent(QMouseEvent *event)
@@ -236,8 +236,8 @@ void CDropWindow::mouseReleaseEvent(QMouseEvent *event)
 void CDropWindow::enterEvent(QEnterEvent *event)
 {
     QWidget::enterEvent(event);
-    if (!m_bHovering) {
-        m_bHovering = true;
+    if (!m_hovering) {
+        m_hovering = true;
         m_hoverTimer.start();
     }
 }
@@ -245,21 +245,21 @@ void CDropWindow::enterEvent(QEnterEvent *event)
 void CDropWindow::leaveEvent(QEvent *event)
 {
     QWidget::leaveEvent(event);
-    if (m_bHovering) {
-        m_bHovering = false;
+    if (m_hovering) {
+        m_hovering = false;
         m_hoverTimer.stop();
-        if (m_pToolTip)
-            m_pToolTip->Hide();
+        if (m_toolTip)
+            m_toolTip->Hide();
     }
 }
 
 void CDropWindow::OnHoverTimer()
 {
     // The timer keeps running; a shown tip stays as it is.
-    if (!m_pToolTip)
+    if (!m_toolTip)
         return;
-    m_pToolTip->SetText(m_strToolTipText);
-    m_pToolTip->Show(mapToGlobal(rect().bottomLeft()));
+    m_toolTip->SetText(m_toolTipText);
+    m_toolTip->Show(mapToGlobal(rect().bottomLeft()));
 }
 
 void CDropWindow::dragEnterEvent(QDragEnterEvent *event)

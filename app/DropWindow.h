@@ -55,11 +55,11 @@ public:
     void SetGraphVisible(bool bVisible);
     void SetHoverDelay(int nMs) { m_hoverTimer.setInterval(nMs); }
 
-    COScopeCtrl *Graph() const { return m_pGraph; }
-    CQNToolTip *ToolTip() const { return m_pToolTip.data(); }
-    QString GetSpeedText() const { return m_strSpeedText; }
-    QString GetToolTipText() const { return m_strToolTipText; }
-    bool IsHovering() const { return m_bHovering; }
+    COScopeCtrl *Graph() const { return m_graph; }
+    CQNToolTip *ToolTip() const { return m_toolTip.data(); }
+    QString GetSpeedText() const { return m_speedText; }
+    QString GetToolTipText() const { return m_toolTipText; }
+    bool IsHovering() const { return m_hovering; }
     bool IsHoverTimerActive() const { return m_hoverTimer.isActive(); }
     // What the window draws for its face (with the colour key and alpha).
     QImage FaceImage() const { return m_drawnFace; }
@@ -93,17 +93,17 @@ private:
     void SaveLocation();
     void RebuildFace();
 
-    QPointer<CQNToolTip> m_pToolTip;
-    COScopeCtrl *m_pGraph;
+    QPointer<CQNToolTip> m_toolTip;
+    COScopeCtrl *m_graph;
     uint32_t m_nSpeedSum = 0;
-    QString m_strSpeedText;
+    QString m_speedText;
     QImage m_face;
     QImage m_drawnFace;
     QRegion m_faceRegion;
-    int m_nAlpha = 255;
-    QString m_strToolTipText;
-    bool m_bGraphVisible = false;
-    bool m_bHovering = false;
-    bool m_bCreated = false;
+    int m_alpha = 255;
+    QString m_toolTipText;
+    bool m_graphVisible = false;
+    bool m_hovering = false;
+    bool m_created = false;
     QTimer m_hoverTimer;
 };

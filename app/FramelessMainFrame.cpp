@@ -28,8 +28,11 @@ constexpr int kExitDelayMs = 500;
 } // namespace
 
 CFramelessMainFrame::CFramelessMainFrame(const FRAME &frame, QWidget *parent)
-    : QMainWindow(parent), m_nCaptionList(frame.nCaptionList), m_commandMenus(frame.commandMenus),
-      m_pLanguage(frame.pLanguage), m_pPrompts(frame.pPrompts)
+    : QMainWindow(parent)
+    , m_captionList(frame.nCaptionList)
+    , m_commandMenus(frame.commandMenus)
+    , m_pLanguage(frame.pLanguage)
+    , m_prompts(frame.pPrompts)
 {
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setObjectName(frame.strObjectName);
@@ -38,9 +41,9 @@ CFramelessMainFrame::CFramelessMainFrame(const FRAME &frame, QWidget *parent)
     const int margin = CFrameEdges::kResizeMargin;
     setContentsMargins(margin, margin, margin, margin);
     setMouseTracking(true);
-    if (!m_pPrompts) {
-        m_pOwnPrompts = std::make_unique<CMainFramePrompts>();
-        m_pPrompts = m_pOwnPrompts.get();
+    if (!m_prompts) {
+        m_ownPrompts = std::make_unique<CMainFramePrompts>();
+        m_prompts = m_ownPrompts.get();
     }
     const QIcon icon = Language() ? Language()->LoadIcon(kIconProgram) : QIcon();
     if (!icon.isNull())
@@ -79,18 +82,19 @@ QString CFramelessMainFrame::CommandText(int nCommand) const
     CLanguageManger *language = Language();
     if (!language)
         return QString();
-    std::function<QString(const QList<LANGUAGE_MENU_ITEM> &)> find = [&](const QList<LANGUAGE_MENU_ITEM> &items) {
-        for (const LANGUAGE_MENU_ITEM &item : items) {
-            if (item.kind == LANGUAGE_MENU_ITEM::Command && int(item.nCommandID) == nCommand)
-                return item.strText;
-            if (item.kind == LANGUAGE_MENU_ITEM::Popup) {
-                const QString inner = find(item.items);
-                if (!inner.isEmpty())
-                    return inner;
+    std::function<QString(const QList<LANGUAGE_MENU_ITEM> &)> find =
+        [&](const QList<LANGUAGE_MENU_ITEM> &items) {
+            for (const LANGUAGE_MENU_ITEM &item : items) {
+                if (item.kind == LANGUAGE_MENU_ITEM::Command && int(item.nCommandID) == nCommand)
+                    return item.strText;
+                if (item.kind == LANGUAGE_MENU_ITEM::Popup) {
+                    const QString inner = find(item.items);
+                    if (!inner.isEmpty())
+                        return inner;
+                }
             }
-        }
-        return QString();
-    };
+            return QString();
+        };
     for (unsigned int menu : m_commandMenus) {
         const QString text = find(language->LoadMenu(menu));
         if (!text.isEmpty())
@@ -112,18 +116,19 @@ void CFramelessMainFrame::ReloadCommandTexts()
 
 void CFramelessMainFrame::BuildCaption()
 {
-    m_pCaption = new CQNCaptionBarWidget(m_nCaptionList, this);
-    m_pCaption->SetTitle(windowTitle());
-    setMenuWidget(m_pCaption);
-    m_pCaption->SetPopupHook([this](QMenu *popup) { PreparePopup(popup); });
+    m_caption = new CQNCaptionBarWidget(m_captionList, this);
+    m_caption->SetTitle(windowTitle());
+    setMenuWidget(m_caption);
+    m_caption->SetPopupHook([this](QMenu *popup) { PreparePopup(popup); });
     // The caption's menus show this window's actions, so one table keeps their states.
-    m_pCaption->SetActionProvider([this](unsigned int command) { return CommandAction(int(command)); });
-    connect(m_pCaption, &CQNCaptionBarWidget::captionMessage, this,
+    m_caption->SetActionProvider([this](unsigned int command) { return CommandAction(int(command)); });
+    connect(m_caption, &CQNCaptionBarWidget::captionMessage, this,
             [this](uint32_t message) { OnCaptionMessage(message); });
-    connect(m_pCaption, &CQNCaptionBarWidget::commandTriggered, this, [this](int command) { OnCommand(command); });
-    connect(m_pCaption, &CQNCaptionBarWidget::openUrlRequested, this,
+    connect(m_caption, &CQNCaptionBarWidget::commandTriggered, this,
+            [this](int command) { OnCommand(command); });
+    connect(m_caption, &CQNCaptionBarWidget::openUrlRequested, this,
             [this](const QString &address) { OnCaptionSearch(address); });
-    connect(m_pCaption, &CQNCaptionBarWidget::menuAboutToShow, this, [this] { UpdateCheckStates(); });
+    connect(m_caption, &CQNCaptionBarWidget::menuAboutToShow, this, [this] { UpdateCheckStates(); });
 }
 
 void CFramelessMainFrame::ApplySkinStyle(const CSkinManager *skins)

@@ -33,7 +33,7 @@ public:
     static constexpr int kMinHeight = 600;
 
     uint32_t WindowId() const { return m_windowId.Get(); }
-    CQNCaptionBarWidget *Caption() const { return m_pCaption; }
+    CQNCaptionBarWidget *Caption() const { return m_caption; }
 
     // The command table: one action per command id, made on first use with
     // the text the window's menus give it.
@@ -50,8 +50,8 @@ protected:
     struct FRAME
     {
         QString strObjectName;
-        int nCaptionList = 0;              // CQNCaptionBar::kBrowserList or kDownloadList
-        QList<unsigned int> commandMenus;  // the language menus that name the commands, first wins
+        int nCaptionList = 0;                  // CQNCaptionBar::kBrowserList or kDownloadList
+        QList<unsigned int> commandMenus;      // the language menus that name the commands, first wins
         CLanguageManger *pLanguage = nullptr;  // null: the application's
         IMainFramePrompts *pPrompts = nullptr; // null: message boxes
     };
@@ -59,7 +59,7 @@ protected:
     ~CFramelessMainFrame() override;
 
     CLanguageManger *Language() const;
-    IMainFramePrompts &Prompts() const { return *m_pPrompts; }
+    IMainFramePrompts &Prompts() const { return *m_prompts; }
     QString CommandText(int nCommand) const;
     // After a language change: every action takes its text again.
     void ReloadCommandTexts();
@@ -75,12 +75,12 @@ protected:
     virtual bool IsCheckableCommand(int nCommand) const = 0;
     // Sets the check marks that other windows and command records change too
     // from where their state is kept; runs whenever a caption menu opens.
-    virtual void UpdateCheckStates() {}
+    virtual void UpdateCheckStates() { }
     // The skin's style sheet on the window: its menus (the caption's
     // included), bars, pane titles and status bar are its children.
     void ApplySkinStyle(const CSkinManager *skins);
     // Each popup of the caption's menus, as it is made.
-    virtual void PreparePopup(QMenu * /*popup*/) {}
+    virtual void PreparePopup(QMenu * /*popup*/) { }
     // The caption's messages (UM_SHOW_*_SIDE, navigation, vendor site) and searches.
     virtual void OnCaptionMessage(uint32_t message) = 0;
     virtual void OnCaptionSearch(const QString &address) = 0;
@@ -99,13 +99,13 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
 
 private:
-    CWindowId m_windowId{this};
-    int m_nCaptionList;
+    CWindowId m_windowId {this};
+    int m_captionList;
     QList<unsigned int> m_commandMenus;
     CLanguageManger *m_pLanguage;
-    std::unique_ptr<IMainFramePrompts> m_pOwnPrompts;
-    IMainFramePrompts *m_pPrompts;
+    std::unique_ptr<IMainFramePrompts> m_ownPrompts;
+    IMainFramePrompts *m_prompts;
     std::map<int, QAction *> m_actions;
-    CQNCaptionBarWidget *m_pCaption = nullptr;
-    CMainFrameClosing m_closing{*this, [this] { OnQuit(); }};
+    CQNCaptionBarWidget *m_caption = nullptr;
+    CMainFrameClosing m_closing {*this, [this] { OnQuit(); }};
 };

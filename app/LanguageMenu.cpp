@@ -4,12 +4,13 @@
 
 #include <QFileInfo>
 
-QList<LANGUAGE_MENU_TEXT> CLanguageMenu::Build(const QHash<quint16, LANGUAGE_DLL> &languages, quint16 wCurrentLangID,
+QList<LANGUAGE_MENU_TEXT> CLanguageMenu::Build(const QHash<quint16, LANGUAGE_DLL> &languages,
+                                               quint16 wCurrentLangID,
                                                const std::function<QString(quint16)> &nameOf)
 {
     QList<LANGUAGE_MENU_TEXT> entries;
-    for (int command = CMainFrameCommands::kFirstLanguageCommand; command <= CMainFrameCommands::kLastLanguageCommand;
-         ++command) {
+    for (int command = CMainFrameCommands::kFirstLanguageCommand;
+         command <= CMainFrameCommands::kLastLanguageCommand; ++command) {
         for (auto it = languages.cbegin(); it != languages.cend(); ++it) {
             if (it->nMenuID != unsigned(command))
                 continue;

@@ -18,10 +18,10 @@ public:
 
     // Refused when logind is absent or answers that power-off is not possible.
     bool PowerOff() override;
-    QString ErrorText() const { return m_strError; }
+    QString ErrorText() const { return m_error; }
 
 private:
     QDBusConnection m_bus;
-    QString m_strService;
-    QString m_strError;
+    QString m_service;
+    QString m_error;
 };

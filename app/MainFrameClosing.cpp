@@ -1,9 +1,9 @@
 #include "app/MainFrameClosing.h"
 
-#include "core/CloseDecision.h"
 #include "app/MainFramePrompts.h"
-#include "core/QNDownloadDoc.h"
 #include "app/QuarnApp.h"
+#include "core/CloseDecision.h"
+#include "core/QNDownloadDoc.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -19,20 +19,21 @@ bool HasRunningJobs(CQNDownloadDoc *pDoc)
 } // namespace
 
 CMainFrameClosing::CMainFrameClosing(QWidget &window, std::function<void()> ownQuit)
-    : m_window(window), m_ownQuit(std::move(ownQuit))
+    : m_window(window)
+    , m_ownQuit(std::move(ownQuit))
 {
 }
 
 bool CMainFrameClosing::IsQuitting() const
 {
-    return theApp ? theApp->m_bQuitting : m_bQuittingLocal;
+    return theApp ? theApp->m_bQuitting : m_quittingLocal;
 }
 
 void CMainFrameClosing::SetQuitting(bool bQuitting)
 {
     if (theApp)
         theApp->m_bQuitting = bQuitting;
-    m_bQuittingLocal = bQuitting;
+    m_quittingLocal = bQuitting;
 }
 
 void CMainFrameClosing::Quit()
@@ -53,7 +54,8 @@ void CMainFrameClosing::QuitAndClose()
     m_window.close();
 }
 
-void CMainFrameClosing::OnCloseEvent(QCloseEvent *event, CQNDownloadDoc *pDoc, bool bTray, IMainFramePrompts &prompts)
+void CMainFrameClosing::OnCloseEvent(QCloseEvent *event, CQNDownloadDoc *pDoc, bool bTray,
+                                     IMainFramePrompts &prompts)
 {
     if (m_bClosed) {
         event->accept();

@@ -39,6 +39,6 @@ public:
 private:
     QWidget &m_window;
     std::function<void()> m_ownQuit;
-    bool m_bQuittingLocal = false;
+    bool m_quittingLocal = false;
     bool m_bClosed = false;
 };

@@ -1,27 +1,27 @@
 #include "app/QNBrowserMainFrame.h"
 
-#include "core/records/CommandRecordProcessor.h"
-#include "core/records/CommandRecordReceiver.h"
-#include "dialogs/common/DesktopOpen.h"
 #include "app/DownloadAdding.h"
-#include "dialogs/common/LanguageManger.h"
-#include "core/MainFrameCommands.h"
-#include "core/MainFrameMessages.h"
-#include "core/PostedMessage.h"
+#include "app/QNDownloadMainFrame.h"
+#include "app/QuarnApp.h"
 #include "app/caption/QNCaptionBar.h"
 #include "app/caption/QNCaptionBarWidget.h"
 #include "app/caption/QNCaptionSearchWnd.h"
-#include "core/QNDownloadDoc.h"
-#include "app/QNDownloadMainFrame.h"
 #include "app/list/QNDownloadView.h"
-#include "app/QuarnApp.h"
 #include "app/skin/SkinManager.h"
-#include "core/UserMessages.h"
 #include "browser/BrowserMessages.h"
 #include "browser/BrowserPages.h"
-#include "browser/BrowserTabHost.h"
 #include "browser/BrowserRecords.h"
+#include "browser/BrowserTabHost.h"
 #include "browser/IndicatorStatusBar.h"
+#include "core/MainFrameCommands.h"
+#include "core/MainFrameMessages.h"
+#include "core/PostedMessage.h"
+#include "core/QNDownloadDoc.h"
+#include "core/UserMessages.h"
+#include "core/records/CommandRecordProcessor.h"
+#include "core/records/CommandRecordReceiver.h"
+#include "dialogs/common/DesktopOpen.h"
+#include "dialogs/common/LanguageManger.h"
 #include "engine/video/VideoParseService.h"
 #include "platform/TraceSink.h"
 #include "store/AccountPersistence.h"
@@ -43,23 +43,28 @@ constexpr unsigned int kTabBitmap = 517;
 
 } // namespace
 
-CQNBrowserMainFrame::CQNBrowserMainFrame() : CQNBrowserMainFrame(OPTIONS()) {}
+CQNBrowserMainFrame::CQNBrowserMainFrame()
+    : CQNBrowserMainFrame(OPTIONS())
+{
+}
 
 CQNBrowserMainFrame::CQNBrowserMainFrame(const OPTIONS &options, QWidget *parent)
-    : CFramelessMainFrame(Frame(options), parent), m_options(options)
+    : CFramelessMainFrame(Frame(options), parent)
+    , m_options(options)
 {
     InstallHandlers();
     BuildCaption();
-    m_pStatusBar = new CIndicatorStatusBar(this);
-    setStatusBar(m_pStatusBar);
-    m_pTabHost = new CBrowserTabHost(this);
+    m_statusBar = new CIndicatorStatusBar(this);
+    setStatusBar(m_statusBar);
+    m_tabHost = new CBrowserTabHost(this);
     if (CLanguageManger *language = Language()) {
         const QPixmap tabs = language->LoadBitmap(kTabBitmap);
         if (!tabs.isNull())
-            m_pTabHost->SetDefaultIcon(QIcon(tabs));
+            m_tabHost->SetDefaultIcon(QIcon(tabs));
     }
-    connect(m_pTabHost, &CBrowserTabHost::newTabRequested, this, [this] { OnCommand(CBrowserTabHost::ID_NEW_TAB); });
-    setCentralWidget(m_pTabHost);
+    connect(m_tabHost, &CBrowserTabHost::newTabRequested, this,
+            [this] { OnCommand(CBrowserTabHost::ID_NEW_TAB); });
+    setCentralWidget(m_tabHost);
     BuildCommands();
     ApplySkinStyle(theApp ? theApp->m_pSkinManager.get() : nullptr);
 
@@ -79,21 +84,21 @@ CQNBrowserMainFrame::CQNBrowserMainFrame(const OPTIONS &options, QWidget *parent
         activateWindow();
     };
     hooks.executeRecord = [this](const COPYDATA_COMMAND &record) { ExecuteRecord(record); };
-    m_pReceiver = new CCommandRecordReceiver(std::move(hooks), this);
+    m_receiver = new CCommandRecordReceiver(std::move(hooks), this);
 }
 
 CQNBrowserMainFrame::~CQNBrowserMainFrame()
 {
     // The pages (and the request filter they installed) go before the window's
     // parts, then the channel: no record arrives while the rest goes.
-    m_pPages.reset();
-    delete m_pReceiver;
-    m_pReceiver = nullptr;
+    m_pages.reset();
+    delete m_receiver;
+    m_receiver = nullptr;
 }
 
 bool CQNBrowserMainFrame::Listen(QString *why)
 {
-    return m_pReceiver->Listen(why);
+    return m_receiver->Listen(why);
 }
 
 // ---- Command records and adding ----
@@ -103,28 +108,30 @@ CDownloadAdding *CQNBrowserMainFrame::Adding()
     CQNDownloadDoc *doc = Document();
     if (!doc)
         return nullptr;
-    if (!m_pAdding || m_pAddingDoc != doc) {
-        delete m_pAdding;
+    if (!m_adding || m_addingDoc != doc) {
+        delete m_adding;
         // The browser window is no drop target: its pages take their own drops.
-        m_pAdding = new CDownloadAdding(this, *doc, false);
-        m_pAddingDoc = doc;
-        m_pAdding->SetCommandForwarder([this](uint32_t command) { OnCommand(int(command)); });
+        m_adding = new CDownloadAdding(this, *doc, false);
+        m_addingDoc = doc;
+        m_adding->SetCommandForwarder([this](uint32_t command) { OnCommand(int(command)); });
         if (theApp)
-            m_pAdding->SetAccounts(&theApp->m_accountStore, [] { SaveAccounts(theApp->m_accountStore); });
+            m_adding->SetAccounts(&theApp->m_accountStore, [] { SaveAccounts(theApp->m_accountStore); });
     }
-    return m_pAdding;
+    return m_adding;
 }
 
 int CQNBrowserMainFrame::AddDownload(const QString &url, const QString &fileName, uint32_t silent,
                                      const QString &cookie, uint32_t startChoice)
 {
     CDownloadAdding *adding = Adding();
-    return adding ? adding->AddDownload(url, fileName, silent, cookie, startChoice) : CDownloadAdding::NOT_TAKEN;
+    return adding ? adding->AddDownload(url, fileName, silent, cookie, startChoice)
+                  : CDownloadAdding::NOT_TAKEN;
 }
 
 void CQNBrowserMainFrame::PostCommand(int nCommand)
 {
-    QMetaObject::invokeMethod(this, [this, nCommand] { OnCommand(nCommand); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, nCommand] { OnCommand(nCommand); }, Qt::QueuedConnection);
 }
 
 void CQNBrowserMainFrame::ExecuteRecord(const COPYDATA_COMMAND &record)
@@ -171,7 +178,7 @@ void CQNBrowserMainFrame::ProcessCommandLine(const CQuarnCommandLine &line)
 {
     platform::TraceSink::Write(QStringLiteral("CQNBrowserMainFrame::ProcessCommandLine-0\r\n"));
     for (const COPYDATA_COMMAND &record : CCommandRecordProcessor::CommandLineRecords(line))
-        m_pReceiver->QueueRecord(record.Encode());
+        m_receiver->QueueRecord(record.Encode());
 }
 
 void CQNBrowserMainFrame::OnNewDownload()
@@ -208,23 +215,23 @@ CQNDownloadDoc *CQNBrowserMainFrame::Document() const
 
 void CQNBrowserMainFrame::SetPages(std::unique_ptr<IBrowserPages> pages)
 {
-    m_pPages = std::move(pages);
+    m_pages = std::move(pages);
 }
 
 void CQNBrowserMainFrame::ActivateTab()
 {
-    if (QWidget *page = m_pTabHost->currentWidget()) {
+    if (QWidget *page = m_tabHost->currentWidget()) {
         page->setFocus();
         return;
     }
-    if (m_pPages)
-        m_pPages->OpenFirstPage();
+    if (m_pages)
+        m_pages->OpenFirstPage();
 }
 
 void CQNBrowserMainFrame::RefreshLayout()
 {
     ApplySkinStyle(theApp ? theApp->m_pSkinManager.get() : nullptr);
-    m_pTabHost->tabBar()->update();
+    m_tabHost->tabBar()->update();
     Caption()->ReloadMenus();
     if (CQNCaptionSearchWnd *search = Caption()->GetSearchWindow())
         search->update();
@@ -298,7 +305,7 @@ bool CQNBrowserMainFrame::OnCommand(int nCommand)
         found->second(nCommand);
         return true;
     }
-    if (m_pPages && m_pPages->OnPageCommand(nCommand))
+    if (m_pages && m_pages->OnPageCommand(nCommand))
         return true;
     if (CMainFrameCommands::IsApplicationCommand(nCommand) && theApp && theApp->m_pDownloadFrame)
         return theApp->m_pDownloadFrame->OnCommand(nCommand);
@@ -328,7 +335,7 @@ void CQNBrowserMainFrame::InstallHandlers()
     SetCommandHandler(ID_FILE_NEW, [this](int) { OnNewDownload(); });
     SetCommandHandler(ID_DETECTED_VIDEO_FIRST, [this](int id) {
         // The pages add their detected videos themselves when they are there.
-        if (!m_pPages || !m_pPages->OnPageCommand(id))
+        if (!m_pages || !m_pages->OnPageCommand(id))
             if (CDownloadAdding *adding = Adding())
                 adding->AddDetectedVideo(id - ID_DETECTED_VIDEO_FIRST);
     });
@@ -336,8 +343,9 @@ void CQNBrowserMainFrame::InstallHandlers()
         if (CDownloadAdding *adding = Adding())
             adding->ShowLeechDialog(QString(), 1, QString());
     });
-    for (int command : {CMainFrameCommands::SC_SIZE, CMainFrameCommands::SC_MOVE, CMainFrameCommands::SC_MINIMIZE,
-                        CMainFrameCommands::SC_MAXIMIZE, CMainFrameCommands::SC_CLOSE, CMainFrameCommands::SC_RESTORE})
+    for (int command :
+         {CMainFrameCommands::SC_SIZE, CMainFrameCommands::SC_MOVE, CMainFrameCommands::SC_MINIMIZE,
+          CMainFrameCommands::SC_MAXIMIZE, CMainFrameCommands::SC_CLOSE, CMainFrameCommands::SC_RESTORE})
         SetCommandHandler(command, [this](int id) { OnSystemCommand(id); });
 }
 
@@ -387,7 +395,7 @@ void CQNBrowserMainFrame::OnCaptionMessage(uint32_t message)
 
 bool CQNBrowserMainFrame::OnPageMessage(uint32_t message, const QString &text)
 {
-    if (m_pPages && m_pPages->OnPageMessage(message, text))
+    if (m_pages && m_pages->OnPageMessage(message, text))
         return true;
     // Without pages a search still reaches the user, through the desktop's browser.
     if (message == UM_OPEN_URL && CDesktopOpen::IsWebAddress(text)) {
@@ -437,7 +445,7 @@ void CQNBrowserMainFrame::DispatchMessage(const CPostedMessage &message)
         OnPageMessage(message.Message());
         break;
     case UM_PROCESS_COPYDATA:
-        m_pReceiver->ProcessCopyData();
+        m_receiver->ProcessCopyData();
         break;
     default:
         break;

@@ -61,13 +61,13 @@ public:
     explicit CQNBrowserMainFrame(const OPTIONS &options, QWidget *parent = nullptr);
     ~CQNBrowserMainFrame() override;
 
-    CIndicatorStatusBar *StatusBar() const { return m_pStatusBar; }
-    CBrowserTabHost *TabHost() const { return m_pTabHost; }
+    CIndicatorStatusBar *StatusBar() const { return m_statusBar; }
+    CBrowserTabHost *TabHost() const { return m_tabHost; }
 
     // The pages of the window (documents, views, start pages); the window owns
     // them and lets them go first when it is destroyed.
     void SetPages(std::unique_ptr<IBrowserPages> pages);
-    IBrowserPages *Pages() const { return m_pPages.get(); }
+    IBrowserPages *Pages() const { return m_pages.get(); }
 
     // Brings the current tab to the front again, or opens a first page.
     void ActivateTab();
@@ -81,7 +81,7 @@ public:
 
     // The receiver of the window channel, made with the window; Listen opens
     // the channel (the application does it at start-up).
-    CCommandRecordReceiver *Receiver() const { return m_pReceiver; }
+    CCommandRecordReceiver *Receiver() const { return m_receiver; }
     bool Listen(QString *why);
     // Carries out one record of this window's queue (UM_PROCESS_COPYDATA).
     void ExecuteRecord(const COPYDATA_COMMAND &record);
@@ -132,12 +132,12 @@ private:
     CQNDownloadDoc *Document() const;
 
     OPTIONS m_options;
-    CIndicatorStatusBar *m_pStatusBar = nullptr;
-    CBrowserTabHost *m_pTabHost = nullptr;
-    std::unique_ptr<IBrowserPages> m_pPages;
-    CCommandRecordReceiver *m_pReceiver = nullptr;
-    CDownloadAdding *m_pAdding = nullptr; // a child of the window
-    CQNDownloadDoc *m_pAddingDoc = nullptr;
+    CIndicatorStatusBar *m_statusBar = nullptr;
+    CBrowserTabHost *m_tabHost = nullptr;
+    std::unique_ptr<IBrowserPages> m_pages;
+    CCommandRecordReceiver *m_receiver = nullptr;
+    CDownloadAdding *m_adding = nullptr; // a child of the window
+    CQNDownloadDoc *m_addingDoc = nullptr;
     std::map<int, Handler> m_handlers;
-    std::atomic<int32_t> m_nDetectType{-1};
+    std::atomic<int32_t> m_nDetectType {-1};
 };

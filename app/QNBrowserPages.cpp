@@ -1,12 +1,12 @@
 #include "app/QNBrowserPages.h"
 
-#include "app/caption/CaptionControl.h"
-#include "app/caption/QNCaptionBar.h"
-#include "app/caption/QNCaptionBarWidget.h"
 #include "app/DownloadAdding.h"
 #include "app/QNBrowserMainFrame.h"
 #include "app/QNDownloadMainFrame.h"
 #include "app/QuarnApp.h"
+#include "app/caption/CaptionControl.h"
+#include "app/caption/QNCaptionBar.h"
+#include "app/caption/QNCaptionBarWidget.h"
 #include "browser/BrowserMessages.h"
 #include "browser/BrowserTabHost.h"
 #include "browser/IndicatorStatusBar.h"
@@ -18,7 +18,8 @@
 #include "core/UserMessages.h"
 
 CQNBrowserPages::CQNBrowserPages(CQNBrowserMainFrame &frame, AddRoutine add, QWebEngineProfile *profile)
-    : m_frame(frame), m_add(add ? std::move(add) : AddRoutine(&CQNBrowserPages::AddWithSettings))
+    : m_frame(frame)
+    , m_add(add ? std::move(add) : AddRoutine(&CQNBrowserPages::AddWithSettings))
 {
     m_pTabs = std::make_unique<CQNBrowserTabs>(this, frame.TabHost(), profile);
 }

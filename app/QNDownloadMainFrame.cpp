@@ -1,45 +1,45 @@
 #include "app/QNDownloadMainFrame.h"
 #include "util/CommandIds.h"
 
-#include "core/AppProfile.h"
-#include "app/panes/BandwidthView.h"
-#include "app/caption/ComboBoxURLSearch.h"
 #include "app/DownloadAdding.h"
-#include "core/DownloadAdder.h"
-#include "app/skin/SkinManager.h"
-#include "core/URLListFile.h"
-#include "core/URLListReader.h"
-#include "app/panes/DownloadView.h"
 #include "app/DropWindow.h"
-#include "app/caption/QNToolTip.h"
-#include "dialogs/common/DesktopOpen.h"
-#include "core/list/DownloadListModel.h"
-#include "dialogs/common/LanguageManger.h"
 #include "app/LanguageMenu.h"
 #include "app/LogindSystemPower.h"
-#include "core/MainFrameMessages.h"
 #include "app/MainFramePrompts.h"
-#include "core/MainStatusTexts.h"
-#include "core/PostedMessage.h"
+#include "app/QNBrowserMainFrame.h"
+#include "app/QuarnApp.h"
+#include "app/ToolbarButtons.h"
+#include "app/caption/ComboBoxURLSearch.h"
 #include "app/caption/QNCaptionBar.h"
 #include "app/caption/QNCaptionBarWidget.h"
-#include "app/panes/QNDownloadChildFrame.h"
+#include "app/caption/QNToolTip.h"
 #include "app/list/QNDownloadView.h"
 #include "app/list/QNFlatHeaderCtrl.h"
-#include "app/QuarnApp.h"
-#include "dialogs/common/LanguagePictures.h"
-#include "app/QNBrowserMainFrame.h"
+#include "app/panes/BandwidthView.h"
+#include "app/panes/DownloadView.h"
+#include "app/panes/QNDownloadChildFrame.h"
+#include "app/skin/SkinManager.h"
 #include "browser/BrowserMessages.h"
+#include "core/AppProfile.h"
+#include "core/DownloadAdder.h"
+#include "core/MainFrameMessages.h"
+#include "core/MainStatusTexts.h"
+#include "core/PostedMessage.h"
 #include "core/SearchAddress.h"
-#include "app/ToolbarButtons.h"
+#include "core/URLListFile.h"
+#include "core/URLListReader.h"
 #include "core/UpdateCheckWorker.h"
 #include "core/UserMessages.h"
+#include "core/list/DownloadListModel.h"
 #include "dialogs/AboutDialog.h"
-#include "dialogs/status/AnimatedProgressDlg.h"
 #include "dialogs/CustomizeToolbarDialog.h"
+#include "dialogs/UpdateQuarnDialog.h"
+#include "dialogs/common/DesktopOpen.h"
+#include "dialogs/common/LanguageManger.h"
+#include "dialogs/common/LanguagePictures.h"
 #include "dialogs/notifier/Notifier.h"
 #include "dialogs/options/OptionsDialog.h"
-#include "dialogs/UpdateQuarnDialog.h"
+#include "dialogs/status/AnimatedProgressDlg.h"
 #include "engine/update/UpdateCheck.h"
 #include "engine/video/VideoParseService.h"
 #include "platform/Registry.h"
@@ -71,7 +71,8 @@ namespace {
 constexpr unsigned int kMainMenu = 128;
 constexpr unsigned int kTrayMenu = 131;
 constexpr unsigned int kMainToolbar = 128;
-constexpr int kLargeIconSide = 32, kSmallIconSide = 16; // the toolbar's icons, "Large toolbar icons" on and off
+constexpr int kLargeIconSide = 32,
+              kSmallIconSide = 16; // the toolbar's icons, "Large toolbar icons" on and off
 constexpr unsigned int kTextToolbarCaption = 174;
 constexpr unsigned int kTextNewVersion = 501;
 constexpr unsigned int kTextUpdatePage = 320;
@@ -102,7 +103,8 @@ constexpr unsigned int kDefaultNotifierSkin = 167;
 constexpr unsigned int kSearchToolbar = 624; // the address boxes' pictures
 constexpr unsigned int kURLSearchLeftIcon = 363;
 constexpr unsigned int kURLSearchRightIcon = 364;
-constexpr unsigned int kTextURLSearchHint = CComboBoxURLSearch::kCommandID; // the address box's hint, by its command id
+constexpr unsigned int kTextURLSearchHint =
+    CComboBoxURLSearch::kCommandID; // the address box's hint, by its command id
 constexpr int kFirstSkinCommand = command_ids::kSkinFirst;
 
 // Commands whose toolbar button shows its caption beside the icon.
@@ -134,7 +136,8 @@ int TextCommandOf(int command)
         return command_ids::kStopSelected;
     case command_ids::kNewDownloadButton:
         return command_ids::kFileNew;
-    default: return command;
+    default:
+        return command;
     }
 }
 
@@ -153,12 +156,13 @@ QString WithoutAccessKey(QString text)
 } // namespace
 
 CQNDownloadMainFrame::CQNDownloadMainFrame(OPTIONS options, QWidget *parent)
-    : CFramelessMainFrame(Frame(options), parent), m_options(std::move(options)),
-      m_strVersion(QString::fromLatin1(CUpdateCheck::kProgramVersion))
+    : CFramelessMainFrame(Frame(options), parent)
+    , m_options(std::move(options))
+    , m_strVersion(QString::fromLatin1(CUpdateCheck::kProgramVersion))
 {
     if (!m_options.pPower) {
-        m_pOwnPower = std::make_unique<CLogindSystemPower>();
-        m_options.pPower = m_pOwnPower.get();
+        m_ownPower = std::make_unique<CLogindSystemPower>();
+        m_options.pPower = m_ownPower.get();
     }
 
     InstallHandlers();
@@ -171,12 +175,12 @@ CQNDownloadMainFrame::CQNDownloadMainFrame(OPTIONS options, QWidget *parent)
 
     m_trayAnimation.setInterval(kTrayFrameMs);
     connect(&m_trayAnimation, &QTimer::timeout, this, [this] {
-        if (!m_pTray || !Language())
+        if (!m_tray || !Language())
             return;
-        m_nTrayFrame = (m_nTrayFrame + 1) % int(std::size(kTrayFrames));
-        const QIcon frame = Language()->LoadIcon(kTrayFrames[m_nTrayFrame]);
+        m_trayFrame = (m_trayFrame + 1) % int(std::size(kTrayFrames));
+        const QIcon frame = Language()->LoadIcon(kTrayFrames[m_trayFrame]);
         if (!frame.isNull())
-            m_pTray->setIcon(frame);
+            m_tray->setIcon(frame);
     });
     m_statusTimer.setInterval(1000);
     connect(&m_statusTimer, &QTimer::timeout, this, &CQNDownloadMainFrame::StatusTick);
@@ -192,25 +196,25 @@ CQNDownloadMainFrame::CQNDownloadMainFrame(OPTIONS options, QWidget *parent)
 
 CQNDownloadMainFrame::~CQNDownloadMainFrame()
 {
-    if (m_pUpdateCheck)
-        m_pUpdateCheck->Cancel(); // the worker owns its share and ends by itself
+    if (m_updateCheck)
+        m_updateCheck->Cancel(); // the worker owns its share and ends by itself
     m_statusTimer.stop();
     m_countTimer.stop();
     m_updateTimer.stop();
     m_pProgressDlg.reset();
     // The notifier observes the store: it goes before the document closes.
-    m_pNotifier.reset();
+    m_notifier.reset();
     // The list and the panes use the document: they go before it.
     if (m_pChildFrame) {
         m_pChildFrame->SaveCurrentLayout();
         delete m_pChildFrame;
         m_pChildFrame = nullptr;
     }
-    if (m_pDoc) {
-        m_pDoc->OnCloseDocument();
-        if (theApp && theApp->m_pDownloadDoc == m_pDoc.get())
+    if (m_doc) {
+        m_doc->OnCloseDocument();
+        if (theApp && theApp->m_pDownloadDoc == m_doc.get())
             theApp->m_pDownloadDoc = nullptr;
-        m_pDoc.reset();
+        m_doc.reset();
     }
 }
 
@@ -234,24 +238,25 @@ bool CQNDownloadMainFrame::ActivateDownloadChild()
 {
     if (m_pChildFrame)
         return true;
-    m_pDoc = std::make_unique<CQNDownloadDoc>(m_options.doc);
+    m_doc = std::make_unique<CQNDownloadDoc>(m_options.doc);
     if (theApp)
-        theApp->m_pDownloadDoc = m_pDoc.get();
-    if (!m_pDoc->IsStoreOpen())
-        Prompts().ShowError(this, m_pDoc->GetStoreError());
-    const QString settingsError = m_pDoc->Settings().LoadError();
+        theApp->m_pDownloadDoc = m_doc.get();
+    if (!m_doc->IsStoreOpen())
+        Prompts().ShowError(this, m_doc->GetStoreError());
+    const QString settingsError = m_doc->Settings().LoadError();
     if (!settingsError.isEmpty()) {
         platform::TraceSink::Write(QStringLiteral("CQNDownloadMainFrame::ActivateDownloadChild-1\r\n"));
         Prompts().ShowError(this, settingsError);
     }
-    const bool started = m_pDoc->OnNewDocument();
-    m_pDoc->SetDeleteProgressWindow(WindowId());
-    m_bAutoCheckUpdate = m_pDoc->Settings().GetGeneral().AutoCheckUpdate != 0;
+    const bool started = m_doc->OnNewDocument();
+    m_doc->SetDeleteProgressWindow(WindowId());
+    m_bAutoCheckUpdate = m_doc->Settings().GetGeneral().AutoCheckUpdate != 0;
     ApplyToolbarLook(); // the icon size is a setting of the document's
 
-    m_pChildFrame = new CQNDownloadChildFrame(*m_pDoc, m_options.panes, this);
+    m_pChildFrame = new CQNDownloadChildFrame(*m_doc, m_options.panes, this);
     setCentralWidget(m_pChildFrame);
-    connect(m_pChildFrame, &CQNDownloadChildFrame::paneVisibilityChanged, this, [this] { UpdatePaneChecks(); });
+    connect(m_pChildFrame, &CQNDownloadChildFrame::paneVisibilityChanged, this,
+            [this] { UpdatePaneChecks(); });
     connect(m_pChildFrame, &CQNDownloadChildFrame::categoryCommandsChanged, this,
             &CQNDownloadMainFrame::UpdateCategoryCommands);
     m_pChildFrame->Create();
@@ -262,7 +267,7 @@ bool CQNDownloadMainFrame::ActivateDownloadChild()
     UpdatePaneChecks();
     UpdateSkinChecks();
     UpdateCategoryCommands();
-    ApplyCommandStates(COMMAND_STATES{});
+    ApplyCommandStates(COMMAND_STATES {});
 
     QByteArray bars;
     if (CAppProfile::ReadBinary(kProfileSection, kCommandBarsEntry, bars))
@@ -329,12 +334,12 @@ void CQNDownloadMainFrame::InstallHandlers()
             view->OnCommand(command);
     });
     SetCommandHandler(MAIN_TARGET::Priority, [this](int priority) {
-        if (View() && m_bPriorityEnabled)
+        if (View() && m_priorityEnabled)
             View()->SetPriority(priority);
     });
     SetCommandHandler(MAIN_TARGET::ReloadList, [this](int) {
-        if (m_pDoc) {
-            CListService &list = m_pDoc->ListService();
+        if (m_doc) {
+            CListService &list = m_doc->ListService();
             list.SetView(list.GetViewKind(), list.GetViewId(), true);
         }
     });
@@ -363,10 +368,18 @@ void CQNDownloadMainFrame::InstallHandlers()
             if (!m_pChildFrame || !m_pChildFrame->IsCategoryCommandEnabled(command))
                 return;
             switch (target) {
-            case MAIN_TARGET::NewCategory: m_pChildFrame->OnAddCategory(); break;
-            case MAIN_TARGET::EditCategory: m_pChildFrame->OnEditCategory(); break;
-            case MAIN_TARGET::DeleteCategory: m_pChildFrame->OnDeleteCategory(); break;
-            default: m_pChildFrame->OnOpenCategoryFolder(); break;
+            case MAIN_TARGET::NewCategory:
+                m_pChildFrame->OnAddCategory();
+                break;
+            case MAIN_TARGET::EditCategory:
+                m_pChildFrame->OnEditCategory();
+                break;
+            case MAIN_TARGET::DeleteCategory:
+                m_pChildFrame->OnDeleteCategory();
+                break;
+            default:
+                m_pChildFrame->OnOpenCategoryFolder();
+                break;
             }
         });
     }
@@ -396,11 +409,12 @@ void CQNDownloadMainFrame::InstallHandlers()
     });
     SetCommandHandler(MAIN_TARGET::Options, [this](int) {
         platform::TraceSink::Write(QStringLiteral("CQNDownloadMainFrame::On_Menu_Tools_Options-1\r\n"));
-        CAccountStore *accounts = m_options.doc.pAccounts ? m_options.doc.pAccounts
-                                                          : (theApp ? &theApp->m_accountStore : nullptr);
-        if (!m_pDoc || !accounts)
+        CAccountStore *accounts =
+            m_options.doc.pAccounts ? m_options.doc.pAccounts : (theApp ? &theApp->m_accountStore : nullptr);
+        if (!m_doc || !accounts)
             return;
-        COptionsDialog dialog(*m_pDoc, *accounts, [this] { ApplyDisplayOptions(); }, this);
+        COptionsDialog dialog(
+            *m_doc, *accounts, [this] { ApplyDisplayOptions(); }, this);
         if (dialog.exec() == QDialog::Accepted)
             ApplyDisplayOptions();
     });
@@ -446,12 +460,13 @@ void CQNDownloadMainFrame::UpdatePriorityFlag()
         for (uint32_t id : ids) {
             DOWNLOAD_ITEM item;
             // A download that cannot be read counts as one that may not change.
-            statuses.push_back(m_pDoc->Store().GetItem(id, item) != 0 ? item.Status : int32_t(STATUS_DOWNLOADING));
+            statuses.push_back(m_doc->Store().GetItem(id, item) != 0 ? item.Status
+                                                                     : int32_t(STATUS_DOWNLOADING));
         }
     }
-    m_bPriorityEnabled = CMainFrameCommands::IsPriorityEnabled(statuses);
+    m_priorityEnabled = CMainFrameCommands::IsPriorityEnabled(statuses);
     for (int command = command_ids::kPriorityFirst; command <= command_ids::kPriorityLast; ++command)
-        CommandAction(command)->setEnabled(m_bPriorityEnabled);
+        CommandAction(command)->setEnabled(m_priorityEnabled);
 }
 
 void CQNDownloadMainFrame::UpdateCategoryCommands()
@@ -497,14 +512,15 @@ bool CQNDownloadMainFrame::IsDropWindowOn() const
 {
     if (theApp)
         return theApp->m_dwDropWindow != 0;
-    return m_pDropWindow && m_pDropWindow->isVisible();
+    return m_dropWindow && m_dropWindow->isVisible();
 }
 
 void CQNDownloadMainFrame::UpdatePaneChecks()
 {
     if (!m_pChildFrame)
         return;
-    for (int pane = CQNDownloadChildFrame::ID_PANE_BANDWIDTH; pane <= CQNDownloadChildFrame::ID_PANE_PREVIEW; ++pane)
+    for (int pane = CQNDownloadChildFrame::ID_PANE_BANDWIDTH; pane <= CQNDownloadChildFrame::ID_PANE_PREVIEW;
+         ++pane)
         CommandAction(pane)->setChecked(m_pChildFrame->IsPaneVisible(pane));
 }
 
@@ -519,7 +535,7 @@ void CQNDownloadMainFrame::OnCaptionSearch(const QString &address)
 
 void CQNDownloadMainFrame::FindLanguageMenu()
 {
-    m_pLanguageMenu = nullptr;
+    m_languageMenu = nullptr;
     QMenuBar *bar = Caption()->GetMenuBar();
     if (!bar)
         return;
@@ -528,7 +544,7 @@ void CQNDownloadMainFrame::FindLanguageMenu()
         if (actions.isEmpty() || actions.first()->data().toInt() != command_ids::kLanguageMenuPlaceholder)
             continue;
         // The language list replaces its placeholder each time it opens.
-        m_pLanguageMenu = menu;
+        m_languageMenu = menu;
         connect(menu, &QMenu::aboutToShow, this, &CQNDownloadMainFrame::RebuildLanguageMenu);
         break;
     }
@@ -585,7 +601,7 @@ QMenu *CQNDownloadMainFrame::BuildMenu(const QList<LANGUAGE_MENU_ITEM> &items, Q
             // The language list is made from the language files found.
             if (!item.items.isEmpty()
                 && item.items.first().nCommandID == command_ids::kLanguageMenuPlaceholder) {
-                m_pLanguageMenu = popup;
+                m_languageMenu = popup;
                 connect(popup, &QMenu::aboutToShow, this, &CQNDownloadMainFrame::RebuildLanguageMenu);
                 RebuildLanguageMenu();
             }
@@ -606,25 +622,26 @@ QMenu *CQNDownloadMainFrame::BuildMenu(const QList<LANGUAGE_MENU_ITEM> &items, Q
 void CQNDownloadMainFrame::RebuildLanguageMenu()
 {
     CLanguageManger *language = Language();
-    if (!m_pLanguageMenu || !language)
+    if (!m_languageMenu || !language)
         return;
-    m_pLanguageMenu->clear();
-    const QList<LANGUAGE_MENU_TEXT> entries = CLanguageMenu::Build(
-        language->GetLanguages(), language->GetLangID(), [language](quint16 id) { return language->GetLanguageName(id); });
+    m_languageMenu->clear();
+    const QList<LANGUAGE_MENU_TEXT> entries =
+        CLanguageMenu::Build(language->GetLanguages(), language->GetLangID(),
+                             [language](quint16 id) { return language->GetLanguageName(id); });
     for (const LANGUAGE_MENU_TEXT &entry : entries) {
         QAction *action = CommandAction(int(entry.nCommand));
         action->setText(entry.strText);
         action->setStatusTip(entry.strPath);
         action->setChecked(entry.bChecked);
-        m_pLanguageMenu->addAction(action);
+        m_languageMenu->addAction(action);
     }
 }
 
 void CQNDownloadMainFrame::BuildToolBar()
 {
-    m_pToolBar = new QToolBar(CLanguageText::Load(kTextToolbarCaption), this);
-    m_pToolBar->setObjectName(QStringLiteral("Toolbar128"));
-    addToolBar(Qt::TopToolBarArea, m_pToolBar);
+    m_toolBar = new QToolBar(CLanguageText::Load(kTextToolbarCaption), this);
+    m_toolBar->setObjectName(QStringLiteral("Toolbar128"));
+    addToolBar(Qt::TopToolBarArea, m_toolBar);
     LoadToolbarButtons();
     // The user's arrangement, when one was kept and reads.
     QList<int> buttons = m_defaultButtons;
@@ -655,7 +672,7 @@ void CQNDownloadMainFrame::LoadToolbarButtons()
 QList<int> CQNDownloadMainFrame::ToolbarButtons() const
 {
     QList<int> buttons;
-    for (QAction *action : m_pToolBar->actions())
+    for (QAction *action : m_toolBar->actions())
         buttons << (action->isSeparator() ? 0 : action->data().toInt());
     return buttons;
 }
@@ -685,7 +702,8 @@ QList<TOOLBAR_COMMAND_GROUP> CQNDownloadMainFrame::CommandGroups() const
                             || item.items.first().nCommandID == command_ids::kNoCategory);
                     if (!generated)
                         collect(item.items, commands);
-                } else if (item.kind == LANGUAGE_MENU_ITEM::Command && !commands.contains(int(item.nCommandID))) {
+                } else if (item.kind == LANGUAGE_MENU_ITEM::Command
+                           && !commands.contains(int(item.nCommandID))) {
                     commands << int(item.nCommandID);
                 }
             }
@@ -703,11 +721,11 @@ QList<TOOLBAR_COMMAND_GROUP> CQNDownloadMainFrame::CommandGroups() const
 
 void CQNDownloadMainFrame::FillToolBar(const QList<int> &buttons)
 {
-    m_pToolBar->clear();
+    m_toolBar->clear();
     CLanguageManger *language = Language();
     for (int command : buttons) {
         if (command == 0) {
-            m_pToolBar->addSeparator();
+            m_toolBar->addSeparator();
             continue;
         }
         if (IsToolbarControl(command)) {
@@ -720,7 +738,7 @@ void CQNDownloadMainFrame::FillToolBar(const QList<int> &buttons)
             action->setIcon(language->LoadPicture(picture));
         if (action->text().isEmpty())
             action->setText(WithoutAccessKey(CommandText(TextCommandOf(command))));
-        m_pToolBar->addAction(action);
+        m_toolBar->addAction(action);
         // New, start and stop keep their related commands in a drop-down part.
         switch (command) {
         case command_ids::kNewDownloadButton:
@@ -736,7 +754,8 @@ void CQNDownloadMainFrame::FillToolBar(const QList<int> &buttons)
         case command_ids::kStopSelectedButton:
             MakeSplitButton(action, {command_ids::kStopSelected, command_ids::kStopAll});
             break;
-        default: break;
+        default:
+            break;
         }
     }
     ApplyToolbarLook();
@@ -758,13 +777,15 @@ void CQNDownloadMainFrame::OnCustomiseBars()
         return picture.isEmpty() || !language ? QIcon() : language->LoadPicture(picture);
     };
     CCustomizeToolbarDialog dialog(CommandGroups(), current, m_defaultButtons,
-                                   m_pToolBar->toolButtonStyle() == Qt::ToolButtonTextUnderIcon, textOf, iconOf, this);
+                                   m_toolBar->toolButtonStyle() == Qt::ToolButtonTextUnderIcon, textOf,
+                                   iconOf, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
     const QList<int> buttons = dialog.Buttons();
     CAppProfile::WriteBinary(kProfileSection, kToolbarButtonsEntry, CToolbarButtons::Encode(buttons));
     platform::HKEY key = nullptr;
-    if (platform::RegCreateKey(platform::HKEY_CURRENT_USER, CSettings::KeyPath(), &key) == platform::ERROR_SUCCESS) {
+    if (platform::RegCreateKey(platform::HKEY_CURRENT_USER, CSettings::KeyPath(), &key)
+        == platform::ERROR_SUCCESS) {
         RegWriteDword(key, QStringLiteral("ShowTextBelowIcons"), dialog.TextBelowIcons() ? 1 : 0);
         platform::RegCloseKey(key);
     }
@@ -773,7 +794,7 @@ void CQNDownloadMainFrame::OnCustomiseBars()
 
 void CQNDownloadMainFrame::MakeSplitButton(QAction *action, const std::initializer_list<int> &commands)
 {
-    auto *tool = qobject_cast<QToolButton *>(m_pToolBar->widgetForAction(action));
+    auto *tool = qobject_cast<QToolButton *>(m_toolBar->widgetForAction(action));
     if (!tool)
         return;
     auto *menu = new QMenu(tool);
@@ -787,22 +808,22 @@ void CQNDownloadMainFrame::AddToolbarControl(int nCommand)
 {
     // Each control is made once and comes back when the toolbar is filled again.
     if (QAction *made = m_controlActions.value(nCommand)) {
-        m_pToolBar->addAction(made);
+        m_toolBar->addAction(made);
         // The toolbar hid the box when it was taken off.
-        if (QWidget *box = m_pToolBar->widgetForAction(made))
+        if (QWidget *box = m_toolBar->widgetForAction(made))
             box->setVisible(true);
         return;
     }
     if (nCommand != int(CComboBoxURLSearch::kCommandID)) {
-        auto *combo = new QComboBox(m_pToolBar);
+        auto *combo = new QComboBox(m_toolBar);
         combo->setObjectName(QStringLiteral("Control%1").arg(nCommand));
-        QAction *action = m_pToolBar->addWidget(combo);
+        QAction *action = m_toolBar->addWidget(combo);
         action->setData(nCommand);
         m_controlActions.insert(nCommand, action);
         return;
     }
-    m_pURLSearch = new CComboBoxURLSearch(m_pToolBar);
-    m_pURLSearch->setObjectName(QStringLiteral("Control%1").arg(nCommand));
+    m_uRLSearch = new CComboBoxURLSearch(m_toolBar);
+    m_uRLSearch->setObjectName(QStringLiteral("Control%1").arg(nCommand));
     if (CLanguageManger *language = Language()) {
         QIcon left;
         QIcon right;
@@ -812,15 +833,16 @@ void CQNDownloadMainFrame::AddToolbarControl(int nCommand)
             else if (button.nCommandID == kURLSearchRightIcon)
                 right = language->LoadPicture(button.strPicture);
         }
-        m_pURLSearch->SetIcons(left, right);
+        m_uRLSearch->SetIcons(left, right);
     }
-    m_pURLSearch->SetHint(CLanguageText::Load(kTextURLSearchHint));
+    m_uRLSearch->SetHint(CLanguageText::Load(kTextURLSearchHint));
     // The typed address goes to the new-download dialog.
-    connect(m_pURLSearch, &CComboBoxURLSearch::commandActivated, this, [this](unsigned int, const QString &text) {
-        if (CDownloadAdding *adding = Adding())
-            adding->Adder().NewDownloadFromText(text.trimmed());
-    });
-    QAction *action = m_pToolBar->addWidget(m_pURLSearch);
+    connect(m_uRLSearch, &CComboBoxURLSearch::commandActivated, this,
+            [this](unsigned int, const QString &text) {
+                if (CDownloadAdding *adding = Adding())
+                    adding->Adder().NewDownloadFromText(text.trimmed());
+            });
+    QAction *action = m_toolBar->addWidget(m_uRLSearch);
     action->setData(nCommand);
     m_controlActions.insert(nCommand, action);
 }
@@ -829,16 +851,18 @@ void CQNDownloadMainFrame::ApplyToolbarLook()
 {
     quint32 textBelow = 1;
     platform::HKEY key = nullptr;
-    if (platform::RegCreateKey(platform::HKEY_CURRENT_USER, CSettings::KeyPath(), &key) == platform::ERROR_SUCCESS) {
+    if (platform::RegCreateKey(platform::HKEY_CURRENT_USER, CSettings::KeyPath(), &key)
+        == platform::ERROR_SUCCESS) {
         RegReadDword(key, QStringLiteral("ShowTextBelowIcons"), textBelow, 1);
         platform::RegCloseKey(key);
     }
-    m_pToolBar->setToolButtonStyle(textBelow ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
+    m_toolBar->setToolButtonStyle(textBelow ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
     // Before the document exists the setting's default, large, holds.
-    const bool large = !m_pDoc || m_pDoc->Settings().GetGeneral().LargeIcons != 0;
-    m_pToolBar->setIconSize(large ? QSize(kLargeIconSide, kLargeIconSide) : QSize(kSmallIconSide, kSmallIconSide));
-    for (QAction *action : m_pToolBar->actions()) {
-        auto *tool = qobject_cast<QToolButton *>(m_pToolBar->widgetForAction(action));
+    const bool large = !m_doc || m_doc->Settings().GetGeneral().LargeIcons != 0;
+    m_toolBar->setIconSize(large ? QSize(kLargeIconSide, kLargeIconSide)
+                                 : QSize(kSmallIconSide, kSmallIconSide));
+    for (QAction *action : m_toolBar->actions()) {
+        auto *tool = qobject_cast<QToolButton *>(m_toolBar->widgetForAction(action));
         if (tool && !textBelow && ShowsCaption(action->data().toInt()))
             tool->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     }
@@ -891,19 +915,19 @@ void CQNDownloadMainFrame::BuildTray()
     // Many desktops have no tray: the program runs without one.
     if (!m_options.bTray || !QSystemTrayIcon::isSystemTrayAvailable())
         return;
-    m_pTray = new QSystemTrayIcon(this);
+    m_tray = new QSystemTrayIcon(this);
     const QIcon icon = Language() ? Language()->LoadIcon(kIconProgram) : QIcon();
-    m_pTray->setIcon(icon.isNull() ? windowIcon() : icon);
-    m_pTray->setToolTip(QString::fromLatin1(kQuarnWindowTitle));
+    m_tray->setIcon(icon.isNull() ? windowIcon() : icon);
+    m_tray->setToolTip(QString::fromLatin1(kQuarnWindowTitle));
     if (CLanguageManger *language = Language()) {
         const QList<LANGUAGE_MENU_ITEM> menu = language->LoadMenu(kTrayMenu);
         if (!menu.isEmpty() && menu.first().kind == LANGUAGE_MENU_ITEM::Popup) {
-            m_pTrayMenu = BuildMenu(menu.first().items, this);
-            m_pTrayMenu->setDefaultAction(CommandAction(command_ids::kRestore));
-            m_pTray->setContextMenu(m_pTrayMenu);
+            m_trayMenu = BuildMenu(menu.first().items, this);
+            m_trayMenu->setDefaultAction(CommandAction(command_ids::kRestore));
+            m_tray->setContextMenu(m_trayMenu);
         }
     }
-    connect(m_pTray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+    connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         switch (reason) {
         case QSystemTrayIcon::Trigger:
             m_trayClicks.OnLeftRelease();
@@ -921,7 +945,7 @@ void CQNDownloadMainFrame::BuildTray()
             break;
         }
     });
-    m_pTray->show();
+    m_tray->show();
 }
 
 void CQNDownloadMainFrame::ShowMenu(unsigned int nMenuID, const QPoint &at)
@@ -945,41 +969,41 @@ void CQNDownloadMainFrame::ShowMenu(unsigned int nMenuID, const QPoint &at)
 
 void CQNDownloadMainFrame::StatusTick()
 {
-    auto *bandwidth =
-        m_pChildFrame ? qobject_cast<CBandwidthView *>(m_pChildFrame->PaneContent(CQNDownloadChildFrame::ID_PANE_BANDWIDTH))
-                      : nullptr;
+    auto *bandwidth = m_pChildFrame
+        ? qobject_cast<CBandwidthView *>(m_pChildFrame->PaneContent(CQNDownloadChildFrame::ID_PANE_BANDWIDTH))
+        : nullptr;
     const quint64 speed = bandwidth ? bandwidth->GetSpeedSum() : 0;
     const QString speedText = CMainStatusTexts::SpeedPane(bandwidth != nullptr, speed);
     m_statusPanes[3]->setText(speedText);
-    if (m_pDropWindow) {
-        m_pDropWindow->SetGraphVisible(m_pDoc && m_pDoc->Service().HasDownloadingJobs());
-        m_pDropWindow->UpdateSpeed(uint32_t(speed), speedText);
+    if (m_dropWindow) {
+        m_dropWindow->SetGraphVisible(m_doc && m_doc->Service().HasDownloadingJobs());
+        m_dropWindow->UpdateSpeed(uint32_t(speed), speedText);
     }
     if (bandwidth)
         bandwidth->Tick(); // this second's point of the graph
     const time_t now = time(nullptr);
     m_statusPanes[0]->setText(CMainStatusTexts::ClockPane(now));
-    if (m_pDoc) {
+    if (m_doc) {
         qint64 start = 0;
         qint64 stop = 0;
         bool startArmed = false;
         bool stopArmed = false;
-        m_pDoc->Scheduler().GetScheduleTimes(start, startArmed, stop, stopArmed);
+        m_doc->Scheduler().GetScheduleTimes(start, startArmed, stop, stopArmed);
         m_statusPanes[1]->setText(CMainStatusTexts::SchedulePane(true, start, startArmed, now));
         m_statusPanes[2]->setText(CMainStatusTexts::SchedulePane(false, stop, stopArmed, now));
     }
     if (CQNDownloadView *view = View())
         CWindowRegistry::Post(view->WindowId(), UM_REFRESH_ACTIVE_ROWS, quint64(view->Model()->rowCount()));
-    if (m_pTray) {
-        if (m_pDoc && m_pDoc->Service().HasDownloadingJobs()) {
-            m_pTray->setToolTip(speedText);
+    if (m_tray) {
+        if (m_doc && m_doc->Service().HasDownloadingJobs()) {
+            m_tray->setToolTip(speedText);
             if (!m_trayAnimation.isActive())
                 m_trayAnimation.start();
         } else if (m_trayAnimation.isActive()) {
             m_trayAnimation.stop();
-            m_pTray->setToolTip(QString::fromLatin1(kQuarnWindowTitle));
+            m_tray->setToolTip(QString::fromLatin1(kQuarnWindowTitle));
             const QIcon icon = Language() ? Language()->LoadIcon(kIconProgram) : QIcon();
-            m_pTray->setIcon(icon.isNull() ? windowIcon() : icon);
+            m_tray->setIcon(icon.isNull() ? windowIcon() : icon);
         }
     }
     if (m_trayClicks.OnTick())
@@ -988,10 +1012,10 @@ void CQNDownloadMainFrame::StatusTick()
 
 void CQNDownloadMainFrame::CountTick()
 {
-    const int running = m_pDoc ? int(m_pDoc->Service().GetDownloadingJobCount()) : 0;
-    if (running == m_nCaptionRunningCount)
+    const int running = m_doc ? int(m_doc->Service().GetDownloadingJobCount()) : 0;
+    if (running == m_captionRunningCount)
         return;
-    m_nCaptionRunningCount = running;
+    m_captionRunningCount = running;
     CQNCaptionBar::GetInstance()->SetRunningCount(running);
     CWindowRegistry::Post(WindowId(), UM_CAPTION_CHANGED, 0);
 }
@@ -1001,13 +1025,14 @@ void CQNDownloadMainFrame::CountTick()
 void CQNDownloadMainFrame::StartUpdateCheck()
 {
     // Once per run, and only with a document to count the downloads of.
-    if (m_bUpdateCheckStarted || !m_pDoc)
+    if (m_updateCheckStarted || !m_doc)
         return;
-    m_bUpdateCheckStarted = true;
-    m_pUpdateCheck = std::make_shared<CUpdateCheck>();
+    m_updateCheckStarted = true;
+    m_updateCheck = std::make_shared<CUpdateCheck>();
     // A failed check shows nothing: the window takes only answers.
-    CUpdateCheckWorker::Start(m_pUpdateCheck, UPDATE_CHECK_SETTINGS::Read(), m_pDoc->Store().GetCount(), WindowId(),
-                              UM_UPDATE_CHECK_DONE, QStringLiteral("VersionChecker in MainFrame"));
+    CUpdateCheckWorker::Start(m_updateCheck, UPDATE_CHECK_SETTINGS::Read(), m_doc->Store().GetCount(),
+                              WindowId(), UM_UPDATE_CHECK_DONE,
+                              QStringLiteral("VersionChecker in MainFrame"));
 }
 
 void CQNDownloadMainFrame::OnUpdateCheckDone(const UPDATE_REPLY &reply)
@@ -1019,40 +1044,40 @@ void CQNDownloadMainFrame::OnUpdateCheckDone(const UPDATE_REPLY &reply)
         ShowUpdateNotice(QString::fromLatin1(kUpdateNoticeCaption),
                          QStringLiteral("%1 %2").arg(CLanguageText::Load(kTextNewVersion), reply.strVersion));
     // An answer without a site list (a portal page, an error page) leaves the table alone.
-    CVideoParseService *video = m_options.pSiteTable ? m_options.pSiteTable
-                                                     : (theApp ? theApp->m_videoParseService.get() : nullptr);
+    CVideoParseService *video =
+        m_options.pSiteTable ? m_options.pSiteTable : (theApp ? theApp->m_videoParseService.get() : nullptr);
     if (reply.bHasSiteList && video)
         video->ReplaceSiteTable(reply.sites);
 }
 
 void CQNDownloadMainFrame::ShowUpdateNotice(const QString &caption, const QString &text)
 {
-    if (m_pNotifier)
-        m_pNotifier->ShowUpdateNotice(caption, text);
+    if (m_notifier)
+        m_notifier->ShowUpdateNotice(caption, text);
     emit updateNoticeShown(caption, text);
 }
 
 void CQNDownloadMainFrame::OnNotifierClick()
 {
-    if (!m_pNotifier)
+    if (!m_notifier)
         return;
-    if (m_pNotifier->IsUpdateNoticeShowing()) {
+    if (m_notifier->IsUpdateNoticeShowing()) {
         CDesktopOpen::OpenWebAddress(m_strNoticeTarget.isEmpty() ? CLanguageText::Load(kTextUpdatePage)
-                                                                  : m_strNoticeTarget);
+                                                                 : m_strNoticeTarget);
         return;
     }
     // Hides the notice and opens its file as the completion settings say.
-    m_pNotifier->OpenClickedNotice();
+    m_notifier->OpenClickedNotice();
 }
 
 void CQNDownloadMainFrame::CreateNotifier()
 {
-    m_pNotifier = std::make_unique<CNotifier>(m_pDoc->Store(), m_pDoc->Settings());
-    m_pNotifier->Create(this, WindowId());
+    m_notifier = std::make_unique<CNotifier>(m_doc->Store(), m_doc->Settings());
+    m_notifier->Create(this, WindowId());
     ApplyNotifierSkin();
-    m_pNotifier->SetTextFont(QStringLiteral("Verdana"), 85, 0, 4);
-    m_pNotifier->SetTextColor(0, 0xC80000);
-    m_pNotifier->StartObserving();
+    m_notifier->SetTextFont(QStringLiteral("Verdana"), 85, 0, 4);
+    m_notifier->SetTextColor(0, 0xC80000);
+    m_notifier->StartObserving();
 }
 
 void CQNDownloadMainFrame::ApplyNotifierSkin()
@@ -1063,15 +1088,15 @@ void CQNDownloadMainFrame::ApplyNotifierSkin()
     if (!language)
         return;
     // A skin whose picture cannot be loaded keeps the one before.
-    if (!m_pNotifier->SetSkin(language->LoadBitmap(bitmap > 0 ? unsigned(bitmap) : kDefaultNotifierSkin)))
+    if (!m_notifier->SetSkin(language->LoadBitmap(bitmap > 0 ? unsigned(bitmap) : kDefaultNotifierSkin)))
         return;
-    const QSize size = m_pNotifier->NotifierSize();
-    m_pNotifier->SetTextRect(10, 30, size.width() - 10, size.height() - 10);
+    const QSize size = m_notifier->NotifierSize();
+    m_notifier->SetTextRect(10, 30, size.width() - 10, size.height() - 10);
 }
 
 void CQNDownloadMainFrame::OnCheckUpdate()
 {
-    CUpdateQuarnDialog dialog(m_pDoc ? quint32(m_pDoc->Store().GetCount()) : 0, this);
+    CUpdateQuarnDialog dialog(m_doc ? quint32(m_doc->Store().GetCount()) : 0, this);
     dialog.SetDownloadAction([this](const QString &link) {
         // The new version goes through the new-download dialog, which decides how it starts.
         if (CDownloadAdding *adding = Adding())
@@ -1120,7 +1145,7 @@ void CQNDownloadMainFrame::RefreshSkin()
     Caption()->update();
     if (m_pChildFrame)
         m_pChildFrame->RefreshPanes();
-    if (m_pNotifier)
+    if (m_notifier)
         ApplyNotifierSkin();
     update();
 }
@@ -1135,7 +1160,7 @@ CDownloadAdding *CQNDownloadMainFrame::Adding() const
 void CQNDownloadMainFrame::OnExportList()
 {
     CQNDownloadView *view = View();
-    if (!view || !m_pDoc)
+    if (!view || !m_doc)
         return;
     const QString path = Prompts().ChooseListFile(this, true);
     if (path.isEmpty())
@@ -1145,13 +1170,13 @@ void CQNDownloadMainFrame::OnExportList()
     int last = -1;
     view->GetSelectedIDs(ids, first, last);
     QString error;
-    if (!m_pDoc->ExportList(path, ids, error)) {
+    if (!m_doc->ExportList(path, ids, error)) {
         // A file that could not be written is not reported as saved.
         Prompts().ShowError(this, error);
         return;
     }
     Prompts().ShowInformation(this, CLanguageText::Load(kTextExportCaption),
-                                        CLanguageText::Load(kTextListSaved));
+                              CLanguageText::Load(kTextListSaved));
 }
 
 void CQNDownloadMainFrame::OnImportList()
@@ -1177,9 +1202,9 @@ void CQNDownloadMainFrame::OnListFileRead(const URL_LIST_READ &read)
         return;
     }
     if (read.nSkipped > 0 || read.nUnread > 0)
-        m_options.pPrompts->ShowInformation(
-            this, windowTitle(),
-            CLanguageText::Load(kTextListCut).arg(read.nSkipped).arg(read.nUnread));
+        m_options.pPrompts
+            ->ShowInformation(this, windowTitle(),
+                              CLanguageText::Load(kTextListCut).arg(read.nSkipped).arg(read.nUnread));
     // Nothing is added until the user confirms the addresses.
     adding->Adder().AddURLList(read.lines);
 }
@@ -1188,14 +1213,14 @@ void CQNDownloadMainFrame::OnListFileRead(const URL_LIST_READ &read)
 
 void CQNDownloadMainFrame::CreateDropWindow()
 {
-    m_pDropWindow = std::make_unique<CDropWindow>();
-    m_pDropWindow->Create();
+    m_dropWindow = std::make_unique<CDropWindow>();
+    m_dropWindow->Create();
     if (CLanguageManger *language = Language())
-        m_pDropWindow->LoadFace(language->LoadBitmap(kDropWindowFace).toImage(), -1, -1, -1);
-    m_pDropWindow->SetAlpha(kDropWindowAlpha);
-    connect(m_pDropWindow.get(), &CDropWindow::menuRequested, this,
+        m_dropWindow->LoadFace(language->LoadBitmap(kDropWindowFace).toImage(), -1, -1, -1);
+    m_dropWindow->SetAlpha(kDropWindowAlpha);
+    connect(m_dropWindow.get(), &CDropWindow::menuRequested, this,
             [this](const QPoint &at) { ShowMenu(kDropWindowMenu, at); });
-    connect(m_pDropWindow.get(), &CDropWindow::urlsDropped, this, [this](const QStringList &urls) {
+    connect(m_dropWindow.get(), &CDropWindow::urlsDropped, this, [this](const QStringList &urls) {
         for (const QString &url : urls) {
             auto message = std::make_unique<CPostedMessage>(UM_ADD_DROPPED_TEXT);
             message->SetPayload(std::make_unique<QString>(url));
@@ -1204,14 +1229,15 @@ void CQNDownloadMainFrame::CreateDropWindow()
     });
     quint32 shown = 1;
     platform::HKEY key = nullptr;
-    if (platform::RegCreateKey(platform::HKEY_CURRENT_USER, CSettings::KeyPath(), &key) == platform::ERROR_SUCCESS) {
+    if (platform::RegCreateKey(platform::HKEY_CURRENT_USER, CSettings::KeyPath(), &key)
+        == platform::ERROR_SUCCESS) {
         RegReadDword(key, QStringLiteral("DropWindow"), shown, 1);
         platform::RegCloseKey(key);
     }
     if (theApp)
         shown = theApp->m_dwDropWindow;
     CommandAction(command_ids::kDropWindow)->setChecked(shown != 0);
-    m_pDropWindow->setVisible(shown != 0);
+    m_dropWindow->setVisible(shown != 0);
 }
 
 void CQNDownloadMainFrame::ConnectPanes()
@@ -1232,7 +1258,8 @@ void CQNDownloadMainFrame::OnToggleDropWindow()
 {
     quint32 shown = 1;
     platform::HKEY key = nullptr;
-    if (platform::RegCreateKey(platform::HKEY_CURRENT_USER, CSettings::KeyPath(), &key) != platform::ERROR_SUCCESS)
+    if (platform::RegCreateKey(platform::HKEY_CURRENT_USER, CSettings::KeyPath(), &key)
+        != platform::ERROR_SUCCESS)
         return;
     RegReadDword(key, QStringLiteral("DropWindow"), shown, 1);
     if (theApp)
@@ -1243,8 +1270,8 @@ void CQNDownloadMainFrame::OnToggleDropWindow()
     if (theApp)
         theApp->m_dwDropWindow = shown;
     CommandAction(command_ids::kDropWindow)->setChecked(shown != 0);
-    if (m_pDropWindow)
-        m_pDropWindow->setVisible(shown != 0);
+    if (m_dropWindow)
+        m_dropWindow->setVisible(shown != 0);
 }
 
 void CQNDownloadMainFrame::OnLanguage(int nCommand)
@@ -1260,7 +1287,8 @@ void CQNDownloadMainFrame::OnLanguage(int nCommand)
     if (QApplication::isRightToLeft() != language->IsRightToLeft())
         QApplication::setLayoutDirection(language->IsRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
     platform::HKEY key = nullptr;
-    if (platform::RegCreateKey(platform::HKEY_CURRENT_USER, CSettings::KeyPath(), &key) == platform::ERROR_SUCCESS) {
+    if (platform::RegCreateKey(platform::HKEY_CURRENT_USER, CSettings::KeyPath(), &key)
+        == platform::ERROR_SUCCESS) {
         RegWriteDword(key, QStringLiteral("CurLanguageID"), id);
         platform::RegCloseKey(key);
     }
@@ -1278,19 +1306,19 @@ void CQNDownloadMainFrame::ApplyLanguageTexts()
         CommandAction(command)->setText(WithoutAccessKey(CommandText(TextCommandOf(command))));
     Caption()->ReloadMenus();
     FindLanguageMenu();
-    m_pToolBar->setWindowTitle(CLanguageText::Load(kTextToolbarCaption));
-    if (m_pURLSearch)
-        m_pURLSearch->SetHint(CLanguageText::Load(kTextURLSearchHint));
+    m_toolBar->setWindowTitle(CLanguageText::Load(kTextToolbarCaption));
+    if (m_uRLSearch)
+        m_uRLSearch->SetHint(CLanguageText::Load(kTextURLSearchHint));
     const QList<int> buttons = ToolbarButtons();
     LoadToolbarButtons();
     FillToolBar(buttons);
-    if (m_pTrayMenu && Language()) {
+    if (m_trayMenu && Language()) {
         const QList<LANGUAGE_MENU_ITEM> menu = Language()->LoadMenu(kTrayMenu);
         if (!menu.isEmpty() && menu.first().kind == LANGUAGE_MENU_ITEM::Popup) {
-            QMenu *old = m_pTrayMenu;
-            m_pTrayMenu = BuildMenu(menu.first().items, this);
-            m_pTrayMenu->setDefaultAction(CommandAction(command_ids::kRestore));
-            m_pTray->setContextMenu(m_pTrayMenu);
+            QMenu *old = m_trayMenu;
+            m_trayMenu = BuildMenu(menu.first().items, this);
+            m_trayMenu->setDefaultAction(CommandAction(command_ids::kRestore));
+            m_tray->setContextMenu(m_trayMenu);
             old->deleteLater();
         }
     }
@@ -1298,8 +1326,8 @@ void CQNDownloadMainFrame::ApplyLanguageTexts()
         m_pChildFrame->ReloadTexts();
     if (CQNDownloadView *view = View())
         view->ReloadStatusPictures();
-    if (m_pDropWindow && Language())
-        m_pDropWindow->LoadFace(Language()->LoadBitmap(kDropWindowFace).toImage(), -1, -1, -1);
+    if (m_dropWindow && Language())
+        m_dropWindow->LoadFace(Language()->LoadBitmap(kDropWindowFace).toImage(), -1, -1, -1);
     // The browser side's caption shares the menus' language.
     if (theApp && theApp->m_pBrowserFrame)
         theApp->m_pBrowserFrame->RefreshLayout();
@@ -1321,8 +1349,8 @@ void CQNDownloadMainFrame::OnQuit()
     SaveLayout();
     if (m_pChildFrame)
         m_pChildFrame->SaveCurrentLayout();
-    if (m_pTray)
-        m_pTray->hide();
+    if (m_tray)
+        m_tray->hide();
 }
 
 void CQNDownloadMainFrame::QuitAsked()
@@ -1333,15 +1361,15 @@ void CQNDownloadMainFrame::QuitAsked()
 void CQNDownloadMainFrame::OnShutdownComputer()
 {
     // Several downloads that end at once each find nothing left to do.
-    if (m_bShutdownRunning)
+    if (m_shutdownRunning)
         return;
     if (isMinimized() || !isVisible())
         showNormal();
     raise();
     activateWindow();
-    m_bShutdownRunning = true;
+    m_shutdownRunning = true;
     const bool confirmed = Prompts().ConfirmPowerOff(this);
-    m_bShutdownRunning = false;
+    m_shutdownRunning = false;
     if (!confirmed)
         return;
     if (!m_options.pPower->PowerOff()) {
@@ -1413,7 +1441,7 @@ void CQNDownloadMainFrame::DispatchMessage(const CPostedMessage &message)
 
 void CQNDownloadMainFrame::OnShowProgressDialog()
 {
-    ++m_nProgressRequests;
+    ++m_progressRequests;
     if (!m_pProgressDlg)
         m_pProgressDlg = std::make_unique<CAnimatedProgressDlg>(this);
     // A second deletion while the dialog runs shares it.
@@ -1426,9 +1454,9 @@ void CQNDownloadMainFrame::OnShowProgressDialog()
 
 void CQNDownloadMainFrame::OnCloseProgressDialog()
 {
-    if (m_nProgressRequests > 0)
-        --m_nProgressRequests;
+    if (m_progressRequests > 0)
+        --m_progressRequests;
     // The dialog closes when the last deletion behind it has finished.
-    if (m_nProgressRequests == 0 && m_pProgressDlg && m_pProgressDlg->IsRunning())
+    if (m_progressRequests == 0 && m_pProgressDlg && m_pProgressDlg->IsRunning())
         m_pProgressDlg->done(QDialog::Accepted);
 }

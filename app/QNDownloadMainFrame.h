@@ -1,17 +1,17 @@
 #pragma once
 
-#include "core/list/ListOperations.h"
 #include "app/FramelessMainFrame.h"
-#include "core/MainFrameCommands.h"
 #include "app/panes/PaneFactories.h"
+#include "core/MainFrameCommands.h"
 #include "core/QNDownloadDoc.h"
 #include "core/TrayClickCounter.h"
 #include "core/WindowRegistry.h"
+#include "core/list/ListOperations.h"
 
 #include <QHash>
 #include <QList>
-#include <QSet>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 #include <array>
 #include <functional>
@@ -54,13 +54,13 @@ public:
     {
         CQNDownloadDoc::OPTIONS doc;
         PANE_FACTORIES panes = DefaultPaneFactories();
-        CLanguageManger *pLanguage = nullptr; // null: the application's
-        ISystemPower *pPower = nullptr;       // null: logind
-        IMainFramePrompts *pPrompts = nullptr; // null: message boxes
-        bool bTray = true;                    // false: never make a tray icon
-        bool bTimers = true;                  // false: tests tick by hand
+        CLanguageManger *pLanguage = nullptr;     // null: the application's
+        ISystemPower *pPower = nullptr;           // null: logind
+        IMainFramePrompts *pPrompts = nullptr;    // null: message boxes
+        bool bTray = true;                        // false: never make a tray icon
+        bool bTimers = true;                      // false: tests tick by hand
         CVideoParseService *pSiteTable = nullptr; // null: the application's parse service
-        CSkinManager *pSkins = nullptr;       // null: the application's
+        CSkinManager *pSkins = nullptr;           // null: the application's
     };
     using Handler = std::function<void(int nArg)>;
 
@@ -73,7 +73,7 @@ public:
     // Opens the download document with its child frame and list (once).
     // False when the document's services did not start.
     bool ActivateDownloadChild();
-    CQNDownloadDoc *Document() const { return m_pDoc.get(); }
+    CQNDownloadDoc *Document() const { return m_doc.get(); }
     CQNDownloadChildFrame *ChildFrame() const { return m_pChildFrame; }
     CQNDownloadView *View() const;
 
@@ -85,17 +85,17 @@ public:
     // The enable flags of the list's commands and the priority commands.
     void ApplyCommandStates(const COMMAND_STATES &states);
     COMMAND_STATES GetCommandStates() const { return m_states; }
-    bool IsPriorityEnabled() const { return m_bPriorityEnabled; }
+    bool IsPriorityEnabled() const { return m_priorityEnabled; }
 
     QLabel *StatusPane(int nIndex) const { return m_statusPanes[size_t(nIndex)]; }
-    bool HasTray() const override { return m_pTray != nullptr; }
-    QToolBar *ToolBar() const { return m_pToolBar; }
+    bool HasTray() const override { return m_tray != nullptr; }
+    QToolBar *ToolBar() const { return m_toolBar; }
 
     // The ticks of the timers (1: status, 4: running count, 3: update check).
     void StatusTick();
     void CountTick();
     void StartUpdateCheck();
-    int CaptionRunningCount() const { return m_nCaptionRunningCount; }
+    int CaptionRunningCount() const { return m_captionRunningCount; }
 
     // Saves the list's columns and the toolbar state.
     void SaveLayout();
@@ -104,7 +104,7 @@ public:
     // Shows a menu of the language file as a popup at a screen point.
     void ShowMenu(unsigned int nMenuID, const QPoint &at);
     // The language popup, rebuilt from the language files found.
-    QMenu *LanguageMenu() const { return m_pLanguageMenu; }
+    QMenu *LanguageMenu() const { return m_languageMenu; }
     void RebuildLanguageMenu();
 
     // The update notice: what a click opens (an http(s) address or empty).
@@ -112,7 +112,7 @@ public:
     // The update notice, through the notifier.
     void ShowUpdateNotice(const QString &caption, const QString &text);
     // The completion and update notifier (made with the document).
-    CNotifier *Notifier() const { return m_pNotifier.get(); }
+    CNotifier *Notifier() const { return m_notifier.get(); }
     // After a skin change: the bars, the panes and the notifier take the new look.
     void RefreshSkin();
     // The check marks of the skin, the drop window and the search type, from
@@ -123,10 +123,10 @@ public:
     // The wait dialog, once it was first asked for.
     CAnimatedProgressDlg *ProgressDialog() const { return m_pProgressDlg.get(); }
     // The address box of the toolbar (control 3036), when the toolbar has one.
-    CComboBoxURLSearch *URLSearchBox() const { return m_pURLSearch; }
+    CComboBoxURLSearch *URLSearchBox() const { return m_uRLSearch; }
 
     // The floating drop window (made with the document).
-    CDropWindow *DropWindow() const { return m_pDropWindow.get(); }
+    CDropWindow *DropWindow() const { return m_dropWindow.get(); }
 
     // Saves and closes without asking again: the browser window has asked.
     void QuitAsked();
@@ -143,7 +143,7 @@ private:
     void OnCaptionMessage(uint32_t message) override;
     void OnCaptionSearch(const QString &address) override;
     void DispatchMessage(const CPostedMessage &message) override;
-    CQNDownloadDoc *ClosingDocument() const override { return m_pDoc.get(); }
+    CQNDownloadDoc *ClosingDocument() const override { return m_doc.get(); }
     void FindLanguageMenu();
     // Switches to the browser side and hands it the message (with the text as
     // its payload when there is one); false when there is no browser window.
@@ -197,40 +197,40 @@ private:
     void TraceUnbuilt(int nCommand) const;
 
     OPTIONS m_options;
-    std::unique_ptr<CQNDownloadDoc> m_pDoc;
+    std::unique_ptr<CQNDownloadDoc> m_doc;
     CQNDownloadChildFrame *m_pChildFrame = nullptr;
-    std::unique_ptr<ISystemPower> m_pOwnPower;
+    std::unique_ptr<ISystemPower> m_ownPower;
 
     std::map<MAIN_TARGET, Handler> m_handlers;
     COMMAND_STATES m_states;
-    bool m_bPriorityEnabled = false;
+    bool m_priorityEnabled = false;
 
-    QToolBar *m_pToolBar = nullptr;
-    QMenu *m_pLanguageMenu = nullptr;
-    CComboBoxURLSearch *m_pURLSearch = nullptr;
-    QList<int> m_defaultButtons;             // the language file's toolbar 128
-    QHash<int, QString> m_toolbarPictures;   // command -> picture of toolbar 128
-    QHash<int, QAction *> m_controlActions;  // the toolbar's boxes, made once
-    std::array<QLabel *, kStatusPaneCount> m_statusPanes{};
+    QToolBar *m_toolBar = nullptr;
+    QMenu *m_languageMenu = nullptr;
+    CComboBoxURLSearch *m_uRLSearch = nullptr;
+    QList<int> m_defaultButtons;            // the language file's toolbar 128
+    QHash<int, QString> m_toolbarPictures;  // command -> picture of toolbar 128
+    QHash<int, QAction *> m_controlActions; // the toolbar's boxes, made once
+    std::array<QLabel *, kStatusPaneCount> m_statusPanes {};
 
-    QSystemTrayIcon *m_pTray = nullptr;
-    QMenu *m_pTrayMenu = nullptr;
+    QSystemTrayIcon *m_tray = nullptr;
+    QMenu *m_trayMenu = nullptr;
     CTrayClickCounter m_trayClicks;
     QTimer m_trayAnimation;
-    int m_nTrayFrame = 0;
+    int m_trayFrame = 0;
 
     QTimer m_statusTimer; // timer 1
     QTimer m_countTimer;  // timer 4
     QTimer m_updateTimer; // timer 3, once
     bool m_bAutoCheckUpdate = true;
-    bool m_bUpdateCheckStarted = false;
-    std::shared_ptr<CUpdateCheck> m_pUpdateCheck;
+    bool m_updateCheckStarted = false;
+    std::shared_ptr<CUpdateCheck> m_updateCheck;
     QString m_strNoticeTarget;
     QString m_strVersion;
-    int m_nCaptionRunningCount = 0;
-    std::unique_ptr<CDropWindow> m_pDropWindow; // no parent: it stays when the window is minimised
-    std::unique_ptr<CNotifier> m_pNotifier;
+    int m_captionRunningCount = 0;
+    std::unique_ptr<CDropWindow> m_dropWindow; // no parent: it stays when the window is minimised
+    std::unique_ptr<CNotifier> m_notifier;
     std::unique_ptr<CAnimatedProgressDlg> m_pProgressDlg;
-    int m_nProgressRequests = 0; // deletions waiting behind the wait dialog
-    bool m_bShutdownRunning = false; // the countdown is open
+    int m_progressRequests = 0;     // deletions waiting behind the wait dialog
+    bool m_shutdownRunning = false; // the countdown is open
 };

@@ -1,24 +1,24 @@
 #include "app/QuarnApp.h"
 
-#include "core/records/CommandRecordQueue.h"
-#include "core/records/CommandRecordReceiver.h"
 #include "app/DownloadAdding.h"
-#include "dialogs/common/LanguageManger.h"
-#include "core/LoginPromptBridge.h"
-#include "dialogs/accounts/AuthPromptFactory.h"
-#include "core/AppProfile.h"
-#include "app/caption/QNCaptionBar.h"
-#include "core/QNDownloadDoc.h"
-#include "app/QNDownloadMainFrame.h"
-#include "app/list/QNDownloadView.h"
-#include "app/panes/QNDownloadChildFrame.h"
-#include "dialogs/categories/CategoryPanes.h"
-#include "dialogs/common/SkinColors.h"
-#include "app/skin/SkinManager.h"
-#include "core/WindowPlacement.h"
 #include "app/QNBrowserMainFrame.h"
 #include "app/QNBrowserPages.h"
+#include "app/QNDownloadMainFrame.h"
+#include "app/caption/QNCaptionBar.h"
+#include "app/list/QNDownloadView.h"
+#include "app/panes/QNDownloadChildFrame.h"
+#include "app/skin/SkinManager.h"
+#include "core/AppProfile.h"
+#include "core/LoginPromptBridge.h"
+#include "core/QNDownloadDoc.h"
+#include "core/WindowPlacement.h"
+#include "core/records/CommandRecordQueue.h"
+#include "core/records/CommandRecordReceiver.h"
+#include "dialogs/accounts/AuthPromptFactory.h"
 #include "dialogs/batch/NewBatchDialog.h"
+#include "dialogs/categories/CategoryPanes.h"
+#include "dialogs/common/LanguageManger.h"
+#include "dialogs/common/SkinColors.h"
 #include "engine/video/HTMLPeekerMap.h"
 #include "engine/video/VideoParseService.h"
 #include "platform/Folders.h"
@@ -55,7 +55,8 @@ QStringList ArgumentsOf(int argc, char **argv)
 // A message box needs a desktop and a user to close it.
 bool CanShowMessageBox()
 {
-    if (QGuiApplication::platformName() == QLatin1String("offscreen") || QGuiApplication::platformName() == QLatin1String("minimal"))
+    if (QGuiApplication::platformName() == QLatin1String("offscreen")
+        || QGuiApplication::platformName() == QLatin1String("minimal"))
         return false;
     return true;
 }
@@ -73,9 +74,8 @@ CQuarnApp::CQuarnApp()
 {
     SetLanguageSource(this);
     // Whichever main window shows a category dialog, the panes are the download window's.
-    ICategoryPanes::SetCurrentSource([this]() -> ICategoryPanes * {
-        return m_pDownloadFrame ? m_pDownloadFrame->ChildFrame() : nullptr;
-    });
+    ICategoryPanes::SetCurrentSource(
+        [this]() -> ICategoryPanes * { return m_pDownloadFrame ? m_pDownloadFrame->ChildFrame() : nullptr; });
 }
 
 CQuarnApp::~CQuarnApp()
@@ -87,7 +87,7 @@ CQuarnApp::~CQuarnApp()
 int CQuarnApp::Run(int argc, char **argv)
 {
     if (InitInstance(argc, argv))
-        m_nExitCode = m_application->exec();
+        m_exitCode = m_application->exec();
     return ExitInstance();
 }
 
@@ -101,21 +101,22 @@ bool CQuarnApp::InitInstance(int &argc, char **argv)
         // A cut address would download another file: the request is refused whole.
         std::fprintf(stderr, "Quarn: the address is longer than %zu bytes and is refused\n",
                      COPYDATA_COMMAND::kMaxTextBytes);
-        m_nExitCode = 1;
+        m_exitCode = 1;
         return false;
     }
     switch (m_hInstanceSemaphore.Acquire(runtime)) {
     case platform::InstanceLock::Result::HeldByOther:
-        m_nExitCode = HandOver() ? 0 : 1;
+        m_exitCode = HandOver() ? 0 : 1;
         return false;
     case platform::InstanceLock::Result::Failed:
         // Two instances would write the same store files: never start without the lock.
-        ReportStartFailure(argc, argv,
-                           runtime.isEmpty()
-                               ? QStringLiteral("Quarn cannot start: its runtime folder %1 cannot be created, or is "
-                                                "owned by another user or open to others.")
-                                     .arg(platform::Folders::RuntimeDirPath())
-                               : QStringLiteral("Quarn cannot start: %1.").arg(m_hInstanceSemaphore.ErrorText()));
+        ReportStartFailure(
+            argc, argv,
+            runtime.isEmpty()
+                ? QStringLiteral("Quarn cannot start: its runtime folder %1 cannot be created, or is "
+                                 "owned by another user or open to others.")
+                      .arg(platform::Folders::RuntimeDirPath())
+                : QStringLiteral("Quarn cannot start: %1.").arg(m_hInstanceSemaphore.ErrorText()));
         return false;
     case platform::InstanceLock::Result::Acquired:
         break;
@@ -135,7 +136,7 @@ bool CQuarnApp::InitInstance(int &argc, char **argv)
     WatchForStopRequests();
     LoadSkin();
     LoadAccounts(m_accountStore);
-    m_bAccountsLoaded = true;
+    m_accountsLoaded = true;
     m_pPeekerMap = std::make_shared<CHTMLPeekerMap>();
     CHTMLPeekerMap::SetGlobal(m_pPeekerMap);
     ThreadLib::Init(kThreadBuckets);
@@ -177,7 +178,8 @@ bool CQuarnApp::HandOver()
         platform::HKEY key = nullptr;
         // Opened, not created; without the key the default stands and the
         // request still goes out, so that it is never lost silently.
-        if (platform::RegOpenKey(platform::HKEY_CURRENT_USER, CSettings::KeyPath(), &key) == platform::ERROR_SUCCESS) {
+        if (platform::RegOpenKey(platform::HKEY_CURRENT_USER, CSettings::KeyPath(), &key)
+            == platform::ERROR_SUCCESS) {
             RegReadDword(key, QStringLiteral("Bring_to_front"), bringToFront, 1);
             platform::RegCloseKey(key);
         }
@@ -212,12 +214,14 @@ int CQuarnApp::SelectSkin(int nID)
 void CQuarnApp::ReadStartValues()
 {
     platform::HKEY key = nullptr;
-    if (platform::RegCreateKey(platform::HKEY_CURRENT_USER, CSettings::KeyPath(), &key) != platform::ERROR_SUCCESS)
+    if (platform::RegCreateKey(platform::HKEY_CURRENT_USER, CSettings::KeyPath(), &key)
+        != platform::ERROR_SUCCESS)
         return;
     RegReadDword(key, QStringLiteral("DropWindow"), m_dwDropWindow, 1);
     // The same value is the URL catcher's file-type list: a missing one gets
     // that list's default, or an empty one written here would catch nothing.
-    RegReadString(key, QStringLiteral("ExtensionsEnabled"), m_strExtensionsEnabled, CSettings::DefaultExtensions());
+    RegReadString(key, QStringLiteral("ExtensionsEnabled"), m_strExtensionsEnabled,
+                  CSettings::DefaultExtensions());
     platform::RegCloseKey(key);
 }
 
@@ -236,12 +240,13 @@ bool CQuarnApp::CreateMainFrames()
     m_pBrowserFrame = new CQNBrowserMainFrame();
     m_pBrowserFrame->SetPages(std::make_unique<CQNBrowserPages>(*m_pBrowserFrame));
     // Parse results go to the browser window, whose caption lists the videos.
-    m_videoParseService->SetPoster([id = m_pBrowserFrame->WindowId()](quint32 message, quintptr wParam, qintptr lParam) {
-        CWindowRegistry::Post(id, message, quint64(wParam), qint64(lParam));
-    });
+    m_videoParseService->SetPoster(
+        [id = m_pBrowserFrame->WindowId()](quint32 message, quintptr wParam, qintptr lParam) {
+            CWindowRegistry::Post(id, message, quint64(wParam), qint64(lParam));
+        });
     // The browser window is the one other processes find, shown or hidden. A
     // record that finds the download side shown goes to that side's queue.
-    m_pDownloadQueue = new CCommandRecordQueue(
+    m_downloadQueue = new CCommandRecordQueue(
         "CQNDownloadMainFrame",
         [this](const COPYDATA_COMMAND &record) {
             if (CDownloadAdding *adding = DownloadAdding())
@@ -251,7 +256,7 @@ bool CQuarnApp::CreateMainFrames()
     m_pBrowserFrame->Receiver()->SetForwardHook([this](const QByteArray &record) {
         if (m_nMode != MODE_DOWNLOAD)
             return false;
-        m_pDownloadQueue->Queue(record);
+        m_downloadQueue->Queue(record);
         return true;
     });
     CQNBrowserMainFrame *browser = m_pBrowserFrame;
@@ -265,7 +270,8 @@ bool CQuarnApp::CreateMainFrames()
     QString why;
     if (!m_pBrowserFrame->Listen(&why)) {
         int argc = 0;
-        ReportStartFailure(argc, nullptr, QStringLiteral("Quarn cannot open its window channel: %1.").arg(why));
+        ReportStartFailure(argc, nullptr,
+                           QStringLiteral("Quarn cannot open its window channel: %1.").arg(why));
         return false;
     }
     return true;
@@ -281,8 +287,10 @@ CDownloadAdding *CQuarnApp::DownloadAdding()
     CQNDownloadMainFrame *frame = m_pDownloadFrame;
     frame->SetCommandHandler(MAIN_TARGET::NewFromClipboard,
                              [adding](int) { adding->OnCommand(CDownloadAdding::ID_FILE_NEW); });
-    frame->SetCommandHandler(MAIN_TARGET::PasteURLs, [adding](int) { adding->OnCommand(CDownloadAdding::ID_PASTE_URLS); });
-    frame->SetCommandHandler(MAIN_TARGET::DetectedVideo, [adding](int index) { adding->AddDetectedVideo(index); });
+    frame->SetCommandHandler(MAIN_TARGET::PasteURLs,
+                             [adding](int) { adding->OnCommand(CDownloadAdding::ID_PASTE_URLS); });
+    frame->SetCommandHandler(MAIN_TARGET::DetectedVideo,
+                             [adding](int index) { adding->AddDetectedVideo(index); });
     frame->SetCommandHandler(MAIN_TARGET::BatchDialog, [this, frame](int) {
         CNewBatchDialog dialog(*frame->Document(), m_pDownloadView);
         dialog.SetAccounts(&m_accountStore, [this] { SaveAccounts(m_accountStore); });
@@ -336,7 +344,8 @@ void CQuarnApp::ShowFirstTime(QWidget *frame)
     if (m_pDownloadDoc && m_pDownloadDoc->Settings().GetGeneral().StartMinimized)
         startMinimized = true;
     const CWindowPlacement::SHOW_PLAN plan =
-        CWindowPlacement::Plan(stored, placement, startMinimized, CanPlaceWindows(), Screens(), frame->minimumSize());
+        CWindowPlacement::Plan(stored, placement, startMinimized, CanPlaceWindows(), Screens(),
+                               frame->minimumSize());
     if (plan.bGeometry) {
         if (plan.bPosition)
             frame->setGeometry(plan.geometry);
@@ -387,7 +396,7 @@ void CQuarnApp::SwitchMainFrame(int mode, bool activate)
             m_pBrowserFrame->ProcessCommandLine();
         } else {
             for (const COPYDATA_COMMAND &record : CCommandRecordProcessor::CommandLineRecords(*this))
-                m_pDownloadQueue->Queue(record.Encode());
+                m_downloadQueue->Queue(record.Encode());
         }
         return;
     }
@@ -418,7 +427,8 @@ void CQuarnApp::SaveMainPlacement()
     QWidget *frame = MainFrame();
     if (!frame)
         return;
-    const QRect normal = frame->isMaximized() || frame->isMinimized() ? frame->normalGeometry() : frame->geometry();
+    const QRect normal =
+        frame->isMaximized() || frame->isMinimized() ? frame->normalGeometry() : frame->geometry();
     if (!normal.isValid())
         return;
     const WINDOW_PLACEMENT placement =
@@ -457,7 +467,7 @@ void CQuarnApp::BringToFront()
 
 void CQuarnApp::ReportStartFailure(int &argc, char **argv, const QString &why)
 {
-    m_nExitCode = 1;
+    m_exitCode = 1;
     std::fprintf(stderr, "%s\n", why.toLocal8Bit().constData());
     if (!m_application && argv && HasDisplay())
         m_application = std::make_unique<QApplication>(argc, argv);
@@ -475,8 +485,8 @@ int CQuarnApp::ExitInstance()
         m_videoParseService->SetPoster(nullptr); // the window's id is gone with it
     delete m_pBrowserFrame;
     m_pBrowserFrame = nullptr;
-    m_pDownloadQueue = nullptr; // goes with the download window
-    delete m_pDownloadFrame; // closes the document: its jobs end
+    m_downloadQueue = nullptr; // goes with the download window
+    delete m_pDownloadFrame;   // closes the document: its jobs end
     m_pDownloadFrame = nullptr;
     m_loginPrompt.reset(); // no job asks it any more
     m_loginPrompts.reset();
@@ -488,7 +498,7 @@ int CQuarnApp::ExitInstance()
         m_videoParseService->Shutdown();
     // Only the instance that loaded the accounts saves them: a hand-over must
     // not overwrite what the running instance keeps.
-    if (m_bAccountsLoaded)
+    if (m_accountsLoaded)
         SaveAccounts(m_accountStore);
     CQNCaptionBar::DestroyInstance();
     if (m_pSkinManager) {
@@ -501,5 +511,5 @@ int CQuarnApp::ExitInstance()
     m_videoParseService.reset();
     m_stopSignals.reset(); // its notifier goes before the application object
     m_application.reset();
-    return m_nExitCode;
+    return m_exitCode;
 }

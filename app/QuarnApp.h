@@ -43,7 +43,7 @@ public:
     int Run(int argc, char **argv);
 
     // False when the process must end now (after a hand-over, or when start-up
-    // failed); m_nExitCode then holds the status.
+    // failed); m_exitCode then holds the status.
     bool InitInstance(int &argc, char **argv);
     int ExitInstance();
 
@@ -91,7 +91,7 @@ public:
     QString m_strExtensionsEnabled;
     QString m_strAppFolder;
     bool m_bFirstShow = true;
-    int m_nExitCode = 0;
+    int m_exitCode = 0;
 
     // The download window's adding of downloads, made once its document exists
     // (the browser's pages add through it too).
@@ -116,8 +116,8 @@ private:
     std::unique_ptr<platform::StopSignals> m_stopSignals;
     std::unique_ptr<CAuthPromptFactory> m_loginPrompts; // the bridge's dialogs; outlives it
     std::unique_ptr<CLoginPromptBridge> m_loginPrompt;  // outlives the document's jobs
-    CCommandRecordQueue *m_pDownloadQueue = nullptr; // the download window's records, owned by it
-    bool m_bAccountsLoaded = false;
+    CCommandRecordQueue *m_downloadQueue = nullptr;     // the download window's records, owned by it
+    bool m_accountsLoaded = false;
 };
 
 // The one application object, set by main() for the life of the process.

@@ -4,9 +4,9 @@
 // Usage: bench_batch_dialog [count (100000)]
 #include "bench/BenchHome.h"
 #include "core/QNDownloadDoc.h"
+#include "dialogs/adding/TabURLSettings.h"
 #include "dialogs/batch/BatchCounterEdit.h"
 #include "dialogs/batch/NewBatchDialog.h"
-#include "dialogs/adding/TabURLSettings.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>

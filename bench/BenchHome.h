@@ -11,13 +11,20 @@ namespace quarn::bench {
 // run never reads or writes the real home. False when a folder cannot be made.
 inline bool PointHomeAt(const QString &folder)
 {
-    const struct { const char *name; const char *sub; } kFolders[] = {
-        {"XDG_DATA_HOME", "/data"}, {"XDG_CACHE_HOME", "/cache"},
-        {"XDG_CONFIG_HOME", "/config"}, {"XDG_RUNTIME_DIR", "/runtime"},
+    const struct
+    {
+        const char *name;
+        const char *sub;
+    } kFolders[] = {
+        {"XDG_DATA_HOME", "/data"},
+        {"XDG_CACHE_HOME", "/cache"},
+        {"XDG_CONFIG_HOME", "/config"},
+        {"XDG_RUNTIME_DIR", "/runtime"},
     };
     for (const auto &entry : kFolders) {
         const QString path = folder + QString::fromLatin1(entry.sub);
-        if (!QDir().mkpath(path) || !QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+        if (!QDir().mkpath(path)
+            || !QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
             return false;
         setenv(entry.name, QFile::encodeName(path).constData(), 1);
     }

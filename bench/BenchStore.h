@@ -37,7 +37,8 @@ inline bool FillStore(CQNDownloadDoc &doc, const QString &folder, uint32_t count
     const int64_t now = static_cast<int64_t>(std::time(nullptr));
     for (uint32_t i = 0; i < count; ++i) {
         DOWNLOAD_ITEM item;
-        item.URL = QStringLiteral("https://downloads.example.org/files/%1/package-%2.tar.gz").arg(i % 97).arg(i);
+        item.URL =
+            QStringLiteral("https://downloads.example.org/files/%1/package-%2.tar.gz").arg(i % 97).arg(i);
         item.URLorg = item.URL;
         item.Size = 1000000 + (i * 31) % 7777;
         item.Priority = static_cast<int32_t>(i % 6);
@@ -46,7 +47,9 @@ inline bool FillStore(CQNDownloadDoc &doc, const QString &folder, uint32_t count
             item.TotalBytesReceived = item.Size;
             item.CompleteDate = now - static_cast<int64_t>(i % 40) * 86400;
             item.FileName = QStringLiteral("%1/files/folder-%2/package-%3.tar.gz")
-                                .arg(folder).arg((i / 2) % kFolders).arg(i);
+                                .arg(folder)
+                                .arg((i / 2) % kFolders)
+                                .arg(i);
             // One in ten was deleted by the user since.
             if ((i / 2) % 10 != 0) {
                 QFile file(item.FileName);
@@ -55,8 +58,8 @@ inline bool FillStore(CQNDownloadDoc &doc, const QString &folder, uint32_t count
             }
             ++out.completed;
         } else {
-            static const int32_t kStatuses[] = {STATUS_FAILED, STATUS_STOPPED, STATUS_QUEUED, STATUS_NOT_STARTED,
-                                                STATUS_SCHEDULED};
+            static const int32_t kStatuses[] = {STATUS_FAILED, STATUS_STOPPED, STATUS_QUEUED,
+                                                STATUS_NOT_STARTED, STATUS_SCHEDULED};
             item.Status = kStatuses[(i / 2) % 5];
             if (bNothingToRun && (item.Status == STATUS_QUEUED || item.Status == STATUS_SCHEDULED))
                 item.Status = STATUS_STOPPED;

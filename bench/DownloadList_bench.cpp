@@ -6,16 +6,16 @@
 // their file on disk, so the list's check for the finished file is measured.
 // Runs offscreen in a temporary home.
 // Usage: bench_download_list [count (100000)] [running (20)]
+#include "app/list/DownloadItemDelegate.h"
+#include "app/list/QNDownloadView.h"
 #include "bench/BenchHome.h"
 #include "bench/BenchStore.h"
-#include "app/list/DownloadItemDelegate.h"
+#include "core/QNDownloadDoc.h"
+#include "core/UserMessages.h"
+#include "core/WindowRegistry.h"
 #include "core/list/DownloadListModel.h"
 #include "core/list/ListColumns.h"
 #include "core/list/ListOperations.h"
-#include "core/QNDownloadDoc.h"
-#include "app/list/QNDownloadView.h"
-#include "core/UserMessages.h"
-#include "core/WindowRegistry.h"
 
 #include <QApplication>
 #include <QDir>
@@ -62,14 +62,15 @@ bool Pump(const std::function<bool()> &done, int limitMs)
 // The processor time of the calling thread so far.
 double ThreadCpuMs()
 {
-    timespec now{};
+    timespec now {};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
 
 void Report(const char *what, double value, const char *unit, double goal)
 {
-    std::printf("%-44s %10.2f %-4s (goal < %g %s) %s\n", what, value, unit, goal, unit, value < goal ? "ok" : "MISSED");
+    std::printf("%-44s %10.2f %-4s (goal < %g %s) %s\n", what, value, unit, goal, unit,
+                value < goal ? "ok" : "MISSED");
 }
 
 } // namespace
@@ -107,7 +108,12 @@ int main(int argc, char **argv)
     // View changes: from an empty view to all downloads and back, and to the
     // completed ones, timed until the rows are in the model and drawn.
     double worstView = 0;
-    const struct { int32_t kind; int32_t id; uint32_t expect; } kViews[] = {
+    const struct
+    {
+        int32_t kind;
+        int32_t id;
+        uint32_t expect;
+    } kViews[] = {
         {LISTMODE_STATUS, STATUSVIEW_ALL, count},
         {LISTMODE_STATUS, STATUSVIEW_NOT_STARTED, notStarted},
         {LISTMODE_STATUS, STATUSVIEW_INCOMPLETE, count - completed},
@@ -124,7 +130,8 @@ int main(int argc, char **argv)
         clock.start();
         adopted = false;
         doc.ListService().SetView(v.kind, v.id, true);
-        if (!Pump([&] { return adopted && static_cast<uint32_t>(view.Model()->rowCount()) == v.expect; }, 20000)) {
+        if (!Pump([&] { return adopted && static_cast<uint32_t>(view.Model()->rowCount()) == v.expect; },
+                  20000)) {
             std::printf("view (%d, %d) did not show %u rows\n", v.kind, v.id, v.expect);
             return 1;
         }
@@ -155,13 +162,14 @@ int main(int argc, char **argv)
     view.verticalScrollBar()->setValue(view.verticalScrollBar()->value() + view.viewport()->height() / 2);
     view.viewport()->repaint();
     const int visible = view.viewport()->height() / view.verticalHeader()->defaultSectionSize() + 2;
-    std::printf("%-44s %10ld rows (%ld cells; %d rows fit the view)\n", "rows drawn by a scroll", delegate->rows,
-                delegate->cells, visible);
+    std::printf("%-44s %10ld rows (%ld cells; %d rows fit the view)\n", "rows drawn by a scroll",
+                delegate->rows, delegate->cells, visible);
     Report("rows drawn beyond the visible ones", std::max<long>(0, delegate->rows - visible), "rows", 1);
 
     // A second of progress from the running downloads: one notice each, then
     // the one-second refresh, as the UI thread handles it.
-    std::vector<uint32_t> active(incomplete.begin(), incomplete.begin() + std::min<size_t>(running, incomplete.size()));
+    std::vector<uint32_t> active(incomplete.begin(),
+                                 incomplete.begin() + std::min<size_t>(running, incomplete.size()));
     for (uint32_t id : active) {
         doc.Store().QueueItem(id);
         doc.Store().SetConnecting(id);
@@ -203,8 +211,8 @@ int main(int argc, char **argv)
     // removal would wait for.
     for (uint32_t row = 0; row < count; row += 10) {
         const LIST_ROW *shown = doc.ListService().GetRow(static_cast<int>(row));
-        if (shown && shown->Status != STATUS_DOWNLOADING && shown->Status != STATUS_CONNECTING &&
-            shown->Status != STATUS_QUEUED)
+        if (shown && shown->Status != STATUS_DOWNLOADING && shown->Status != STATUS_CONNECTING
+            && shown->Status != STATUS_QUEUED)
             removal.ids.push_back(shown->URLID);
     }
     const uint32_t left = count - static_cast<uint32_t>(removal.ids.size());
@@ -220,7 +228,8 @@ int main(int argc, char **argv)
     const bool removed = static_cast<uint32_t>(view.Model()->rowCount()) == left;
     view.viewport()->repaint();
     const double removeMs = ThreadCpuMs() - before;
-    std::printf("  removed a tenth: %s, %d rows left\n", removed ? "done" : "NOT DONE", view.Model()->rowCount());
+    std::printf("  removed a tenth: %s, %d rows left\n", removed ? "done" : "NOT DONE",
+                view.Model()->rowCount());
     Report("removing a tenth of the list, UI thread", removeMs, "ms", 300);
     return removed ? 0 : 1;
 }

@@ -29,13 +29,17 @@ namespace {
 class EndWatcher : public CStoreObserver
 {
 public:
-    explicit EndWatcher(uint32_t urlID) : m_urlID(urlID) {}
+    explicit EndWatcher(uint32_t urlID)
+        : m_urlID(urlID)
+    {
+    }
 
     int HandleNotice(const NOTIFY_RECORD &notice) override
     {
         if (notice.nKind != NOTIFY_STATUSUPDATE || notice.nURLID != m_urlID)
             return 1;
-        if (notice.nValue == STATUS_FAILED || notice.nValue == STATUS_STOPPED || notice.nValue == STATUS_COMPLETED) {
+        if (notice.nValue == STATUS_FAILED || notice.nValue == STATUS_STOPPED
+            || notice.nValue == STATUS_COMPLETED) {
             std::lock_guard<std::mutex> hold(m_mutex);
             m_status = notice.nValue;
             m_changed.notify_all();

@@ -134,11 +134,11 @@ int main(int argc, char **argv)
 {
     std::setvbuf(stdout, nullptr, _IONBF, 0); // each figure as soon as it is measured
     QCoreApplication app(argc, argv);
-    const QString program = argc > 1 ? QString::fromLocal8Bit(argv[1])
-                                     : QStringLiteral(QUARN_PROGRAM_DIR "/Quarn");
+    const QString program =
+        argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(QUARN_PROGRAM_DIR "/Quarn");
     const int seconds = argc > 2 ? std::atoi(argv[2]) : 30;
     const uint32_t downloads = argc > 3 ? static_cast<uint32_t>(std::strtoul(argv[3], nullptr, 10)) : 100000;
-    QStringList platforms{QStringLiteral("offscreen")};
+    QStringList platforms {QStringLiteral("offscreen")};
     if (!qEnvironmentVariableIsEmpty("DISPLAY"))
         platforms << QStringLiteral("xcb");
     std::printf("idle processor time of %s\n", qPrintable(program));
@@ -152,7 +152,8 @@ int main(int argc, char **argv)
             std::printf("filling the store with %u downloads...\n", count);
             CQNDownloadDoc doc;
             quarn::bench::BENCH_STORE store;
-            if (!doc.IsStoreOpen() || !doc.OnNewDocument() || !quarn::bench::FillStore(doc, home.path(), count, store, true))
+            if (!doc.IsStoreOpen() || !doc.OnNewDocument()
+                || !quarn::bench::FillStore(doc, home.path(), count, store, true))
                 return 1;
             doc.OnCloseDocument();
         }

@@ -20,8 +20,8 @@
 #include <ctime>
 #include <fstream>
 #include <malloc.h>
-#include <sys/resource.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -45,7 +45,9 @@ long ResidentKiB()
 
 double CpuSeconds(bool bSystem = false)
 {
-    struct rusage usage {};
+    struct rusage usage
+    {
+    };
     getrusage(RUSAGE_SELF, &usage);
     const timeval &t = bSystem ? usage.ru_stime : usage.ru_utime;
     return double(t.tv_sec) + double(t.tv_usec) / 1e6;
@@ -58,7 +60,8 @@ double SecondsSince(Clock::time_point start)
 
 void Report(const char *what, double value, const char *unit, double goal)
 {
-    std::printf("%-52s %10.3f %-5s goal < %-8g %s\n", what, value, unit, goal, value < goal ? "met" : "MISSED");
+    std::printf("%-52s %10.3f %-5s goal < %-8g %s\n", what, value, unit, goal,
+                value < goal ? "met" : "MISSED");
 }
 
 // A realistic mix: long addresses with a query part, a fifth of them reached from
@@ -124,13 +127,13 @@ bool WriteStore(const QString &folder, uint32_t nCount, uint32_t nOld, int64_t n
 {
     CRecordDatabase db;
     uint32_t bCreated = 0;
-    if (db.Open(bCreated, folder, QStringLiteral("QNURLs"), QStringLiteral("QuarnDM"), 3, 0, nCount + 1, 1024, 8192)
+    if (db.Open(bCreated, folder, QStringLiteral("QNURLs"), QStringLiteral("QuarnDM"), 3, 0, nCount + 1, 1024,
+                8192)
         != DB_OK)
         return false;
     CPropertyBag bag;
     db.BeginLoad(QStringLiteral("URLID"));
-    while (db.LoadNext(bag) == DB_OK) {
-    }
+    while (db.LoadNext(bag) == DB_OK) { }
     db.EndLoad();
     for (uint32_t n = 1; n <= nCount; ++n) {
         DOWNLOAD_ITEM item = MakeItem(n, now, n % 5 == 1 && n / 5 < nOld);
@@ -181,8 +184,7 @@ bool OpenStore(Opened &o, const QString &folder, uint32_t nDaysToKeep, int64_t n
     return bOK;
 }
 
-template <typename F>
-double BestOf(int nRuns, F &&run)
+template <typename F> double BestOf(int nRuns, F &&run)
 {
     double best = 1e9;
     for (int i = 0; i < nRuns; ++i) {
@@ -199,9 +201,9 @@ double AbortLatency(CDownloadStore &store)
 {
     double worst = 0;
     for (int run = 0; run < 5; ++run) {
-        CDownloadStore::AbortFlag abort{0};
-        std::atomic<bool> started{false};
-        std::atomic<int64_t> returnedAt{0};
+        CDownloadStore::AbortFlag abort {0};
+        std::atomic<bool> started {false};
+        std::atomic<int64_t> returnedAt {0};
         std::thread query([&] {
             std::vector<uint32_t> ids;
             started = true;
@@ -219,7 +221,8 @@ double AbortLatency(CDownloadStore &store)
         const int64_t setAt = Clock::now().time_since_epoch().count();
         abort = 1;
         query.join();
-        const double latency = std::chrono::duration<double>(Clock::duration(returnedAt.load() - setAt)).count();
+        const double latency =
+            std::chrono::duration<double>(Clock::duration(returnedAt.load() - setAt)).count();
         worst = std::max(worst, latency);
     }
     return worst;

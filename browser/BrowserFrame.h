@@ -29,7 +29,7 @@ public:
     virtual QString ExtensionList() const { return {}; }
     // The caption's menu of detected videos: refilled from the parser,
     // cleared, and the list it shows now.
-    virtual void UpdateDetectedVideos() {}
-    virtual void ClearDetectedVideos() {}
+    virtual void UpdateDetectedVideos() { }
+    virtual void ClearDetectedVideos() { }
     virtual std::vector<VIDEO_PARSE_RESULT> DetectedVideos() const { return {}; }
 };

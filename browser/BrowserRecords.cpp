@@ -48,14 +48,31 @@ BROWSER_ADD_REQUEST CBrowserRecords::AddOf(const COPYDATA_COMMAND &record)
 bool CBrowserRecords::ApplyCatcher(uint32_t command, URLCATCHER_OPTIONS &catcher)
 {
     switch (command) {
-    case COPYCMD_PROMPT_IE_ON: catcher.PromptIE = 1; return true;
-    case COPYCMD_PROMPT_FIREFOX_ON: catcher.PromptFireFox = 1; return true;
-    case COPYCMD_PROMPT_IE_OFF: catcher.PromptIE = 0; return true;
-    case COPYCMD_PROMPT_FIREFOX_OFF: catcher.PromptFireFox = 0; return true;
-    case COPYCMD_CAPTURE_IE_ON: catcher.CaptureIE = 1; return true;
-    case COPYCMD_CAPTURE_FIREFOX_ON: catcher.CaptureFirefox = 1; return true;
-    case COPYCMD_CAPTURE_IE_OFF: catcher.CaptureIE = 0; return true;
-    case COPYCMD_CAPTURE_FIREFOX_OFF: catcher.CaptureFirefox = 0; return true;
-    default: return false;
+    case COPYCMD_PROMPT_IE_ON:
+        catcher.PromptIE = 1;
+        return true;
+    case COPYCMD_PROMPT_FIREFOX_ON:
+        catcher.PromptFireFox = 1;
+        return true;
+    case COPYCMD_PROMPT_IE_OFF:
+        catcher.PromptIE = 0;
+        return true;
+    case COPYCMD_PROMPT_FIREFOX_OFF:
+        catcher.PromptFireFox = 0;
+        return true;
+    case COPYCMD_CAPTURE_IE_ON:
+        catcher.CaptureIE = 1;
+        return true;
+    case COPYCMD_CAPTURE_FIREFOX_ON:
+        catcher.CaptureFirefox = 1;
+        return true;
+    case COPYCMD_CAPTURE_IE_OFF:
+        catcher.CaptureIE = 0;
+        return true;
+    case COPYCMD_CAPTURE_FIREFOX_OFF:
+        catcher.CaptureFirefox = 0;
+        return true;
+    default:
+        return false;
     }
 }

@@ -5,16 +5,16 @@ namespace {
 // Software portals (1 to 7), video sites (8 to 13; 8, 9 and 10 are the named
 // sites of the video-site table) and music sites (14, 15).
 const char *const kDefaultHosts[CBrowserStartPages::kStartLinkCount] = {
-    "www.softpedia.com",  "sourceforge.net",   "www.filehippo.com",  "www.majorgeeks.com", "www.snapfiles.com",
-    "www.fosshub.com",    "www.filehorse.com", "www.youtube.com",    "www.dailymotion.com", "www.metacafe.com",
-    "vimeo.com",          "www.veoh.com",      "www.twitch.tv",      "soundcloud.com",     "www.jamendo.com",
+    "www.softpedia.com", "sourceforge.net",   "www.filehippo.com", "www.majorgeeks.com",  "www.snapfiles.com",
+    "www.fosshub.com",   "www.filehorse.com", "www.youtube.com",   "www.dailymotion.com", "www.metacafe.com",
+    "vimeo.com",         "www.veoh.com",      "www.twitch.tv",     "soundcloud.com",      "www.jamendo.com",
 };
 
 } // namespace
 
 CBrowserStartPages::CBrowserStartPages()
-    : m_strPortal(QStringLiteral("http://search.quarnsoft.com/")),
-      m_strVendor(QStringLiteral("https://www.quarnsoft.com/"))
+    : m_portal(QStringLiteral("http://search.quarnsoft.com/"))
+    , m_vendor(QStringLiteral("https://www.quarnsoft.com/"))
 {
     for (const char *host : kDefaultHosts)
         m_hosts.append(QString::fromLatin1(host));
@@ -33,12 +33,12 @@ QString CBrowserStartPages::WithQuery(const QString &address)
 
 QString CBrowserStartPages::GetHomeURL() const
 {
-    return WithQuery(m_strPortal);
+    return WithQuery(m_portal);
 }
 
 QString CBrowserStartPages::GetVendorURL() const
 {
-    return WithQuery(m_strVendor);
+    return WithQuery(m_vendor);
 }
 
 QString CBrowserStartPages::GetStartLink(int number) const

@@ -19,8 +19,8 @@ public:
     CBrowserStartPages();
 
     // Addresses without the query, e.g. "http://search.quarnsoft.com/".
-    void SetPortalAddress(const QString &address) { m_strPortal = address; }
-    void SetVendorAddress(const QString &address) { m_strVendor = address; }
+    void SetPortalAddress(const QString &address) { m_portal = address; }
+    void SetVendorAddress(const QString &address) { m_vendor = address; }
     // Exactly kStartLinkCount host names; another count keeps the built-in ones.
     void SetStartLinkHosts(const QStringList &hosts);
 
@@ -37,7 +37,7 @@ public:
 private:
     static QString WithQuery(const QString &address);
 
-    QString m_strPortal;
-    QString m_strVendor;
+    QString m_portal;
+    QString m_vendor;
     QStringList m_hosts;
 };

@@ -1,7 +1,7 @@
 #include "browser/BrowserTabHost.h"
 
-#include <QTabBar>
 #include <QStyle>
+#include <QTabBar>
 #include <QToolButton>
 
 #include <algorithm>
@@ -21,14 +21,17 @@ private:
     QSize KeepHeight(QSize size) const
     {
         if (count() == 0)
-            size.setHeight(std::max(size.height(), fontMetrics().height() + 2 * style()->pixelMetric(QStyle::PM_TabBarTabVSpace)));
+            size.setHeight(
+                std::max(size.height(),
+                         fontMetrics().height() + 2 * style()->pixelMetric(QStyle::PM_TabBarTabVSpace)));
         return size;
     }
 };
 
 } // namespace
 
-CBrowserTabHost::CBrowserTabHost(QWidget *parent) : QTabWidget(parent)
+CBrowserTabHost::CBrowserTabHost(QWidget *parent)
+    : QTabWidget(parent)
 {
     setObjectName(QStringLiteral("BrowserTabHost"));
     setTabBar(new CBrowserTabBar(this));
@@ -39,14 +42,14 @@ CBrowserTabHost::CBrowserTabHost(QWidget *parent) : QTabWidget(parent)
     tabBar()->setExpanding(false);
     tabBar()->setElideMode(Qt::ElideRight);
 
-    m_pNewTab = new QToolButton(this);
-    m_pNewTab->setObjectName(QStringLiteral("NewTabButton"));
-    m_pNewTab->setAutoRaise(true);
-    m_pNewTab->setIcon(QIcon::fromTheme(QStringLiteral("tab-new-symbolic")));
-    if (m_pNewTab->icon().isNull())
-        m_pNewTab->setText(QStringLiteral("+"));
-    setCornerWidget(m_pNewTab, Qt::TopRightCorner);
-    connect(m_pNewTab, &QToolButton::clicked, this, &CBrowserTabHost::newTabRequested);
+    m_newTab = new QToolButton(this);
+    m_newTab->setObjectName(QStringLiteral("NewTabButton"));
+    m_newTab->setAutoRaise(true);
+    m_newTab->setIcon(QIcon::fromTheme(QStringLiteral("tab-new-symbolic")));
+    if (m_newTab->icon().isNull())
+        m_newTab->setText(QStringLiteral("+"));
+    setCornerWidget(m_newTab, Qt::TopRightCorner);
+    connect(m_newTab, &QToolButton::clicked, this, &CBrowserTabHost::newTabRequested);
     connect(this, &QTabWidget::tabCloseRequested, this, &CBrowserTabHost::CloseTab);
 }
 

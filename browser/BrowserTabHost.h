@@ -33,12 +33,12 @@ public:
     // The picture a tab shows until its page has one (bitmap 517).
     QIcon DefaultIcon() const { return m_defaultIcon; }
     void SetDefaultIcon(const QIcon &icon) { m_defaultIcon = icon; }
-    QToolButton *NewTabButton() const { return m_pNewTab; }
+    QToolButton *NewTabButton() const { return m_newTab; }
 
 signals:
     void newTabRequested();
 
 private:
     QIcon m_defaultIcon;
-    QToolButton *m_pNewTab = nullptr;
+    QToolButton *m_newTab = nullptr;
 };

@@ -16,7 +16,8 @@ namespace {
 
 bool IsHostName(const QString &host)
 {
-    if (host.isEmpty() || host.size() > 253 || host.startsWith(QLatin1Char('.')) || host.contains(QLatin1String("..")))
+    if (host.isEmpty() || host.size() > 253 || host.startsWith(QLatin1Char('.'))
+        || host.contains(QLatin1String("..")))
         return false;
     for (const QChar c : host) {
         const char16_t u = c.unicode();

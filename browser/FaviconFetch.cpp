@@ -30,7 +30,8 @@ int CFaviconFetch::Run(const FAVICON_REQUEST &request, QImage *found)
         if (found)
             *found = image;
         auto message = std::make_unique<CPostedMessage>(UM_FAVICON_READY);
-        message->SetPayload(std::make_unique<FAVICON_RESULT>(FAVICON_RESULT{request.domain, std::move(image)}));
+        message->SetPayload(
+            std::make_unique<FAVICON_RESULT>(FAVICON_RESULT {request.domain, std::move(image)}));
         CWindowRegistry::Post(request.nViewId, std::move(message));
         return 0;
     }

@@ -12,18 +12,18 @@
 // the view, so it holds these flags, never the view.
 struct FAVICON_STATE
 {
-    std::atomic<bool> closing{false}; // the tab is going: no further attempt
-    std::atomic<bool> hasIcon{false}; // the view has its icon: no further attempt
+    std::atomic<bool> closing {false}; // the tab is going: no further attempt
+    std::atomic<bool> hasIcon {false}; // the view has its icon: no further attempt
 };
 
 // One fetch, owned by the thread that runs it.
 struct FAVICON_REQUEST
 {
-    QString domain;                      // the document domain the view completed
+    QString domain; // the document domain the view completed
     std::shared_ptr<FAVICON_STATE> state;
-    uint32_t nViewId = 0;                // the view in the window registry
-    QString cacheFolder;                 // empty: nothing is cached
-    CFaviconCache::Fetcher fetch;        // the network side
+    uint32_t nViewId = 0;         // the view in the window registry
+    QString cacheFolder;          // empty: nothing is cached
+    CFaviconCache::Fetcher fetch; // the network side
 };
 
 // The result posted to the view (payload of UM_FAVICON_READY).

@@ -2,8 +2,11 @@
 
 #include "core/WindowRegistry.h"
 
-CFilterContent::CFilterContent(std::shared_ptr<std::atomic<int>> detectType, uint32_t nViewId, QObject *parent)
-    : QWebEngineUrlRequestInterceptor(parent), m_detectType(std::move(detectType)), m_nViewId(nViewId)
+CFilterContent::CFilterContent(std::shared_ptr<std::atomic<int>> detectType, uint32_t nViewId,
+                               QObject *parent)
+    : QWebEngineUrlRequestInterceptor(parent)
+    , m_detectType(std::move(detectType))
+    , m_nViewId(nViewId)
 {
 }
 

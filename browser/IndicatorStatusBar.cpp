@@ -3,7 +3,8 @@
 #include <QLabel>
 #include <QProgressBar>
 
-CIndicatorStatusBar::CIndicatorStatusBar(QWidget *parent) : QStatusBar(parent)
+CIndicatorStatusBar::CIndicatorStatusBar(QWidget *parent)
+    : QStatusBar(parent)
 {
     setObjectName(QStringLiteral("StatusBar%1").arg(ID_STATUS_BAR));
     setSizeGripEnabled(false);
@@ -15,10 +16,10 @@ CIndicatorStatusBar::CIndicatorStatusBar(QWidget *parent) : QStatusBar(parent)
     m_pProgress->setMaximumHeight(14);
     m_pProgress->hide();
     addPermanentWidget(m_pProgress);
-    m_pEmpty = new QLabel(this);
-    m_pEmpty->setObjectName(QStringLiteral("StatusPane%1").arg(ID_PANE_EMPTY));
-    m_pEmpty->setFixedWidth(kEmptyWidth);
-    addPermanentWidget(m_pEmpty);
+    m_empty = new QLabel(this);
+    m_empty->setObjectName(QStringLiteral("StatusPane%1").arg(ID_PANE_EMPTY));
+    m_empty->setFixedWidth(kEmptyWidth);
+    addPermanentWidget(m_empty);
 }
 
 void CIndicatorStatusBar::SetProgress(int progress)

@@ -24,10 +24,10 @@ public:
     void SetProgress(int progress);
     int GetProgress() const { return m_nProgress; }
     QProgressBar *ProgressPane() const { return m_pProgress; }
-    QLabel *EmptyPane() const { return m_pEmpty; }
+    QLabel *EmptyPane() const { return m_empty; }
 
 private:
     int m_nProgress = 0;
     QProgressBar *m_pProgress = nullptr;
-    QLabel *m_pEmpty = nullptr;
+    QLabel *m_empty = nullptr;
 };

@@ -33,7 +33,9 @@ QLabel *SkinLabel(const QString &text, int colour, QWidget *parent)
 
 } // namespace
 
-COpenURLDialog::COpenURLDialog(const QString &url, QWidget *parent) : QDialog(parent), m_strURL(url)
+COpenURLDialog::COpenURLDialog(const QString &url, QWidget *parent)
+    : QDialog(parent)
+    , m_strURL(url)
 {
     setWindowTitle(LanguageDialogText(IDD, 0));
     QLabel *heading = SkinLabel(LanguageDialogText(IDD, IDC_HEADING), kHeadingColour, this);

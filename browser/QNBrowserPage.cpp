@@ -3,7 +3,8 @@
 #include "browser/QNBrowserView.h"
 
 CQNBrowserPage::CQNBrowserPage(QWebEngineProfile *profile, CQNBrowserView *view)
-    : QWebEnginePage(profile, view), m_pView(view)
+    : QWebEnginePage(profile, view)
+    , m_pView(view)
 {
 }
 

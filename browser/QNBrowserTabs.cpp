@@ -1,10 +1,10 @@
 #include "browser/QNBrowserTabs.h"
 
-#include "dialogs/common/LanguagePictures.h"
-#include "dialogs/common/DialogResources.h"
 #include "browser/BrowserFrame.h"
 #include "browser/OpenURLDialog.h"
 #include "browser/QNBrowserView.h"
+#include "dialogs/common/DialogResources.h"
+#include "dialogs/common/LanguagePictures.h"
 #include "platform/Folders.h"
 #include "util/LanguageText.h"
 
@@ -31,35 +31,38 @@ QString DefaultSavePrompt(const QString &suggestedPath)
 } // namespace
 
 CQNBrowserTabs::CQNBrowserTabs(IBrowserFrame *frame, QTabWidget *host, QWebEngineProfile *profile)
-    : m_pFrame(frame), m_pHost(host), m_pProfile(profile), m_savePrompt(&DefaultSavePrompt)
+    : m_pFrame(frame)
+    , m_host(host)
+    , m_profile(profile)
+    , m_savePrompt(&DefaultSavePrompt)
 {
-    if (!m_pProfile) {
+    if (!m_profile) {
         // The program's own profile: cookies and cache of the browser kept
         // under the user's data and cache folders.
-        m_pProfile = new QWebEngineProfile(QStringLiteral("Quarn"), this);
-        m_pProfile->setPersistentStoragePath(platform::Folders::DataHome()
-                                             + QStringLiteral("/Quarn Software/QuarnDM/Browser"));
-        m_pProfile->setCachePath(platform::Folders::CacheHome() + QStringLiteral("/Quarn/Cache/browser"));
+        m_profile = new QWebEngineProfile(QStringLiteral("Quarn"), this);
+        m_profile->setPersistentStoragePath(platform::Folders::DataHome()
+                                            + QStringLiteral("/Quarn Software/QuarnDM/Browser"));
+        m_profile->setCachePath(platform::Folders::CacheHome() + QStringLiteral("/Quarn/Cache/browser"));
     }
-    connect(m_pProfile, &QWebEngineProfile::downloadRequested, this, &CQNBrowserTabs::OnDownloadRequested);
+    connect(m_profile, &QWebEngineProfile::downloadRequested, this, &CQNBrowserTabs::OnDownloadRequested);
 
-    m_pHost->setDocumentMode(true);
-    m_pHost->setElideMode(Qt::ElideRight);
+    m_host->setDocumentMode(true);
+    m_host->setElideMode(Qt::ElideRight);
     // A host that closes its own tabs deletes the view, which cleans up after
     // itself; otherwise the tabs close here.
-    if (!m_pHost->tabsClosable()) {
-        m_pHost->setTabsClosable(true);
-        connect(m_pHost, &QTabWidget::tabCloseRequested, this, &CQNBrowserTabs::OnTabCloseRequested);
+    if (!m_host->tabsClosable()) {
+        m_host->setTabsClosable(true);
+        connect(m_host, &QTabWidget::tabCloseRequested, this, &CQNBrowserTabs::OnTabCloseRequested);
     }
-    m_pHost->tabBar()->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_pHost->tabBar(), &QWidget::customContextMenuRequested, this, &CQNBrowserTabs::ShowTabMenu);
-    connect(m_pHost, &QTabWidget::currentChanged, this, &CQNBrowserTabs::OnCurrentChanged);
-    if (!m_pHost->cornerWidget(Qt::TopRightCorner)) {
-        auto *newTab = new QToolButton(m_pHost);
+    m_host->tabBar()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_host->tabBar(), &QWidget::customContextMenuRequested, this, &CQNBrowserTabs::ShowTabMenu);
+    connect(m_host, &QTabWidget::currentChanged, this, &CQNBrowserTabs::OnCurrentChanged);
+    if (!m_host->cornerWidget(Qt::TopRightCorner)) {
+        auto *newTab = new QToolButton(m_host);
         newTab->setText(QStringLiteral("+"));
         newTab->setAutoRaise(true);
         connect(newTab, &QToolButton::clicked, this, [this] { OnCommand(ID_START_PAGE); });
-        m_pHost->setCornerWidget(newTab, Qt::TopRightCorner);
+        m_host->setCornerWidget(newTab, Qt::TopRightCorner);
     }
     LoadTabImages();
 }
@@ -69,11 +72,11 @@ CQNBrowserTabs::~CQNBrowserTabs()
     // Every page goes before the profile it was made from.
     for (const QPointer<CQNBrowserView> &view : std::as_const(m_closing))
         delete view.data();
-    if (!m_pHost)
+    if (!m_host)
         return;
-    for (int i = m_pHost->count() - 1; i >= 0; --i) {
+    for (int i = m_host->count() - 1; i >= 0; --i) {
         if (CQNBrowserView *view = ViewAt(i)) {
-            m_pHost->removeTab(i);
+            m_host->removeTab(i);
             delete view;
         }
     }
@@ -86,20 +89,21 @@ void CQNBrowserTabs::LoadTabImages()
         return;
     const int side = qMax(1, strip.height());
     for (int x = 0; x + side <= strip.width(); x += side)
-        m_tabImages.append(strip.copy(x, 0, side, side).scaled(kTabImageSide, kTabImageSide, Qt::KeepAspectRatio,
-                                                                Qt::SmoothTransformation));
+        m_tabImages.append(
+            strip.copy(x, 0, side, side)
+                .scaled(kTabImageSide, kTabImageSide, Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
 // ---- tabs -------------------------------------------------------------------
 
 CQNBrowserView *CQNBrowserTabs::AddView(bool newDocument)
 {
-    auto *view = new CQNBrowserView(this, m_pProfile, m_pHost);
+    auto *view = new CQNBrowserView(this, m_profile, m_host);
     if (newDocument)
         view->Doc().OnNewDocument();
     connect(view, &CQNBrowserView::tabChanged, this, [this, view] { UpdateTab(view); });
-    const int index = m_pHost->addTab(view, view->Doc().GetTitle());
-    m_pHost->setCurrentIndex(index);
+    const int index = m_host->addTab(view, view->Doc().GetTitle());
+    m_host->setCurrentIndex(index);
     UpdateTab(view);
     emit viewOpened(view);
     return view;
@@ -152,7 +156,7 @@ void CQNBrowserTabs::CloseView(CQNBrowserView *view)
     if (index < 0)
         return;
     view->SetClosing();
-    m_pHost->removeTab(index);
+    m_host->removeTab(index);
     view->hide();
     view->setParent(nullptr);
     // Not from inside the engine's own notice; the tabs delete it themselves
@@ -166,7 +170,7 @@ CQNBrowserView *CQNBrowserTabs::CloseNewWindowTab(CQNBrowserView *view)
     const QPointer<CQNBrowserView> opener = view->Opener();
     CloseView(view);
     if (opener && IndexOf(opener) >= 0)
-        m_pHost->setCurrentWidget(opener);
+        m_host->setCurrentWidget(opener);
     return ActiveView();
 }
 
@@ -177,17 +181,17 @@ void CQNBrowserTabs::OnTabCloseRequested(int index)
 
 CQNBrowserView *CQNBrowserTabs::ViewAt(int index) const
 {
-    return m_pHost ? qobject_cast<CQNBrowserView *>(m_pHost->widget(index)) : nullptr;
+    return m_host ? qobject_cast<CQNBrowserView *>(m_host->widget(index)) : nullptr;
 }
 
 CQNBrowserView *CQNBrowserTabs::ActiveView() const
 {
-    return m_pHost ? qobject_cast<CQNBrowserView *>(m_pHost->currentWidget()) : nullptr;
+    return m_host ? qobject_cast<CQNBrowserView *>(m_host->currentWidget()) : nullptr;
 }
 
 int CQNBrowserTabs::IndexOf(const CQNBrowserView *view) const
 {
-    return view && m_pHost ? m_pHost->indexOf(const_cast<CQNBrowserView *>(view)) : -1;
+    return view && m_host ? m_host->indexOf(const_cast<CQNBrowserView *>(view)) : -1;
 }
 
 void CQNBrowserTabs::UpdateTab(CQNBrowserView *view)
@@ -195,14 +199,14 @@ void CQNBrowserTabs::UpdateTab(CQNBrowserView *view)
     const int index = IndexOf(view);
     if (index < 0)
         return;
-    m_pHost->setTabText(index, view->Doc().GetTitle());
-    m_pHost->setTabToolTip(index, view->Doc().GetURL());
+    m_host->setTabText(index, view->Doc().GetTitle());
+    m_host->setTabToolTip(index, view->Doc().GetURL());
     QImage icon = view->GetFavicon();
     if (icon.isNull() && !m_tabImages.isEmpty())
         icon = m_tabImages.at(qMax(0, view->GetAnimationFrame()) % m_tabImages.size());
     // Without a picture of its own the tab keeps the host's.
     if (!icon.isNull())
-        m_pHost->setTabIcon(index, QIcon(QPixmap::fromImage(icon)));
+        m_host->setTabIcon(index, QIcon(QPixmap::fromImage(icon)));
 }
 
 void CQNBrowserTabs::OnCurrentChanged(int)
@@ -286,7 +290,8 @@ bool CQNBrowserTabs::IsCommandEnabled(int commandId) const
 QString CQNBrowserTabs::URLSuggestion(const QString &clipboardText)
 {
     const QString text = clipboardText.trimmed();
-    return text.contains(QLatin1String("https://")) || text.contains(QLatin1String("http://")) ? text : QString();
+    return text.contains(QLatin1String("https://")) || text.contains(QLatin1String("http://")) ? text
+                                                                                               : QString();
 }
 
 void CQNBrowserTabs::OpenURLFromClipboard()
@@ -296,7 +301,7 @@ void CQNBrowserTabs::OpenURLFromClipboard()
 
 void CQNBrowserTabs::ShowOpenURLDialog(const QString &suggestion)
 {
-    COpenURLDialog dialog(suggestion.trimmed(), m_pHost ? m_pHost->window() : nullptr);
+    COpenURLDialog dialog(suggestion.trimmed(), m_host ? m_host->window() : nullptr);
     if (dialog.exec() == QDialog::Accepted && !dialog.GetURL().isEmpty())
         OpenURL(dialog.GetURL());
 }
@@ -311,14 +316,14 @@ void CQNBrowserTabs::CopyPageAddress()
 
 void CQNBrowserTabs::ShowTabMenu(const QPoint &tabBarPos)
 {
-    const int index = m_pHost->tabBar()->tabAt(tabBarPos);
+    const int index = m_host->tabBar()->tabAt(tabBarPos);
     if (index < 0)
         return;
-    m_pHost->setCurrentIndex(index);
+    m_host->setCurrentIndex(index);
     QList<LANGUAGE_MENU_ITEM> items;
     if (!dialog_resources::Submenu(IDR_TAB_MENU, items))
         return;
-    QMenu menu(m_pHost);
+    QMenu menu(m_host);
     menu.setObjectName(QStringLiteral("tabMenu"));
     for (const LANGUAGE_MENU_ITEM &item : items) {
         if (item.kind == LANGUAGE_MENU_ITEM::Separator) {
@@ -329,7 +334,7 @@ void CQNBrowserTabs::ShowTabMenu(const QPoint &tabBarPos)
             action->setEnabled(IsCommandEnabled(command));
         }
     }
-    menu.exec(m_pHost->tabBar()->mapToGlobal(tabBarPos));
+    menu.exec(m_host->tabBar()->mapToGlobal(tabBarPos));
 }
 
 void CQNBrowserTabs::NavigateBack()
@@ -360,8 +365,8 @@ void CQNBrowserTabs::NavigateHome()
 
 CVideoParseService *CQNBrowserTabs::VideoService() const
 {
-    if (m_pVideoService)
-        return m_pVideoService;
+    if (m_videoService)
+        return m_videoService;
     return m_pFrame ? m_pFrame->VideoService() : nullptr;
 }
 
@@ -407,8 +412,7 @@ bool CQNBrowserTabs::AddDetectedVideo(int index)
 
 void CQNBrowserTabs::OnDownloadRequested(QWebEngineDownloadRequest *download)
 {
-    const QString suggested =
-        QDir(download->downloadDirectory()).filePath(download->downloadFileName());
+    const QString suggested = QDir(download->downloadDirectory()).filePath(download->downloadFileName());
     // The save dialog runs an event loop of its own, in which the request can
     // end (its page closed): it is touched afterwards only while it is there.
     const QPointer<QWebEngineDownloadRequest> request = download;

@@ -80,7 +80,7 @@ public:
     void NavigateHome();
 
     // Video detection: the parse service (null: the application's).
-    void SetVideoService(CVideoParseService *service) { m_pVideoService = service; }
+    void SetVideoService(CVideoParseService *service) { m_videoService = service; }
     CVideoParseService *VideoService() const;
     // The file types caught (null text: the application's start-up copy).
     void SetExtensionList(const QString &list) { m_strExtensions = list; }
@@ -99,9 +99,9 @@ public:
 
     // The tab images' animation frames (bitmap 517, 16 pixels each).
     int AnimationFrameCount() const { return qMax<int>(1, static_cast<int>(m_tabImages.size())); }
-    QWebEngineProfile *Profile() const { return m_pProfile; }
-    QTabWidget *Host() const { return m_pHost; }
-    int Count() const { return m_pHost ? m_pHost->count() : 0; }
+    QWebEngineProfile *Profile() const { return m_profile; }
+    QTabWidget *Host() const { return m_host; }
+    int Count() const { return m_host ? m_host->count() : 0; }
     IBrowserFrame *Frame() const { return m_pFrame; }
 
     // Calls from the views.
@@ -129,10 +129,10 @@ private:
     void LoadTabImages();
 
     IBrowserFrame *m_pFrame;
-    QPointer<QTabWidget> m_pHost;
-    QWebEngineProfile *m_pProfile;
+    QPointer<QTabWidget> m_host;
+    QWebEngineProfile *m_profile;
     CBrowserStartPages m_startPages;
-    CVideoParseService *m_pVideoService = nullptr;
+    CVideoParseService *m_videoService = nullptr;
     QString m_strExtensions;
     SavePrompt m_savePrompt;
     QList<QImage> m_tabImages;

@@ -1,11 +1,11 @@
 #include "browser/QNBrowserView.h"
 
-#include "core/PostedMessage.h"
 #include "browser/BrowserFrame.h"
 #include "browser/FileTypeCatch.h"
 #include "browser/FilterContent.h"
 #include "browser/QNBrowserPage.h"
 #include "browser/QNBrowserTabs.h"
+#include "core/PostedMessage.h"
 #include "util/LanguageText.h"
 
 #include <QAction>
@@ -17,44 +17,45 @@
 #include <QWebEngineView>
 
 CQNBrowserView::CQNBrowserView(CQNBrowserTabs *tabs, QWebEngineProfile *profile, QWidget *parent)
-    : QWidget(parent), m_pTabs(tabs)
+    : QWidget(parent)
+    , m_pTabs(tabs)
 {
-    m_pWebView = new QWebEngineView(this);
-    m_pPage = new CQNBrowserPage(profile, this);
-    m_pFilter = new CFilterContent(m_detectType, m_windowId.Get(), this);
-    m_pPage->setUrlRequestInterceptor(m_pFilter);
-    m_pWebView->setPage(m_pPage);
-    m_pWebView->setZoomFactor(1.0);
+    m_webView = new QWebEngineView(this);
+    m_page = new CQNBrowserPage(profile, this);
+    m_filter = new CFilterContent(m_detectType, m_windowId.Get(), this);
+    m_page->setUrlRequestInterceptor(m_filter);
+    m_webView->setPage(m_page);
+    m_webView->setZoomFactor(1.0);
 
     // Images, media and scripts on; media may play without a click.
-    QWebEngineSettings *settings = m_pPage->settings();
+    QWebEngineSettings *settings = m_page->settings();
     settings->setAttribute(QWebEngineSettings::AutoLoadImages, true);
     settings->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
     settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
     settings->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
 
-    m_pFindBar = new QLineEdit(this);
-    m_pFindBar->setClearButtonEnabled(true);
-    m_pFindBar->hide();
-    connect(m_pFindBar, &QLineEdit::returnPressed, this, [this] { m_pPage->findText(m_pFindBar->text()); });
+    m_findBar = new QLineEdit(this);
+    m_findBar->setClearButtonEnabled(true);
+    m_findBar->hide();
+    connect(m_findBar, &QLineEdit::returnPressed, this, [this] { m_page->findText(m_findBar->text()); });
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(m_pWebView, 1);
-    layout->addWidget(m_pFindBar);
+    layout->addWidget(m_webView, 1);
+    layout->addWidget(m_findBar);
 
-    connect(m_pPage, &QWebEnginePage::titleChanged, this, &CQNBrowserView::OnTitleChanged);
-    connect(m_pPage, &QWebEnginePage::urlChanged, this, &CQNBrowserView::OnUrlChanged);
-    connect(m_pPage, &QWebEnginePage::loadStarted, this, &CQNBrowserView::OnLoadStarted);
-    connect(m_pPage, &QWebEnginePage::loadProgress, this, &CQNBrowserView::OnLoadProgress);
-    connect(m_pPage, &QWebEnginePage::loadFinished, this, &CQNBrowserView::OnLoadFinished);
-    connect(m_pPage, &QWebEnginePage::windowCloseRequested, this, [this] {
+    connect(m_page, &QWebEnginePage::titleChanged, this, &CQNBrowserView::OnTitleChanged);
+    connect(m_page, &QWebEnginePage::urlChanged, this, &CQNBrowserView::OnUrlChanged);
+    connect(m_page, &QWebEnginePage::loadStarted, this, &CQNBrowserView::OnLoadStarted);
+    connect(m_page, &QWebEnginePage::loadProgress, this, &CQNBrowserView::OnLoadProgress);
+    connect(m_page, &QWebEnginePage::loadFinished, this, &CQNBrowserView::OnLoadFinished);
+    connect(m_page, &QWebEnginePage::windowCloseRequested, this, [this] {
         m_animation.stop();
         m_pTabs->CloseView(this);
     });
     for (QWebEnginePage::WebAction action : {QWebEnginePage::Back, QWebEnginePage::Forward})
-        connect(m_pPage->action(action), &QAction::changed, this, &CQNBrowserView::OnNavigationActionChanged);
+        connect(m_page->action(action), &QAction::changed, this, &CQNBrowserView::OnNavigationActionChanged);
 
     m_animation.setInterval(kAnimationMs);
     connect(&m_animation, &QTimer::timeout, this, &CQNBrowserView::OnAnimationTick);
@@ -67,14 +68,14 @@ CQNBrowserView::~CQNBrowserView()
     if (service && service->GetCurrentView() == this)
         service->SetCurrentView(nullptr);
     // The page goes before the profile and the filter it uses.
-    m_pWebView->setPage(nullptr);
-    delete m_pPage;
-    m_pPage = nullptr;
+    m_webView->setPage(nullptr);
+    delete m_page;
+    m_page = nullptr;
 }
 
 QWebEnginePage *CQNBrowserView::Page() const
 {
-    return m_pPage;
+    return m_page;
 }
 
 void CQNBrowserView::SetClosing()
@@ -86,7 +87,7 @@ void CQNBrowserView::SetClosing()
 
 QString CQNBrowserView::GetPageTitle() const
 {
-    return m_pPage ? m_pPage->title() : QString();
+    return m_page ? m_page->title() : QString();
 }
 
 void CQNBrowserView::OnInitialUpdate()
@@ -97,7 +98,7 @@ void CQNBrowserView::OnInitialUpdate()
 
 void CQNBrowserView::Navigate(const QString &url)
 {
-    m_pWebView->load(QUrl(url));
+    m_webView->load(QUrl(url));
 }
 
 // ---- navigation decisions ---------------------------------------------------
@@ -113,11 +114,12 @@ bool CQNBrowserView::BeforeNavigate(const QUrl &url, bool isMainFrame)
         m_detectType->store(-1);
         // The add routine may run a modal dialog: never inside the engine's
         // callback. The page is told no at once, and the add runs queued.
-        QMetaObject::invokeMethod(this, [this, address] { CatchDownload(address); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, address] { CatchDownload(address); }, Qt::QueuedConnection);
         return false;
     }
     // A new page: its own detect type, and the detected-video list starts over.
-    m_bNewWindowUnused = false;
+    m_newWindowUnused = false;
     CVideoParseService *service = m_pTabs->VideoService();
     m_detectType->store(-1);
     if (service) {
@@ -131,7 +133,7 @@ bool CQNBrowserView::BeforeNavigate(const QUrl &url, bool isMainFrame)
 void CQNBrowserView::SetOpenedForNewWindow(CQNBrowserView *opener)
 {
     m_opener = opener;
-    m_bNewWindowUnused = true;
+    m_newWindowUnused = true;
 }
 
 void CQNBrowserView::CatchDownload(const QString &url)
@@ -142,7 +144,7 @@ void CQNBrowserView::CatchDownload(const QString &url)
     // A tab opened only for this link goes, and the tab the user was on comes
     // back before the add asks anything.
     QPointer<CQNBrowserView> owner = this;
-    if (m_bNewWindowUnused)
+    if (m_newWindowUnused)
         owner = tabs->CloseNewWindowTab(this);
     IBrowserFrame *frame = tabs->Frame();
     const int taken = frame ? frame->AddDownload(url, QString()) : 0;
@@ -199,7 +201,7 @@ void CQNBrowserView::OfferRequest(QString url)
 void CQNBrowserView::OnTitleChanged(const QString &title)
 {
     m_doc.SetPageTitle(title);
-    m_doc.UpdateURL(m_pPage->url().toString());
+    m_doc.UpdateURL(m_page->url().toString());
     emit tabChanged();
 }
 
@@ -211,8 +213,8 @@ void CQNBrowserView::OnUrlChanged(const QUrl &url)
 
 void CQNBrowserView::OnLoadStarted()
 {
-    m_nProgressState = 0;
-    m_nProgressPercent = 0;
+    m_progressState = 0;
+    m_progressPercent = 0;
     if (m_favicon.isNull())
         m_animation.start();
     m_pTabs->ViewProgressChanged(this);
@@ -230,26 +232,26 @@ void CQNBrowserView::ProgressChange(int progress, int maximum, int &state, int &
 
 int CQNBrowserView::GetStatusProgress() const
 {
-    return m_nProgressState == -1 || m_nProgressState == 3 ? 0 : m_nProgressPercent;
+    return m_progressState == -1 || m_progressState == 3 ? 0 : m_progressPercent;
 }
 
 void CQNBrowserView::OnLoadProgress(int percent)
 {
-    ProgressChange(percent, 100, m_nProgressState, m_nProgressPercent);
+    ProgressChange(percent, 100, m_progressState, m_progressPercent);
     m_pTabs->ViewProgressChanged(this);
 }
 
 void CQNBrowserView::OnLoadFinished(bool)
 {
-    m_nProgressState = 3;
+    m_progressState = 3;
     // Loaded or failed, the tab's picture rests: an idle tab costs nothing.
     StopAnimation();
-    m_doc.UpdateURL(m_pPage->url().toString());
+    m_doc.UpdateURL(m_page->url().toString());
     m_pTabs->ViewProgressChanged(this);
     emit tabChanged();
     // The domain is read from the page itself; the answer comes later.
     QPointer<CQNBrowserView> self(this);
-    m_pPage->runJavaScript(QStringLiteral("document.domain"), [self](const QVariant &domain) {
+    m_page->runJavaScript(QStringLiteral("document.domain"), [self](const QVariant &domain) {
         if (self)
             self->OnDocumentDomain(domain.toString());
     });
@@ -257,9 +259,9 @@ void CQNBrowserView::OnLoadFinished(bool)
 
 void CQNBrowserView::OnDocumentDomain(const QString &domain)
 {
-    if (m_bClosing || domain == m_strFaviconDomain)
+    if (m_bClosing || domain == m_faviconDomain)
         return;
-    m_strFaviconDomain = domain;
+    m_faviconDomain = domain;
     if (domain.isEmpty() || !m_favicon.isNull())
         return;
     auto request = std::make_unique<FAVICON_REQUEST>();
@@ -268,18 +270,18 @@ void CQNBrowserView::OnDocumentDomain(const QString &domain)
     request->nViewId = m_windowId.Get();
     request->cacheFolder = CFaviconCache::GetFaviconCacheFolder();
     request->fetch = m_fetch;
-    ++m_nFaviconFetches;
+    ++m_faviconFetches;
     CFaviconFetch::Start(std::move(request));
 }
 
 void CQNBrowserView::OnNavigationActionChanged()
 {
-    const bool back = m_pPage->action(QWebEnginePage::Back)->isEnabled();
-    const bool forward = m_pPage->action(QWebEnginePage::Forward)->isEnabled();
-    if (back == m_bBackEnabled && forward == m_bForwardEnabled)
+    const bool back = m_page->action(QWebEnginePage::Back)->isEnabled();
+    const bool forward = m_page->action(QWebEnginePage::Forward)->isEnabled();
+    if (back == m_backEnabled && forward == m_forwardEnabled)
         return;
-    m_bBackEnabled = back;
-    m_bForwardEnabled = forward;
+    m_backEnabled = back;
+    m_forwardEnabled = forward;
     m_pTabs->ViewNavigationChanged(this);
 }
 
@@ -291,7 +293,7 @@ void CQNBrowserView::OnAnimationTick()
         m_animation.stop();
         return;
     }
-    m_nAnimationFrame = (m_nAnimationFrame + 1) % m_pTabs->AnimationFrameCount();
+    m_animationFrame = (m_animationFrame + 1) % m_pTabs->AnimationFrameCount();
     emit tabChanged();
 }
 
@@ -300,14 +302,14 @@ void CQNBrowserView::StopAnimation()
     if (!m_animation.isActive())
         return;
     m_animation.stop();
-    m_nAnimationFrame = 0;
+    m_animationFrame = 0;
 }
 
 void CQNBrowserView::ForgetFavicon()
 {
     m_favicon = QImage();
     m_faviconState->hasIcon = false;
-    m_strFaviconDomain.clear();
+    m_faviconDomain.clear();
     m_animation.start();
 }
 
@@ -319,7 +321,7 @@ bool CQNBrowserView::event(QEvent *event)
     if (message->Message() == CFaviconFetch::UM_FAVICON_READY) {
         const FAVICON_RESULT *result = message->Payload<FAVICON_RESULT>();
         // A late answer for a domain the tab has left is dropped.
-        if (result && !m_bClosing && result->domain == m_strFaviconDomain && m_favicon.isNull()) {
+        if (result && !m_bClosing && result->domain == m_faviconDomain && m_favicon.isNull()) {
             m_favicon = result->image;
             m_faviconState->hasIcon = true;
             m_animation.stop();
@@ -337,19 +339,19 @@ bool CQNBrowserView::event(QEvent *event)
 void CQNBrowserView::NavigateBack()
 {
     ForgetFavicon();
-    m_pPage->triggerAction(QWebEnginePage::Back);
+    m_page->triggerAction(QWebEnginePage::Back);
 }
 
 void CQNBrowserView::NavigateForward()
 {
     ForgetFavicon();
-    m_pPage->triggerAction(QWebEnginePage::Forward);
+    m_page->triggerAction(QWebEnginePage::Forward);
 }
 
 void CQNBrowserView::Reload()
 {
     ForgetFavicon();
-    m_pPage->triggerAction(QWebEnginePage::Reload);
+    m_page->triggerAction(QWebEnginePage::Reload);
 }
 
 void CQNBrowserView::NavigateHome()
@@ -360,9 +362,9 @@ void CQNBrowserView::NavigateHome()
 
 void CQNBrowserView::ShowFindBar()
 {
-    m_pFindBar->show();
-    m_pFindBar->setFocus();
-    m_pFindBar->selectAll();
+    m_findBar->show();
+    m_findBar->setFocus();
+    m_findBar->selectAll();
 }
 
 namespace {
@@ -386,19 +388,19 @@ bool CQNBrowserView::OnCommand(int commandId)
 {
     for (const EDIT_COMMAND &command : kEditCommands) {
         if (command.id == commandId) {
-            m_pPage->triggerAction(command.action);
+            m_page->triggerAction(command.action);
             return true;
         }
     }
     switch (commandId) {
     case ID_BACK:
-        m_pPage->triggerAction(QWebEnginePage::Back);
+        m_page->triggerAction(QWebEnginePage::Back);
         return true;
     case ID_FORWARD:
-        m_pPage->triggerAction(QWebEnginePage::Forward);
+        m_page->triggerAction(QWebEnginePage::Forward);
         return true;
     case ID_RELOAD:
-        m_pPage->triggerAction(QWebEnginePage::Reload);
+        m_page->triggerAction(QWebEnginePage::Reload);
         return true;
     case ID_HOME:
         Navigate(m_pTabs->GetHomeURL());
@@ -417,13 +419,13 @@ bool CQNBrowserView::IsCommandEnabled(int commandId) const
 {
     for (const EDIT_COMMAND &command : kEditCommands) {
         if (command.id == commandId)
-            return m_pPage->action(command.action)->isEnabled();
+            return m_page->action(command.action)->isEnabled();
     }
     switch (commandId) {
     case ID_BACK:
-        return m_bBackEnabled;
+        return m_backEnabled;
     case ID_FORWARD:
-        return m_bForwardEnabled;
+        return m_forwardEnabled;
     case ID_RELOAD:
     case ID_HOME:
     case ID_FIND:

@@ -55,7 +55,7 @@ public:
 
     CQNBrowserDoc &Doc() { return m_doc; }
     const CQNBrowserDoc &Doc() const { return m_doc; }
-    QWebEngineView *WebView() const { return m_pWebView; }
+    QWebEngineView *WebView() const { return m_webView; }
     QWebEnginePage *Page() const;
     uint32_t WindowId() const { return m_windowId.Get(); }
 
@@ -74,23 +74,23 @@ public:
     bool IsCommandEnabled(int commandId) const;
 
     // Progress: -1 before the first report, then 0 to 3; 3 when complete.
-    int GetProgressState() const { return m_nProgressState; }
-    int GetProgressPercent() const { return m_nProgressPercent; }
+    int GetProgressState() const { return m_progressState; }
+    int GetProgressPercent() const { return m_progressPercent; }
     // The percent the status bar shows: 0 while not loading.
     int GetStatusProgress() const;
     // (progress, maximum) -> state and percent; a zero maximum or negative
     // progress sets the percent to 0 and keeps the state.
     static void ProgressChange(int progress, int maximum, int &state, int &percent);
 
-    bool CanGoBack() const { return m_bBackEnabled; }
-    bool CanGoForward() const { return m_bForwardEnabled; }
+    bool CanGoBack() const { return m_backEnabled; }
+    bool CanGoForward() const { return m_forwardEnabled; }
     // The tab's icon: the favicon, else the current frame of the animation.
     QImage GetFavicon() const { return m_favicon; }
-    int GetAnimationFrame() const { return m_nAnimationFrame; }
+    int GetAnimationFrame() const { return m_animationFrame; }
     bool IsAnimating() const { return m_animation.isActive(); }
-    QString GetFaviconDomain() const { return m_strFaviconDomain; }
+    QString GetFaviconDomain() const { return m_faviconDomain; }
     int GetDetectType() const { return m_detectType->load(); }
-    CFilterContent *Filter() const { return m_pFilter; }
+    CFilterContent *Filter() const { return m_filter; }
 
     // The tab frame sets it just before the tab goes.
     void SetClosing();
@@ -113,7 +113,7 @@ public:
     // The fetch of a domain's favicon (tests replace the network side).
     void SetFaviconFetcher(CFaviconCache::Fetcher fetch) { m_fetch = std::move(fetch); }
     // Favicon fetches started so far.
-    int FaviconFetchCount() const { return m_nFaviconFetches; }
+    int FaviconFetchCount() const { return m_faviconFetches; }
 
 signals:
     // Title, address or icon changed: the tab strip shows them again.
@@ -138,25 +138,25 @@ private:
     void ShowFindBar();
 
     QPointer<CQNBrowserTabs> m_pTabs; // the tabs may go first at exit
-    CWindowId m_windowId{this};
+    CWindowId m_windowId {this};
     CQNBrowserDoc m_doc;
-    QWebEngineView *m_pWebView = nullptr;
-    CQNBrowserPage *m_pPage = nullptr;
-    CFilterContent *m_pFilter = nullptr;
-    QLineEdit *m_pFindBar = nullptr;
+    QWebEngineView *m_webView = nullptr;
+    CQNBrowserPage *m_page = nullptr;
+    CFilterContent *m_filter = nullptr;
+    QLineEdit *m_findBar = nullptr;
     std::shared_ptr<std::atomic<int>> m_detectType = std::make_shared<std::atomic<int>>(-1);
     std::shared_ptr<FAVICON_STATE> m_faviconState = std::make_shared<FAVICON_STATE>();
     CFaviconCache::Fetcher m_fetch = &CFaviconCache::HttpFetch;
-    int m_nProgressState = -1;
-    int m_nProgressPercent = 0;
-    bool m_bBackEnabled = false;
-    bool m_bForwardEnabled = false;
+    int m_progressState = -1;
+    int m_progressPercent = 0;
+    bool m_backEnabled = false;
+    bool m_forwardEnabled = false;
     bool m_bClosing = false;
-    QPointer<CQNBrowserView> m_opener;  // the user's tab, for a new window's tab
-    bool m_bNewWindowUnused = false;    // a new window's tab that has shown no page yet
+    QPointer<CQNBrowserView> m_opener; // the user's tab, for a new window's tab
+    bool m_newWindowUnused = false;    // a new window's tab that has shown no page yet
     QImage m_favicon;
-    QString m_strFaviconDomain;
-    int m_nAnimationFrame = -1;
-    int m_nFaviconFetches = 0;
+    QString m_faviconDomain;
+    int m_animationFrame = -1;
+    int m_faviconFetches = 0;
     QTimer m_animation;
 };

@@ -42,7 +42,8 @@ bool CAppProfile::WriteBinary(const QString &section, const QString &entry, cons
     platform::HKEY key = OpenSection(section, true);
     if (!key)
         return false;
-    const bool ok = platform::RegSetValue(key, entry, platform::REG_BINARY, bytes.constData(), quint32(bytes.size()))
+    const bool ok =
+        platform::RegSetValue(key, entry, platform::REG_BINARY, bytes.constData(), quint32(bytes.size()))
         == platform::ERROR_SUCCESS;
     platform::RegCloseKey(key);
     return ok;
@@ -69,7 +70,8 @@ bool CAppProfile::WriteDword(const QString &section, const QString &entry, quint
     platform::HKEY key = OpenSection(section, true);
     if (!key)
         return false;
-    const bool ok = platform::RegSetValue(key, entry, platform::REG_DWORD, &value, sizeof value) == platform::ERROR_SUCCESS;
+    const bool ok = platform::RegSetValue(key, entry, platform::REG_DWORD, &value, sizeof value)
+        == platform::ERROR_SUCCESS;
     platform::RegCloseKey(key);
     return ok;
 }

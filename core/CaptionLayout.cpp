@@ -132,7 +132,8 @@ CAPTION_LAYOUT LayoutCaption(const CAPTION_LAYOUT_INPUT &in)
     if (!placed) {
         // Anchored so that the group starts where it would end with the least
         // search box; the search box then hides by the rule below.
-        PlaceRightGroup(in, sizes, GroupNeed(sizes) + RightOf(r[CAPTION_DOWNLOAD_SIDE]) - (kSearchBoxWidth - least),
+        PlaceRightGroup(in, sizes,
+                        GroupNeed(sizes) + RightOf(r[CAPTION_DOWNLOAD_SIDE]) - (kSearchBoxWidth - least),
                         least, out);
         out.bAnchored = true;
     }

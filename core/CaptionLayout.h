@@ -55,8 +55,8 @@ struct CAPTION_LAYOUT_INPUT
     // (logo, drop-downs) or in smaller letters (mode switch); empty for the
     // others and where a control cannot.
     std::array<QSize, kCaptionControlCount> compactSizes;
-    QRect caption;         // the caption's rectangle in window coordinates
-    int nWindowWidth = 0;  // width of the hosting window
+    QRect caption;        // the caption's rectangle in window coordinates
+    int nWindowWidth = 0; // width of the hosting window
     bool bMaximized = false;
     int nRunningCount = 0; // downloads in progress: the counter shows only when not 0
     // The search box narrows no further than this (its hint shows whole);
@@ -66,11 +66,11 @@ struct CAPTION_LAYOUT_INPUT
 
 struct CAPTION_LAYOUT
 {
-    CAPTION_RECTS rects;     // full control rectangles, window coordinates
-    CAPTION_FLAGS visible;   // which controls draw and can be hit
-    CAPTION_FLAGS compact{}; // which controls show in their smaller form
-    int nSearchWidth = 0;    // width the search box got
-    bool bAnchored = false;  // the right-hand group starts after the mode switch (too narrow a window)
+    CAPTION_RECTS rects;      // full control rectangles, window coordinates
+    CAPTION_FLAGS visible;    // which controls draw and can be hit
+    CAPTION_FLAGS compact {}; // which controls show in their smaller form
+    int nSearchWidth = 0;     // width the search box got
+    bool bAnchored = false;   // the right-hand group starts after the mode switch (too narrow a window)
 };
 
 // Window buttons along the top right; menu bar, navigation and mode switch at the

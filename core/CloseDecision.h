@@ -10,8 +10,8 @@ struct CLOSE_INPUT
     uint32_t ExitPrompt = 0;       // ask before quitting with running downloads
     bool bQuitting = false;        // the user chose Exit (not the close button)
     bool bRunningJobs = false;
-    bool bTray = false;            // a hidden program needs a tray icon to come back
-    bool bAlwaysAsk = false;       // the exit message asks about running jobs whatever ExitPrompt says
+    bool bTray = false;      // a hidden program needs a tray icon to come back
+    bool bAlwaysAsk = false; // the exit message asks about running jobs whatever ExitPrompt says
 };
 
 enum class CLOSE_ACTION {

@@ -33,7 +33,11 @@ QString SafeName(QString name)
 
 } // namespace
 
-CDownloadAdder::CDownloadAdder(CQNDownloadDoc &doc, IAddDownloadHost &host) : m_doc(doc), m_host(host) {}
+CDownloadAdder::CDownloadAdder(CQNDownloadDoc &doc, IAddDownloadHost &host)
+    : m_doc(doc)
+    , m_host(host)
+{
+}
 
 int32_t CDownloadAdder::StatusForStartSetting(uint32_t startSetting)
 {
@@ -53,8 +57,8 @@ int CDownloadAdder::AddWithSettings(const QString &url, const QString &fileName,
     return AddDownload(url, fileName, download.OnStartDL, cookie, download.StartSetting);
 }
 
-int CDownloadAdder::AddDownload(const QString &url, const QString &fileName, uint32_t silent, const QString &cookie,
-                                uint32_t startSetting, uint32_t *pURLID)
+int CDownloadAdder::AddDownload(const QString &url, const QString &fileName, uint32_t silent,
+                                const QString &cookie, uint32_t startSetting, uint32_t *pURLID)
 {
     NEW_DOWNLOAD_VALUES values;
     values.strURL = url.trimmed();
@@ -80,7 +84,8 @@ int CDownloadAdder::AddDownload(const QString &url, const QString &fileName, uin
         values.nStartSetting = startSetting;
         values.nPriority = download.DefaultPriority;
         values.nConnections = connection.ConcurrentConnections;
-        GetCategoryFolderForFile(m_doc.CategoryFolders(), values.strFileName, values.strFolder, values.nCategoryID);
+        GetCategoryFolderForFile(m_doc.CategoryFolders(), values.strFileName, values.strFolder,
+                                 values.nCategoryID);
     } else {
         if (!m_host.RunNewDownloadDialog(values))
             return ADD_NOTHING;
@@ -191,7 +196,8 @@ QStringList CDownloadAdder::SplitPastedURLs(const QString &text)
 {
     QString joined = text;
     for (QChar &c : joined) {
-        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QLatin1Char('\t') || c == QLatin1Char(' '))
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QLatin1Char('\t')
+            || c == QLatin1Char(' '))
             c = QLatin1Char('|');
     }
     joined = joined.trimmed();

@@ -7,21 +7,37 @@ namespace {
 
 // Types by name and by content; a type that inherits one of these counts too.
 const char *const kRunnableTypes[] = {
-    "application/x-executable", "application/x-sharedlib", "application/x-pie-executable",
-    "application/x-shellscript", "application/x-executable-script", "application/x-desktop",
-    "application/x-ms-dos-executable", "application/x-msdownload", "application/x-msi",
-    "application/x-perl", "text/x-perl", "application/x-python", "text/x-python", "text/x-python3",
-    "application/x-ruby", "application/x-java-archive", "application/vnd.appimage",
-    "application/vnd.debian.binary-package", "application/x-deb", "application/x-rpm",
-    "application/x-redhat-package-manager", "application/vnd.flatpak", "application/vnd.flatpak.ref",
-    "application/vnd.snap", "application/x-snap",
+    "application/x-executable",
+    "application/x-sharedlib",
+    "application/x-pie-executable",
+    "application/x-shellscript",
+    "application/x-executable-script",
+    "application/x-desktop",
+    "application/x-ms-dos-executable",
+    "application/x-msdownload",
+    "application/x-msi",
+    "application/x-perl",
+    "text/x-perl",
+    "application/x-python",
+    "text/x-python",
+    "text/x-python3",
+    "application/x-ruby",
+    "application/x-java-archive",
+    "application/vnd.appimage",
+    "application/vnd.debian.binary-package",
+    "application/x-deb",
+    "application/x-rpm",
+    "application/x-redhat-package-manager",
+    "application/vnd.flatpak",
+    "application/vnd.flatpak.ref",
+    "application/vnd.snap",
+    "application/x-snap",
 };
 
 // Names the desktop may run whatever their content says.
 const char *const kRunnableSuffixes[] = {
-    "desktop", "sh", "bash", "zsh", "csh", "ksh", "fish", "py", "pl", "rb", "run", "bin",
-    "appimage", "jar", "exe", "msi", "com", "bat", "cmd", "deb", "rpm", "snap", "flatpak",
-    "flatpakref",
+    "desktop",  "sh",  "bash", "zsh", "csh", "ksh", "fish", "py",  "pl",  "rb",   "run",     "bin",
+    "appimage", "jar", "exe",  "msi", "com", "bat", "cmd",  "deb", "rpm", "snap", "flatpak", "flatpakref",
 };
 
 bool HasRunnableSuffix(const QFileInfo &info)
@@ -52,8 +68,8 @@ bool CDownloadOpenRule::IsRunnable(const QString &path)
         return true;
     const QMimeDatabase db;
     // By content and by name: a script renamed to .txt still starts with "#!".
-    return IsRunnableType(db.mimeTypeForFile(path, QMimeDatabase::MatchContent)) ||
-           IsRunnableType(db.mimeTypeForFile(path, QMimeDatabase::MatchExtension));
+    return IsRunnableType(db.mimeTypeForFile(path, QMimeDatabase::MatchContent))
+        || IsRunnableType(db.mimeTypeForFile(path, QMimeDatabase::MatchExtension));
 }
 
 QString CDownloadOpenRule::OpenTarget(const QString &path, bool bFolder)

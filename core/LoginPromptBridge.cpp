@@ -31,7 +31,9 @@ struct CLoginPromptBridge::CORE
 };
 
 CLoginPromptBridge::CLoginPromptBridge(ILoginPromptFactory &prompts, QObject *parent)
-    : QObject(parent), m_prompts(prompts), m_core(std::make_shared<CORE>())
+    : QObject(parent)
+    , m_prompts(prompts)
+    , m_core(std::make_shared<CORE>())
 {
 }
 
@@ -45,7 +47,7 @@ bool CLoginPromptBridge::AskLogin(const QString &site, const QString &url, QStri
 {
     const std::shared_ptr<CORE> core = m_core;
     auto request = std::make_shared<REQUEST>();
-    request->asked = LOGIN_PROMPT{site, url, user, password};
+    request->asked = LOGIN_PROMPT {site, url, user, password};
     {
         std::lock_guard<std::mutex> guard(core->lock);
         if (core->bClosed)
@@ -95,20 +97,21 @@ void CLoginPromptBridge::Show(const std::shared_ptr<REQUEST> &request)
     // Listed before it opens: a prompt may be answered while it opens.
     m_core->open.push_back(request);
     const std::shared_ptr<CORE> core = m_core;
-    request->prompt = m_prompts.OpenPrompt(request->asked, [core, request](bool bOK, const QString &user,
-                                                                            const QString &password) {
-        {
-            std::lock_guard<std::mutex> guard(core->lock);
-            if (!request->bDone) {
-                request->bDone = true;
-                request->bOK = bOK;
-                request->strUser = user;
-                request->strPassword = password;
-            }
-        }
-        core->answered.notify_all();
-        std::erase(core->open, request);
-    });
+    request->prompt =
+        m_prompts.OpenPrompt(request->asked,
+                             [core, request](bool bOK, const QString &user, const QString &password) {
+                                 {
+                                     std::lock_guard<std::mutex> guard(core->lock);
+                                     if (!request->bDone) {
+                                         request->bDone = true;
+                                         request->bOK = bOK;
+                                         request->strUser = user;
+                                         request->strPassword = password;
+                                     }
+                                 }
+                                 core->answered.notify_all();
+                                 std::erase(core->open, request);
+                             });
 }
 
 void CLoginPromptBridge::CloseRequest(const std::shared_ptr<REQUEST> &request)

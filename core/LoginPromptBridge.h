@@ -10,9 +10,9 @@
 // meets a login request posts it to the UI thread and waits in short slices,
 // checking its cancel flag: the UI thread opens the prompt through the
 // windows' factory, window-modal (never a nested loop per request, so several
-// prompts can be open at once), and answers when it closes. A stop of the download ends the wait and closes the
-// prompt; Close() (exit) ends every wait. The UI thread never waits for a
-// connection thread here. Passwords are never traced.
+// prompts can be open at once), and answers when it closes. A stop of the download ends the wait and closes
+// the prompt; Close() (exit) ends every wait. The UI thread never waits for a connection thread here.
+// Passwords are never traced.
 //
 // It must outlive every job that may ask it: the owner of the document keeps
 // it until the document has closed.

@@ -86,7 +86,12 @@ COMMAND_ROUTE CMainFrameCommands::Route(int nCommand)
             return {route.target, route.nArg};
     }
     switch (nCommand) {
-    case SC_SIZE: case SC_MOVE: case SC_MINIMIZE: case SC_MAXIMIZE: case SC_CLOSE: case SC_RESTORE:
+    case SC_SIZE:
+    case SC_MOVE:
+    case SC_MINIMIZE:
+    case SC_MAXIMIZE:
+    case SC_CLOSE:
+    case SC_RESTORE:
         return {MAIN_TARGET::SystemCommand, nCommand};
     default:
         break;

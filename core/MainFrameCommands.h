@@ -9,20 +9,20 @@
 // that the whole table is tested as a table. The window keeps one handler per
 // target and calls it with the route's argument.
 enum class MAIN_TARGET {
-    None,                // not a command of this window
-    ListView,            // the list view's own command (argument: the command)
-    Priority,            // argument: the priority 0..5
-    ReloadList,          // the list again for the current filter
-    TogglePane,          // argument: the pane command 32773..32777
+    None,       // not a command of this window
+    ListView,   // the list view's own command (argument: the command)
+    Priority,   // argument: the priority 0..5
+    ReloadList, // the list again for the current filter
+    TogglePane, // argument: the pane command 32773..32777
     ResetLayout,
-    MoveToCategory,      // argument: the category id
+    MoveToCategory, // argument: the category id
     NewCategory,
     EditCategory,
     DeleteCategory,
     OpenCategoryFolder,
     NewFromClipboard,
     PasteURLs,
-    DetectedVideo,       // argument: the index of the detected video
+    DetectedVideo, // argument: the index of the detected video
     ExportList,
     ImportList,
     BatchDialog,
@@ -31,19 +31,19 @@ enum class MAIN_TARGET {
     CheckUpdate,
     CustomiseBars,
     DropWindow,
-    Skin,                // argument: the skin 0..2
-    Language,            // argument: the language command
+    Skin,     // argument: the skin 0..2
+    Language, // argument: the language command
     SearchPortal,
-    SearchType,          // argument: 0 web, 1 video
+    SearchType, // argument: 0 web, 1 video
     ClearSearchHistory,
-    StartLink,           // argument: the start-page link 1..15
+    StartLink, // argument: the start-page link 1..15
     ClearDetectedVideos,
-    OpenAddress,         // the web address of text 328
-    WebPage,             // argument: the text id of the web address to open
+    OpenAddress, // the web address of text 328
+    WebPage,     // argument: the text id of the web address to open
     About,
     Restore,
     Exit,
-    SystemCommand,       // argument: the SC_* value
+    SystemCommand, // argument: the SC_* value
 };
 
 struct COMMAND_ROUTE

@@ -19,7 +19,9 @@ constexpr unsigned int kTextNoSpeed = 168;
 
 QString CMainStatusTexts::FormatLocalTime(time_t when)
 {
-    struct tm local {};
+    struct tm local
+    {
+    };
     if (!localtime_r(&when, &local))
         return QString();
     char buffer[64] = {};
@@ -29,7 +31,8 @@ QString CMainStatusTexts::FormatLocalTime(time_t when)
 
 QString CMainStatusTexts::ClockPane(time_t now)
 {
-    return CLanguageText::Load(kTextClock) + QStringLiteral(": [") + FormatLocalTime(now) + QStringLiteral("]");
+    return CLanguageText::Load(kTextClock) + QStringLiteral(": [") + FormatLocalTime(now)
+        + QStringLiteral("]");
 }
 
 QString CMainStatusTexts::SchedulePane(bool bStart, qint64 when, bool bArmed, time_t now)
@@ -46,8 +49,8 @@ QString CMainStatusTexts::SpeedPane(bool bHasSpeed, quint64 bytesPerSecond)
 {
     if (!bHasSpeed || bytesPerSecond == 0)
         return CLanguageText::Load(kTextSpeed) + CLanguageText::Load(kTextNoSpeed);
-    return CLanguageText::Load(kTextSpeed) + QStringLiteral(" [") + FormatByteSize(qint64(bytesPerSecond), true)
-        + QStringLiteral(" ]");
+    return CLanguageText::Load(kTextSpeed) + QStringLiteral(" [")
+        + FormatByteSize(qint64(bytesPerSecond), true) + QStringLiteral(" ]");
 }
 
 QStringList CMainStatusTexts::WidestTexts(int nPane, time_t now)

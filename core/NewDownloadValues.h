@@ -10,14 +10,14 @@ struct NEW_DOWNLOAD_VALUES
 {
     QString strURL;
     QString strFileName;
-    QString strFolder;  // empty after OK: the caller takes "DownloadDir"
+    QString strFolder; // empty after OK: the caller takes "DownloadDir"
     QString strComment;
     uint32_t nCategoryID = 0; // 0: none
     bool bLogin = false;
     QString strUserName;
-    QString strPassword; // never traced
-    uint32_t nConnections = 0; // 1-10; 0 before the dialog: "ConcurrentConnections"
-    uint32_t nPriority = 2;    // 0-4, 5 = not set
+    QString strPassword;        // never traced
+    uint32_t nConnections = 0;  // 1-10; 0 before the dialog: "ConcurrentConnections"
+    uint32_t nPriority = 2;     // 0-4, 5 = not set
     uint32_t nStartSetting = 1; // 1 start now, 2 add only, 3 schedule
     // The streaming values.
     uint32_t bLiveStopOnConnectLost = 1;

@@ -9,11 +9,16 @@
 QString NotifierSoundFor(const SOUNDS_OPTIONS &sounds, int32_t nStatus)
 {
     switch (nStatus) {
-    case STATUS_COMPLETED: return sounds.DownloadCompletedSndEn ? sounds.DownloadComplete : QString();
-    case STATUS_FAILED: return sounds.DownloadFailedSndEn ? sounds.DownloadFailed : QString();
-    case STATUS_NOT_STARTED: return sounds.DownloadAddedSndEn ? sounds.DownloadAdded : QString();
-    case STATUS_CONNECTING: return sounds.DownloadStartedSndEn ? sounds.DownloadStarted : QString();
-    default: return QString();
+    case STATUS_COMPLETED:
+        return sounds.DownloadCompletedSndEn ? sounds.DownloadComplete : QString();
+    case STATUS_FAILED:
+        return sounds.DownloadFailedSndEn ? sounds.DownloadFailed : QString();
+    case STATUS_NOT_STARTED:
+        return sounds.DownloadAddedSndEn ? sounds.DownloadAdded : QString();
+    case STATUS_CONNECTING:
+        return sounds.DownloadStartedSndEn ? sounds.DownloadStarted : QString();
+    default:
+        return QString();
     }
 }
 

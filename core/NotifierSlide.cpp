@@ -18,10 +18,14 @@ QPoint CNotifierSlide::StartPosition(Side side, const QRect &work, const QSize &
     const int right = work.left() + work.width();
     const int bottom = work.top() + work.height();
     switch (side) {
-    case Right: return {right, bottom - popup.height()};
-    case Left: return {work.left() - popup.width(), bottom - popup.height()};
-    case Top: return {right - popup.width(), work.top() - popup.height()};
-    case Bottom: break;
+    case Right:
+        return {right, bottom - popup.height()};
+    case Left:
+        return {work.left() - popup.width(), bottom - popup.height()};
+    case Top:
+        return {right - popup.width(), work.top() - popup.height()};
+    case Bottom:
+        break;
     }
     return {right - popup.width(), bottom};
 }
@@ -38,10 +42,14 @@ QPoint CNotifierSlide::ShownPosition() const
     const int right = m_work.left() + m_work.width();
     const int bottom = m_work.top() + m_work.height();
     switch (m_side) {
-    case Right: return {right - m_size.width(), m_pos.y()};
-    case Left: return {m_work.left(), m_pos.y()};
-    case Top: return {m_pos.x(), m_work.top()};
-    case Bottom: break;
+    case Right:
+        return {right - m_size.width(), m_pos.y()};
+    case Left:
+        return {m_work.left(), m_pos.y()};
+    case Top:
+        return {m_pos.x(), m_work.top()};
+    case Bottom:
+        break;
     }
     return {m_pos.x(), bottom - m_size.height()};
 }
@@ -125,10 +133,26 @@ void CNotifierSlide::OnTimer(int nTimer)
         m_state = SlidingIn;
         bool moving = true;
         switch (m_side) {
-        case Top: moving = m_pos.y() - m_start.y() < m_size.height(); if (moving) m_pos.ry() += kStep; break;
-        case Left: moving = m_pos.x() - m_start.x() < m_size.width(); if (moving) m_pos.rx() += kStep; break;
-        case Right: moving = m_pos.x() > m_start.x() - m_size.width(); if (moving) m_pos.rx() -= kStep; break;
-        case Bottom: moving = m_pos.y() > m_start.y() - m_size.height(); if (moving) m_pos.ry() -= kStep; break;
+        case Top:
+            moving = m_pos.y() - m_start.y() < m_size.height();
+            if (moving)
+                m_pos.ry() += kStep;
+            break;
+        case Left:
+            moving = m_pos.x() - m_start.x() < m_size.width();
+            if (moving)
+                m_pos.rx() += kStep;
+            break;
+        case Right:
+            moving = m_pos.x() > m_start.x() - m_size.width();
+            if (moving)
+                m_pos.rx() -= kStep;
+            break;
+        case Bottom:
+            moving = m_pos.y() > m_start.y() - m_size.height();
+            if (moving)
+                m_pos.ry() -= kStep;
+            break;
         }
         if (moving) {
             Place();
@@ -147,10 +171,26 @@ void CNotifierSlide::OnTimer(int nTimer)
         m_state = SlidingOut;
         bool moving = true;
         switch (m_side) {
-        case Top: moving = m_pos.y() > m_start.y(); if (moving) m_pos.ry() -= kStep; break;
-        case Left: moving = m_pos.x() > m_start.x(); if (moving) m_pos.rx() -= kStep; break;
-        case Right: moving = m_pos.x() < m_start.x(); if (moving) m_pos.rx() += kStep; break;
-        case Bottom: moving = m_pos.y() < m_start.y(); if (moving) m_pos.ry() += kStep; break;
+        case Top:
+            moving = m_pos.y() > m_start.y();
+            if (moving)
+                m_pos.ry() -= kStep;
+            break;
+        case Left:
+            moving = m_pos.x() > m_start.x();
+            if (moving)
+                m_pos.rx() -= kStep;
+            break;
+        case Right:
+            moving = m_pos.x() < m_start.x();
+            if (moving)
+                m_pos.rx() += kStep;
+            break;
+        case Bottom:
+            moving = m_pos.y() < m_start.y();
+            if (moving)
+                m_pos.ry() += kStep;
+            break;
         }
         if (moving) {
             Place();
@@ -160,6 +200,7 @@ void CNotifierSlide::OnTimer(int nTimer)
         }
         break;
     }
-    default: break;
+    default:
+        break;
     }
 }

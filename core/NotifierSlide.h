@@ -18,9 +18,9 @@ public:
     virtual void ShowWindow() = 0;
     virtual void HideWindow() = 0;
     virtual void Redraw() = 0;
-    virtual QRect WorkArea() const = 0;   // the screen less its panels
+    virtual QRect WorkArea() const = 0; // the screen less its panels
     virtual QSize ScreenSize() const = 0;
-    virtual int StayMs() const = 0;       // NotificationShowDelay x 1000; 0: until clicked
+    virtual int StayMs() const = 0; // NotificationShowDelay x 1000; 0: until clicked
 };
 
 // The texts of a notice; all empty make the general notice (caption and
@@ -43,7 +43,10 @@ public:
     enum Timer { TimerSlideIn = 1, TimerStay = 2, TimerSlideOut = 3 };
     static constexpr int kStep = 2;
 
-    explicit CNotifierSlide(INotifierHost &host) : m_host(host) {}
+    explicit CNotifierSlide(INotifierHost &host)
+        : m_host(host)
+    {
+    }
 
     // The popup's size (the skin's).
     void SetSize(const QSize &size) { m_size = size; }

@@ -7,7 +7,10 @@ QEvent::Type CPostedMessage::EventType()
 }
 
 CPostedMessage::CPostedMessage(uint32_t nMessage, quint64 wParam, qint64 lParam)
-    : QEvent(EventType()), m_nMessage(nMessage), m_wParam(wParam), m_lParam(lParam)
+    : QEvent(EventType())
+    , m_nMessage(nMessage)
+    , m_wParam(wParam)
+    , m_lParam(lParam)
 {
 }
 

@@ -21,17 +21,15 @@ public:
     quint64 WParam() const { return m_wParam; }
     qint64 LParam() const { return m_lParam; }
 
-    template <typename T>
-    void SetPayload(std::unique_ptr<T> value)
+    template <typename T> void SetPayload(std::unique_ptr<T> value)
     {
         m_payload = std::make_unique<Holder<T>>(std::move(value));
     }
     // The payload when it is a T, else null.
-    template <typename T>
-    T *Payload() const
+    template <typename T> T *Payload() const
     {
-        auto *holder = m_payload && m_payload->Type() == typeid(T) ? static_cast<Holder<T> *>(m_payload.get())
-                                                                   : nullptr;
+        auto *holder =
+            m_payload && m_payload->Type() == typeid(T) ? static_cast<Holder<T> *>(m_payload.get()) : nullptr;
         return holder ? holder->value.get() : nullptr;
     }
 
@@ -41,10 +39,12 @@ private:
         virtual ~HolderBase() = default;
         virtual const std::type_info &Type() const = 0;
     };
-    template <typename T>
-    struct Holder : HolderBase
+    template <typename T> struct Holder : HolderBase
     {
-        explicit Holder(std::unique_ptr<T> v) : value(std::move(v)) {}
+        explicit Holder(std::unique_ptr<T> v)
+            : value(std::move(v))
+        {
+        }
         const std::type_info &Type() const override { return typeid(T); }
         std::unique_ptr<T> value;
     };

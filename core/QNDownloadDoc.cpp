@@ -12,20 +12,23 @@
 
 #include <exception>
 
-CQNDownloadDoc::CQNDownloadDoc() : CQNDownloadDoc(OPTIONS{}) {}
+CQNDownloadDoc::CQNDownloadDoc()
+    : CQNDownloadDoc(OPTIONS {})
+{
+}
 
 CQNDownloadDoc::CQNDownloadDoc(const OPTIONS &options)
-    : m_categoryFolders(m_store, m_settings),
-      m_pAccounts(options.pAccounts),
-      m_binding(m_store, m_settings),
-      m_factory(m_store, m_settings),
-      m_downloadService(m_binding, m_factory),
-      m_alarmService(options.pClock ? *options.pClock : SystemWallClock()),
-      m_scheduledDownloads(m_downloadService, m_binding),
-      m_scheduler(m_alarmService, m_settings, m_scheduledDownloads),
-      m_pageResolver(options.pVideo),
-      m_listSource(std::make_shared<CStoreListSource>(m_store)),
-      m_listService(m_listSource)
+    : m_categoryFolders(m_store, m_settings)
+    , m_pAccounts(options.pAccounts)
+    , m_binding(m_store, m_settings)
+    , m_factory(m_store, m_settings)
+    , m_downloadService(m_binding, m_factory)
+    , m_alarmService(options.pClock ? *options.pClock : SystemWallClock())
+    , m_scheduledDownloads(m_downloadService, m_binding)
+    , m_scheduler(m_alarmService, m_settings, m_scheduledDownloads)
+    , m_pageResolver(options.pVideo)
+    , m_listSource(std::make_shared<CStoreListSource>(m_store))
+    , m_listService(m_listSource)
 {
     m_settings.SetDefaults();
     m_store.Init();

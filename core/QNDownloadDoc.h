@@ -40,11 +40,11 @@ class CQNDownloadDoc : public IDeleteProgressSink
 public:
     struct OPTIONS
     {
-        QString strDataFolder;                     // empty: the store's default folder
-        CAccountStore *pAccounts = nullptr;        // the application's site accounts
+        QString strDataFolder;                      // empty: the store's default folder
+        CAccountStore *pAccounts = nullptr;         // the application's site accounts
         const CVideoParseService *pVideo = nullptr; // the application's parse service
         IAuthPrompt *pPrompt = nullptr;             // the login prompt; it outlives the jobs
-        IWallClock *pClock = nullptr;              // null: the system clock (tests set their own)
+        IWallClock *pClock = nullptr;               // null: the system clock (tests set their own)
     };
 
     CQNDownloadDoc();
@@ -140,7 +140,7 @@ private:
     std::shared_ptr<CStoreListSource> m_listSource;
     CListService m_listService;
 
-    std::atomic<uint32_t> m_nDeleteProgressWindow{0};
+    std::atomic<uint32_t> m_nDeleteProgressWindow {0};
     bool m_bStoreOpen = false;
     QString m_strStoreError;
     bool m_bOpened = false; // nothing runs to be stopped before OnNewDocument

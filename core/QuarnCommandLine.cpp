@@ -65,8 +65,7 @@ void CQuarnCommandLine::ParseCommandLine(const QStringList &arguments, const QSt
         } else if (const auto utf8 = parser.GetSwitchValue(QStringLiteral("TITLE-UTF8"))) {
             m_strTitleWCHAR = CTitleDecoder::FromUtf8(*utf8);
             platform::TraceSink::Write(
-                QStringLiteral("CQuarnCommandLine::ParseCommandLine-2-%1\r\n")
-                    .arg(m_strTitleWCHAR));
+                QStringLiteral("CQuarnCommandLine::ParseCommandLine-2-%1\r\n").arg(m_strTitleWCHAR));
         }
     }
     if (const auto cookiePath = parser.GetSwitchValue(QStringLiteral("cookie"))) {

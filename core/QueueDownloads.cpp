@@ -3,7 +3,6 @@
 #include "engine/jobs/DownloadService.h"
 #include "engine/jobs/JobTaskInfo.h"
 
-
 int QueueStoredDownloads(CDownloadStore &store, CDownloadService &service, const CSettings &settings,
                          const std::vector<uint32_t> &ids)
 {

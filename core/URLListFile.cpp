@@ -31,7 +31,10 @@ bool IsSoundLine(const QString &line)
 class LineCollector
 {
 public:
-    explicit LineCollector(URL_LIST_READ &result) : m_result(result) {}
+    explicit LineCollector(URL_LIST_READ &result)
+        : m_result(result)
+    {
+    }
 
     // False once the most lines were taken: nothing more is read.
     bool Add(char16_t unit)
@@ -118,7 +121,8 @@ URL_LIST_READ ReadURLListFile(const QString &path)
             i = 1;
         }
         for (; more && i + 1 < piece.size(); i += 2)
-            more = lines.Add(static_cast<char16_t>(static_cast<uint8_t>(piece[i]) | (static_cast<uint8_t>(piece[i + 1]) << 8)));
+            more = lines.Add(static_cast<char16_t>(static_cast<uint8_t>(piece[i])
+                                                   | (static_cast<uint8_t>(piece[i + 1]) << 8)));
         if (more && i < piece.size()) {
             carry = static_cast<uint8_t>(piece[i]);
             ++i;

@@ -17,9 +17,9 @@ constexpr qint64 kMaxURLListBytes = 32LL * 1024 * 1024;
 struct URL_LIST_READ
 {
     bool bOpened = false;
-    QStringList lines;     // the lines in file order, CR LF removed
-    uint32_t nSkipped = 0; // lines too long, holding a zero or a broken pair
-    qint64 nUnread = 0;    // bytes after a cap, never read
+    QStringList lines;       // the lines in file order, CR LF removed
+    uint32_t nSkipped = 0;   // lines too long, holding a zero or a broken pair
+    qint64 nUnread = 0;      // bytes after a cap, never read
     bool bOddLength = false; // a last single byte was left over
     QString strError;
 };

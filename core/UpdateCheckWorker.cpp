@@ -24,7 +24,8 @@ quint32 VersionCheckerThreadFunc(void *argument)
 {
     std::unique_ptr<UPDATE_THREAD_ARGS> args(static_cast<UPDATE_THREAD_ARGS *>(argument));
     auto reply = std::make_unique<UPDATE_REPLY>();
-    const bool ok = args->check->Check(args->settings, args->strInstallID, args->strOS, args->nDownloads, *reply);
+    const bool ok =
+        args->check->Check(args->settings, args->strInstallID, args->strOS, args->nDownloads, *reply);
     auto message = std::make_unique<CPostedMessage>(args->nMessage);
     if (ok)
         message->SetPayload(std::move(reply));
@@ -36,9 +37,9 @@ quint32 VersionCheckerThreadFunc(void *argument)
 
 } // namespace
 
-bool CUpdateCheckWorker::Start(const std::shared_ptr<CUpdateCheck> &check, const UPDATE_CHECK_SETTINGS &settings,
-                               quint32 nDownloads, uint32_t nWindowId, uint32_t nMessage,
-                               const QString &strThreadName)
+bool CUpdateCheckWorker::Start(const std::shared_ptr<CUpdateCheck> &check,
+                               const UPDATE_CHECK_SETTINGS &settings, quint32 nDownloads, uint32_t nWindowId,
+                               uint32_t nMessage, const QString &strThreadName)
 {
     auto args = std::make_unique<UPDATE_THREAD_ARGS>();
     args->check = check;

@@ -19,5 +19,6 @@ public:
     // The caller keeps `check` to cancel it; a stop of the thread cancels it
     // too. False when no thread could be made (nothing will be posted).
     static bool Start(const std::shared_ptr<CUpdateCheck> &check, const UPDATE_CHECK_SETTINGS &settings,
-                      quint32 nDownloads, uint32_t nWindowId, uint32_t nMessage, const QString &strThreadName);
+                      quint32 nDownloads, uint32_t nWindowId, uint32_t nMessage,
+                      const QString &strThreadName);
 };

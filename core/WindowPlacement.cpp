@@ -34,9 +34,9 @@ void WINDOW_PLACEMENT::SetNormal(const QRect &rect)
 QByteArray CWindowPlacement::Encode(const WINDOW_PLACEMENT &p)
 {
     QByteArray bytes(int(kRecordSize), '\0');
-    const uint32_t fields[] = {p.length,          p.flags,          p.showCmd,          uint32_t(p.minX),
-                               uint32_t(p.minY),  uint32_t(p.maxX), uint32_t(p.maxY),   uint32_t(p.left),
-                               uint32_t(p.top),   uint32_t(p.right), uint32_t(p.bottom)};
+    const uint32_t fields[] = {p.length,         p.flags,           p.showCmd,         uint32_t(p.minX),
+                               uint32_t(p.minY), uint32_t(p.maxX),  uint32_t(p.maxY),  uint32_t(p.left),
+                               uint32_t(p.top),  uint32_t(p.right), uint32_t(p.bottom)};
     for (int i = 0; i < 11; ++i)
         Put(bytes, i * 4, fields[i]);
     return bytes;
@@ -119,8 +119,8 @@ QRect CWindowPlacement::FirstStartRect(const QRect &available, const QSize &mini
 {
     const int width = std::min(std::max(available.width() * 2 / 3, minimum.width()), available.width());
     const int height = std::min(std::max(available.height() * 2 / 3, minimum.height()), available.height());
-    return QRect(available.x() + (available.width() - width) / 2, available.y() + (available.height() - height) / 2,
-                 width, height);
+    return QRect(available.x() + (available.width() - width) / 2,
+                 available.y() + (available.height() - height) / 2, width, height);
 }
 
 CWindowPlacement::SHOW_PLAN CWindowPlacement::Plan(bool bHasRecord, const WINDOW_PLACEMENT &placement,

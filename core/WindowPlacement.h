@@ -75,8 +75,8 @@ public:
     // normal. Without a record it comes up maximised, with FirstStartRect of
     // the primary screen as its normal rectangle. `bStartMinimized` shows it minimised. `bCanPlace` false
     // (Wayland) keeps only the size and the maximised state.
-    static SHOW_PLAN Plan(bool bHasRecord, const WINDOW_PLACEMENT &placement, bool bStartMinimized, bool bCanPlace,
-                          const QList<SCREEN_AREA> &screens, const QSize &minimum = QSize());
+    static SHOW_PLAN Plan(bool bHasRecord, const WINDOW_PLACEMENT &placement, bool bStartMinimized,
+                          bool bCanPlace, const QList<SCREEN_AREA> &screens, const QSize &minimum = QSize());
     // A first window: two thirds of the usable area each way, centred in it,
     // at least `minimum` and at most the usable area.
     static QRect FirstStartRect(const QRect &available, const QSize &minimum);

@@ -31,7 +31,10 @@ public:
 class CWindowId
 {
 public:
-    explicit CWindowId(QObject *window) : m_nID(CWindowRegistry::Register(window)) {}
+    explicit CWindowId(QObject *window)
+        : m_nID(CWindowRegistry::Register(window))
+    {
+    }
     ~CWindowId() { CWindowRegistry::Unregister(m_nID); }
     CWindowId(const CWindowId &) = delete;
     CWindowId &operator=(const CWindowId &) = delete;

@@ -1,7 +1,7 @@
 #include "dialogs/AboutDialog.h"
 
-#include "dialogs/common/LanguagePictures.h"
 #include "dialogs/common/DialogPictures.h"
+#include "dialogs/common/LanguagePictures.h"
 
 #include <QDialogButtonBox>
 #include <QFont>
@@ -19,7 +19,8 @@ constexpr unsigned int kOk = 1;
 
 } // namespace
 
-CAboutDialog::CAboutDialog(QWidget *parent) : QDialog(parent)
+CAboutDialog::CAboutDialog(QWidget *parent)
+    : QDialog(parent)
 {
     setWindowTitle(LanguageDialogText(kDialogID, 0));
     auto *outer = new QVBoxLayout(this);

@@ -1,8 +1,8 @@
 #include "dialogs/ShutdownComputer.h"
 
 #include "core/SystemPower.h"
-#include "dialogs/common/LanguagePictures.h"
 #include "dialogs/common/DialogPictures.h"
+#include "dialogs/common/LanguagePictures.h"
 #include "util/CheckedFormat.h"
 
 #include <QDialogButtonBox>
@@ -23,7 +23,8 @@ constexpr unsigned int kCancel = 2;
 } // namespace
 
 CShutdownComputer::CShutdownComputer(ISystemPower *pPower, QWidget *parent, int nTickMs)
-    : QDialog(parent), m_pPower(pPower)
+    : QDialog(parent)
+    , m_power(pPower)
 {
     setWindowTitle(LanguageDialogText(kDialogID, 0));
     auto *outer = new QVBoxLayout(this);
@@ -53,20 +54,20 @@ CShutdownComputer::CShutdownComputer(ISystemPower *pPower, QWidget *parent, int 
 
 void CShutdownComputer::OnTimer()
 {
-    if (m_nSeconds == 0) {
+    if (m_seconds == 0) {
         accept();
         return;
     }
-    --m_nSeconds;
+    --m_seconds;
     // The caption is the program's own; checked all the same.
-    m_ok->setText(FormatChecked(QStringLiteral("Ok (%d)"), {m_nSeconds}).value_or(QStringLiteral("Ok")));
+    m_ok->setText(FormatChecked(QStringLiteral("Ok (%d)"), {m_seconds}).value_or(QStringLiteral("Ok")));
 }
 
 void CShutdownComputer::done(int result)
 {
     if (m_timer)
         m_timer->stop();
-    if (result == QDialog::Accepted && m_pPower && !m_bPowerOffAccepted)
-        m_bPowerOffAccepted = m_pPower->PowerOff();
+    if (result == QDialog::Accepted && m_power && !m_powerOffAccepted)
+        m_powerOffAccepted = m_power->PowerOff();
     QDialog::done(result);
 }

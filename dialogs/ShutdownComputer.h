@@ -30,17 +30,17 @@ public:
 
     // One second has passed.
     void OnTimer();
-    int SecondsLeft() const { return m_nSeconds; }
+    int SecondsLeft() const { return m_seconds; }
     QPushButton *OkButton() const { return m_ok; }
     // True when the power-off was asked for and the system accepted it.
-    bool PowerOffAccepted() const { return m_bPowerOffAccepted; }
+    bool PowerOffAccepted() const { return m_powerOffAccepted; }
 
     void done(int result) override;
 
 private:
-    ISystemPower *m_pPower;
-    int m_nSeconds = kSeconds;
-    bool m_bPowerOffAccepted = false;
+    ISystemPower *m_power;
+    int m_seconds = kSeconds;
+    bool m_powerOffAccepted = false;
     QPushButton *m_ok = nullptr;
     QTimer *m_timer = nullptr;
 };

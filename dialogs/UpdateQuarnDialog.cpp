@@ -1,8 +1,8 @@
 #include "dialogs/UpdateQuarnDialog.h"
 
-#include "dialogs/common/LanguagePictures.h"
 #include "core/PostedMessage.h"
 #include "core/UpdateCheckWorker.h"
+#include "dialogs/common/LanguagePictures.h"
 #include "engine/update/UpdateCheck.h"
 #include "util/LanguageText.h"
 
@@ -111,7 +111,7 @@ void CUpdateQuarnDialog::ShowReply(const UPDATE_REPLY &reply)
         ShowFailure();
         return;
     }
-    m_bDone = true;
+    m_done = true;
     m_status->setText(CLanguageText::Load(kTextDone));
     m_newest->setText(reply.strVersion);
     if (!CUpdateCheck::IsNewVersion(m_running->text(), reply.strVersion)) {
@@ -129,7 +129,7 @@ void CUpdateQuarnDialog::ShowReply(const UPDATE_REPLY &reply)
 
 void CUpdateQuarnDialog::ShowFailure()
 {
-    m_bDone = true;
+    m_done = true;
     m_status->setText(CLanguageText::Load(kTextUnreachable));
 }
 

@@ -46,7 +46,7 @@ public:
         m_download = std::move(action);
     }
 
-    bool IsDone() const { return m_bDone; }
+    bool IsDone() const { return m_done; }
     QString Status() const;
     QString NewestVersion() const;
     QString RunningVersion() const;
@@ -72,7 +72,7 @@ private:
     QPlainTextEdit *m_changeLog = nullptr;
     QPushButton *m_ok = nullptr;
     QString m_strLink;
-    bool m_bDone = false;
+    bool m_done = false;
     std::shared_ptr<CUpdateCheck> m_pCheck; // shared with the worker
     std::function<void(const QString &)> m_download;
     CWindowId m_windowId {this};

@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     while (!done && at < input.size()) {
         qsizetype end = input.indexOf('\n', at);
         if (end < 0)
-            break;  // the rest never ended: a closed connection
+            break; // the rest never ended: a closed connection
         QByteArray line = input.mid(at, end - at);
         if (line.endsWith('\r'))
             line.chop(1);
@@ -69,7 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         // A layer that follows redirects never hands one on to be followed.
         if (HttpWire::ClassifyStatus(status, true) == HttpWire::Status::Redirect)
             std::abort();
-        if ((HttpWire::ClassifyStatus(status, false) == HttpWire::Status::Redirect) != HttpWire::IsRedirect(status))
+        if ((HttpWire::ClassifyStatus(status, false) == HttpWire::Status::Redirect)
+            != HttpWire::IsRedirect(status))
             std::abort();
         uint64_t first = 0;
         uint64_t last = 0;

@@ -46,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             return;
         char request[4096];
         [[maybe_unused]] const ssize_t got = recv(fd, request, sizeof request, 0);
-        [[maybe_unused]] const ssize_t sent = send(fd, answer.constData(), size_t(answer.size()), MSG_NOSIGNAL);
+        [[maybe_unused]] const ssize_t sent =
+            send(fd, answer.constData(), size_t(answer.size()), MSG_NOSIGNAL);
         close(fd);
     });
 

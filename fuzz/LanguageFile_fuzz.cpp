@@ -28,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     platform::TraceSink::SetSink([](const QString &) {});
     const CLanguageFile file =
-        CLanguageFile::Parse(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)), QStringLiteral("fuzz"));
+        CLanguageFile::Parse(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)),
+                             QStringLiteral("fuzz"));
     for (unsigned int id : file.MenuIDs()) {
         if (Depth(*file.GetMenu(id)) > CLanguageFile::kMaxMenuDepth)
             std::abort();

@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     }
     CByteBuffer saved;
-    if (!bag.Save(saved) || saved.GetSize() != size || (size && std::memcmp(saved.GetData(), data, size) != 0))
+    if (!bag.Save(saved) || saved.GetSize() != size
+        || (size && std::memcmp(saved.GetData(), data, size) != 0))
         abort();
 
     // Lookups decode every stored key; a change and a repack must keep the rest.

@@ -23,7 +23,8 @@ const QString kKey = QStringLiteral("ID");
 QString Folder()
 {
     static const QString folder = [] {
-        const QString base = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
+        const QString base =
+            QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
         const QString dir = base + QStringLiteral("/quarn-fuzz-db-%1").arg(getpid());
         QDir().mkpath(dir);
         return dir;
@@ -95,7 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         expected = Load(db);
         CPropertyBag added;
         added.SetDword(kKey, 0xF00D);
-        added.SetString(QStringLiteral("Text"), QStringLiteral("a record long enough to need a chain of blocks"));
+        added.SetString(QStringLiteral("Text"),
+                        QStringLiteral("a record long enough to need a chain of blocks"));
         if (!expected.count(0xF00D)) {
             if (db.Add(0xF00D, added) != DB_OK)
                 abort();

@@ -11,8 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QString root = QStringLiteral("HKEY_CURRENT_USER");
     platform::RegistryData parsed;
-    if (!platform::RegistryText::Parse(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)), root,
-                                       parsed))
+    if (!platform::RegistryText::Parse(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)),
+                                       root, parsed))
         return 0;
     platform::RegistryData again;
     platform::RegistryParseNotes notes;

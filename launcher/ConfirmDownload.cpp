@@ -15,13 +15,13 @@
 #include <algorithm>
 
 namespace {
-constexpr CONFIRM_TEMPLATE kEnglish = {CONFIRM_LANGUAGE::English, 201, 204, 205, 213, 207, 209, 210, 211, 212,
-                                       214, 215, 217};
+constexpr CONFIRM_TEMPLATE kEnglish =
+    {CONFIRM_LANGUAGE::English, 201, 204, 205, 213, 207, 209, 210, 211, 212, 214, 215, 217};
 // The row labels have no id of their own in the template.
 constexpr unsigned int kURLLabelID = 1001;
 constexpr unsigned int kFileNameLabelID = 1002;
 constexpr unsigned int kHostLabelID = 1003;
-constexpr int kWidth = 600;  // the banner's width
+constexpr int kWidth = 600; // the banner's width
 constexpr int kBannerHeight = 60;
 constexpr int kValueIndent = 102; // where values and choices start, at the least
 constexpr int kRowIndent = 35;
@@ -35,12 +35,14 @@ QLabel *Named(QLabel *label, unsigned int id)
 }
 } // namespace
 
-CConfirmDownload::CConfirmDownload(QWidget *parent) : CConfirmDownload(kEnglish, parent)
+CConfirmDownload::CConfirmDownload(QWidget *parent)
+    : CConfirmDownload(kEnglish, parent)
 {
 }
 
 CConfirmDownload::CConfirmDownload(const CONFIRM_TEMPLATE &layout, QWidget *parent)
-    : QDialog(parent), m_template(layout)
+    : QDialog(parent)
+    , m_template(layout)
 {
     setObjectName(QString::number(layout.nTemplateID));
     BuildControls();
@@ -96,8 +98,9 @@ void CConfirmDownload::BuildControls()
     m_fullURL = Named(new QLabel, m_template.nFullURLID);
     m_fileName = Named(new QLabel, m_template.nFileNameID);
     m_host = Named(new QLabel, m_template.nHostID);
-    const std::pair<unsigned int, QLabel *> lines[] = {
-        {kURLLabelID, m_fullURL}, {kFileNameLabelID, m_fileName}, {kHostLabelID, m_host}};
+    const std::pair<unsigned int, QLabel *> lines[] = {{kURLLabelID, m_fullURL},
+                                                       {kFileNameLabelID, m_fileName},
+                                                       {kHostLabelID, m_host}};
     int row = 0;
     int labelWidth = kValueIndent - kRowIndent - kSpacing;
     for (const auto &[labelID, value] : lines) {
@@ -157,15 +160,17 @@ void CConfirmDownload::OnInitDialog()
     m_title->adjustSize();
 
     m_strManagerCaption = String(m_template.nManagerCaptionID);
-    m_strBrowserCaption = String(m_nBrowserKind == BROWSER_IE ? m_template.nIECaptionID : m_template.nFirefoxCaptionID);
+    m_strBrowserCaption =
+        String(m_nBrowserKind == BROWSER_IE ? m_template.nIECaptionID : m_template.nFirefoxCaptionID);
     m_managerChoice->setChecked(true);
     if (m_nHideChoices) {
         m_managerChoice->hide();
         m_browserChoice->hide();
     }
     // Long addresses are shortened in the middle; the whole text is the tip.
-    const std::pair<QLabel *, const QString *> values[] = {
-        {m_fileName, &m_strFileName}, {m_host, &m_strHost}, {m_fullURL, &m_strFullURL}};
+    const std::pair<QLabel *, const QString *> values[] = {{m_fileName, &m_strFileName},
+                                                           {m_host, &m_strHost},
+                                                           {m_fullURL, &m_strFullURL}};
     for (const auto &[label, text] : values) {
         label->setText(label->fontMetrics().elidedText(*text, Qt::ElideMiddle, m_valueWidth));
         label->setToolTip(*text);

@@ -12,11 +12,13 @@
 namespace {
 QString Text(unsigned int controlID)
 {
-    return CLauncherTexts::File(CONFIRM_LANGUAGE::English).GetDialogText(CInformationDlg::kTemplateID, controlID);
+    return CLauncherTexts::File(CONFIRM_LANGUAGE::English)
+        .GetDialogText(CInformationDlg::kTemplateID, controlID);
 }
 } // namespace
 
-CInformationDlg::CInformationDlg(QWidget *parent) : QDialog(parent)
+CInformationDlg::CInformationDlg(QWidget *parent)
+    : QDialog(parent)
 {
     setObjectName(QString::number(kTemplateID));
     setWindowTitle(Text(0));

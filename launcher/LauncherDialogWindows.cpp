@@ -48,14 +48,16 @@ bool DisplayCanBeOpened(int argc, char **argv)
             ::waitpid(child, &status, 0);
             return false;
         }
-        const timespec pause{0, 20 * 1000000L};
+        const timespec pause {0, 20 * 1000000L};
         ::nanosleep(&pause, nullptr);
     }
 }
 
 } // namespace
 
-CLauncherDialogWindows::CLauncherDialogWindows(int &argc, char **argv) : m_argc(argc), m_argv(argv)
+CLauncherDialogWindows::CLauncherDialogWindows(int &argc, char **argv)
+    : m_argc(argc)
+    , m_argv(argv)
 {
 }
 
@@ -74,9 +76,11 @@ bool CLauncherDialogWindows::EnsureApplication()
 CONFIRM_ANSWER CLauncherDialogWindows::AskConfirm(const CONFIRM_REQUEST &request)
 {
     if (!EnsureApplication()) {
-        std::fprintf(stderr, "QNLauncher: no display can be opened to ask about %s; the download stays with the browser.\n",
-                     request.fullURL.toLocal8Bit().constData());
-        return CONFIRM_ANSWER{};
+        std::fprintf(
+            stderr,
+            "QNLauncher: no display can be opened to ask about %s; the download stays with the browser.\n",
+            request.fullURL.toLocal8Bit().constData());
+        return CONFIRM_ANSWER {};
     }
     std::unique_ptr<CConfirmDownload> dialog;
     switch (request.language) {

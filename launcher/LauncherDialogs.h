@@ -19,9 +19,9 @@ struct CONFIRM_REQUEST
 // How the user answered it.
 struct CONFIRM_ANSWER
 {
-    bool ok = false;         // ended with OK (Cancel reads nothing)
-    bool useManager = true;  // the download manager choice was selected at OK
-    bool dontAsk = false;    // the don't-ask box was ticked at OK
+    bool ok = false;        // ended with OK (Cancel reads nothing)
+    bool useManager = true; // the download manager choice was selected at OK
+    bool dontAsk = false;   // the don't-ask box was ticked at OK
 };
 
 // The launcher's modal dialogs, behind an interface so the launcher's rules run

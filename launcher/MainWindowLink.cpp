@@ -10,7 +10,8 @@ bool CMainWindowLink::FindMainWindow()
     const QString runtime = platform::Folders::RuntimeDir();
     if (runtime.isEmpty())
         return false;
-    const QString socket = platform::WindowChannel::SocketPath(runtime, QString::fromLatin1(kQuarnWindowClass));
+    const QString socket =
+        platform::WindowChannel::SocketPath(runtime, QString::fromLatin1(kQuarnWindowClass));
     return m_client.Connect(socket, QString::fromLatin1(kQuarnWindowTitle))
         == platform::WindowChannelClient::ConnectResult::Connected;
 }

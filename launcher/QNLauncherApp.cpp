@@ -19,9 +19,9 @@
 
 namespace {
 const QString kProductKey = QStringLiteral("Software\\Quarn Software\\QuarnDM");
-const QString kDefaultExtensions = QStringLiteral(
-    "EXE MSI WMV ASF MOV MPG MP4 MPEG QT PLJ RM RMVB AVI FLV ON2 FLH SWF MP3 MID WAV AIF WMA ZIP RAR TGZ TAZ CAB "
-    "MIM ARJ ACE BIN GZ GZIP Z LZH TAR ISO HLV");
+const QString kDefaultExtensions = QStringLiteral("EXE MSI WMV ASF MOV MPG MP4 MPEG QT PLJ RM RMVB AVI FLV "
+                                                  "ON2 FLH SWF MP3 MID WAV AIF WMA ZIP RAR TGZ TAZ CAB "
+                                                  "MIM ARJ ACE BIN GZ GZIP Z LZH TAR ISO HLV");
 // Carried by the switch records; the receiver does not read it.
 const QByteArray kVendorSite = QByteArrayLiteral("http://www.quarnsoft.com/");
 constexpr qsizetype kMaxExtensionLength = 4;
@@ -42,7 +42,8 @@ WINDOW_MESSAGE Record(quint32 command, const QByteArray &text)
 } // namespace
 
 CQNLauncherApp::CQNLauncherApp(ILauncherDialogs &dialogs, IMainWindowLink &window)
-    : m_dialogs(dialogs), m_window(window)
+    : m_dialogs(dialogs)
+    , m_window(window)
 {
 }
 
@@ -60,7 +61,8 @@ int CQNLauncherApp::InitInstance(const QStringList &arguments)
     m_nLanguageID = GetLanguageID();
 
     const QString programPath = MainProgramFile(installDir);
-    if (installDir.compare(kInstallDirPlaceholder, Qt::CaseInsensitive) == 0 || !QFileInfo(programPath).isFile())
+    if (installDir.compare(kInstallDirPlaceholder, Qt::CaseInsensitive) == 0
+        || !QFileInfo(programPath).isFile())
         return 1;
     if (line.HasSwitch(QStringLiteral("IE"))) {
         m_nBrowserKind = BROWSER_IE;
@@ -125,8 +127,8 @@ int CQNLauncherApp::HandleFirefoxRequest(const CCmdLineParser &line, const QStri
     return DecideAddress(*url, programPath, bringToFront, capture, ignoreSites, extensions);
 }
 
-int CQNLauncherApp::DecideAddress(QString url, const QString &programPath, quint32 bringToFront, quint32 capture,
-                                  const QString &ignoreSites, const QString &extensions)
+int CQNLauncherApp::DecideAddress(QString url, const QString &programPath, quint32 bringToFront,
+                                  quint32 capture, const QString &ignoreSites, const QString &extensions)
 {
     if (url.isEmpty())
         return 1;
@@ -200,19 +202,24 @@ bool CQNLauncherApp::IsListedExtension(const QString &url, const QString &extens
 void CQNLauncherApp::TurnOffPrompt(int browserKind)
 {
     if (!SendSwitchRecord(browserKind == BROWSER_IE ? COPYCMD_PROMPT_IE_OFF : COPYCMD_PROMPT_FIREFOX_OFF))
-        WriteSetting(browserKind == BROWSER_IE ? QStringLiteral("PromptIE") : QStringLiteral("PromptFireFox"), 0);
+        WriteSetting(browserKind == BROWSER_IE ? QStringLiteral("PromptIE") : QStringLiteral("PromptFireFox"),
+                     0);
 }
 
 void CQNLauncherApp::TurnOnCapture(int browserKind)
 {
     if (!SendSwitchRecord(browserKind == BROWSER_IE ? COPYCMD_CAPTURE_IE_ON : COPYCMD_CAPTURE_FIREFOX_ON))
-        WriteSetting(browserKind == BROWSER_IE ? QStringLiteral("CaptureIE") : QStringLiteral("CaptureFirefox"), 1);
+        WriteSetting(browserKind == BROWSER_IE ? QStringLiteral("CaptureIE")
+                                               : QStringLiteral("CaptureFirefox"),
+                     1);
 }
 
 void CQNLauncherApp::TurnOffCapture(int browserKind)
 {
     if (!SendSwitchRecord(browserKind == BROWSER_IE ? COPYCMD_CAPTURE_IE_OFF : COPYCMD_CAPTURE_FIREFOX_OFF))
-        WriteSetting(browserKind == BROWSER_IE ? QStringLiteral("CaptureIE") : QStringLiteral("CaptureFirefox"), 0);
+        WriteSetting(browserKind == BROWSER_IE ? QStringLiteral("CaptureIE")
+                                               : QStringLiteral("CaptureFirefox"),
+                     0);
 }
 
 void CQNLauncherApp::ToggleDropWindow()
@@ -248,9 +255,10 @@ void CQNLauncherApp::WriteSetting(const QString &name, quint32 value)
 bool CQNLauncherApp::StartMainProgram(const QString &programPath, const QString &address)
 {
     QString why;
-    const pid_t pid = platform::DetachedProcess::Start(
-        programPath, {QStringLiteral("/newdownload:"), QStringLiteral("/URL:") + address},
-        QFileInfo(programPath).absolutePath(), &why);
+    const pid_t pid =
+        platform::DetachedProcess::Start(programPath,
+                                         {QStringLiteral("/newdownload:"), QStringLiteral("/URL:") + address},
+                                         QFileInfo(programPath).absolutePath(), &why);
     if (pid < 0)
         platform::TraceSink::Write("CQNLauncherApp::StartMainProgram-1\r\n");
     return pid >= 0;
@@ -272,7 +280,8 @@ int CQNLauncherApp::GetPromptFlag(int browserKind)
     platform::HKEY key = OpenProductKey(true);
     quint32 prompt = 1;
     if (key) {
-        RegReadDword(key, browserKind == BROWSER_IE ? QStringLiteral("PromptIE") : QStringLiteral("PromptFireFox"),
+        RegReadDword(key,
+                     browserKind == BROWSER_IE ? QStringLiteral("PromptIE") : QStringLiteral("PromptFireFox"),
                      prompt, 1);
         platform::RegCloseKey(key);
     }
@@ -296,9 +305,9 @@ int CQNLauncherApp::AskConfirmDownload(const QString &url, int browserKind, int 
 {
     m_nLanguageID = GetLanguageID();
     CONFIRM_REQUEST request;
-    request.language = m_nLanguageID == 1033   ? CONFIRM_LANGUAGE::English
-                       : m_nLanguageID == 1031 ? CONFIRM_LANGUAGE::German
-                                               : CONFIRM_LANGUAGE::French;
+    request.language = m_nLanguageID == 1033 ? CONFIRM_LANGUAGE::English
+        : m_nLanguageID == 1031              ? CONFIRM_LANGUAGE::German
+                                             : CONFIRM_LANGUAGE::French;
     request.fullURL = url;
     request.host = GetURLHost(url);
     request.fileName = GetURLFileName(url);
@@ -319,4 +328,3 @@ int CQNLauncherApp::AskConfirmDownload(const QString &url, int browserKind, int 
         TurnOffCapture(browserKind);
     return 0;
 }
-

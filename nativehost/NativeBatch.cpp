@@ -54,7 +54,8 @@ QByteArray ElementText(const ELEMENT_MEMBERS &members)
     QString fileName = PercentDecode(text16(*members.name));
     fileName.replace(QLatin1Char('|'), QLatin1Char('_'));
     const QByteArray text =
-        (text16(*members.url) + QStringLiteral("||") + fileName + QLatin1Char('.') + text16(*members.type)).toUtf8();
+        (text16(*members.url) + QStringLiteral("||") + fileName + QLatin1Char('.') + text16(*members.type))
+            .toUtf8();
     if (text.size() > CNativeBatch::kMaxRecordText)
         return {};
     return text;

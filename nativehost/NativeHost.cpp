@@ -20,9 +20,8 @@ const QString kProductKey = QStringLiteral("SOFTWARE\\Quarn Software\\QuarnDM");
 
 void SleepMs(int ms)
 {
-    timespec pause{ms / 1000, long(ms % 1000) * 1000000L};
-    while (nanosleep(&pause, &pause) != 0) {
-    }
+    timespec pause {ms / 1000, long(ms % 1000) * 1000000L};
+    while (nanosleep(&pause, &pause) != 0) { }
 }
 
 // A REG_SZ value's UTF-16 text up to its first zero unit.
@@ -37,7 +36,10 @@ QString StringValue(const QByteArray &data)
 } // namespace
 
 CNativeHost::CNativeHost(int inFd, int outFd, int lookCount, int lookIntervalMs)
-    : m_inFd(inFd), m_outFd(outFd), m_lookCount(lookCount), m_lookIntervalMs(lookIntervalMs)
+    : m_inFd(inFd)
+    , m_outFd(outFd)
+    , m_lookCount(lookCount)
+    , m_lookIntervalMs(lookIntervalMs)
 {
 }
 
@@ -120,7 +122,8 @@ bool CNativeHost::DeliverToMainWindow(platform::WindowChannelClient &window)
         return false;
     int refused = 0;
     for (const QByteArray &text : m_texts) {
-        const COPYDATA_COMMAND record = COPYDATA_COMMAND::Make(COPYCMD_LINK, LINKTYPE_UTF8_PAIR, text, QByteArray());
+        const COPYDATA_COMMAND record =
+            COPYDATA_COMMAND::Make(COPYCMD_LINK, LINKTYPE_UTF8_PAIR, text, QByteArray());
         if (!window.SendCopyData(0, 0, record.Encode(), &result))
             return false;
         if (result == COPYDATA_COMMAND::kAnswerRefused)
@@ -164,7 +167,8 @@ bool CNativeHost::FindMainWindow(platform::WindowChannelClient &window) const
     const QString runtime = platform::Folders::RuntimeDir();
     if (runtime.isEmpty())
         return false;
-    const QString socket = platform::WindowChannel::SocketPath(runtime, QString::fromLatin1(kQuarnWindowClass));
+    const QString socket =
+        platform::WindowChannel::SocketPath(runtime, QString::fromLatin1(kQuarnWindowClass));
     for (int look = 0; look < m_lookCount; ++look) {
         if (look > 0)
             SleepMs(m_lookIntervalMs);

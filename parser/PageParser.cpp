@@ -73,8 +73,8 @@ bool IsName(xmlNode *node, const char *name)
 // The element's quality or resolution attribute, whichever comes first.
 std::string QualityOf(xmlNode *node)
 {
-    for (const char *name : {"quality", "data-quality", "res", "data-res", "resolution", "data-resolution",
-                             "size", "label"}) {
+    for (const char *name :
+         {"quality", "data-quality", "res", "data-res", "resolution", "data-resolution", "size", "label"}) {
         const std::string value = Attr(node, name);
         if (!value.empty())
             return value;
@@ -94,11 +94,16 @@ std::string CPageParser::TypeFromMime(const std::string &mimeText)
         const char *mime;
         const char *ext;
     } known[] = {
-        {"video/mp4", "mp4"},           {"video/webm", "webm"},
-        {"video/x-flv", "flv"},         {"video/flv", "flv"},
-        {"video/x-m4v", "m4v"},         {"application/x-mpegurl", "m3u8"},
-        {"application/vnd.apple.mpegurl", "m3u8"}, {"audio/mpegurl", "m3u8"},
-        {"video/ogg", "ogv"},           {"video/3gpp", "3gp"},
+        {"video/mp4", "mp4"},
+        {"video/webm", "webm"},
+        {"video/x-flv", "flv"},
+        {"video/flv", "flv"},
+        {"video/x-m4v", "m4v"},
+        {"application/x-mpegurl", "m3u8"},
+        {"application/vnd.apple.mpegurl", "m3u8"},
+        {"audio/mpegurl", "m3u8"},
+        {"video/ogg", "ogv"},
+        {"video/3gpp", "3gp"},
         {"video/quicktime", "mov"},
     };
     for (const auto &k : known) {
@@ -148,13 +153,15 @@ std::string CPageParser::Resolve(const std::string &url) const
 void CPageParser::AddStream(const std::string &rawUrl, const std::string &mime, const std::string &quality,
                             const std::string &itag, bool needMediaExtension)
 {
-    if (rawUrl.empty() || rawUrl.compare(0, 5, "data:") == 0 || rawUrl.compare(0, 5, "blob:") == 0 ||
-        rawUrl.compare(0, 11, "javascript:") == 0)
+    if (rawUrl.empty() || rawUrl.compare(0, 5, "data:") == 0 || rawUrl.compare(0, 5, "blob:") == 0
+        || rawUrl.compare(0, 11, "javascript:") == 0)
         return;
     const std::string url = Resolve(rawUrl);
     // Only http(s) addresses with a host are of use to the downloader.
     const std::string head = Lower(url.substr(0, 8));
-    const size_t hostAt = head.compare(0, 7, "http://") == 0 ? 7 : head.compare(0, 8, "https://") == 0 ? 8 : 0;
+    const size_t hostAt = head.compare(0, 7, "http://") == 0 ? 7
+        : head.compare(0, 8, "https://") == 0                ? 8
+                                                             : 0;
     if (!hostAt || url.size() <= hostAt || url[hostAt] == '/' || url[hostAt] == '?' || url[hostAt] == '#')
         return;
     std::string type = mime.empty() ? std::string() : TypeFromMime(mime);
@@ -163,7 +170,7 @@ void CPageParser::AddStream(const std::string &rawUrl, const std::string &mime, 
         return;
     if (type.empty())
         type = ext;
-    STREAM s{itag, quality, type, url};
+    STREAM s {itag, quality, type, url};
     m_streams.push_back(s);
 }
 
@@ -186,7 +193,8 @@ void CPageParser::OnElement(void *n)
             m_ogTitle = CollapseBlanks(content);
         } else if (property == "og:video:type") {
             m_ogType = content;
-        } else if (property == "og:video" || property == "og:video:url" || property == "og:video:secure_url") {
+        } else if (property == "og:video" || property == "og:video:url"
+                   || property == "og:video:secure_url") {
             std::swap(m_streams, m_ogStreams);
             AddStream(content, std::string(), std::string(), std::string(), false);
             std::swap(m_streams, m_ogStreams);
@@ -219,7 +227,7 @@ void CPageParser::OnJsonLd(const std::string &text)
         return;
     std::swap(m_streams, m_jsonStreams);
     // Bounded walk: the JSON comes from the page.
-    std::vector<std::pair<const nlohmann::json *, int>> pending{{&doc, 0}};
+    std::vector<std::pair<const nlohmann::json *, int>> pending {{&doc, 0}};
     while (!pending.empty()) {
         auto [value, depth] = pending.back();
         pending.pop_back();
@@ -238,13 +246,15 @@ void CPageParser::OnJsonLd(const std::string &text)
             if (type->is_string())
                 isVideo = type->get<std::string>() == "VideoObject";
             else if (type->is_array())
-                isVideo = std::any_of(type->begin(), type->end(),
-                                      [](const nlohmann::json &t) { return t.is_string() && t.get<std::string>() == "VideoObject"; });
+                isVideo = std::any_of(type->begin(), type->end(), [](const nlohmann::json &t) {
+                    return t.is_string() && t.get<std::string>() == "VideoObject";
+                });
         }
         if (isVideo) {
             const auto url = value->find("contentUrl");
             const auto format = value->find("encodingFormat");
-            const std::string mime = (format != value->end() && format->is_string()) ? format->get<std::string>() : std::string();
+            const std::string mime =
+                (format != value->end() && format->is_string()) ? format->get<std::string>() : std::string();
             if (url != value->end() && url->is_string())
                 AddStream(url->get<std::string>(), mime.find('/') != std::string::npos ? mime : std::string(),
                           std::string(), std::string(), false);
@@ -268,8 +278,8 @@ void CPageParser::ScanScript(const std::string &text)
         size_t end = pos;
         while (end < text.size()) {
             const char c = text[end];
-            if (c == '"' || c == '\'' || c == '<' || c == '>' || c == ' ' || c == '\t' || c == '\r' ||
-                c == '\n' || c == ')' || c == ',' || c == ';')
+            if (c == '"' || c == '\'' || c == '<' || c == '>' || c == ' ' || c == '\t' || c == '\r'
+                || c == '\n' || c == ')' || c == ',' || c == ';')
                 break;
             ++end;
         }

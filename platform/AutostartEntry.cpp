@@ -37,11 +37,20 @@ QString EscapeValue(const QString &text)
     QString out;
     for (const QChar c : text) {
         switch (c.unicode()) {
-        case '\\': out += QStringLiteral("\\\\"); break;
-        case '\n': out += QStringLiteral("\\n"); break;
-        case '\t': out += QStringLiteral("\\t"); break;
-        case '\r': out += QStringLiteral("\\r"); break;
-        default: out += c;
+        case '\\':
+            out += QStringLiteral("\\\\");
+            break;
+        case '\n':
+            out += QStringLiteral("\\n");
+            break;
+        case '\t':
+            out += QStringLiteral("\\t");
+            break;
+        case '\r':
+            out += QStringLiteral("\\r");
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -61,7 +70,7 @@ QString AutostartEntry::IconName()
 
 QString AutostartEntry::ExecLine(const QString &program, const QStringList &arguments)
 {
-    QStringList parts{QuoteArgument(program)};
+    QStringList parts {QuoteArgument(program)};
     for (const QString &argument : arguments)
         parts << QuoteArgument(argument);
     return EscapeValue(parts.join(QLatin1Char(' ')));

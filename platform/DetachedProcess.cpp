@@ -36,7 +36,8 @@ struct SpawnSetup
     {
         int rc = 0;
         for (int fd = 0; fd <= 2 && rc == 0; ++fd)
-            rc = posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+            rc =
+                posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
         // Everything above standard error is closed in the child, whatever flags
         // the parent's descriptors carry.
         if (rc == 0)
@@ -44,8 +45,9 @@ struct SpawnSetup
         if (rc == 0 && !workingDir.isEmpty())
             rc = posix_spawn_file_actions_addchdir_np(&actions, workingDir.constData());
         if (rc == 0)
-            rc = posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK
-                                                           | POSIX_SPAWN_SETSIGDEF);
+            rc =
+                posix_spawnattr_setflags(&attributes,
+                                         POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
         sigset_t none;
         sigemptyset(&none);
         if (rc == 0)
@@ -78,7 +80,8 @@ pid_t DetachedProcess::Start(const QString &program, const QStringList &argument
         rc = posix_spawn(&pid, argv[0], &setup.actions, &setup.attributes, argv.data(), environ);
     if (rc != 0) {
         if (why)
-            *why = QStringLiteral("%1 could not be started: %2").arg(program, QString::fromLocal8Bit(strerror(rc)));
+            *why = QStringLiteral("%1 could not be started: %2")
+                       .arg(program, QString::fromLocal8Bit(strerror(rc)));
         return -1;
     }
     return pid;

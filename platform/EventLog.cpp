@@ -12,9 +12,12 @@ EventLog::Sink g_sink;
 int SyslogPriority(quint16 type)
 {
     switch (type) {
-    case EventLog::Error: return LOG_ERR;
-    case EventLog::Warning: return LOG_WARNING;
-    default: return LOG_INFO;
+    case EventLog::Error:
+        return LOG_ERR;
+    case EventLog::Warning:
+        return LOG_WARNING;
+    default:
+        return LOG_INFO;
     }
 }
 } // namespace

@@ -13,7 +13,8 @@ class EventLog
 public:
     enum Type : quint16 { Error = 0x0001, Warning = 0x0002, Information = 0x0004 };
 
-    struct Event {
+    struct Event
+    {
         QString source;
         quint16 type = Error;
         quint16 category = 0;

@@ -24,9 +24,18 @@ QString XdgFolder(const char *variable, const char *fallbackUnderHome)
 }
 } // namespace
 
-QString Folders::DataHome() { return XdgFolder("XDG_DATA_HOME", ".local/share"); }
-QString Folders::CacheHome() { return XdgFolder("XDG_CACHE_HOME", ".cache"); }
-QString Folders::ConfigHome() { return XdgFolder("XDG_CONFIG_HOME", ".config"); }
+QString Folders::DataHome()
+{
+    return XdgFolder("XDG_DATA_HOME", ".local/share");
+}
+QString Folders::CacheHome()
+{
+    return XdgFolder("XDG_CACHE_HOME", ".cache");
+}
+QString Folders::ConfigHome()
+{
+    return XdgFolder("XDG_CONFIG_HOME", ".config");
+}
 
 QString Folders::RuntimeDirPath()
 {
@@ -41,7 +50,9 @@ QString Folders::RuntimeDir()
     const QByteArray path = folder.toUtf8();
     if (mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
         return {};
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (lstat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode))
         return {};
     if (info.st_uid != getuid() || (info.st_mode & 0077) != 0)
@@ -81,7 +92,9 @@ bool Folders::CreatePath(const QString &folder, unsigned mode)
         if (mkdir(bytes.constData(), mode) != 0 && errno != EEXIST)
             return false;
     }
-    struct stat info {};
+    struct stat info
+    {
+    };
     return stat(folder.toUtf8().constData(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 

@@ -73,7 +73,10 @@ HttpWire::Status HttpWire::ClassifyStatus(int status, bool redirectsFollowed)
     if (IsRedirect(status))
         return redirectsFollowed ? Status::Unsupported : Status::Redirect;
     switch (status) {
-    case 300: case 304: case 305: case 306:
+    case 300:
+    case 304:
+    case 305:
+    case 306:
         return Status::Unsupported;
     case 401:
         return Status::AuthRequired;
@@ -81,7 +84,11 @@ HttpWire::Status HttpWire::ClassifyStatus(int status, bool redirectsFollowed)
         return Status::NotFound;
     case 407:
         return Status::ProxyAuthRequired;
-    case 400: case 402: case 403: case 405: case 406:
+    case 400:
+    case 402:
+    case 403:
+    case 405:
+    case 406:
         return Status::ClientError;
     default:
         break;

@@ -49,16 +49,16 @@ public:
 
     // What a final answer's status means to a download.
     enum class Status {
-        Interim,            // 1xx: another status line follows
-        Accepted,           // 200-206: the data follows
-        Redirect,           // to be followed by its Location
-        Unsupported,        // 300, 304-306, and a redirect that was not followed
-        AuthRequired,       // 401
-        NotFound,           // 404
-        ProxyAuthRequired,  // 407
-        ClientError,        // 400, 402, 403, 405, 406, 408-417
-        ServerError,        // 500-505
-        Failed,             // anything else
+        Interim,           // 1xx: another status line follows
+        Accepted,          // 200-206: the data follows
+        Redirect,          // to be followed by its Location
+        Unsupported,       // 300, 304-306, and a redirect that was not followed
+        AuthRequired,      // 401
+        NotFound,          // 404
+        ProxyAuthRequired, // 407
+        ClientError,       // 400, 402, 403, 405, 406, 408-417
+        ServerError,       // 500-505
+        Failed,            // anything else
     };
     // redirectsFollowed: the reader follows redirects itself (the HTTP/TLS
     // layer does), so a redirect status that reaches the caller is one it

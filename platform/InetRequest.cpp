@@ -3,11 +3,11 @@
 #include "platform/HttpWire.h"
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
-#include <arpa/inet.h>
 #include <netdb.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
@@ -21,7 +21,7 @@ namespace platform {
 
 namespace {
 
-constexpr qsizetype kMaxLine = 16 * 1024;  // one header or chunk-size line
+constexpr qsizetype kMaxLine = 16 * 1024; // one header or chunk-size line
 constexpr int kMaxHeaderLines = 256;
 constexpr qint64 kInputBlock = 16 * 1024;
 // What OpenSSL may take from the socket in one receive: several records at
@@ -158,8 +158,7 @@ void InetRequest::ResetCancel()
     m_cancelled.store(false);
     quint64 count = 0;
     if (m_wakeFd >= 0)
-        while (::read(m_wakeFd, &count, sizeof count) > 0) {
-        }
+        while (::read(m_wakeFd, &count, sizeof count) > 0) { }
 }
 
 void InetRequest::Close()
@@ -246,7 +245,8 @@ bool InetRequest::Open(const QString &url, const Options &options)
         if (next.scheme() != QLatin1String("http") && next.scheme() != QLatin1String("https"))
             break; // not ours to follow: the redirect itself is the answer
         if (hop >= options.maxRedirects)
-            return Fail(Error::TooManyRedirects, QStringLiteral("more than %1 redirects").arg(options.maxRedirects));
+            return Fail(Error::TooManyRedirects,
+                        QStringLiteral("more than %1 redirects").arg(options.maxRedirects));
         CloseConnection();
         current = next;
     }
@@ -315,7 +315,7 @@ bool InetRequest::OpenOnce(const QUrl &url, const Options &options, bool atOrigi
 
 bool InetRequest::Connect(const QByteArray &host, quint16 port)
 {
-    addrinfo hints{};
+    addrinfo hints {};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo *found = nullptr;
@@ -331,7 +331,8 @@ bool InetRequest::Connect(const QByteArray &host, quint16 port)
 
     QString why = QStringLiteral("cannot connect to %1:%2").arg(QString::fromUtf8(host)).arg(port);
     for (addrinfo *ai = found; ai != nullptr; ai = ai->ai_next) {
-        const int fd = ::socket(ai->ai_family, ai->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, ai->ai_protocol);
+        const int fd =
+            ::socket(ai->ai_family, ai->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, ai->ai_protocol);
         if (fd < 0)
             continue;
         {
@@ -343,7 +344,8 @@ bool InetRequest::Connect(const QByteArray &host, quint16 port)
             const Wait wait = WaitFor(POLLOUT, m_connectTimeoutSec);
             int error = 0;
             socklen_t length = sizeof error;
-            if (wait == Wait::Ready && getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0)
+            if (wait == Wait::Ready && getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0
+                && error == 0)
                 connected = true;
             else if (wait == Wait::Timeout)
                 why += QStringLiteral(" (timed out)");
@@ -402,7 +404,7 @@ bool InetRequest::StartTls(const QByteArray &host)
         || inet_pton(AF_INET6, host.constData(), address) == 1;
     const bool ok = literal ? X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(m_ssl), host.constData()) == 1
                             : SSL_set_tlsext_host_name(m_ssl, host.constData()) == 1
-                                  && SSL_set1_host(m_ssl, host.constData()) == 1;
+            && SSL_set1_host(m_ssl, host.constData()) == 1;
     BIO *socket = ok ? BIO_new(SocketWithoutSignal()) : nullptr;
     if (socket == nullptr)
         return Fail(Error::Tls, OpenSslErrorText());
@@ -550,7 +552,8 @@ qint64 InetRequest::TransportRead(char *buf, qint64 n, bool wait)
             if (errno == EINTR)
                 continue;
             if (errno != EAGAIN && errno != EWOULDBLOCK) {
-                Fail(Error::Receive, QStringLiteral("connection lost: %1").arg(QString::fromUtf8(strerror(errno))));
+                Fail(Error::Receive,
+                     QStringLiteral("connection lost: %1").arg(QString::fromUtf8(strerror(errno))));
                 return -1;
             }
         }

@@ -22,8 +22,8 @@ namespace platform {
 // checks, sends the request, follows redirects and reads the final response's
 // header; Read() then hands out the de-chunked body. Every wait is bounded by the
 // time-outs of the options, and each response head as a whole by the read
-// time-out, so a head sent a byte at a time ends as a time-out. Cancel() may be called from any thread: it makes the
-// blocked call of the owning thread fail; everything else belongs to the owner.
+// time-out, so a head sent a byte at a time ends as a time-out. Cancel() may be called from any thread: it
+// makes the blocked call of the owning thread fail; everything else belongs to the owner.
 //
 // Limits: GET only, one connection per request (no keep-alive, no cache, no
 // cookie store), no content decoding (asks for identity), IPv4 and IPv6.
@@ -32,16 +32,16 @@ class InetRequest
 public:
     enum class Error {
         None,
-        InvalidUrl,       // not http(s), no host
+        InvalidUrl, // not http(s), no host
         Cancelled,
-        Resolve,          // host name did not resolve
-        Connect,          // no TCP connection to the server or the proxy tunnel
-        Tls,              // handshake failed (protocol, version)
-        Certificate,      // chain, dates or host name not acceptable
+        Resolve,     // host name did not resolve
+        Connect,     // no TCP connection to the server or the proxy tunnel
+        Tls,         // handshake failed (protocol, version)
+        Certificate, // chain, dates or host name not acceptable
         Send,
-        Receive,          // connection lost or closed early
+        Receive, // connection lost or closed early
         Timeout,
-        BadResponse,      // malformed or oversized response head or chunk framing
+        BadResponse, // malformed or oversized response head or chunk framing
         TooManyRedirects,
     };
 
@@ -139,7 +139,7 @@ private:
     void CloseConnection();
 
     const InetSession &m_session;
-    std::atomic<bool> m_cancelled{false};
+    std::atomic<bool> m_cancelled {false};
     int m_wakeFd = -1;
     std::mutex m_fdMutex; // guards m_fd against Cancel()'s shutdown
     int m_fd = -1;

@@ -35,7 +35,9 @@ InstanceLock::Result InstanceLock::Acquire(const QString &runtimeDir)
         m_error = SystemError(QStringLiteral("cannot open %1").arg(path), errno);
         return Result::Failed;
     }
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != getuid()) {
         m_error = QStringLiteral("%1 is not a file of this user").arg(path);
         close(fd);

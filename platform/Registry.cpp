@@ -12,7 +12,8 @@
 
 namespace platform {
 
-struct RegKeyHandle {
+struct RegKeyHandle
+{
     int root = 0; // 1 current user, 2 local machine
     bool predefined = false;
     std::shared_ptr<RegistryHive> hive; // the open key's hive; predefined roots look theirs up
@@ -23,8 +24,8 @@ namespace {
 
 constexpr long kNoWrite = -1; // a change that finds nothing to write
 
-RegKeyHandle g_currentUser{1, true, {}, {}};
-RegKeyHandle g_localMachine{2, true, {}, {}};
+RegKeyHandle g_currentUser {1, true, {}, {}};
+RegKeyHandle g_localMachine {2, true, {}, {}};
 
 std::mutex g_mutex; // guards the two tables below
 std::map<QString, std::shared_ptr<RegistryHive>> g_hives;
@@ -87,13 +88,16 @@ QString Join(const QString &path, const QString &subKey)
 
 HKEY NewHandle(const std::shared_ptr<RegistryHive> &hive, const QString &path)
 {
-    auto *handle = new RegKeyHandle{0, false, hive, path};
+    auto *handle = new RegKeyHandle {0, false, hive, path};
     std::lock_guard guard(g_mutex);
     g_open.insert(handle);
     return handle;
 }
 
-long Finish(long result) { return result == kNoWrite ? ERROR_SUCCESS : result; }
+long Finish(long result)
+{
+    return result == kNoWrite ? ERROR_SUCCESS : result;
+}
 
 // The value as it stands now, or an error.
 long Lookup(HKEY key, const QString &name, std::shared_ptr<const RegistryData> &data,
@@ -177,7 +181,9 @@ long RegSetValue(HKEY key, const QString &name, quint32 type, const void *data, 
 {
     if (!data && size > 0)
         return ERROR_INVALID_PARAMETER;
-    return RegSetValues(key, {{name, type, QByteArray(static_cast<const char *>(data), data ? qsizetype(size) : 0)}});
+    return RegSetValues(key,
+                        {{name, type,
+                          QByteArray(static_cast<const char *>(data), data ? qsizetype(size) : 0)}});
 }
 
 long RegSetValues(HKEY key, const std::vector<RegValueWrite> &values)
@@ -318,8 +324,14 @@ static long DeleteKey(HKEY parent, const QString &subKey, bool withChildren)
     });
 }
 
-long RegDeleteKey(HKEY parent, const QString &subKey) { return DeleteKey(parent, subKey, false); }
-long RegDeleteTree(HKEY parent, const QString &subKey) { return DeleteKey(parent, subKey, true); }
+long RegDeleteKey(HKEY parent, const QString &subKey)
+{
+    return DeleteKey(parent, subKey, false);
+}
+long RegDeleteTree(HKEY parent, const QString &subKey)
+{
+    return DeleteKey(parent, subKey, true);
+}
 
 QString RegHiveFile(HKEY key)
 {

@@ -27,11 +27,14 @@ constexpr long kReadFault = 30;
 constexpr long kLockViolation = 33;
 constexpr long kBadDatabase = 1009;
 constexpr long kNoSystemResources = 1450; // the hive would grow past its size limit
-constexpr long kNoWrite = -1; // Modify's change declined: nothing to write
+constexpr long kNoWrite = -1;             // Modify's change declined: nothing to write
 
-QByteArray Native(const QString &path) { return path.toUtf8(); }
+QByteArray Native(const QString &path)
+{
+    return path.toUtf8();
+}
 
-std::atomic<int> g_lockWaitMs{RegistryHive::kLockWaitMs};
+std::atomic<int> g_lockWaitMs {RegistryHive::kLockWaitMs};
 
 class FileLock
 {
@@ -149,7 +152,9 @@ void FsyncFolder(const QString &folder)
 } // namespace
 
 RegistryHive::RegistryHive(const QString &filePath, const QString &rootName)
-    : m_filePath(filePath), m_rootName(rootName), m_data(std::make_shared<RegistryData>())
+    : m_filePath(filePath)
+    , m_rootName(rootName)
+    , m_data(std::make_shared<RegistryData>())
 {
 }
 
@@ -170,24 +175,26 @@ std::shared_ptr<const RegistryData> RegistryHive::Read(long *status)
         *status = kSuccess;
     {
         std::lock_guard guard(m_mutex);
-        struct stat info {};
+        struct stat info
+        {
+        };
         if (stat(Native(m_filePath).constData(), &info) != 0) {
             if (errno != ENOENT) {
                 if (status)
                     *status = kAccessDenied;
                 return std::make_shared<RegistryData>();
             }
-            if (m_fd >= 0 || m_identity != Identity{}) { // the file went away
+            if (m_fd >= 0 || m_identity != Identity {}) { // the file went away
                 if (m_fd >= 0)
                     close(m_fd);
                 m_fd = -1;
-                m_identity = Identity{};
+                m_identity = Identity {};
                 m_data = std::make_shared<RegistryData>();
             }
             return m_data;
         }
-        const Identity now{info.st_dev, info.st_ino, info.st_size,
-                           info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec};
+        const Identity now {info.st_dev, info.st_ino, info.st_size,
+                            info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec};
         if (m_fd >= 0 && now == m_identity)
             return m_data;
 
@@ -262,7 +269,9 @@ long RegistryHive::Load(bool locked, Loaded &loaded)
     // The kind is checked before the file is opened (a device is never opened) and
     // again on what was opened. O_NONBLOCK: a FIFO put there meanwhile must not
     // wait for a writer; it only matters to the open of a regular file.
-    struct stat info {};
+    struct stat info
+    {
+    };
     QString unparsable;
     if (stat(path.constData(), &info) != 0)
         return errno == ENOENT ? kSuccess : kAccessDenied;
@@ -374,7 +383,9 @@ long RegistryHive::Save(const RegistryData &data, int &fd, Identity &identity)
     const int out = open(tempPath.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (out < 0)
         return kAccessDenied;
-    struct stat info {};
+    struct stat info
+    {
+    };
     const bool ok = fchmod(out, 0600) == 0 && WriteAll(out, text) && fsync(out) == 0
         && rename(tempPath.constData(), Native(m_filePath).constData()) == 0 && fstat(out, &info) == 0;
     if (!ok) {
@@ -384,8 +395,8 @@ long RegistryHive::Save(const RegistryData &data, int &fd, Identity &identity)
     }
     FsyncFolder(QFileInfo(m_filePath).absolutePath());
     fd = out;
-    identity = Identity{info.st_dev, info.st_ino, info.st_size,
-                        info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec};
+    identity = Identity {info.st_dev, info.st_ino, info.st_size,
+                         info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec};
     return kSuccess;
 }
 

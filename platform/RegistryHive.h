@@ -53,7 +53,8 @@ public:
     static void SetLockWaitMs(int ms);
 
 private:
-    struct Identity {
+    struct Identity
+    {
         dev_t device = 0;
         ino_t inode = 0;
         off_t size = -1;

@@ -21,7 +21,8 @@ QString ParentOf(const QString &path)
 
 // ---- reading -------------------------------------------------------------
 
-struct Cursor {
+struct Cursor
+{
     const QString &line;
     qsizetype pos = 0;
 
@@ -341,7 +342,7 @@ private:
     {
         if (!m_current)
             return Refuse(QStringLiteral("value outside a key"));
-        Cursor c{line};
+        Cursor c {line};
         QString name;
         if (c.Peek() == QLatin1Char('@')) {
             ++c.pos;
@@ -515,9 +516,8 @@ void WriteHex(QByteArray &out, const QByteArray &prefix, const QByteArray &data)
 
 void WriteValue(QByteArray &out, const RegistryValue &value)
 {
-    const QByteArray name = value.name.isEmpty()
-        ? QByteArray("@=")
-        : '"' + Escape(value.name).toUtf8() + "\"=";
+    const QByteArray name =
+        value.name.isEmpty() ? QByteArray("@=") : '"' + Escape(value.name).toUtf8() + "\"=";
     QString text;
     if (value.type == REG_SZ && PlainStringForm(value.data, text)) {
         out += name + '"' + Escape(text).toUtf8() + "\"\n";
@@ -537,7 +537,7 @@ void WriteValue(QByteArray &out, const RegistryValue &value)
 
 RegistryData::RegistryData()
 {
-    m_keys.emplace(QString(), RegistryKey{});
+    m_keys.emplace(QString(), RegistryKey {});
 }
 
 bool RegistryData::IsValidKeyPath(QStringView path)
@@ -598,7 +598,7 @@ bool RegistryData::RemoveTree(const QString &path)
     const QString folded = Fold(NormalizePath(path));
     if (folded.isEmpty()) { // the root stays; only its content goes
         m_keys.clear();
-        m_keys.emplace(QString(), RegistryKey{});
+        m_keys.emplace(QString(), RegistryKey {});
         return true;
     }
     if (m_keys.erase(folded) == 0)
@@ -653,7 +653,7 @@ void RegistryData::SetValue(RegistryKey &key, const QString &name, quint32 type,
             return;
         }
     }
-    key.values.push_back(RegistryValue{name, type, data});
+    key.values.push_back(RegistryValue {name, type, data});
 }
 
 bool RegistryData::RemoveValue(RegistryKey &key, const QString &name)

@@ -20,14 +20,16 @@ enum RegistryType : quint32 {
     REG_QWORD = 11,
 };
 
-struct RegistryValue {
+struct RegistryValue
+{
     QString name; // as first written; "" is the key's default value
     quint32 type = REG_NONE;
     QByteArray data; // raw bytes; REG_SZ holds UTF-16LE units
 };
 
-struct RegistryKey {
-    QString path; // below the hive root, components joined by '\', as first written
+struct RegistryKey
+{
+    QString path;                      // below the hive root, components joined by '\', as first written
     std::vector<RegistryValue> values; // in the order they were first written
 };
 

@@ -16,7 +16,7 @@ namespace {
 constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 // The pipe's write end for the handler; -1 while no object is installed.
-std::atomic<int> g_writeFd{-1};
+std::atomic<int> g_writeFd {-1};
 
 extern "C" void OnStopSignal(int signal)
 {
@@ -32,7 +32,8 @@ extern "C" void OnStopSignal(int signal)
 } // namespace
 
 StopSignals::StopSignals(Handler handler, QObject *parent)
-    : QObject(parent), m_handler(std::move(handler))
+    : QObject(parent)
+    , m_handler(std::move(handler))
 {
 }
 
@@ -58,7 +59,9 @@ bool StopSignals::Install()
     g_writeFd.store(m_pipe[1]);
     m_notifier = std::make_unique<QSocketNotifier>(m_pipe[0], QSocketNotifier::Read);
     connect(m_notifier.get(), &QSocketNotifier::activated, this, [this] { OnReadable(); });
-    struct sigaction action {};
+    struct sigaction action
+    {
+    };
     action.sa_handler = OnStopSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
@@ -75,7 +78,9 @@ bool StopSignals::Install()
 
 void StopSignals::Restore()
 {
-    struct sigaction action {};
+    struct sigaction action
+    {
+    };
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
     for (const int signal : kSignals)

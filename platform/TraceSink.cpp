@@ -10,7 +10,7 @@ namespace platform {
 namespace {
 std::mutex g_sinkMutex;
 TraceSink::Sink g_sink;
-}
+} // namespace
 
 bool TraceSink::Enabled()
 {

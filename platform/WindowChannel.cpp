@@ -91,7 +91,9 @@ bool WindowChannel::DecodeCopyData(const QByteArray &payload, quint64 *tag, QByt
 
 bool WindowChannel::PeerUid(int fd, uid_t *uid)
 {
-    struct ucred credentials {};
+    struct ucred credentials
+    {
+    };
     socklen_t length = sizeof credentials;
     if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 || length != sizeof credentials)
         return false;

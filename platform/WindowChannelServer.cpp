@@ -96,7 +96,9 @@ bool WindowChannelServer::Listen(const QString &socketPath)
         m_error = QStringLiteral("socket path too long: %1").arg(socketPath);
         return false;
     }
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (lstat(address.sun_path, &info) == 0) {
         if (!S_ISSOCK(info.st_mode)) {
             m_error = QStringLiteral("%1 exists and is not a socket").arg(socketPath);
@@ -141,7 +143,9 @@ void WindowChannelServer::Close()
     close(m_listenFd);
     m_listenFd = -1;
     // Remove the socket only while it is still ours: a later listener may own the name now.
-    struct stat info {};
+    struct stat info
+    {
+    };
     const QByteArray path = m_socketPath.toUtf8();
     if (lstat(path.constData(), &info) == 0 && info.st_ino == m_socketInode)
         unlink(path.constData());

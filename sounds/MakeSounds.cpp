@@ -46,7 +46,8 @@ void AppendNote(std::vector<int16_t> &samples, const NOTE &note)
             gain *= double(i) / fade;
         else if (count - i < fade)
             gain *= double(count - i) / fade;
-        samples.push_back(int16_t(std::lround(32767.0 * gain * std::sin(2.0 * kPi * note.hertz * i / kRate))));
+        samples.push_back(
+            int16_t(std::lround(32767.0 * gain * std::sin(2.0 * kPi * note.hertz * i / kRate))));
     }
 }
 
@@ -62,13 +63,13 @@ std::string WaveFile(const std::vector<int16_t> &samples)
     std::string out = "RIFF";
     PutLE(out, 36 + dataBytes, 4);
     out += "WAVEfmt ";
-    PutLE(out, 16, 4);       // format chunk size
-    PutLE(out, 1, 2);        // PCM
-    PutLE(out, 1, 2);        // mono
+    PutLE(out, 16, 4); // format chunk size
+    PutLE(out, 1, 2);  // PCM
+    PutLE(out, 1, 2);  // mono
     PutLE(out, kRate, 4);
     PutLE(out, kRate * 2, 4); // bytes a second
-    PutLE(out, 2, 2);        // bytes a frame
-    PutLE(out, 16, 2);       // bits a sample
+    PutLE(out, 2, 2);         // bytes a frame
+    PutLE(out, 16, 2);        // bits a sample
     out += "data";
     PutLE(out, dataBytes, 4);
     for (const int16_t sample : samples)

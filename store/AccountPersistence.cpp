@@ -80,7 +80,8 @@ void SaveAccounts(const CAccountStore &store)
 {
     const std::vector<ACCOUNT> accounts = store.GetAll();
     HKEY key = nullptr;
-    if (platform::RegCreateKey(platform::HKEY_CURRENT_USER, AccountsKeyPath(), &key) != platform::ERROR_SUCCESS)
+    if (platform::RegCreateKey(platform::HKEY_CURRENT_USER, AccountsKeyPath(), &key)
+        != platform::ERROR_SUCCESS)
         return;
 
     for (size_t i = 0; i < accounts.size(); ++i) {
@@ -90,7 +91,8 @@ void SaveAccounts(const CAccountStore &store)
 
     QStringList stale;
     QString name;
-    for (quint32 i = 0; platform::RegEnumValue(key, i, &name, nullptr, nullptr) == platform::ERROR_SUCCESS; ++i) {
+    for (quint32 i = 0; platform::RegEnumValue(key, i, &name, nullptr, nullptr) == platform::ERROR_SUCCESS;
+         ++i) {
         qsizetype index = 0;
         if (IsAccountIndex(name, index) && size_t(index) >= accounts.size())
             stale.append(name);
@@ -103,7 +105,8 @@ void SaveAccounts(const CAccountStore &store)
 void LoadAccounts(CAccountStore &store)
 {
     HKEY key = nullptr;
-    if (platform::RegCreateKey(platform::HKEY_CURRENT_USER, AccountsKeyPath(), &key) != platform::ERROR_SUCCESS)
+    if (platform::RegCreateKey(platform::HKEY_CURRENT_USER, AccountsKeyPath(), &key)
+        != platform::ERROR_SUCCESS)
         return;
 
     bool complete = true;

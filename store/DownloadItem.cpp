@@ -7,15 +7,20 @@
 
 namespace {
 
-char16_t UnitAt(const QString &text, qsizetype i) { return text.at(i).unicode(); }
-char16_t UnitAt(QByteArrayView text, qsizetype i) { return static_cast<uint8_t>(text.at(i)); }
+char16_t UnitAt(const QString &text, qsizetype i)
+{
+    return text.at(i).unicode();
+}
+char16_t UnitAt(QByteArrayView text, qsizetype i)
+{
+    return static_cast<uint8_t>(text.at(i));
+}
 
 // Whether the text starts with the lower-case ASCII prefix, letters in either
 // case: what lower-casing the text first gives (no other character lowers to an
 // ASCII letter of these prefixes), without a copy of the text. UTF-16 units or
 // UTF-8 bytes alike: neither form has an ASCII value inside another character.
-template <typename Text>
-bool StartsWithLowerAscii(const Text &text, const char *prefix)
+template <typename Text> bool StartsWithLowerAscii(const Text &text, const char *prefix)
 {
     qsizetype i = 0;
     for (; prefix[i] != 0; ++i) {
@@ -29,8 +34,7 @@ bool StartsWithLowerAscii(const Text &text, const char *prefix)
     return true;
 }
 
-template <typename Text>
-bool IsDownloadURLText(const Text &text)
+template <typename Text> bool IsDownloadURLText(const Text &text)
 {
     return StartsWithLowerAscii(text, "http://") || StartsWithLowerAscii(text, "https://")
         || StartsWithLowerAscii(text, "ftp://");
@@ -64,9 +68,11 @@ QString GetStatusText(int32_t nStatus, uint32_t nStopReason)
 
 bool TimeToStoredTime(int64_t nTime, SYSTEMTIME &out)
 {
-    out = SYSTEMTIME{};
+    out = SYSTEMTIME {};
     const time_t t = static_cast<time_t>(nTime);
-    struct tm local {};
+    struct tm local
+    {
+    };
     if (localtime_r(&t, &local) == nullptr || local.tm_year + 1900 < 0 || local.tm_year + 1900 > 65535)
         return false;
     SystemTimeFromTm(local, 0, out);
@@ -78,11 +84,12 @@ int StoredTimeToTime(const SYSTEMTIME &in, int64_t &out, CLocalTimeConverter *pC
     out = 0;
     if (in.wYear < 1900)
         return 1;
-    if (in.wMonth < 1 || in.wMonth > 12 || in.wDay < 1 || in.wDay > 31 || in.wHour > 23
-        || in.wMinute > 59 || in.wSecond > 59 || in.wYear > 3000)
+    if (in.wMonth < 1 || in.wMonth > 12 || in.wDay < 1 || in.wDay > 31 || in.wHour > 23 || in.wMinute > 59
+        || in.wSecond > 59 || in.wYear > 3000)
         return 0;
     if (pConverter != nullptr)
-        return pConverter->ToTime(in.wYear - 1900, in.wMonth - 1, in.wDay, in.wHour, in.wMinute, in.wSecond, out);
+        return pConverter->ToTime(in.wYear - 1900, in.wMonth - 1, in.wDay, in.wHour, in.wMinute, in.wSecond,
+                                  out);
     struct tm local = TmFromSystemTime(in);
     const time_t t = mktime(&local);
     if (t < 0)

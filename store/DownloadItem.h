@@ -32,7 +32,7 @@ struct DOWNLOAD_ITEM
     QString URL;
     int32_t StartState = -1; // memory only
     int32_t Status = -1;
-    int32_t Priority = 5;    // 0-4, 5 = not set
+    int32_t Priority = 5; // 0-4, 5 = not set
     QString FileName;
     QString TempFileName;
     int64_t Size = 0;
@@ -49,10 +49,10 @@ struct DOWNLOAD_ITEM
     uint32_t ServerSupportResume = 1;
     uint32_t LiveStopOnConnectLost = 1;
     uint32_t ExpectedRecordingMinutes = 0;
-    uint32_t StopReason = 0;  // memory only
+    uint32_t StopReason = 0; // memory only
     CByteBuffer BlockInfo;
-    uint32_t Speed = 0;       // memory only
-    uint32_t TimeLeft = 0;    // memory only
+    uint32_t Speed = 0;    // memory only
+    uint32_t TimeLeft = 0; // memory only
     int64_t TotalBytesReceived = 0;
     uint32_t Elapsed = 0;
     uint32_t RetriesUsed = 0; // memory only

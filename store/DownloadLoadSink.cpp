@@ -9,8 +9,8 @@ struct CDownloadLoadSink::PARSED : CProduct
     uint32_t nURLID = 0;
 };
 
-CDownloadLoadSink::CDownloadLoadSink(const std::shared_ptr<const CStoredPasswordCipher> &cipher, uint32_t nWorkers,
-                                     Keep keep)
+CDownloadLoadSink::CDownloadLoadSink(const std::shared_ptr<const CStoredPasswordCipher> &cipher,
+                                     uint32_t nWorkers, Keep keep)
     : m_keep(std::move(keep))
 {
     for (uint32_t i = 0; i <= nWorkers; ++i)
@@ -19,10 +19,12 @@ CDownloadLoadSink::CDownloadLoadSink(const std::shared_ptr<const CStoredPassword
 
 CDownloadLoadSink::~CDownloadLoadSink() = default;
 
-std::unique_ptr<IRecordLoadSink::CProduct> CDownloadLoadSink::Parse(uint32_t nContext, const CPropertyBag &bag)
+std::unique_ptr<IRecordLoadSink::CProduct> CDownloadLoadSink::Parse(uint32_t nContext,
+                                                                    const CPropertyBag &bag)
 {
     auto parsed = std::make_unique<PARSED>();
-    parsed->pRecord.reset(CDownloadRecordCodec::StoredFromBag(bag, parsed->row, m_loaders.at(nContext).get()));
+    parsed->pRecord.reset(
+        CDownloadRecordCodec::StoredFromBag(bag, parsed->row, m_loaders.at(nContext).get()));
     parsed->nURLID = parsed->pRecord ? parsed->pRecord->URLID : CDownloadRecordCodec::StoredURLID(bag);
     return parsed;
 }

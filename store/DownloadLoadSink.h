@@ -22,7 +22,8 @@ public:
     // callee's.
     using Keep = std::function<void(uint32_t nURLID, CStoredDownload *pRecord, CURLRow &row)>;
 
-    CDownloadLoadSink(const std::shared_ptr<const CStoredPasswordCipher> &cipher, uint32_t nWorkers, Keep keep);
+    CDownloadLoadSink(const std::shared_ptr<const CStoredPasswordCipher> &cipher, uint32_t nWorkers,
+                      Keep keep);
     ~CDownloadLoadSink() override;
 
     std::unique_ptr<CProduct> Parse(uint32_t nContext, const CPropertyBag &bag) override;

@@ -25,9 +25,10 @@ void SetTime(CPropertyBag &bag, const char *key, int64_t nTime)
 {
     SYSTEMTIME st;
     if (nTime == 0 || !TimeToStoredTime(nTime, st))
-        st = SYSTEMTIME{};
+        st = SYSTEMTIME {};
     uint8_t bytes[16];
-    const quint16 fields[8] = {st.wYear, st.wMonth, st.wDayOfWeek, st.wDay, st.wHour, st.wMinute, st.wSecond, 0};
+    const quint16 fields[8] = {st.wYear, st.wMonth,  st.wDayOfWeek, st.wDay,
+                               st.wHour, st.wMinute, st.wSecond,    0};
     for (int i = 0; i < 8; ++i) {
         bytes[2 * i] = static_cast<uint8_t>(fields[i] & 0xFF);
         bytes[2 * i + 1] = static_cast<uint8_t>(fields[i] >> 8);
@@ -57,19 +58,61 @@ class DownloadFields
 public:
     // In the order ItemToBag writes them, which is where a reader looks first.
     enum Field {
-        URLID, CATID, URLORG, STATUS, URL, PRIORITY, FILENAME, TEMPFILENAME, SIZE, COMMENT, COOKIE,
-        SPLITDOWNLOADNUM, USERNAME, PASSWD, CREATDATE, STARTDATE, COMPLETEDATE, BLOCKINFO, TOTALBYTESRECEIVED,
-        ELAPSED, CANBERESUMED, ISSTREAMING, SERVERSUPPORTRESUME, EXPECTEDRECORDINGMINUTES, LIVESTOPONCONNECTLOST,
+        URLID,
+        CATID,
+        URLORG,
+        STATUS,
+        URL,
+        PRIORITY,
+        FILENAME,
+        TEMPFILENAME,
+        SIZE,
+        COMMENT,
+        COOKIE,
+        SPLITDOWNLOADNUM,
+        USERNAME,
+        PASSWD,
+        CREATDATE,
+        STARTDATE,
+        COMPLETEDATE,
+        BLOCKINFO,
+        TOTALBYTESRECEIVED,
+        ELAPSED,
+        CANBERESUMED,
+        ISSTREAMING,
+        SERVERSUPPORTRESUME,
+        EXPECTEDRECORDINGMINUTES,
+        LIVESTOPONCONNECTLOST,
         FIELD_COUNT
     };
 
     static const char *Name(Field f)
     {
-        static const char *const kNames[FIELD_COUNT] = {
-            "URLID", "CatID", "URLorg", "Status", "URL", "Priority", "FileName", "TempFileName", "Size",
-            "Comment", "Cookie", "SplitDownloadNum", "UserName", "Passwd", "CreatDate", "StartDate",
-            "CompleteDate", "BlockInfo", "TotalBytesReceived", "Elapsed", "CanbeResumed", "IsStreaming",
-            "ServerSupportResume", "ExpectedRecordingMinutes", "LiveStopOnConnectLost"};
+        static const char *const kNames[FIELD_COUNT] = {"URLID",
+                                                        "CatID",
+                                                        "URLorg",
+                                                        "Status",
+                                                        "URL",
+                                                        "Priority",
+                                                        "FileName",
+                                                        "TempFileName",
+                                                        "Size",
+                                                        "Comment",
+                                                        "Cookie",
+                                                        "SplitDownloadNum",
+                                                        "UserName",
+                                                        "Passwd",
+                                                        "CreatDate",
+                                                        "StartDate",
+                                                        "CompleteDate",
+                                                        "BlockInfo",
+                                                        "TotalBytesReceived",
+                                                        "Elapsed",
+                                                        "CanbeResumed",
+                                                        "IsStreaming",
+                                                        "ServerSupportResume",
+                                                        "ExpectedRecordingMinutes",
+                                                        "LiveStopOnConnectLost"};
         return kNames[f];
     }
 
@@ -78,7 +121,7 @@ public:
     bool Find(const CPropertyBag &bag)
     {
         static const auto kLengths = [] {
-            std::array<uint32_t, FIELD_COUNT> lengths{};
+            std::array<uint32_t, FIELD_COUNT> lengths {};
             for (int f = 0; f < FIELD_COUNT; ++f)
                 lengths[f] = static_cast<uint32_t>(std::strlen(Name(Field(f))));
             return lengths;
@@ -98,7 +141,8 @@ public:
                     bAscii = false;
             }
             const auto matches = [&](int f) {
-                return m_values[f] == nullptr && kLengths[f] == nText && EqualsIgnoringAsciiCase(pKey, Name(Field(f)), nText);
+                return m_values[f] == nullptr && kLengths[f] == nText
+                    && EqualsIgnoringAsciiCase(pKey, Name(Field(f)), nText);
             };
             for (int f = 0; bAscii && found < 0 && f < FIELD_COUNT; ++f) {
                 if (matches(f))
@@ -120,8 +164,8 @@ public:
     }
 
 private:
-    std::array<const uint8_t *, FIELD_COUNT> m_values{};
-    std::array<uint32_t, FIELD_COUNT> m_lengths{};
+    std::array<const uint8_t *, FIELD_COUNT> m_values {};
+    std::array<uint32_t, FIELD_COUNT> m_lengths {};
 };
 
 // A stored value: found in one pass, or looked up in the bag.
@@ -167,8 +211,8 @@ int TimeFrom(StoredValue v, int64_t &out, CLocalTimeConverter *pConverter)
     if (v.p == nullptr || v.n != sizeof(SYSTEMTIME))
         return 1;
     SYSTEMTIME st;
-    quint16 *fields[8] = {&st.wYear, &st.wMonth, &st.wDayOfWeek, &st.wDay,
-                          &st.wHour, &st.wMinute, &st.wSecond, &st.wMilliseconds};
+    quint16 *fields[8] = {&st.wYear, &st.wMonth,  &st.wDayOfWeek, &st.wDay,
+                          &st.wHour, &st.wMinute, &st.wSecond,    &st.wMilliseconds};
     for (int i = 0; i < 8; ++i)
         *fields[i] = static_cast<quint16>(v.p[2 * i] | (v.p[2 * i + 1] << 8));
     return StoredTimeToTime(st, out, pConverter);
@@ -229,7 +273,8 @@ void CDownloadRecordCodec::ItemToBag(const DOWNLOAD_ITEM &item, CPropertyBag &ba
 }
 
 CDownloadRecordCodec::LOADER::LOADER(std::shared_ptr<const CStoredPasswordCipher> cipher)
-    : pCipher(std::move(cipher)), pTimes(std::make_unique<CLocalTimeConverter>())
+    : pCipher(std::move(cipher))
+    , pTimes(std::make_unique<CLocalTimeConverter>())
 {
 }
 
@@ -245,7 +290,8 @@ QString PasswordFrom(const uint8_t *p, uint32_t n, const CStoredPasswordCipher *
         plain = pCipher != nullptr ? pCipher->Decrypt(stored) : DecryptStoredPassword(stored);
     // Anything that does not decipher is the plain text of earlier versions.
     const QByteArray &bytes = plain.isEmpty() ? stored : plain;
-    return TextUpToZero(reinterpret_cast<const uint8_t *>(bytes.constData()), static_cast<uint32_t>(bytes.size()));
+    return TextUpToZero(reinterpret_cast<const uint8_t *>(bytes.constData()),
+                        static_cast<uint32_t>(bytes.size()));
 }
 
 // Eight bytes at a time and without an early way out, so the compiler can
@@ -364,8 +410,8 @@ CStoredDownload *CDownloadRecordCodec::StoredFromBag(const CPropertyBag &bag, CU
             texts[T::PASSWD] = spare[T::PASSWD];
         } else {
             // The same stored bytes always decipher to the same text.
-            const QByteArray stored = QByteArray::fromRawData(reinterpret_cast<const char *>(pw.p),
-                                                              static_cast<qsizetype>(pw.n));
+            const QByteArray stored =
+                QByteArray::fromRawData(reinterpret_cast<const char *>(pw.p), static_cast<qsizetype>(pw.n));
             auto it = pLoader->passwords.constFind(stored);
             if (it == pLoader->passwords.constEnd())
                 it = pLoader->passwords.insert(QByteArray(stored.constData(), stored.size()),
@@ -374,7 +420,8 @@ CStoredDownload *CDownloadRecordCodec::StoredFromBag(const CPropertyBag &bag, CU
         }
     }
     if (const StoredValue blocks = value(F::BLOCKINFO); blocks.p != nullptr)
-        texts[T::BLOCKINFO] = QByteArrayView(reinterpret_cast<const char *>(blocks.p), static_cast<qsizetype>(blocks.n));
+        texts[T::BLOCKINFO] =
+            QByteArrayView(reinterpret_cast<const char *>(blocks.p), static_cast<qsizetype>(blocks.n));
     p->SetTexts(texts);
     row = CURLRow(p.get());
     return p.release();
@@ -393,7 +440,7 @@ void CDownloadRecordCodec::CategoryToBag(const CATEGORY &c, CPropertyBag &bag)
 
 void CDownloadRecordCodec::CategoryFromBag(const CPropertyBag &bag, CATEGORY &c)
 {
-    c = CATEGORY{};
+    c = CATEGORY {};
     uint32_t v = 0;
     GetU32(bag, "CATEGORYID", c.CATEGORYID);
     GetU32(bag, "ParentID", c.ParentID);

@@ -6,9 +6,9 @@
 #include "store/DownloadLoadSink.h"
 #include "store/DownloadRecordCodec.h"
 #include "store/Settings.h"
+#include "store/StoredDownload.h"
 #include "store/StoredPasswordCipher.h"
 #include "store/StoredPasswordKey.h"
-#include "store/StoredDownload.h"
 #include "store/URLRow.h"
 #include "util/FileRoutines.h"
 #include "util/ParallelRecordScan.h"
@@ -33,7 +33,10 @@ const char *const kURLFile = "QNURLs";
 // Records a bulk deletion writes per hold of the writer lock.
 constexpr size_t kDeleteBatch = 64;
 
-CByteBuffer Key(uint32_t value) { return CURLRow::Key(value); }
+CByteBuffer Key(uint32_t value)
+{
+    return CURLRow::Key(value);
+}
 
 } // namespace
 
@@ -80,7 +83,7 @@ bool CDownloadStore::LockFolder()
     const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) {
         m_lastError = QStringLiteral("cannot open the store lock in %1: %2")
-                             .arg(folder, QString::fromLocal8Bit(strerror(errno)));
+                          .arg(folder, QString::fromLocal8Bit(strerror(errno)));
         return false;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -113,11 +116,13 @@ bool CDownloadStore::SetAside(const QString &name)
     return true;
 }
 
-uint32_t CDownloadStore::OpenDatabase(CRecordDatabase &db, const QString &name, uint32_t nFirstID, uint32_t &bCreated)
+uint32_t CDownloadStore::OpenDatabase(CRecordDatabase &db, const QString &name, uint32_t nFirstID,
+                                      uint32_t &bCreated)
 {
     const QString folder = GetDataFolder();
     const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".qdb");
-    uint32_t r = db.Open(bCreated, folder, name, QLatin1String(kSignature), 3, 0, nFirstID, kHeaderSize, kBlockSize);
+    uint32_t r =
+        db.Open(bCreated, folder, name, QLatin1String(kSignature), 3, 0, nFirstID, kHeaderSize, kBlockSize);
     if (r == DB_OK)
         return 1;
     bool bDamaged = r == DB_VERSION_MISMATCH || r == DB_SIGNATURE_MISMATCH;
@@ -212,29 +217,34 @@ uint32_t CDownloadStore::LoadURLs(uint32_t bRecreate)
     m_urlTable->Reserve(m_urlDatabase.GetFileBlockCount());
     // The records are read and parsed on worker threads and kept here, in file order.
     const uint32_t nWorkers = CParallelRecordScan::WorkerCount();
-    CDownloadLoadSink sink(GetStoredPasswordCipher(), nWorkers, [&](uint32_t nURLID, CStoredDownload *p, CURLRow &row) {
-        if (p == nullptr) {
-            platform::TraceSink::WriteF("download store: record %u has a damaged date and is skipped\n", nURLID);
-            ++m_skippedCount;
-            return;
-        }
-        // 0 days keeps every completed download, as the completion page says.
-        if (m_settings != nullptr && nDaysToKeep != 0 && p->Status == STATUS_COMPLETED && p->CompleteDate <= now
-            && (now - p->CompleteDate) / 86400 > static_cast<int64_t>(nDaysToKeep)) {
-            purge.push_back(p->URLID);
-            delete p;
-            return;
-        }
-        if (p->Status == STATUS_QUEUED || p->Status == STATUS_CONNECTING || p->Status == STATUS_DOWNLOADING) {
-            p->Status = p->IsStreaming ? STATUS_FAILED : STATUS_STOPPED;
-            row.SetField3Dword(static_cast<uint32_t>(p->Status));
-        }
-        if (!m_urlTable->Insert(std::move(row))) {
-            platform::TraceSink::WriteF("download store: record %u cannot be listed and is skipped\n", p->URLID);
-            ++m_skippedCount;
-            delete p;
-        }
-    });
+    CDownloadLoadSink
+        sink(GetStoredPasswordCipher(), nWorkers, [&](uint32_t nURLID, CStoredDownload *p, CURLRow &row) {
+            if (p == nullptr) {
+                platform::TraceSink::WriteF("download store: record %u has a damaged date and is skipped\n",
+                                            nURLID);
+                ++m_skippedCount;
+                return;
+            }
+            // 0 days keeps every completed download, as the completion page says.
+            if (m_settings != nullptr && nDaysToKeep != 0 && p->Status == STATUS_COMPLETED
+                && p->CompleteDate <= now
+                && (now - p->CompleteDate) / 86400 > static_cast<int64_t>(nDaysToKeep)) {
+                purge.push_back(p->URLID);
+                delete p;
+                return;
+            }
+            if (p->Status == STATUS_QUEUED || p->Status == STATUS_CONNECTING
+                || p->Status == STATUS_DOWNLOADING) {
+                p->Status = p->IsStreaming ? STATUS_FAILED : STATUS_STOPPED;
+                row.SetField3Dword(static_cast<uint32_t>(p->Status));
+            }
+            if (!m_urlTable->Insert(std::move(row))) {
+                platform::TraceSink::WriteF("download store: record %u cannot be listed and is skipped\n",
+                                            p->URLID);
+                ++m_skippedCount;
+                delete p;
+            }
+        });
     const uint32_t r = m_urlDatabase.LoadAll(sink, nWorkers);
     m_skippedCount += m_urlDatabase.GetSkippedCount();
     m_urlDatabase.EndLoad();
@@ -338,7 +348,8 @@ void CDownloadStore::Notify(uint32_t nKind, uint32_t nURLID, uint32_t nCatID, in
 CStoredDownload *CDownloadStore::FindItem(uint32_t nURLID)
 {
     CStoredDownload *p = nullptr;
-    m_urlTable->VisitFirst(CURLRow::COL_URLID, Key(nURLID), [&p](const CTableRow &row) { p = CURLRow::RecordOf(row); });
+    m_urlTable->VisitFirst(CURLRow::COL_URLID, Key(nURLID),
+                           [&p](const CTableRow &row) { p = CURLRow::RecordOf(row); });
     return p;
 }
 
@@ -405,8 +416,7 @@ uint32_t CDownloadStore::GetItem(uint32_t nURLID, DOWNLOAD_ITEM &out)
 
 // ---------------------------------------------------------------- writing updates
 
-template <typename F>
-uint32_t CDownloadStore::Update(uint32_t nURLID, F &&change)
+template <typename F> uint32_t CDownloadStore::Update(uint32_t nURLID, F &&change)
 {
     if (!BeginWrite())
         return 0;
@@ -596,7 +606,8 @@ uint32_t CDownloadStore::SetCategory(uint32_t nURLID, uint32_t nCatID)
     });
 }
 
-uint32_t CDownloadStore::SetStreamInfo(uint32_t nURLID, uint32_t bCanbeResumed, uint32_t bIsStreaming, uint32_t nMinutes)
+uint32_t CDownloadStore::SetStreamInfo(uint32_t nURLID, uint32_t bCanbeResumed, uint32_t bIsStreaming,
+                                       uint32_t nMinutes)
 {
     return Update(nURLID, [&](DOWNLOAD_ITEM &item, Change &) {
         item.CanbeResumed = bCanbeResumed;
@@ -615,7 +626,8 @@ uint32_t CDownloadStore::SetSize(uint32_t nURLID, int64_t nSize, uint32_t bIsStr
 
 uint32_t CDownloadStore::SetSplitDownloadNum(uint32_t nURLID, uint32_t nCount)
 {
-    return Update(nURLID, [&](DOWNLOAD_ITEM &item, Change &) { item.SplitDownloadNum = nCount == 0 ? 1 : nCount; });
+    return Update(nURLID,
+                  [&](DOWNLOAD_ITEM &item, Change &) { item.SplitDownloadNum = nCount == 0 ? 1 : nCount; });
 }
 
 uint32_t CDownloadStore::SetLogin(uint32_t nURLID, const QString &userName, const QString &password)
@@ -689,7 +701,8 @@ uint32_t CDownloadStore::QueueItem(uint32_t nURLID)
     });
 }
 
-uint32_t CDownloadStore::StopItem(uint32_t nURLID, const CByteBuffer &blockInfo, const JOB_PROGRESS *pProgress)
+uint32_t CDownloadStore::StopItem(uint32_t nURLID, const CByteBuffer &blockInfo,
+                                  const JOB_PROGRESS *pProgress)
 {
     const int64_t now = Now();
     return Update(nURLID, [&](DOWNLOAD_ITEM &item, Change &c) {
@@ -704,7 +717,7 @@ uint32_t CDownloadStore::StopItem(uint32_t nURLID, const CByteBuffer &blockInfo,
         else if (nOld == STATUS_DOWNLOADING)
             nNew = STATUS_COMPLETED; // what was received is all there is
         else
-            nNew = STATUS_STOPPED;   // nothing received: not a completed download
+            nNew = STATUS_STOPPED; // nothing received: not a completed download
         if (nOld == STATUS_DOWNLOADING) {
             item.BlockInfo = blockInfo;
             if (pProgress != nullptr) {
@@ -727,7 +740,8 @@ uint32_t CDownloadStore::StopItem(uint32_t nURLID, const CByteBuffer &blockInfo,
     });
 }
 
-uint32_t CDownloadStore::SaveResumeState(uint32_t nURLID, const CByteBuffer &blockInfo, const JOB_PROGRESS &progress)
+uint32_t CDownloadStore::SaveResumeState(uint32_t nURLID, const CByteBuffer &blockInfo,
+                                         const JOB_PROGRESS &progress)
 {
     return Update(nURLID, [&](DOWNLOAD_ITEM &item, Change &c) {
         if (item.Status != STATUS_DOWNLOADING) {
@@ -741,7 +755,8 @@ uint32_t CDownloadStore::SaveResumeState(uint32_t nURLID, const CByteBuffer &blo
     });
 }
 
-uint32_t CDownloadStore::CompleteItem(uint32_t nURLID, const JOB_PROGRESS *pProgress, const QString &finalFileName)
+uint32_t CDownloadStore::CompleteItem(uint32_t nURLID, const JOB_PROGRESS *pProgress,
+                                      const QString &finalFileName)
 {
     const int64_t now = Now();
     return Update(nURLID, [&](DOWNLOAD_ITEM &item, Change &c) {
@@ -763,7 +778,8 @@ uint32_t CDownloadStore::CompleteItem(uint32_t nURLID, const JOB_PROGRESS *pProg
     });
 }
 
-uint32_t CDownloadStore::ResetForRedownload(uint32_t nURLID, const DOWNLOAD_ITEM &newItem, uint32_t bApplyEdits)
+uint32_t CDownloadStore::ResetForRedownload(uint32_t nURLID, const DOWNLOAD_ITEM &newItem,
+                                            uint32_t bApplyEdits)
 {
     return Update(nURLID, [&](DOWNLOAD_ITEM &item, Change &c) {
         if (item.Status != STATUS_COMPLETED) {
@@ -772,8 +788,8 @@ uint32_t CDownloadStore::ResetForRedownload(uint32_t nURLID, const DOWNLOAD_ITEM
         }
         SetStatus(item, c, newItem.Status);
         if (bApplyEdits) {
-            if (newItem.CatID != item.CatID && newItem.CatID > 1 && FindCategoryLocked(newItem.CatID) != nullptr)
-            {
+            if (newItem.CatID != item.CatID && newItem.CatID > 1
+                && FindCategoryLocked(newItem.CatID) != nullptr) {
                 SetRowCategory(item.URLID, newItem.CatID);
                 item.CatID = newItem.CatID;
             }
@@ -847,8 +863,9 @@ uint32_t CDownloadStore::AdvanceStatus(uint32_t nURLID, int32_t nFrom, int32_t n
 
 // ---------------------------------------------------------------- identifier queries
 
-uint32_t CDownloadStore::CollectIDs(uint32_t nColumn, const std::vector<uint32_t> &values, std::vector<uint32_t> &out,
-                                    const AbortFlag *pAbort, const std::function<bool(const CTableRow &)> &filter,
+uint32_t CDownloadStore::CollectIDs(uint32_t nColumn, const std::vector<uint32_t> &values,
+                                    std::vector<uint32_t> &out, const AbortFlag *pAbort,
+                                    const std::function<bool(const CTableRow &)> &filter,
                                     const ListFieldsSink *pFields)
 {
     out.clear();
@@ -891,14 +908,14 @@ uint32_t CDownloadStore::GetAllURLIDs(std::vector<uint32_t> &out, const AbortFla
     return CollectIDs(CURLRow::COL_STATUS, {}, out, pAbort, {}, pFields);
 }
 
-uint32_t CDownloadStore::GetURLIDsByCategory(uint32_t nCatID, std::vector<uint32_t> &out, const AbortFlag *pAbort,
-                                             const ListFieldsSink *pFields)
+uint32_t CDownloadStore::GetURLIDsByCategory(uint32_t nCatID, std::vector<uint32_t> &out,
+                                             const AbortFlag *pAbort, const ListFieldsSink *pFields)
 {
     return CollectIDs(CURLRow::COL_CATID, {nCatID}, out, pAbort, {}, pFields);
 }
 
-uint32_t CDownloadStore::GetURLIDsByStatus(int32_t nStatus, std::vector<uint32_t> &out, const AbortFlag *pAbort,
-                                           const ListFieldsSink *pFields)
+uint32_t CDownloadStore::GetURLIDsByStatus(int32_t nStatus, std::vector<uint32_t> &out,
+                                           const AbortFlag *pAbort, const ListFieldsSink *pFields)
 {
     return CollectIDs(CURLRow::COL_STATUS, {static_cast<uint32_t>(nStatus)}, out, pAbort, {}, pFields);
 }
@@ -923,13 +940,14 @@ uint32_t CDownloadStore::GetIncompleteURLIDs(std::vector<uint32_t> &out, const A
                       out, pAbort, {}, pFields);
 }
 
-uint32_t CDownloadStore::GetCompletedURLIDs(uint32_t nPeriod, std::vector<uint32_t> &out, const AbortFlag *pAbort,
-                                            const ListFieldsSink *pFields)
+uint32_t CDownloadStore::GetCompletedURLIDs(uint32_t nPeriod, std::vector<uint32_t> &out,
+                                            const AbortFlag *pAbort, const ListFieldsSink *pFields)
 {
     const int64_t now = Now();
     return CollectIDs(
         CURLRow::COL_STATUS, {STATUS_COMPLETED}, out, pAbort,
-        [&](const CTableRow &row) { return IsCompletedWithin(now, nPeriod, CURLRow::CompleteDateOf(row)); }, pFields);
+        [&](const CTableRow &row) { return IsCompletedWithin(now, nPeriod, CURLRow::CompleteDateOf(row)); },
+        pFields);
 }
 
 bool CDownloadStore::IsCompletedWithin(int64_t nNow, uint32_t nPeriod, int64_t nDate)
@@ -937,16 +955,21 @@ bool CDownloadStore::IsCompletedWithin(int64_t nNow, uint32_t nPeriod, int64_t n
     if (nDate > nNow)
         return false;
     switch (nPeriod) {
-    case 0: return true;
-    case 1: return nDate + 86400 >= nNow;
-    case 2: return nDate + 7 * 86400 >= nNow;
-    case 3: return nDate + 30 * 86400 >= nNow;
-    default: return false;
+    case 0:
+        return true;
+    case 1:
+        return nDate + 86400 >= nNow;
+    case 2:
+        return nDate + 7 * 86400 >= nNow;
+    case 3:
+        return nDate + 30 * 86400 >= nNow;
+    default:
+        return false;
     }
 }
 
-uint32_t CDownloadStore::GetSortKeys(const std::vector<uint32_t> &ids, std::vector<std::pair<uint32_t, uint64_t>> &out,
-                                     SORT_KIND nKind)
+uint32_t CDownloadStore::GetSortKeys(const std::vector<uint32_t> &ids,
+                                     std::vector<std::pair<uint32_t, uint64_t>> &out, SORT_KIND nKind)
 {
     out.clear();
     if (IsTextSortKind(nKind) || nKind >= SORT_KIND_COUNT)
@@ -966,17 +989,33 @@ uint32_t CDownloadStore::GetSortKeys(const std::vector<uint32_t> &ids, std::vect
         case SORT_PROGRESS:
             // Per million of the size, so that unfinished downloads sort apart.
             if (p->Size > 0 && p->TotalBytesReceived > 0)
-                key = static_cast<uint64_t>(static_cast<unsigned __int128>(p->TotalBytesReceived) * kProgressScale
-                                            / static_cast<uint64_t>(p->Size));
+                key = static_cast<uint64_t>(static_cast<unsigned __int128>(p->TotalBytesReceived)
+                                            * kProgressScale / static_cast<uint64_t>(p->Size));
             break;
-        case SORT_STATUS: key = static_cast<uint64_t>(static_cast<uint32_t>(p->Status)); break;
-        case SORT_SIZE: key = static_cast<uint64_t>(p->Size); break;
-        case SORT_RECEIVED: key = static_cast<uint64_t>(p->TotalBytesReceived); break;
-        case SORT_SPEED: key = p->Speed; break;
-        case SORT_PRIORITY: key = static_cast<uint64_t>(static_cast<uint32_t>(p->Priority)); break;
-        case SORT_ELAPSED: key = p->Elapsed; break;
-        case SORT_TIME_LEFT: key = p->TimeLeft; break;
-        default: key = 0; break;
+        case SORT_STATUS:
+            key = static_cast<uint64_t>(static_cast<uint32_t>(p->Status));
+            break;
+        case SORT_SIZE:
+            key = static_cast<uint64_t>(p->Size);
+            break;
+        case SORT_RECEIVED:
+            key = static_cast<uint64_t>(p->TotalBytesReceived);
+            break;
+        case SORT_SPEED:
+            key = p->Speed;
+            break;
+        case SORT_PRIORITY:
+            key = static_cast<uint64_t>(static_cast<uint32_t>(p->Priority));
+            break;
+        case SORT_ELAPSED:
+            key = p->Elapsed;
+            break;
+        case SORT_TIME_LEFT:
+            key = p->TimeLeft;
+            break;
+        default:
+            key = 0;
+            break;
         }
         out.emplace_back(id, key);
     }
@@ -988,8 +1027,8 @@ uint32_t CDownloadStore::GetSortKeys(const std::vector<uint32_t> &ids, std::vect
     return 1;
 }
 
-uint32_t CDownloadStore::GetSortStrings(const std::vector<uint32_t> &ids, std::vector<std::pair<uint32_t, QString>> &out,
-                                        SORT_KIND nKind)
+uint32_t CDownloadStore::GetSortStrings(const std::vector<uint32_t> &ids,
+                                        std::vector<std::pair<uint32_t, QString>> &out, SORT_KIND nKind)
 {
     out.clear();
     if (!IsTextSortKind(nKind))
@@ -1011,7 +1050,9 @@ uint32_t CDownloadStore::GetSortStrings(const std::vector<uint32_t> &ids, std::v
             text = p->GetText(CStoredDownload::URL);
         } else {
             const time_t t = static_cast<time_t>(p->CreatDate);
-            struct tm local {};
+            struct tm local
+            {
+            };
             char buffer[64] = {};
             if (localtime_r(&t, &local) != nullptr)
                 strftime(buffer, sizeof buffer, "%Y/%m/%d %H:%M:%S", &local);

@@ -82,7 +82,8 @@ public:
     uint32_t AddItem(uint32_t &nURLID, const DOWNLOAD_ITEM &item);
     // AddItem for many downloads under one hold of the writer lock, the notices
     // after it: ids and results (as AddItem's) by position.
-    void AddItems(const std::vector<DOWNLOAD_ITEM> &items, std::vector<uint32_t> &ids, std::vector<uint32_t> &results);
+    void AddItems(const std::vector<DOWNLOAD_ITEM> &items, std::vector<uint32_t> &ids,
+                  std::vector<uint32_t> &results);
     // 1; 0 when unknown, closed, or the file kept the record (the list in memory
     // no longer holds it, yet it comes back at the next start).
     uint32_t DeleteItem(uint32_t nURLID);
@@ -100,7 +101,8 @@ public:
     uint32_t SetSplitDownloadNum(uint32_t nURLID, uint32_t nCount);
     uint32_t SetLogin(uint32_t nURLID, const QString &userName, const QString &password);
     // Writes only when a name changed; announces only a new file name.
-    uint32_t SetFileNames(uint32_t nURLID, const QString &fileName, uint32_t bReplaceTemp, const QString &tempFileName);
+    uint32_t SetFileNames(uint32_t nURLID, const QString &fileName, uint32_t bReplaceTemp,
+                          const QString &tempFileName);
     uint32_t ResetProgress(uint32_t nURLID);
     uint32_t SetFailed(uint32_t nURLID, uint32_t nReason);
     // Refused while connecting or downloading.
@@ -133,8 +135,8 @@ public:
     using ListFieldsSink = std::function<void(DOWNLOAD_LIST_FIELDS &&)>;
     uint32_t GetAllURLIDs(std::vector<uint32_t> &out, const AbortFlag *pAbort = nullptr,
                           const ListFieldsSink *pFields = nullptr);
-    uint32_t GetURLIDsByCategory(uint32_t nCatID, std::vector<uint32_t> &out, const AbortFlag *pAbort = nullptr,
-                                 const ListFieldsSink *pFields = nullptr);
+    uint32_t GetURLIDsByCategory(uint32_t nCatID, std::vector<uint32_t> &out,
+                                 const AbortFlag *pAbort = nullptr, const ListFieldsSink *pFields = nullptr);
     uint32_t GetURLIDsByStatus(int32_t nStatus, std::vector<uint32_t> &out, const AbortFlag *pAbort = nullptr,
                                const ListFieldsSink *pFields = nullptr);
     uint32_t GetActiveURLIDs(std::vector<uint32_t> &out, const AbortFlag *pAbort = nullptr,
@@ -143,16 +145,18 @@ public:
     uint32_t GetIncompleteURLIDs(std::vector<uint32_t> &out, const AbortFlag *pAbort = nullptr,
                                  const ListFieldsSink *pFields = nullptr);
     // Period 0 all, 1 a day, 2 a week, 3 thirty days.
-    uint32_t GetCompletedURLIDs(uint32_t nPeriod, std::vector<uint32_t> &out, const AbortFlag *pAbort = nullptr,
-                                const ListFieldsSink *pFields = nullptr);
+    uint32_t GetCompletedURLIDs(uint32_t nPeriod, std::vector<uint32_t> &out,
+                                const AbortFlag *pAbort = nullptr, const ListFieldsSink *pFields = nullptr);
     static bool IsCompletedWithin(int64_t nNow, uint32_t nPeriod, int64_t nDate);
 
     // Sort keys for the list, in the order of `ids`: the numeric kinds here
     // (SORT_RETRIES is always 0), the text kinds (IsTextSortKind) below. 1, or 0
     // and nothing for a kind of the other group or as soon as one id is missing.
     static constexpr uint64_t kProgressScale = 1000000;
-    uint32_t GetSortKeys(const std::vector<uint32_t> &ids, std::vector<std::pair<uint32_t, uint64_t>> &out, SORT_KIND nKind);
-    uint32_t GetSortStrings(const std::vector<uint32_t> &ids, std::vector<std::pair<uint32_t, QString>> &out, SORT_KIND nKind);
+    uint32_t GetSortKeys(const std::vector<uint32_t> &ids, std::vector<std::pair<uint32_t, uint64_t>> &out,
+                         SORT_KIND nKind);
+    uint32_t GetSortStrings(const std::vector<uint32_t> &ids, std::vector<std::pair<uint32_t, QString>> &out,
+                            SORT_KIND nKind);
 
     // Categories (store/DownloadStoreCategories.cpp). The writing ones report a
     // failed write as the download updates do.
@@ -187,8 +191,7 @@ private:
         uint32_t nKind = NOTIFY_URLUPDATE;
         int32_t nValue = -1;
     };
-    template <typename F>
-    uint32_t Update(uint32_t nURLID, F &&change);
+    template <typename F> uint32_t Update(uint32_t nURLID, F &&change);
     // A memory-only step of a running download (queued -> connecting ->
     // downloading): refused unless the download is in `nFrom`.
     uint32_t AdvanceStatus(uint32_t nURLID, int32_t nFrom, int32_t nTo);
@@ -240,10 +243,10 @@ private:
     CRecordDatabase m_urlDatabase;
     CRecordDatabase m_categoryDatabase;
     uint32_t m_readerCount = 0;
-    CSemaphoreLock m_readerGuard{CSemaphoreLock::kOpen};
-    CSemaphoreLock m_writerLock{CSemaphoreLock::kOpen};
+    CSemaphoreLock m_readerGuard {CSemaphoreLock::kOpen};
+    CSemaphoreLock m_writerLock {CSemaphoreLock::kOpen};
     uint32_t m_categoryFileCreated = 0;
-    std::atomic<int> m_closing{1};
+    std::atomic<int> m_closing {1};
 
     const CSettings *m_settings = nullptr;
     QString m_dataFolder;
@@ -252,5 +255,5 @@ private:
     QString m_lastError;
     uint32_t m_skippedCount = 0;
     uint32_t m_purgedCount = 0;
-    std::atomic<uint32_t> m_lastWriteResult{DB_OK};
+    std::atomic<uint32_t> m_lastWriteResult {DB_OK};
 };

@@ -19,7 +19,10 @@ const char *const kBuiltInExtensions[4] = {
     "gif jpg jpeg bmp png tif tiff crw emf wmf psd psp tga xpm",
 };
 
-CByteBuffer Key(uint32_t value) { return CURLRow::Key(value); }
+CByteBuffer Key(uint32_t value)
+{
+    return CURLRow::Key(value);
+}
 
 } // namespace
 
@@ -119,8 +122,8 @@ uint32_t CDownloadStore::GetChildCategories(uint32_t nParentID, std::vector<CATE
     return static_cast<uint32_t>(out.size());
 }
 
-uint32_t CDownloadStore::AddCategory(uint32_t nParentID, uint32_t &nNewID, const QString &name, const QString &dir,
-                                     int32_t nIconID, const QString &extensions)
+uint32_t CDownloadStore::AddCategory(uint32_t nParentID, uint32_t &nNewID, const QString &name,
+                                     const QString &dir, int32_t nIconID, const QString &extensions)
 {
     nNewID = 0;
     if (!BeginWrite())
@@ -129,7 +132,8 @@ uint32_t CDownloadStore::AddCategory(uint32_t nParentID, uint32_t &nNewID, const
     if (nParentID == 1 || FindCategoryLocked(nParentID) != nullptr) {
         const uint32_t nID = m_categoryDatabase.NextID();
         uint32_t nWritten = DB_OK;
-        CATEGORY *p = nID != 0 ? AddCategoryWithID(nID, nParentID, name, dir, nIconID, extensions, nWritten) : nullptr;
+        CATEGORY *p =
+            nID != 0 ? AddCategoryWithID(nID, nParentID, name, dir, nIconID, extensions, nWritten) : nullptr;
         if (p != nullptr && nWritten != DB_OK) {
             CTableRow removed;
             m_categoryTable->Remove(removed, CCategoryRow::COL_ID, Key(nID));
@@ -143,8 +147,8 @@ uint32_t CDownloadStore::AddCategory(uint32_t nParentID, uint32_t &nNewID, const
     return bOK;
 }
 
-uint32_t CDownloadStore::UpdateCategory(uint32_t nID, const QString &name, const QString &dir, int32_t nIconID,
-                                        const QString &extensions)
+uint32_t CDownloadStore::UpdateCategory(uint32_t nID, const QString &name, const QString &dir,
+                                        int32_t nIconID, const QString &extensions)
 {
     if (!BeginWrite())
         return 0;
@@ -183,8 +187,8 @@ uint32_t CDownloadStore::DeleteCategory(uint32_t nID)
             if (child == nullptr || child->ParentID != nID)
                 continue;
             CTableRow out;
-            m_categoryTable->Update(out, CCategoryRow::COL_ID, Key(child->CATEGORYID), CCategoryRow::COL_PARENT,
-                                    Key(p->ParentID));
+            m_categoryTable->Update(out, CCategoryRow::COL_ID, Key(child->CATEGORYID),
+                                    CCategoryRow::COL_PARENT, Key(p->ParentID));
             child->ParentID = p->ParentID;
             bWritten = WriteCategory(child) == DB_OK && bWritten;
         }

@@ -6,15 +6,15 @@
 // gives the cell texts by these, the list model shows them, and the header
 // keeps its layout by them.
 enum LIST_COLUMN : uint32_t {
-    LIST_COLUMN_ICON = 0,       // no text: the download's icon
+    LIST_COLUMN_ICON = 0, // no text: the download's icon
     LIST_COLUMN_FILE_NAME = 1,
-    LIST_COLUMN_PROGRESS = 2,   // no text: the progress bar
+    LIST_COLUMN_PROGRESS = 2, // no text: the progress bar
     LIST_COLUMN_STATUS = 3,
     LIST_COLUMN_SIZE = 4,
     LIST_COLUMN_RECEIVED = 5,
     LIST_COLUMN_SPEED = 6,
     LIST_COLUMN_PRIORITY = 7,
-    LIST_COLUMN_CREATED = 8,    // the list starts sorted by it
+    LIST_COLUMN_CREATED = 8, // the list starts sorted by it
     LIST_COLUMN_ELAPSED = 9,
     LIST_COLUMN_TIME_LEFT = 10,
     LIST_COLUMN_RETRIES = 11,
@@ -26,18 +26,18 @@ enum LIST_COLUMN : uint32_t {
 // (CDownloadStore::GetSortStrings), the others by an unsigned 64-bit number
 // (CDownloadStore::GetSortKeys).
 enum SORT_KIND : uint32_t {
-    SORT_FILE_NAME = 0,   // text: the whole file name
-    SORT_PROGRESS = 1,    // received per million of the size
+    SORT_FILE_NAME = 0, // text: the whole file name
+    SORT_PROGRESS = 1,  // received per million of the size
     SORT_STATUS = 2,
     SORT_SIZE = 3,
     SORT_RECEIVED = 4,
     SORT_SPEED = 5,
     SORT_PRIORITY = 6,
-    SORT_CREATED = 7,     // text: the creation date "%Y/%m/%d %H:%M:%S" (local)
+    SORT_CREATED = 7, // text: the creation date "%Y/%m/%d %H:%M:%S" (local)
     SORT_ELAPSED = 8,
     SORT_TIME_LEFT = 9,
-    SORT_RETRIES = 10,    // always 0: the retry figures do not order the list
-    SORT_URL = 11,        // text: the current URL
+    SORT_RETRIES = 10, // always 0: the retry figures do not order the list
+    SORT_URL = 11,     // text: the current URL
     SORT_KIND_COUNT = 12,
 };
 

@@ -27,7 +27,8 @@ CListTexts::CListTexts(QByteArrayView urlOrg, QByteArrayView url)
     const size_t nURL = static_cast<size_t>(url.size());
     const size_t nOrg = bOrgIsURL ? 0 : static_cast<size_t>(urlOrg.size());
     void *memory = ::operator new(sizeof(Block) + nURL + nOrg);
-    Block *block = new (memory) Block{{1}, static_cast<uint32_t>(nURL), static_cast<uint32_t>(nOrg), bOrgIsURL};
+    Block *block =
+        new (memory) Block {{1}, static_cast<uint32_t>(nURL), static_cast<uint32_t>(nOrg), bOrgIsURL};
     if (nURL != 0)
         std::memcpy(block->Bytes(), url.data(), nURL);
     if (nOrg != 0)
@@ -40,7 +41,8 @@ CListTexts CListTexts::FromStrings(const QString &urlOrg, const QString &url)
     return CListTexts(urlOrg.toUtf8(), url.toUtf8());
 }
 
-CListTexts::CListTexts(const CListTexts &other) noexcept : m_pBlock(other.m_pBlock)
+CListTexts::CListTexts(const CListTexts &other) noexcept
+    : m_pBlock(other.m_pBlock)
 {
     if (m_pBlock != nullptr)
         m_pBlock->refs.fetch_add(1, std::memory_order_relaxed);

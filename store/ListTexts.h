@@ -21,7 +21,11 @@ public:
     CListTexts(QByteArrayView urlOrg, QByteArrayView url);
     static CListTexts FromStrings(const QString &urlOrg, const QString &url);
     CListTexts(const CListTexts &other) noexcept;
-    CListTexts(CListTexts &&other) noexcept : m_pBlock(other.m_pBlock) { other.m_pBlock = nullptr; }
+    CListTexts(CListTexts &&other) noexcept
+        : m_pBlock(other.m_pBlock)
+    {
+        other.m_pBlock = nullptr;
+    }
     CListTexts &operator=(const CListTexts &other) noexcept;
     CListTexts &operator=(CListTexts &&other) noexcept;
     ~CListTexts();

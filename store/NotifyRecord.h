@@ -11,7 +11,7 @@ enum : uint32_t {
     NOTIFY_STATUSUPDATE = 4, // value = the new status
     NOTIFY_PROGRESS = 5,
     NOTIFY_CATEGORYDELETE = 6,
-    NOTIFY_SELECTION = 7,    // raised by the download list, never by the store
+    NOTIFY_SELECTION = 7, // raised by the download list, never by the store
 };
 
 // One change notice. It lives on the notifying thread's stack: an observer

@@ -43,7 +43,6 @@ QString DefaultUserAgent()
     return QStringLiteral("Quarn Download Manager 5.0 (%1)").arg(QLatin1String(kVendorHost));
 }
 
-
 // The language files write the folder as "~/<name>" so that it follows the user.
 QString DefaultDownloadFolder()
 {
@@ -54,10 +53,22 @@ QString DefaultDownloadFolder()
 }
 
 #define FIELD(member) [](SETTINGS_VALUES &v) -> void * { return &v.member; }
-#define DWORD_VALUE(name, group, member, def) {name, Kind::Dword, CSettings::group, def, nullptr, FIELD(member)}
-#define STRING_VALUE(name, group, member, def) {name, Kind::String, CSettings::group, 0, def, FIELD(member)}
-#define PASSWORD_VALUE(name, member) {name, Kind::Password, CSettings::GROUP_PROXY, 0, nullptr, FIELD(member)}
-#define TIME_VALUE(name, member) {name, Kind::Time, CSettings::GROUP_SCHEDULER, 0, nullptr, FIELD(member)}
+#define DWORD_VALUE(name, group, member, def)                                                                \
+    {                                                                                                        \
+        name, Kind::Dword, CSettings::group, def, nullptr, FIELD(member)                                     \
+    }
+#define STRING_VALUE(name, group, member, def)                                                               \
+    {                                                                                                        \
+        name, Kind::String, CSettings::group, 0, def, FIELD(member)                                          \
+    }
+#define PASSWORD_VALUE(name, member)                                                                         \
+    {                                                                                                        \
+        name, Kind::Password, CSettings::GROUP_PROXY, 0, nullptr, FIELD(member)                              \
+    }
+#define TIME_VALUE(name, member)                                                                             \
+    {                                                                                                        \
+        name, Kind::Time, CSettings::GROUP_SCHEDULER, 0, nullptr, FIELD(member)                              \
+    }
 
 const SettingsValue kValues[] = {
     DWORD_VALUE("LaunchOnStartup", GROUP_GENERAL, general.LaunchOnStartup, 1),
@@ -79,7 +90,8 @@ const SettingsValue kValues[] = {
     DWORD_VALUE("ReDownloadDeleteOrg", GROUP_DOWNLOAD, download.ReDownloadDeleteOrg, 1),
     DWORD_VALUE("ShowDownloadStatus", GROUP_DOWNLOAD, download.ShowDownloadStatus, 0),
     DWORD_VALUE("ShowDownloadStatusMinimized", GROUP_DOWNLOAD, download.ShowDownloadStatusMinimized, 1),
-    DWORD_VALUE("CloseDownloadStatusOnCompletion", GROUP_DOWNLOAD, download.CloseDownloadStatusOnCompletion, 0),
+    DWORD_VALUE("CloseDownloadStatusOnCompletion", GROUP_DOWNLOAD, download.CloseDownloadStatusOnCompletion,
+                0),
     DWORD_VALUE("AutoCategorize", GROUP_DOWNLOAD, download.AutoCategorize, 1),
     DWORD_VALUE("DefaultPriority", GROUP_DOWNLOAD, download.DefaultPriority, 2),
     DWORD_VALUE("YouTubeVideoDownloadQuality", GROUP_DOWNLOAD, download.YouTubeVideoDownloadQuality, 0),
@@ -110,7 +122,8 @@ const SettingsValue kValues[] = {
     DWORD_VALUE("CaptureFirefox", GROUP_URLCATCHER, urlCatcher.CaptureFirefox, 1),
     DWORD_VALUE("Bring_to_front", GROUP_URLCATCHER, urlCatcher.Bring_to_front, 1),
     STRING_VALUE("Extensions", GROUP_URLCATCHER, urlCatcher.Extensions, CSettings::DefaultExtensions),
-    STRING_VALUE("ExtensionsEnabled", GROUP_URLCATCHER, urlCatcher.ExtensionsEnabled, CSettings::DefaultExtensions),
+    STRING_VALUE("ExtensionsEnabled", GROUP_URLCATCHER, urlCatcher.ExtensionsEnabled,
+                 CSettings::DefaultExtensions),
     STRING_VALUE("IgnoreSites", GROUP_URLCATCHER, urlCatcher.IgnoreSites, nullptr),
     DWORD_VALUE("PromptIE", GROUP_URLCATCHER, urlCatcher.PromptIE, 1),
     DWORD_VALUE("PromptFireFox", GROUP_URLCATCHER, urlCatcher.PromptFireFox, 1),
@@ -134,7 +147,8 @@ const SettingsValue kValues[] = {
     STRING_VALUE("AllDownloadsComplete", GROUP_SOUNDS, sounds.AllDownloadsComplete, nullptr),
 
     STRING_VALUE("DownloadDir", GROUP_COMPLETION, completion.DownloadDir, DefaultDownloadFolder),
-    DWORD_VALUE("UpdateCategoryDownloadDirectories", GROUP_COMPLETION, completion.UpdateCategoryDownloadDirectories, 1),
+    DWORD_VALUE("UpdateCategoryDownloadDirectories", GROUP_COMPLETION,
+                completion.UpdateCategoryDownloadDirectories, 1),
     DWORD_VALUE("ShowNotification", GROUP_COMPLETION, completion.ShowNotification, 1),
     DWORD_VALUE("NotificationShowDelay", GROUP_COMPLETION, completion.NotificationShowDelay, 3),
     DWORD_VALUE("NotificationOpenOnClick", GROUP_COMPLETION, completion.NotificationOpenOnClick, 0),
@@ -167,8 +181,8 @@ constexpr int kTimeBytes = 16;
 // A SYSTEMTIME is stored as its eight 16-bit fields, little-endian.
 QByteArray TimeToBytes(const SYSTEMTIME &time)
 {
-    const uint16_t words[8] = {time.wYear, time.wMonth, time.wDayOfWeek, time.wDay,
-                               time.wHour, time.wMinute, time.wSecond, time.wMilliseconds};
+    const uint16_t words[8] = {time.wYear, time.wMonth,  time.wDayOfWeek, time.wDay,
+                               time.wHour, time.wMinute, time.wSecond,    time.wMilliseconds};
     QByteArray bytes(kTimeBytes, '\0');
     for (int i = 0; i < 8; ++i) {
         bytes[2 * i] = char(words[i] & 0xFF);
@@ -182,7 +196,7 @@ SYSTEMTIME TimeFromBytes(const QByteArray &bytes)
     uint16_t words[8] = {};
     for (int i = 0; i < 8; ++i)
         words[i] = uint16_t(uint8_t(bytes[2 * i]) | uint8_t(bytes[2 * i + 1]) << 8);
-    SYSTEMTIME time{};
+    SYSTEMTIME time {};
     time.wYear = words[0];
     time.wMonth = words[1];
     time.wDayOfWeek = words[2];
@@ -231,7 +245,8 @@ QString TextOfStringValue(const QByteArray &data)
 }
 
 // A missing value's default is added to pending, for one write of the whole load.
-void ReadValue(platform::HKEY key, const SettingsValue &value, SETTINGS_VALUES &values, RegPendingWrites &pending)
+void ReadValue(platform::HKEY key, const SettingsValue &value, SETTINGS_VALUES &values,
+               RegPendingWrites &pending)
 {
     const QString name = QString::fromLatin1(value.name);
     void *field = value.field(values);
@@ -301,7 +316,8 @@ void WriteValue(platform::HKEY key, const SettingsValue &value, SETTINGS_VALUES 
 platform::HKEY OpenSettingsKey()
 {
     platform::HKEY key = nullptr;
-    if (platform::RegCreateKey(platform::HKEY_CURRENT_USER, CSettings::KeyPath(), &key) != platform::ERROR_SUCCESS)
+    if (platform::RegCreateKey(platform::HKEY_CURRENT_USER, CSettings::KeyPath(), &key)
+        != platform::ERROR_SUCCESS)
         return nullptr;
     return key;
 }
@@ -328,17 +344,17 @@ QString CSettings::KeyPath()
     return QStringLiteral("Software\\Quarn Software\\QuarnDM");
 }
 
-#define GROUP_ACCESSORS(Name, Type, member, group)          \
-    Type CSettings::Get##Name() const                        \
-    {                                                        \
-        CLockGuard guard(m_lock);                             \
-        return m_values.member;                              \
-    }                                                        \
-    void CSettings::Set##Name(const Type &options)           \
-    {                                                        \
-        CLockGuard guard(m_lock);                             \
-        m_values.member = options;                           \
-        m_bChanged[group] = 1;                               \
+#define GROUP_ACCESSORS(Name, Type, member, group)                                                           \
+    Type CSettings::Get##Name() const                                                                        \
+    {                                                                                                        \
+        CLockGuard guard(m_lock);                                                                            \
+        return m_values.member;                                                                              \
+    }                                                                                                        \
+    void CSettings::Set##Name(const Type &options)                                                           \
+    {                                                                                                        \
+        CLockGuard guard(m_lock);                                                                            \
+        m_values.member = options;                                                                           \
+        m_bChanged[group] = 1;                                                                               \
     }
 
 GROUP_ACCESSORS(General, GENERAL_OPTIONS, general, GROUP_GENERAL)
@@ -394,7 +410,7 @@ void CSettings::SetDefaultsLocked()
             static_cast<QString *>(field)->clear();
             break;
         case Kind::Time:
-            *static_cast<SYSTEMTIME *>(field) = SYSTEMTIME{};
+            *static_cast<SYSTEMTIME *>(field) = SYSTEMTIME {};
             break;
         }
     }

@@ -132,10 +132,10 @@ struct SCHEDULER_OPTIONS
 {
     uint32_t SchedulerStart = 0;
     uint32_t SchedulerStartOnce = 0;
-    SYSTEMTIME SchedulerStartTime{};
+    SYSTEMTIME SchedulerStartTime {};
     uint32_t SchedulerStop = 0;
     uint32_t SchedulerStopFromNow = 0;
-    SYSTEMTIME SchedulerStopDuration{};
+    SYSTEMTIME SchedulerStopDuration {};
     bool operator==(const SCHEDULER_OPTIONS &other) const;
 };
 
@@ -163,8 +163,16 @@ public:
     // The groups in the order they are loaded and saved; the last "group" is the
     // lone value PasswordsOptions.
     enum Group {
-        GROUP_GENERAL, GROUP_DOWNLOAD, GROUP_CONNECTION, GROUP_PROXY, GROUP_URLCATCHER,
-        GROUP_COLOURS, GROUP_SOUNDS, GROUP_COMPLETION, GROUP_SCHEDULER, GROUP_PASSWORDS,
+        GROUP_GENERAL,
+        GROUP_DOWNLOAD,
+        GROUP_CONNECTION,
+        GROUP_PROXY,
+        GROUP_URLCATCHER,
+        GROUP_COLOURS,
+        GROUP_SOUNDS,
+        GROUP_COMPLETION,
+        GROUP_SCHEDULER,
+        GROUP_PASSWORDS,
         GROUP_COUNT
     };
 
@@ -228,7 +236,7 @@ private:
     void SetDefaultsLocked();
     void SetDefaultSoundsLocked();
 
-    mutable CSemaphoreLock m_lock{CSemaphoreLock::kOpen};
+    mutable CSemaphoreLock m_lock {CSemaphoreLock::kOpen};
     SETTINGS_VALUES m_values;
     uint32_t m_bChanged[GROUP_COUNT] = {};
     QString m_strLoadError;

@@ -5,7 +5,8 @@
 #include "store/Settings.h"
 
 CStoreCategoryFolders::CStoreCategoryFolders(CDownloadStore &store, const CSettings &settings)
-    : m_store(store), m_settings(settings)
+    : m_store(store)
+    , m_settings(settings)
 {
 }
 
@@ -40,8 +41,8 @@ QString CStoreCategoryFolders::GetDownloadDir() const
     return m_settings.GetCompletion().DownloadDir;
 }
 
-bool CStoreCategoryFolders::UpdateCategory(quint32 id, const QString &name, const QString &folder, qint32 icon,
-                                           const QString &extensionText)
+bool CStoreCategoryFolders::UpdateCategory(quint32 id, const QString &name, const QString &folder,
+                                           qint32 icon, const QString &extensionText)
 {
     return m_store.UpdateCategory(id, name, folder, icon, extensionText) != 0;
 }

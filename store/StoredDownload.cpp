@@ -9,12 +9,13 @@ namespace {
 // the list's shared texts.
 constexpr uint32_t kFirstBlockText = CStoredDownload::TEMPFILENAME;
 static_assert(CStoredDownload::URLORG < kFirstBlockText && CStoredDownload::URL < kFirstBlockText
-              && kFirstBlockText == 2, "only URLorg and URL live outside the text block");
+                  && kFirstBlockText == 2,
+              "only URLorg and URL live outside the text block");
 constexpr size_t kEndsSize = (CStoredDownload::TEXT_COUNT - kFirstBlockText) * sizeof(uint32_t);
 
 const DOWNLOAD_ITEM &NewItem()
 {
-    static const DOWNLOAD_ITEM item{};
+    static const DOWNLOAD_ITEM item {};
     return item;
 }
 

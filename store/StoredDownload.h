@@ -26,7 +26,17 @@
 class CStoredDownload
 {
 public:
-    enum Text : uint32_t { URLORG, URL, TEMPFILENAME, COMMENT, USERNAME, PASSWD, COOKIE, BLOCKINFO, TEXT_COUNT };
+    enum Text : uint32_t {
+        URLORG,
+        URL,
+        TEMPFILENAME,
+        COMMENT,
+        USERNAME,
+        PASSWD,
+        COOKIE,
+        BLOCKINFO,
+        TEXT_COUNT
+    };
     using TextBytes = std::array<QByteArrayView, TEXT_COUNT>;
 
     // The figures of a new DOWNLOAD_ITEM and no texts.

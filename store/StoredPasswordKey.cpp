@@ -30,7 +30,8 @@ QString KeyValueName(int nKind)
 QByteArray ConfiguredKey(int nKind)
 {
     platform::HKEY key = nullptr;
-    if (platform::RegOpenKey(platform::HKEY_CURRENT_USER, CSettings::KeyPath(), &key) != platform::ERROR_SUCCESS)
+    if (platform::RegOpenKey(platform::HKEY_CURRENT_USER, CSettings::KeyPath(), &key)
+        != platform::ERROR_SUCCESS)
         return {};
     QByteArray data;
     quint32 type = 0;

@@ -3,7 +3,8 @@
 #include <QHash>
 #include <cstring>
 
-CURLRow::CURLRow(CStoredDownload *pItem) : CTableRow(COLUMNS)
+CURLRow::CURLRow(CStoredDownload *pItem)
+    : CTableRow(COLUMNS)
 {
     SetField0Dword(pItem->URLID);
     SetField1Dword(pItem->CatID);

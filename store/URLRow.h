@@ -27,8 +27,14 @@ public:
         INDEXED_COLUMNS = COL_RECORD // nothing is looked up by the record or the time
     };
 
-    CURLRow() : CTableRow(COLUMNS) {}
-    explicit CURLRow(const CTableRow &row) : CTableRow(row) {}
+    CURLRow()
+        : CTableRow(COLUMNS)
+    {
+    }
+    explicit CURLRow(const CTableRow &row)
+        : CTableRow(row)
+    {
+    }
     // The row of a record, its fields taken from it.
     explicit CURLRow(CStoredDownload *pItem);
 

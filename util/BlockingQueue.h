@@ -21,17 +21,17 @@ public:
     CBlockingQueue(const CBlockingQueue &) = delete;
     CBlockingQueue &operator=(const CBlockingQueue &) = delete;
 
-    int Open();                 // 1 when it was closed, 0 when already open
+    int Open(); // 1 when it was closed, 0 when already open
     // 1 when appended; 0 when closed, out of memory or `item` is null, and the
     // item then stays with the caller.
     int Push(CByteBuffer *item);
-    CByteBuffer *TryPop();      // the head, or null; never waits
-    CByteBuffer *Pop();         // blocks until an item arrives; null once closed
-    int Close();                // 1 when it was open; wakes the consumer
+    CByteBuffer *TryPop(); // the head, or null; never waits
+    CByteBuffer *Pop();    // blocks until an item arrives; null once closed
+    int Close();           // 1 when it was open; wakes the consumer
 
 private:
     CPointerList m_items;
-    CSemaphoreLock m_guard{CSemaphoreLock::kOpen};
+    CSemaphoreLock m_guard {CSemaphoreLock::kOpen};
     CSemaphoreLock m_signal;
     quint32 m_bOpen = 0;
     quint32 m_nWaiters = 0;

@@ -16,8 +16,8 @@ public:
     static constexpr quint32 kInlineSize = 8;
 
     CByteBuffer() = default;
-    explicit CByteBuffer(quint32 size);                 // that many zero bytes
-    CByteBuffer(const void *bytes, quint32 size);       // a copy of the bytes
+    explicit CByteBuffer(quint32 size);           // that many zero bytes
+    CByteBuffer(const void *bytes, quint32 size); // a copy of the bytes
     CByteBuffer(const CByteBuffer &other);
     CByteBuffer(CByteBuffer &&other) noexcept;
     ~CByteBuffer() { Free(); }

@@ -6,7 +6,8 @@
 #include <QtGlobal>
 
 // One category as the folder helpers see it.
-struct CATEGORY_FOLDER_ENTRY {
+struct CATEGORY_FOLDER_ENTRY
+{
     quint32 id = 0;
     QString name;
     QString folder;
@@ -34,6 +35,6 @@ public:
 
     // Writes a category back: name, folder, icon and the extension text (every
     // extension followed by one blank). False when the category is not stored.
-    virtual bool UpdateCategory(quint32 id, const QString &name, const QString &folder,
-                                qint32 icon, const QString &extensionText) = 0;
+    virtual bool UpdateCategory(quint32 id, const QString &name, const QString &folder, qint32 icon,
+                                const QString &extensionText) = 0;
 };

@@ -15,8 +15,8 @@ QString WithoutTrailingSeparators(const QString &folder)
 
 } // namespace
 
-void GetCategoryFolderForFile(const ICategoryFolderSource &source, const QString &fileName,
-                              QString &folder, quint32 &categoryId)
+void GetCategoryFolderForFile(const ICategoryFolderSource &source, const QString &fileName, QString &folder,
+                              quint32 &categoryId)
 {
     categoryId = 0;
     const QString leaf = fileName.mid(fileName.lastIndexOf(kSep) + 1);
@@ -35,8 +35,7 @@ void GetCategoryFolderForFile(const ICategoryFolderSource &source, const QString
     folder = source.GetDownloadDir();
 }
 
-void UpdateCategoryFolders(ICategoryFolderSource &source, const QString &oldBase,
-                           const QString &newBase)
+void UpdateCategoryFolders(ICategoryFolderSource &source, const QString &oldBase, const QString &newBase)
 {
     if (oldBase.isEmpty() || newBase.isEmpty())
         return;

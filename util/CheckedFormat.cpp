@@ -61,9 +61,18 @@ bool ParseConversion(const QString &format, qsizetype &pos, CONVERSION &out)
 bool Fits(char conversion, FORMAT_ARG::Kind kind)
 {
     switch (conversion) {
-    case 'd': case 'i': case 'u': case 'x': case 'X': case 'o':
+    case 'd':
+    case 'i':
+    case 'u':
+    case 'x':
+    case 'X':
+    case 'o':
         return kind == FORMAT_ARG::Integer || kind == FORMAT_ARG::Unsigned;
-    case 'f': case 'e': case 'E': case 'g': case 'G':
+    case 'f':
+    case 'e':
+    case 'E':
+    case 'g':
+    case 'G':
         return kind == FORMAT_ARG::Real;
     default:
         return kind == FORMAT_ARG::Text;
@@ -94,7 +103,8 @@ QString Render(const CONVERSION &c, const FORMAT_ARG &arg)
     } else {
         conversionText += "ll";
         conversionText += c.conversion;
-        std::snprintf(buffer, sizeof buffer, conversionText.constData(), static_cast<unsigned long long>(arg.nValue));
+        std::snprintf(buffer, sizeof buffer, conversionText.constData(),
+                      static_cast<unsigned long long>(arg.nValue));
     }
     return QString::fromLatin1(buffer);
 }

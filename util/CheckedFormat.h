@@ -11,15 +11,51 @@ struct FORMAT_ARG
 {
     enum Kind { Integer, Unsigned, Real, Text };
 
-    FORMAT_ARG(int value) : nKind(Integer), nValue(value) {}
-    FORMAT_ARG(long value) : nKind(Integer), nValue(value) {}
-    FORMAT_ARG(long long value) : nKind(Integer), nValue(value) {}
-    FORMAT_ARG(unsigned value) : nKind(Unsigned), nValue(static_cast<int64_t>(value)) {}
-    FORMAT_ARG(unsigned long value) : nKind(Unsigned), nValue(static_cast<int64_t>(value)) {}
-    FORMAT_ARG(unsigned long long value) : nKind(Unsigned), nValue(static_cast<int64_t>(value)) {}
-    FORMAT_ARG(double value) : nKind(Real), dValue(value) {}
-    FORMAT_ARG(const QString &value) : nKind(Text), strValue(value) {}
-    FORMAT_ARG(const char *value) : nKind(Text), strValue(QString::fromUtf8(value)) {}
+    FORMAT_ARG(int value)
+        : nKind(Integer)
+        , nValue(value)
+    {
+    }
+    FORMAT_ARG(long value)
+        : nKind(Integer)
+        , nValue(value)
+    {
+    }
+    FORMAT_ARG(long long value)
+        : nKind(Integer)
+        , nValue(value)
+    {
+    }
+    FORMAT_ARG(unsigned value)
+        : nKind(Unsigned)
+        , nValue(static_cast<int64_t>(value))
+    {
+    }
+    FORMAT_ARG(unsigned long value)
+        : nKind(Unsigned)
+        , nValue(static_cast<int64_t>(value))
+    {
+    }
+    FORMAT_ARG(unsigned long long value)
+        : nKind(Unsigned)
+        , nValue(static_cast<int64_t>(value))
+    {
+    }
+    FORMAT_ARG(double value)
+        : nKind(Real)
+        , dValue(value)
+    {
+    }
+    FORMAT_ARG(const QString &value)
+        : nKind(Text)
+        , strValue(value)
+    {
+    }
+    FORMAT_ARG(const char *value)
+        : nKind(Text)
+        , strValue(QString::fromUtf8(value))
+    {
+    }
 
     Kind nKind;
     int64_t nValue = 0;

@@ -51,7 +51,9 @@ bool CCookieFile::ReadAndDelete(const QString &path, const QString &runtimeDir, 
     }
     const QByteArray nameBytes = name.toUtf8();
     const int fd = openat(dir, nameBytes.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    struct stat info {};
+    struct stat info
+    {
+    };
     bool ok = fd >= 0 && fstat(fd, &info) == 0;
     if (!ok)
         *why = QStringLiteral("cannot be opened (%1)").arg(QString::fromLocal8Bit(strerror(errno)));

@@ -9,8 +9,7 @@
 // Readers get a shared copy under a short lock; a replaced object is released
 // after the lock, since it may be the last reference and its destructor may
 // wait (for fetches to stop, or to unload a library).
-template <typename T>
-class CCurrentInstance
+template <typename T> class CCurrentInstance
 {
 public:
     constexpr CCurrentInstance() = default;

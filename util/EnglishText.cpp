@@ -17,8 +17,9 @@ QString CEnglishText::LoadDialogText(unsigned int nDialogID, unsigned int nContr
 
 const CLanguageFile &CEnglishText::File()
 {
-    static const CLanguageFile file = CLanguageFile::Parse(
-        QByteArray::fromRawData(reinterpret_cast<const char *>(kEnglishLanguageFile), qsizetype(kEnglishLanguageFileSize)),
-        QStringLiteral("English.lang (built in)"));
+    static const CLanguageFile file =
+        CLanguageFile::Parse(QByteArray::fromRawData(reinterpret_cast<const char *>(kEnglishLanguageFile),
+                                                     qsizetype(kEnglishLanguageFileSize)),
+                             QStringLiteral("English.lang (built in)"));
     return file;
 }

@@ -6,9 +6,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <limits>
 #include <cstdio>
 #include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -81,7 +81,7 @@ int CreateEmptyFile(const QString &path)
     const int fd = ::open(Native(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0)
         return 0;
-    futimens(fd, nullptr);   // now, also on a file system that keeps old times
+    futimens(fd, nullptr); // now, also on a file system that keeps old times
     ::close(fd);
     return 1;
 }

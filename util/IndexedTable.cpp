@@ -8,7 +8,11 @@
 class CIndexedTable::WriteGuard
 {
 public:
-    explicit WriteGuard(CIndexedTable &table) : m_table(table) { m_table.EnterWrite(); }
+    explicit WriteGuard(CIndexedTable &table)
+        : m_table(table)
+    {
+        m_table.EnterWrite();
+    }
     ~WriteGuard() { m_table.LeaveWrite(); }
     WriteGuard(const WriteGuard &) = delete;
     WriteGuard &operator=(const WriteGuard &) = delete;
@@ -58,14 +62,17 @@ struct CIndexedTable::Entry
 
 private:
     Entry(CTableRow &&source, uint64_t nSerialIn, Links *pLinks)
-        : row(std::move(source)), nSerial(nSerialIn), links(pLinks)
+        : row(std::move(source))
+        , nSerial(nSerialIn)
+        , links(pLinks)
     {
     }
 };
 
-
 CIndexedTable::CIndexedTable(uint32_t nColumns, uint32_t nBuckets, uint32_t nIndexed)
-    : m_nColumns(nColumns), m_nIndexed(std::min(nColumns, nIndexed)), m_index(m_nIndexed)
+    : m_nColumns(nColumns)
+    , m_nIndexed(std::min(nColumns, nIndexed))
+    , m_index(m_nIndexed)
 {
     for (ColumnIndex &index : m_index)
         index.reserve(nBuckets ? nBuckets : kDefaultBuckets);
@@ -128,8 +135,7 @@ bool CIndexedTable::Matches(const CTableRow &row, uint32_t nColumn, const CByteB
 namespace {
 
 // Appends to / unlinks from a list threaded through links[nLink] of its entries.
-template <typename Group, typename Entry>
-void LinkTail(Group &group, Entry *pEntry, uint32_t nLink)
+template <typename Group, typename Entry> void LinkTail(Group &group, Entry *pEntry, uint32_t nLink)
 {
     auto &links = pEntry->links[nLink];
     links.pPrev = group.pTail;
@@ -141,8 +147,7 @@ void LinkTail(Group &group, Entry *pEntry, uint32_t nLink)
     group.pTail = pEntry;
 }
 
-template <typename Group, typename Entry>
-void Unlink(Group &group, Entry *pEntry, uint32_t nLink)
+template <typename Group, typename Entry> void Unlink(Group &group, Entry *pEntry, uint32_t nLink)
 {
     auto &links = pEntry->links[nLink];
     if (links.pPrev)
@@ -220,7 +225,7 @@ bool CIndexedTable::Insert(CTableRow &&row)
         return false;
     WriteGuard lock(*this);
     std::unique_ptr<Entry, void (*)(Entry *)> pEntry(Entry::Create(std::move(row), m_nIndexed, m_nNextSerial),
-                                                    &Entry::Destroy);
+                                                     &Entry::Destroy);
     if (!pEntry || pEntry->row.GetFieldCount() != m_nColumns)
         return false;
     uint32_t nIndexed = 0;
@@ -237,8 +242,8 @@ bool CIndexedTable::Insert(CTableRow &&row)
     return true;
 }
 
-bool CIndexedTable::Update(CTableRow &out, uint32_t nKeyColumn, const CByteBuffer &keyValue,
-                           uint32_t nColumn, const CByteBuffer &newValue)
+bool CIndexedTable::Update(CTableRow &out, uint32_t nKeyColumn, const CByteBuffer &keyValue, uint32_t nColumn,
+                           const CByteBuffer &newValue)
 {
     out = CTableRow(0);
     if (nColumn >= m_nColumns)
@@ -315,8 +320,8 @@ bool CIndexedTable::Find(CTableRow &out, uint32_t nColumn, const CByteBuffer &va
     return true;
 }
 
-uint32_t CIndexedTable::FindAll(std::vector<CTableRow> &out, uint32_t nColumn,
-                                const CByteBuffer &value, const std::atomic<uint32_t> *pAbort)
+uint32_t CIndexedTable::FindAll(std::vector<CTableRow> &out, uint32_t nColumn, const CByteBuffer &value,
+                                const std::atomic<uint32_t> *pAbort)
 {
     out.clear();
     if (nColumn >= m_nIndexed)

@@ -36,7 +36,8 @@ public:
     // Only the first nIndexed columns have an index (all of them by default); the
     // others are carried along and can be read and updated, but a lookup by one
     // of them finds nothing. A column nobody looks up by costs no index entry.
-    explicit CIndexedTable(uint32_t nColumns, uint32_t nBuckets = kDefaultBuckets, uint32_t nIndexed = UINT32_MAX);
+    explicit CIndexedTable(uint32_t nColumns, uint32_t nBuckets = kDefaultBuckets,
+                           uint32_t nIndexed = UINT32_MAX);
     ~CIndexedTable();
     CIndexedTable(const CIndexedTable &) = delete;
     CIndexedTable &operator=(const CIndexedTable &) = delete;
@@ -54,8 +55,8 @@ public:
     // Sets one field of the first row whose key column matches and moves the row to
     // the tail of the new value's group; out = copy of the changed row, empty when
     // none.
-    bool Update(CTableRow &out, uint32_t nKeyColumn, const CByteBuffer &keyValue,
-                uint32_t nColumn, const CByteBuffer &newValue);
+    bool Update(CTableRow &out, uint32_t nKeyColumn, const CByteBuffer &keyValue, uint32_t nColumn,
+                const CByteBuffer &newValue);
     // Removes the first match; out = its copy, empty when none.
     bool Remove(CTableRow &out, uint32_t nColumn, const CByteBuffer &value);
     uint32_t RemoveAllMatching(std::vector<CTableRow> &out, uint32_t nColumn, const CByteBuffer &value);
@@ -84,8 +85,7 @@ public:
     bool VisitAll(const RowVisitor &visit);
     // The match Find would copy, seen in place: for lookups by a unique key, with
     // no list of matches made. False when there is none.
-    template <typename Visit>
-    bool VisitFirst(uint32_t nColumn, const CByteBuffer &value, Visit &&visit)
+    template <typename Visit> bool VisitFirst(uint32_t nColumn, const CByteBuffer &value, Visit &&visit)
     {
         ReadGuard lock(*this);
         const Entry *pEntry = FindRow(nColumn, value);
@@ -126,7 +126,11 @@ private:
     class ReadGuard
     {
     public:
-        explicit ReadGuard(CIndexedTable &table) : m_table(table) { m_table.EnterRead(); }
+        explicit ReadGuard(CIndexedTable &table)
+            : m_table(table)
+        {
+            m_table.EnterRead();
+        }
         ~ReadGuard() { m_table.LeaveRead(); }
         ReadGuard(const ReadGuard &) = delete;
         ReadGuard &operator=(const ReadGuard &) = delete;
@@ -143,6 +147,6 @@ private:
     std::vector<ColumnIndex> m_index; // one per indexed column
     Group m_rows;                     // every row in insertion order; owned
     uint32_t m_nReaders = 0;
-    CSemaphoreLock m_readerGuard{CSemaphoreLock::kOpen};
-    CSemaphoreLock m_writerLock{CSemaphoreLock::kOpen};
+    CSemaphoreLock m_readerGuard {CSemaphoreLock::kOpen};
+    CSemaphoreLock m_writerLock {CSemaphoreLock::kOpen};
 };

@@ -63,8 +63,8 @@ bool HoldsMainProgram(const QString &installDir)
 
 } // namespace
 
-QString FormatOSDescription(const QString &release, const QString &servicePack,
-                            const QString &machine, long processorCount)
+QString FormatOSDescription(const QString &release, const QString &servicePack, const QString &machine,
+                            long processorCount)
 {
     // "6.1.0-18-amd64" gives 6, 1, 0; "5.10" gives 5, 10, 0.
     int numbers[3] = {0, 0, 0};
@@ -73,8 +73,7 @@ QString FormatOSDescription(const QString &release, const QString &servicePack,
     for (int i = 0; i < 3 && match.hasMatch(); ++i)
         numbers[i] = match.captured(i + 1).toInt();
     QString text = QString::asprintf("%d.%d.%d-", numbers[0], numbers[1], numbers[2]) + servicePack
-        + QLatin1Char('-') + ProcessorKind(machine) + QLatin1Char('-')
-        + QString::number(processorCount);
+        + QLatin1Char('-') + ProcessorKind(machine) + QLatin1Char('-') + QString::number(processorCount);
     text.replace(QLatin1Char(' '), QLatin1Char('-'));
     return text;
 }
@@ -139,9 +138,11 @@ bool RecordInstallDir(const QString &programFolder)
     if (!programFolder.startsWith(QLatin1Char('/')))
         return false;
     // Written as an installer writes it: the folder with its final separator.
-    const QString ours = programFolder.endsWith(QLatin1Char('/')) ? programFolder : programFolder + QLatin1Char('/');
+    const QString ours =
+        programFolder.endsWith(QLatin1Char('/')) ? programFolder : programFolder + QLatin1Char('/');
     HKEY key = nullptr;
-    if (RegCreateKey(HKEY_CURRENT_USER, QStringLiteral("Software\\Quarn Software\\QuarnDM"), &key) != ERROR_SUCCESS)
+    if (RegCreateKey(HKEY_CURRENT_USER, QStringLiteral("Software\\Quarn Software\\QuarnDM"), &key)
+        != ERROR_SUCCESS)
         return false;
     QString current;
     QByteArray data;
@@ -150,7 +151,7 @@ bool RecordInstallDir(const QString &programFolder)
     if (exists)
         RegReadString(key, QStringLiteral("Install_Dir"), current, QString());
     const bool keep = exists && (type == REG_SZ || type == REG_EXPAND_SZ)
-                      && current.compare(kInstallDirPlaceholder, Qt::CaseInsensitive) != 0 && HoldsMainProgram(current);
+        && current.compare(kInstallDirPlaceholder, Qt::CaseInsensitive) != 0 && HoldsMainProgram(current);
     const bool written = !keep && RegWriteString(key, QStringLiteral("Install_Dir"), ours) == 1;
     RegCloseKey(key);
     return written;

@@ -20,8 +20,8 @@ QString GetOSDescription();
 
 // The same from given parts: `release` as uname gives it ("6.1.0-18-amd64"),
 // `machine` as uname gives it ("x86_64").
-QString FormatOSDescription(const QString &release, const QString &servicePack,
-                            const QString &machine, long processorCount);
+QString FormatOSDescription(const QString &release, const QString &servicePack, const QString &machine,
+                            long processorCount);
 
 // A new random identifier in the upper-case 36-character form without braces
 // (8-4-4-4-12 hexadecimal digits, version 4); empty when the system has no

@@ -35,7 +35,11 @@ bool ParseID(QStringView text, unsigned int &out)
 class CLanguageFileParser
 {
 public:
-    CLanguageFileParser(CLanguageFile &file, const QString &sourceName) : m_file(file), m_source(sourceName) {}
+    CLanguageFileParser(CLanguageFile &file, const QString &sourceName)
+        : m_file(file)
+        , m_source(sourceName)
+    {
+    }
 
     void Run(const QByteArray &bytes)
     {
@@ -138,7 +142,12 @@ private:
         const qsizetype blank = inner.indexOf(u' ');
         const QStringView name = blank < 0 ? inner : inner.left(blank);
         const QStringView idText = blank < 0 ? QStringView() : inner.mid(blank + 1).trimmed();
-        struct Named { const char16_t *name; Section section; bool withID; };
+        struct Named
+        {
+            const char16_t *name;
+            Section section;
+            bool withID;
+        };
         static const Named kSections[] = {
             {u"Language", Section::Language, false}, {u"Strings", Section::Strings, false},
             {u"Icons", Section::Icons, false},       {u"Bitmaps", Section::Bitmaps, false},
@@ -241,7 +250,7 @@ private:
         }
         if (line.compare(u"separator", Qt::CaseInsensitive) == 0) {
             if (m_skippedDepth == 0)
-                CurrentItems().append(LANGUAGE_MENU_ITEM{LANGUAGE_MENU_ITEM::Separator, 0, {}, {}});
+                CurrentItems().append(LANGUAGE_MENU_ITEM {LANGUAGE_MENU_ITEM::Separator, 0, {}, {}});
             return;
         }
         QStringView key;
@@ -254,7 +263,7 @@ private:
                     Problem("popups nested too deep; this popup is skipped");
                 return;
             }
-            m_open.append(LANGUAGE_MENU_ITEM{LANGUAGE_MENU_ITEM::Popup, 0, value, {}});
+            m_open.append(LANGUAGE_MENU_ITEM {LANGUAGE_MENU_ITEM::Popup, 0, value, {}});
             return;
         }
         unsigned int id = 0;
@@ -263,7 +272,7 @@ private:
             return;
         }
         if (m_skippedDepth == 0)
-            CurrentItems().append(LANGUAGE_MENU_ITEM{LANGUAGE_MENU_ITEM::Command, id, value, {}});
+            CurrentItems().append(LANGUAGE_MENU_ITEM {LANGUAGE_MENU_ITEM::Command, id, value, {}});
     }
 
     void BeginToolbar()
@@ -289,7 +298,7 @@ private:
             Problem("toolbar command id is not a number from 1 to 65535");
             return;
         }
-        buttons.append(LANGUAGE_TOOLBAR_BUTTON{id, value});
+        buttons.append(LANGUAGE_TOOLBAR_BUTTON {id, value});
     }
 
     // A section ends at the next header or at the end of the file; popups still
@@ -322,7 +331,8 @@ private:
 
 bool LANGUAGE_MENU_ITEM::operator==(const LANGUAGE_MENU_ITEM &other) const
 {
-    return kind == other.kind && nCommandID == other.nCommandID && strText == other.strText && items == other.items;
+    return kind == other.kind && nCommandID == other.nCommandID && strText == other.strText
+        && items == other.items;
 }
 
 CLanguageFile CLanguageFile::Parse(const QByteArray &text, const QString &sourceName)
@@ -341,7 +351,8 @@ bool CLanguageFile::Load(const QString &path)
         return false;
     }
     if (input.size() > kMaxFileBytes) {
-        platform::TraceSink::Write(QStringLiteral("CLanguageFile::Load-2 %1: larger than a language file can be\r\n").arg(path));
+        platform::TraceSink::Write(
+            QStringLiteral("CLanguageFile::Load-2 %1: larger than a language file can be\r\n").arg(path));
         return false;
     }
     const QByteArray bytes = input.read(kMaxFileBytes + 1);

@@ -76,7 +76,10 @@ public:
     QList<unsigned int> ToolbarIDs() const { return m_toolbars.keys(); }
     QList<unsigned int> DialogIDs() const { return m_dialogs.keys(); }
     QList<unsigned int> AcceleratorIDs() const { return m_accelerators.keys(); }
-    QList<unsigned int> DialogControlIDs(unsigned int nDialogID) const { return m_dialogs.value(nDialogID).keys(); }
+    QList<unsigned int> DialogControlIDs(unsigned int nDialogID) const
+    {
+        return m_dialogs.value(nDialogID).keys();
+    }
     // Lines that could not be read while parsing.
     int GetProblemCount() const { return m_nProblems; }
 

@@ -6,7 +6,7 @@
 void AdviseLargeBlock(void *pStart, size_t nBytes)
 {
 #ifdef MADV_HUGEPAGE
-    constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
+    constexpr uintptr_t kHugePage = uintptr_t {2} << 20;
     const uintptr_t start = reinterpret_cast<uintptr_t>(pStart);
     if (pStart == nullptr || nBytes < kHugePage || start > UINTPTR_MAX - nBytes)
         return;

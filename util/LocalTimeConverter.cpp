@@ -22,7 +22,9 @@ int64_t DaysFromCivil(int64_t year, int64_t month, int64_t day)
 bool OffsetAt(int64_t nTime, int32_t &out)
 {
     const time_t t = static_cast<time_t>(nTime);
-    struct tm local {};
+    struct tm local
+    {
+    };
     if (localtime_r(&t, &local) == nullptr)
         return false;
     out = static_cast<int32_t>(local.tm_gmtoff);
@@ -48,18 +50,19 @@ int32_t CLocalTimeConverter::OffsetOfDay(int64_t nLocalDay)
     int32_t middle = 0;
     int32_t after = 0;
     int32_t offset = kChanges;
-    if (OffsetAt(start - kDay, before) && OffsetAt(start + kDay / 2, middle) && OffsetAt(start + 2 * kDay, after)
-        && before == middle && middle == after)
+    if (OffsetAt(start - kDay, before) && OffsetAt(start + kDay / 2, middle)
+        && OffsetAt(start + 2 * kDay, after) && before == middle && middle == after)
         offset = before;
     m_offsets.emplace(nLocalDay, offset);
     return offset;
 }
 
-int CLocalTimeConverter::ToTime(int nYear, int nMonth, int nDay, int nHour, int nMinute, int nSecond, int64_t &out)
+int CLocalTimeConverter::ToTime(int nYear, int nMonth, int nDay, int nHour, int nMinute, int nSecond,
+                                int64_t &out)
 {
     out = 0;
-    const int64_t local =
-        DaysFromCivil(1900 + int64_t(nYear), int64_t(nMonth) + 1, nDay) * kDay + nHour * 3600 + nMinute * 60 + nSecond;
+    const int64_t local = DaysFromCivil(1900 + int64_t(nYear), int64_t(nMonth) + 1, nDay) * kDay
+        + nHour * 3600 + nMinute * 60 + nSecond;
     const int64_t day = local >= 0 ? local / kDay : (local - kDay + 1) / kDay;
     const int32_t offset = OffsetOfDay(day);
     int64_t t = local - offset;

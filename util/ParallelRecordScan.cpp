@@ -31,7 +31,10 @@ struct CParallelRecordScan::STATE
     // The worker's (or the loading thread's) own reader and bag.
     struct CONTEXT
     {
-        CONTEXT(const CRawFile &file, const DB_FILE_LAYOUT &layout) : scan(file, layout) {}
+        CONTEXT(const CRawFile &file, const DB_FILE_LAYOUT &layout)
+            : scan(file, layout)
+        {
+        }
         CRecordScan scan;
         CPropertyBag bag;
     };
@@ -43,7 +46,12 @@ struct CParallelRecordScan::STATE
         uint32_t nContext;
     };
 
-    STATE(const CRawFile &f, const DB_FILE_LAYOUT &l, IRecordLoadSink &s) : file(f), layout(l), sink(s) {}
+    STATE(const CRawFile &f, const DB_FILE_LAYOUT &l, IRecordLoadSink &s)
+        : file(f)
+        , layout(l)
+        , sink(s)
+    {
+    }
     void Scan(uint32_t nWindow, uint32_t nContext);
 
     const CRawFile &file;
@@ -107,8 +115,9 @@ CParallelRecordScan::CParallelRecordScan(const CRawFile &file, const DB_FILE_LAY
     state.nFrom = nFrom;
     state.nBlocksPerWindow = std::max<uint32_t>(1, kWindowBytes / layout.nBlockSize);
     const uint64_t nWindowSize = uint64_t(state.nBlocksPerWindow) * layout.nBlockSize;
-    const uint32_t nWindows =
-        nFrom >= layout.nFileSize ? 0 : uint32_t((uint64_t(layout.nFileSize - nFrom) + nWindowSize - 1) / nWindowSize);
+    const uint32_t nWindows = nFrom >= layout.nFileSize
+        ? 0
+        : uint32_t((uint64_t(layout.nFileSize - nFrom) + nWindowSize - 1) / nWindowSize);
     state.windows.resize(nWindows);
     state.status.assign(nWindows, STATE::WINDOW_FREE);
     nWorkers = std::min(nWorkers, nWindows);
@@ -131,7 +140,7 @@ CParallelRecordScan::~CParallelRecordScan()
 void CParallelRecordScan::StartWorkers(uint32_t nWorkers)
 {
     for (uint32_t i = 0; i < nWorkers; ++i) {
-        auto *argument = new STATE::ARGUMENT{m_state, i};
+        auto *argument = new STATE::ARGUMENT {m_state, i};
         const quint32 thread = ThreadLib::CreateThread(&WorkerThread, argument);
         if (thread == 0) {
             delete argument;
@@ -159,7 +168,8 @@ quint32 CParallelRecordScan::WorkerThread(void *argument)
     STATE &state = *own->state;
     std::unique_lock<std::mutex> hold(state.lock);
     for (;;) {
-        while (!state.bStop && state.nTaken >= state.nHandedOut + state.nAhead && state.nTaken < state.windows.size()) {
+        while (!state.bStop && state.nTaken >= state.nHandedOut + state.nAhead
+               && state.nTaken < state.windows.size()) {
             ++state.nIdleWorkers;
             state.workerWake.wait(hold);
             --state.nIdleWorkers;
@@ -193,7 +203,7 @@ CParallelRecordScan::WINDOW *CParallelRecordScan::Next()
 {
     STATE &state = *m_state;
     if (m_nNext > 0)
-        state.windows[m_nNext - 1] = WINDOW{};
+        state.windows[m_nNext - 1] = WINDOW {};
     if (m_nNext >= state.windows.size())
         return nullptr;
     const uint32_t nWindow = m_nNext++;

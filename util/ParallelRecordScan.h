@@ -43,8 +43,8 @@ public:
 
     // The blocks from nFrom to the end of the file. The file and the sink
     // must outlive the scan; the workers are gone when the destructor returns.
-    CParallelRecordScan(const CRawFile &file, const DB_FILE_LAYOUT &layout, uint32_t nFrom, IRecordLoadSink &sink,
-                        uint32_t nWorkers);
+    CParallelRecordScan(const CRawFile &file, const DB_FILE_LAYOUT &layout, uint32_t nFrom,
+                        IRecordLoadSink &sink, uint32_t nWorkers);
     ~CParallelRecordScan();
     CParallelRecordScan(const CParallelRecordScan &) = delete;
     CParallelRecordScan &operator=(const CParallelRecordScan &) = delete;

@@ -20,9 +20,18 @@ QString TrimBlanks(const QString &text)
 bool IsForbiddenInName(char16_t c)
 {
     switch (c) {
-    case 0x00AE: case 0x0095: case u' ':
-    case u'\\': case u'/': case u':': case u'*': case u'?':
-    case u'"': case u'<': case u'>': case u'|':
+    case 0x00AE:
+    case 0x0095:
+    case u' ':
+    case u'\\':
+    case u'/':
+    case u':':
+    case u'*':
+    case u'?':
+    case u'"':
+    case u'<':
+    case u'>':
+    case u'|':
         return true;
     default:
         return false;
@@ -83,7 +92,8 @@ QString FitBase(const QString &base, const QString &suffix, int maxBytes)
     return room <= 0 ? QString() : CutToUtf8(base, room);
 }
 
-struct NameParts {
+struct NameParts
+{
     QString folder; // with its trailing "/", or empty
     QString base;   // file name without the extension
     QString ext;    // with its ".", or empty
@@ -115,11 +125,9 @@ QString PatternName(const NameParts &parts, int n, const QString &reservedSuffix
     QString ext = parts.ext;
     if (Utf8Size(ext) > kMaxKeptExtensionBytes) {
         // An absurd extension is treated as part of the base.
-        return parts.folder
-            + FitBase(parts.base + ext, tail + reservedSuffix, kMaxFileNameBytes) + tail;
+        return parts.folder + FitBase(parts.base + ext, tail + reservedSuffix, kMaxFileNameBytes) + tail;
     }
-    return parts.folder
-        + FitBase(parts.base, tail + ext + reservedSuffix, kMaxFileNameBytes) + tail + ext;
+    return parts.folder + FitBase(parts.base, tail + ext + reservedSuffix, kMaxFileNameBytes) + tail + ext;
 }
 
 enum class Reservation { Reserved, Taken, Unreservable };

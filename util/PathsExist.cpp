@@ -7,10 +7,10 @@
 #include <cerrno>
 #include <climits>
 #include <dirent.h>
-#include <memory>
-#include <string>
 #include <linux/fs.h>
 #include <linux/magic.h>
+#include <memory>
+#include <string>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
@@ -40,7 +40,12 @@ bool Aborted(const std::atomic<int> *pAbort)
 bool ListingConfirms(unsigned char type)
 {
     switch (type) {
-    case DT_REG: case DT_DIR: case DT_FIFO: case DT_SOCK: case DT_CHR: case DT_BLK:
+    case DT_REG:
+    case DT_DIR:
+    case DT_FIFO:
+    case DT_SOCK:
+    case DT_CHR:
+    case DT_BLK:
         return true;
     default:
         return false;
@@ -74,7 +79,7 @@ public:
     }
 
 private:
-    QStringEncoder m_encoder{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
+    QStringEncoder m_encoder {QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
     std::string m_bytes;
 };
 
@@ -213,7 +218,8 @@ bool SplitFolder(const QString &path, QStringView &folder, QStringView &name)
 
 } // namespace
 
-bool PathsExist(const std::vector<QString> &paths, std::vector<uint8_t> &exists, const std::atomic<int> *pAbort)
+bool PathsExist(const std::vector<QString> &paths, std::vector<uint8_t> &exists,
+                const std::atomic<int> *pAbort)
 {
     exists.assign(paths.size(), 0);
     CNativeName native;

@@ -21,7 +21,7 @@ CPointerList &CPointerList::operator=(const CPointerList &other)
 
 int CPointerList::AddTail(void *item)
 {
-    Node *node = new (std::nothrow) Node{item, m_pTail, nullptr};
+    Node *node = new (std::nothrow) Node {item, m_pTail, nullptr};
     if (!node)
         return 0;
     if (m_pTail)
@@ -35,7 +35,7 @@ int CPointerList::AddTail(void *item)
 
 int CPointerList::AddHead(void *item)
 {
-    Node *node = new (std::nothrow) Node{item, nullptr, m_pHead};
+    Node *node = new (std::nothrow) Node {item, nullptr, m_pHead};
     if (!node)
         return 0;
     if (m_pHead)

@@ -41,8 +41,8 @@ void PointEntry(PROPERTY_ENTRY &entry, uint8_t *pStart)
 
 // Writes K, key, V, value at pStart (which holds 8 + K + V bytes) and points the
 // entry at them.
-void WriteEntry(PROPERTY_ENTRY &entry, uint8_t *pStart, const KeyBytes &key,
-                const uint8_t *pValue, uint32_t nValue)
+void WriteEntry(PROPERTY_ENTRY &entry, uint8_t *pStart, const KeyBytes &key, const uint8_t *pValue,
+                uint32_t nValue)
 {
     le::WriteU32(pStart, key.nLength);
     std::memcpy(pStart + 4, key.pData, key.nLength);

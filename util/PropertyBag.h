@@ -86,8 +86,7 @@ public:
     // Calls visit(pKey, nKey, pValue, nValue) for every entry in list order, with
     // the stored key bytes (K of them, the zero byte included): for a reader that
     // takes many keys in one pass instead of one search per key.
-    template <typename Visit>
-    void VisitEntries(Visit &&visit) const
+    template <typename Visit> void VisitEntries(Visit &&visit) const
     {
         for (const PROPERTY_ENTRY &entry : m_entries)
             visit(entry.pKey, le::ReadU32(entry.pKeyLength), entry.pValue, le::ReadU32(entry.pValueLength));

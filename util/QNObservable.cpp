@@ -67,7 +67,8 @@ int CQNObservable::NotifyAll(void *event)
         try {
             observer->HandleNotification(this, event);
         } catch (const std::exception &e) {
-            platform::TraceSink::WriteF("CQNObservable: an observer threw (%s); the round ends\r\n", e.what());
+            platform::TraceSink::WriteF("CQNObservable: an observer threw (%s); the round ends\r\n",
+                                        e.what());
             break;
         } catch (...) {
             platform::TraceSink::WriteF("CQNObservable: an observer threw; the round ends\r\n");

@@ -30,20 +30,20 @@ public:
     CQNObservable(const CQNObservable &) = delete;
     CQNObservable &operator=(const CQNObservable &) = delete;
 
-    int Attach(CQNObserver *observer);      // 1, or 0 for null or no memory
-    int Detach(CQNObserver *observer);      // removes its first entry; 1 when found
-    quint32 SetChanged();                   // sets the mark, returns the old one
-    int NotifyAll(void *event);             // always 1
+    int Attach(CQNObserver *observer); // 1, or 0 for null or no memory
+    int Detach(CQNObserver *observer); // removes its first entry; 1 when found
+    quint32 SetChanged();              // sets the mark, returns the old one
+    int NotifyAll(void *event);        // always 1
 
 private:
     bool InRoundOnThisThread() const;
     bool IsAttached(CQNObserver *observer);
 
     CPointerList m_observers;
-    CSemaphoreLock m_lock{CSemaphoreLock::kOpen}; // the list and the mark; held briefly
+    CSemaphoreLock m_lock {CSemaphoreLock::kOpen}; // the list and the mark; held briefly
     quint32 m_bChanged = 0;
     // Held for a whole round, so that Detach from another thread waits for
     // it; the round's thread is remembered so its handlers do not wait on it.
-    CSemaphoreLock m_roundLock{CSemaphoreLock::kOpen};
-    std::atomic<std::thread::id> m_roundThread{};
+    CSemaphoreLock m_roundLock {CSemaphoreLock::kOpen};
+    std::atomic<std::thread::id> m_roundThread {};
 };

@@ -109,7 +109,7 @@ quint32 CRawFile::Write(const void *buffer, quint32 count)
         if (put < 0 && errno == EINTR)
             continue;
         if (put <= 0)
-            return m_nBytesWritten;     // ENOSPC, EIO, EFBIG: the caller sees the shortfall
+            return m_nBytesWritten; // ENOSPC, EIO, EFBIG: the caller sees the shortfall
         m_nBytesWritten += quint32(put);
     }
     m_bLastResult = 1;

@@ -5,11 +5,11 @@
 
 // Open modes of CRawFile: access, creation and start position in one number.
 enum : quint32 {
-    FILE_MODE_READ = 0,         // read; the file must exist
-    FILE_MODE_READ_SHARED = 1,  // read, others may write; must exist
-    FILE_MODE_CREATE = 2,       // write; created, or emptied when it exists
-    FILE_MODE_APPEND = 3,       // write; opened or created, pointer at the end
-    FILE_MODE_READWRITE = 4,    // read and write; opened or created
+    FILE_MODE_READ = 0,        // read; the file must exist
+    FILE_MODE_READ_SHARED = 1, // read, others may write; must exist
+    FILE_MODE_CREATE = 2,      // write; created, or emptied when it exists
+    FILE_MODE_APPEND = 3,      // write; opened or created, pointer at the end
+    FILE_MODE_READWRITE = 4,   // read and write; opened or created
 };
 
 // Seek origins.
@@ -63,7 +63,7 @@ public:
     // Forces written data to the disk; 1 on success.
     int Flush();
     bool IsOpen() const { return m_hFile >= 0; }
-    int Close();                // always 1
+    int Close(); // always 1
 
     quint32 GetMode() const { return m_nMode; }
     quint32 GetBytesRead() const { return m_nBytesRead; }

@@ -68,8 +68,7 @@ void CRecordDatabase::SyncFile()
 // A block offset lies on the block grid, after the header and below the limit.
 bool CRecordDatabase::IsBlockOffset(uint32_t nOffset, uint32_t nLimit) const
 {
-    return nOffset >= m_nHeaderSize && nOffset < nLimit
-        && (nOffset - m_nHeaderSize) % m_nBlockSize == 0;
+    return nOffset >= m_nHeaderSize && nOffset < nLimit && (nOffset - m_nHeaderSize) % m_nBlockSize == 0;
 }
 
 // ---- open and close ----------------------------------------------------------
@@ -231,7 +230,7 @@ uint32_t CRecordDatabase::BeginLoad(const QString &strKeyField)
     m_bScanDone = false;
     m_claimed.clear();
     m_duplicates.clear();
-    m_layout = DB_FILE_LAYOUT{m_nHeaderSize, m_nBlockSize, m_nFileSize, m_strKeyField};
+    m_layout = DB_FILE_LAYOUT {m_nHeaderSize, m_nBlockSize, m_nFileSize, m_strKeyField};
     m_pScan = std::make_unique<CRecordScan>(*m_pFile, m_layout);
     m_nSkipped = 0;
     m_nDuplicates = 0;

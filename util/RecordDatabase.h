@@ -19,14 +19,14 @@
 enum : uint32_t {
     DB_OK = 1,
     DB_ALREADY_OPEN = 2,
-    DB_OPEN_FAILED = 4,         // cannot open or create the file, or unusable sizes
+    DB_OPEN_FAILED = 4, // cannot open or create the file, or unusable sizes
     DB_VERSION_MISMATCH = 5,
-    DB_SIGNATURE_MISMATCH = 6,  // name or signature differ
-    DB_END_OF_FILE = 7,         // LoadNext: no further record
+    DB_SIGNATURE_MISMATCH = 6, // name or signature differ
+    DB_END_OF_FILE = 7,        // LoadNext: no further record
     DB_ID_EXISTS = 8,
     DB_ID_NOT_FOUND = 9,
-    DB_IO_FAILED = 10,          // a read or write of the file failed; see each call
-    DB_NOT_READY = 11,          // the call does not fit the state (not open, not loaded)
+    DB_IO_FAILED = 10, // a read or write of the file failed; see each call
+    DB_NOT_READY = 11, // the call does not fit the state (not open, not loaded)
 };
 
 // A small embedded database: one file of property-bag records, each identified by a
@@ -58,8 +58,8 @@ public:
     // Opens dir/name.qdb, creating it with a fresh header when absent (bCreated = 1).
     // 1, 2, 4, 5 or 6; on 4, 5 and 6 nothing stays open.
     uint32_t Open(uint32_t &bCreated, const QString &strDirectory, const QString &strName,
-                  const QString &strSignature, uint32_t nVersionA, uint32_t nVersionB,
-                  uint32_t nFirstId, uint32_t nHeaderSize, uint32_t nBlockSize);
+                  const QString &strSignature, uint32_t nVersionA, uint32_t nVersionB, uint32_t nFirstId,
+                  uint32_t nHeaderSize, uint32_t nBlockSize);
 
     // Loading: BeginLoad, LoadNext until it returns 7, EndLoad. LoadNext gives one
     // record per call (1) and skips damaged ones; 10 when the file cannot be read.
@@ -107,7 +107,9 @@ public:
     // While loading: the number of blocks in the file, the most records it can hold.
     uint32_t GetFileBlockCount() const
     {
-        return m_nBlockSize == 0 || m_nFileSize <= m_nHeaderSize ? 0 : (m_nFileSize - m_nHeaderSize) / m_nBlockSize + 1;
+        return m_nBlockSize == 0 || m_nFileSize <= m_nHeaderSize
+            ? 0
+            : (m_nFileSize - m_nHeaderSize) / m_nBlockSize + 1;
     }
 
 private:
@@ -153,13 +155,13 @@ private:
     CRawFile *m_pFile = nullptr;
 
     QString m_strPath;
-    uint32_t m_nFileSize = 0;                // while loading
+    uint32_t m_nFileSize = 0; // while loading
     bool m_bScanDone = false;
-    std::unordered_set<uint32_t> m_claimed;  // while loading: blocks of indexed records
-    std::vector<uint32_t> m_duplicates;      // while loading: later copies of an id
-    DB_FILE_LAYOUT m_layout;                 // while loading
-    std::unique_ptr<CRecordScan> m_pScan;    // while loading: reads for LoadNext
-    CRecordScan::RECORD m_scanned;           // while loading: LoadNext's record
+    std::unordered_set<uint32_t> m_claimed; // while loading: blocks of indexed records
+    std::vector<uint32_t> m_duplicates;     // while loading: later copies of an id
+    DB_FILE_LAYOUT m_layout;                // while loading
+    std::unique_ptr<CRecordScan> m_pScan;   // while loading: reads for LoadNext
+    CRecordScan::RECORD m_scanned;          // while loading: LoadNext's record
     uint32_t m_nSkipped = 0;
     uint32_t m_nDuplicates = 0;
 };

@@ -16,7 +16,11 @@ void DB_BLOCK_HEADER::Parse(const uint8_t *p)
     nNext = le::ReadU32(p + 12);
 }
 
-CRecordScan::CRecordScan(const CRawFile &file, const DB_FILE_LAYOUT &layout) : m_file(file), m_layout(layout) {}
+CRecordScan::CRecordScan(const CRawFile &file, const DB_FILE_LAYOUT &layout)
+    : m_file(file)
+    , m_layout(layout)
+{
+}
 
 bool CRecordScan::FillWindow(uint32_t nOffset)
 {
@@ -36,7 +40,8 @@ bool CRecordScan::FillWindow(uint32_t nOffset)
 
 bool CRecordScan::InWindow(uint32_t nOffset, uint32_t nCount) const
 {
-    return nOffset >= m_nWindowStart && uint64_t(nOffset) + nCount <= uint64_t(m_nWindowStart) + m_nWindowFilled;
+    return nOffset >= m_nWindowStart
+        && uint64_t(nOffset) + nCount <= uint64_t(m_nWindowStart) + m_nWindowFilled;
 }
 
 uint32_t CRecordScan::Read(uint32_t nOffset, uint8_t *pBuffer, uint32_t nCount)
@@ -65,7 +70,8 @@ uint32_t CRecordScan::ReadHeaderHere(uint32_t nOffset, DB_BLOCK_HEADER &header)
 // The chain must stay on the block grid inside the file, visit each block once,
 // pass only through in-use further blocks, and every block's data must be present
 // in full. Its bytes go to m_data. The fault, or null.
-const char *CRecordScan::ReadChain(uint32_t nFirstOffset, const DB_BLOCK_HEADER &first, std::vector<uint32_t> &further)
+const char *CRecordScan::ReadChain(uint32_t nFirstOffset, const DB_BLOCK_HEADER &first,
+                                   std::vector<uint32_t> &further)
 {
     const uint32_t nBlockSize = m_layout.nBlockSize;
     const uint32_t nMaxData = nBlockSize - DB_BLOCK_HEADER::kSize;
@@ -110,7 +116,8 @@ const char *CRecordScan::ReadChain(uint32_t nFirstOffset, const DB_BLOCK_HEADER 
         further.push_back(nNext);
         if (!visited.empty())
             visited.insert(nNext);
-        if (ReadHeaderHere(nNext, header) != DB_BLOCK_HEADER::kSize || header.nInUse != 1 || header.nFirst != 0)
+        if (ReadHeaderHere(nNext, header) != DB_BLOCK_HEADER::kSize || header.nInUse != 1
+            || header.nFirst != 0)
             return "chain runs into a free, first or truncated block";
         nOffset = nNext;
     }

@@ -90,6 +90,6 @@ private:
     const DB_FILE_LAYOUT m_layout;
     std::vector<uint8_t> m_window; // the file from m_nWindowStart on
     uint32_t m_nWindowStart = 0;
-    uint32_t m_nWindowFilled = 0;  // bytes of the window read from the file
-    std::vector<uint8_t> m_data;   // the record being read
+    uint32_t m_nWindowFilled = 0; // bytes of the window read from the file
+    std::vector<uint8_t> m_data;  // the record being read
 };

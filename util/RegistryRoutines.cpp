@@ -35,7 +35,8 @@ void WriteBack(HKEY key, RegValueWrite value, RegPendingWrites *pending)
 int RegWriteDword(HKEY key, const QString &name, quint32 value)
 {
     const QByteArray bytes = DwordBytes(value);
-    return RegSetValue(key, name, REG_DWORD, bytes.constData(), quint32(bytes.size())) == ERROR_SUCCESS ? 1 : 0;
+    return RegSetValue(key, name, REG_DWORD, bytes.constData(), quint32(bytes.size())) == ERROR_SUCCESS ? 1
+                                                                                                        : 0;
 }
 
 int RegWriteString(HKEY key, const QString &name, const QString &text)
@@ -113,7 +114,8 @@ int RegReadBinary(HKEY key, const QString &name, CByteBuffer &out, const CByteBu
     if (result != ERROR_MORE_DATA && defaultValue.GetSize() > 0) // a too-long value stays
         WriteBack(key,
                   {name, REG_BINARY,
-                   QByteArray(reinterpret_cast<const char *>(defaultValue.GetData()), qsizetype(defaultValue.GetSize()))},
+                   QByteArray(reinterpret_cast<const char *>(defaultValue.GetData()),
+                              qsizetype(defaultValue.GetSize()))},
                   pending);
     return 1;
 }

@@ -17,8 +17,10 @@ class CSemaphoreLock
 public:
     // Builds the lock open (count 1 of 1): the one way to write a lock that is
     // a mutex from the start (`CSemaphoreLock m_lock{CSemaphoreLock::kOpen};`).
-    struct OpenTag {};
-    static constexpr OpenTag kOpen{};
+    struct OpenTag
+    {
+    };
+    static constexpr OpenTag kOpen {};
 
     CSemaphoreLock();
     explicit CSemaphoreLock(OpenTag);
@@ -39,7 +41,8 @@ private:
     // cannot fail to be created and, unlike a mutex, may be released by any
     // thread. A POSIX sem_t has no maximum, which the "release of a free lock
     // fails" rule needs.
-    struct Semaphore {
+    struct Semaphore
+    {
         std::mutex mutex;
         std::condition_variable wake;
         int count = 0;
@@ -56,7 +59,11 @@ private:
 class CLockGuard
 {
 public:
-    explicit CLockGuard(CSemaphoreLock &lock) : m_lock(lock) { m_lock.Lock(); }
+    explicit CLockGuard(CSemaphoreLock &lock)
+        : m_lock(lock)
+    {
+        m_lock.Lock();
+    }
     ~CLockGuard() { m_lock.Unlock(); }
     CLockGuard(const CLockGuard &) = delete;
     CLockGuard &operator=(const CLockGuard &) = delete;

@@ -4,7 +4,10 @@
 
 namespace {
 
-bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+bool IsLeapYear(int year)
+{
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
 
 int DaysInMonth(int year, int month)
 {
@@ -15,8 +18,8 @@ int DaysInMonth(int year, int month)
 bool IsValid(const SYSTEMTIME &t)
 {
     return t.wYear >= 1601 && t.wYear <= 30827 && t.wMonth >= 1 && t.wMonth <= 12 && t.wDay >= 1
-        && t.wDay <= DaysInMonth(t.wYear, t.wMonth) && t.wHour <= 23 && t.wMinute <= 59
-        && t.wSecond <= 59 && t.wMilliseconds <= 999;
+        && t.wDay <= DaysInMonth(t.wYear, t.wMonth) && t.wHour <= 23 && t.wMinute <= 59 && t.wSecond <= 59
+        && t.wMilliseconds <= 999;
 }
 
 } // namespace
@@ -35,7 +38,9 @@ void SystemTimeFromTm(const struct tm &tm, quint16 milliseconds, SYSTEMTIME &out
 
 struct tm TmFromSystemTime(const SYSTEMTIME &time)
 {
-    struct tm tm {};
+    struct tm tm
+    {
+    };
     tm.tm_year = time.wYear - 1900;
     tm.tm_mon = time.wMonth - 1;
     tm.tm_mday = time.wDay;
@@ -48,22 +53,28 @@ struct tm TmFromSystemTime(const SYSTEMTIME &time)
 
 void GetUTCTime(SYSTEMTIME &out)
 {
-    struct timespec now {};
+    struct timespec now
+    {
+    };
     clock_gettime(CLOCK_REALTIME, &now);
-    struct tm tm {};
+    struct tm tm
+    {
+    };
     gmtime_r(&now.tv_sec, &tm);
     SystemTimeFromTm(tm, quint16(now.tv_nsec / 1000000), out);
 }
 
 int UTCToLocalTime(const SYSTEMTIME &utc, SYSTEMTIME &local)
 {
-    local = SYSTEMTIME{};
+    local = SYSTEMTIME {};
     if (!IsValid(utc))
         return 0;
     struct tm tm = TmFromSystemTime(utc);
     const time_t seconds = timegm(&tm);
     tzset(); // localtime_r alone does not notice a changed $TZ
-    struct tm localTm {};
+    struct tm localTm
+    {
+    };
     if (!localtime_r(&seconds, &localTm) || localTm.tm_year + 1900 > 30827 || localTm.tm_year + 1900 < 1601)
         return 0;
     SystemTimeFromTm(localTm, utc.wMilliseconds, local);

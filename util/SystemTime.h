@@ -5,7 +5,8 @@
 
 // A calendar time in the layout the stored records use: eight 16-bit fields,
 // 16 bytes. Day of week 0 is Sunday.
-struct SYSTEMTIME {
+struct SYSTEMTIME
+{
     quint16 wYear = 0;
     quint16 wMonth = 0; // 1-12
     quint16 wDayOfWeek = 0;

@@ -43,7 +43,8 @@ CTableRow &CTableRow::operator=(const CTableRow &other)
 }
 
 CTableRow::CTableRow(CTableRow &&other) noexcept
-    : m_nFields(std::exchange(other.m_nFields, 0)), m_pFields(std::exchange(other.m_pFields, nullptr))
+    : m_nFields(std::exchange(other.m_nFields, 0))
+    , m_pFields(std::exchange(other.m_pFields, nullptr))
 {
 }
 

@@ -11,7 +11,7 @@
 class CTableRow
 {
 public:
-    CTableRow();                        // two empty fields (the database index rows)
+    CTableRow();                          // two empty fields (the database index rows)
     explicit CTableRow(uint32_t nFields); // no fields when the allocation fails
     CTableRow(const CTableRow &other);
     CTableRow &operator=(const CTableRow &other);

@@ -99,15 +99,22 @@ QString DecodeUtf8(const char *bytes, qsizetype count)
         uchar low = 0x80, high = 0xbf;
         char32_t cp = 0;
         if (lead >= 0xc2 && lead <= 0xdf) {
-            length = 2; cp = lead & 0x1f;
+            length = 2;
+            cp = lead & 0x1f;
         } else if (lead >= 0xe0 && lead <= 0xef) {
-            length = 3; cp = lead & 0x0f;
-            if (lead == 0xe0) low = 0xa0;
-            if (lead == 0xed) high = 0x9f;
+            length = 3;
+            cp = lead & 0x0f;
+            if (lead == 0xe0)
+                low = 0xa0;
+            if (lead == 0xed)
+                high = 0x9f;
         } else if (lead >= 0xf0 && lead <= 0xf4) {
-            length = 4; cp = lead & 0x07;
-            if (lead == 0xf0) low = 0x90;
-            if (lead == 0xf4) high = 0x8f;
+            length = 4;
+            cp = lead & 0x07;
+            if (lead == 0xf0)
+                low = 0x90;
+            if (lead == 0xf4)
+                high = 0x8f;
         } else {
             out += QChar(kReplacement);
             ++i;
@@ -157,5 +164,11 @@ int ConvertWideToOem(const QString &text, int length, std::unique_ptr<char[]> &o
     return int(bytes.size() + 1);
 }
 
-int ConvertAnsiToWide(const char *bytes, int count, QString &out) { return Decode(bytes, count, out); }
-int ConvertUTF8ToWide(const char *bytes, int count, QString &out) { return Decode(bytes, count, out); }
+int ConvertAnsiToWide(const char *bytes, int count, QString &out)
+{
+    return Decode(bytes, count, out);
+}
+int ConvertUTF8ToWide(const char *bytes, int count, QString &out)
+{
+    return Decode(bytes, count, out);
+}

@@ -19,8 +19,8 @@ QString FormatByteSize(qint64 count, bool perSecond)
 
 QString FormatDuration(qint32 seconds)
 {
-    return QString::asprintf("%ld:%02ld:%02ld", long(seconds / 3600),
-                             long((seconds % 3600) / 60), long(seconds % 60));
+    return QString::asprintf("%ld:%02ld:%02ld", long(seconds / 3600), long((seconds % 3600) / 60),
+                             long(seconds % 60));
 }
 
 void TrimLeftChars(QString &text, const QString &set)

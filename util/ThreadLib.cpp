@@ -22,17 +22,18 @@ enum ThreadState : quint32 { StateEnded = 0, StateSuspended = 1, StateRunning = 
 
 // One record per registered thread. Every field after creation is read and
 // written under the thread-operations lock.
-struct THREAD_INFO {
-    pthread_t hThread{};
+struct THREAD_INFO
+{
+    pthread_t hThread {};
     quint32 dwThreadId = 0;
     quint32 nState = StateEnded;
-    QString pszName;                        // empty when none was given
+    QString pszName; // empty when none was given
     ThreadRoutine pfnRoutine = nullptr;
     void *nArgument = nullptr;
     // Linux additions: the start gate stands in for creating the thread
     // suspended; an abandoned record has left the registry and belongs to
     // its thread alone.
-    CSemaphoreLock startGate;               // count 0 of 1: closed
+    CSemaphoreLock startGate; // count 0 of 1: closed
     bool bAbandoned = false;
     bool bSkipRoutine = false;
     std::function<void()> stopRoutine;
@@ -42,21 +43,22 @@ struct THREAD_INFO {
 // detached thread that ends while the process exits touches live memory.
 // The four locks start released: a call before Init finds no registry and
 // fails instead of waiting forever on a lock nobody will release.
-struct Registry {
+struct Registry
+{
     CPointerList *buckets = nullptr;
     quint32 bucketCount = 0;
     quint32 readerCount = 0;
     THREAD_INFO *mainRecord = nullptr;
     quint32 threadCount = 0;
-    std::atomic<quint32> shuttingDown{0};
-    CSemaphoreLock writerLock{CSemaphoreLock::kOpen};
-    CSemaphoreLock readerGuard{CSemaphoreLock::kOpen};
-    CSemaphoreLock operationsLock{CSemaphoreLock::kOpen};
-    CSemaphoreLock exitLock{CSemaphoreLock::kOpen};
-    std::atomic<quint32> lastId{0};
+    std::atomic<quint32> shuttingDown {0};
+    CSemaphoreLock writerLock {CSemaphoreLock::kOpen};
+    CSemaphoreLock readerGuard {CSemaphoreLock::kOpen};
+    CSemaphoreLock operationsLock {CSemaphoreLock::kOpen};
+    CSemaphoreLock exitLock {CSemaphoreLock::kOpen};
+    std::atomic<quint32> lastId {0};
     // Never initialised, initialised, shut down: a first CreateThread in a
     // process that never called Init builds the registry itself.
-    std::atomic<int> phase{0};
+    std::atomic<int> phase {0};
 };
 
 Registry &R()
@@ -162,13 +164,12 @@ void ReportException(THREAD_INFO *info, const char *what)
     event.type = platform::EventLog::Error;
     event.category = 0;
     event.id = 0;
-    event.strings = QStringList{text};
+    event.strings = QStringList {text};
     platform::EventLog::Report(event);
     // The event keeps its fixed text; the exception's own message goes to the
     // trace so that the fault can be found.
-    platform::TraceSink::WriteF("ThreadLib: thread %u (%s) ended by an exception: %s\r\n",
-                                info->dwThreadId, name.toUtf8().constData(),
-                                what ? what : "(not a standard exception)");
+    platform::TraceSink::WriteF("ThreadLib: thread %u (%s) ended by an exception: %s\r\n", info->dwThreadId,
+                                name.toUtf8().constData(), what ? what : "(not a standard exception)");
 }
 
 // The end of a thread's life: out of the registry, record freed. All of it
@@ -224,7 +225,7 @@ void *ThreadEntry(void *argument)
 
 quint32 BucketOf(quint32 id, quint32 bucketCount)
 {
-    const quint32 hash = (id >> 3) * 0x9E3779B1u;   // modulo 2^32 by overflow
+    const quint32 hash = (id >> 3) * 0x9E3779B1u; // modulo 2^32 by overflow
     return bucketCount ? hash % bucketCount : 0;
 }
 

@@ -1,8 +1,12 @@
 #include "util/Tokenizer.h"
 
-CTokenizer::CTokenizer() : m_chDelimiter(QLatin1Char(' ')) {}
+CTokenizer::CTokenizer()
+    : m_chDelimiter(QLatin1Char(' '))
+{
+}
 
-CTokenizer::CTokenizer(const QString &text, const QString &delimiterSet) : m_chDelimiter(QLatin1Char(' '))
+CTokenizer::CTokenizer(const QString &text, const QString &delimiterSet)
+    : m_chDelimiter(QLatin1Char(' '))
 {
     if (delimiterSet.isNull())
         return;

@@ -33,8 +33,7 @@ void GetFileNameFromURL(const QString &url, QString &name)
     // folder, or no name at all.
     if (result.isEmpty() || result == QLatin1String(".") || result == QLatin1String(".."))
         result = kIndexName;
-    if (!result.contains(QLatin1Char('.'))
-        && decoded.contains(QLatin1String("mms://"), Qt::CaseInsensitive))
+    if (!result.contains(QLatin1Char('.')) && decoded.contains(QLatin1String("mms://"), Qt::CaseInsensitive))
         result += QStringLiteral(".asf");
     name = result;
 }
@@ -58,8 +57,8 @@ int NormalizeWatchURL(QString &url, const QString &siteHost)
             url = QStringLiteral("http") + url.mid(url.indexOf(QLatin1Char(':')));
         const qsizetype hash = url.indexOf(QLatin1Char('#'));
         if (hash >= 0) {
-            const qsizetype rest = (hash + 1 < url.size() && url[hash + 1] == QLatin1Char('!'))
-                ? hash + 2 : hash + 1;
+            const qsizetype rest =
+                (hash + 1 < url.size() && url[hash + 1] == QLatin1Char('!')) ? hash + 2 : hash + 1;
             url = url.left(hash) + QLatin1Char('?') + url.mid(rest);
         }
     }
@@ -90,9 +89,7 @@ QString PercentEncodeUtf8(const QString &text)
 {
     QString out;
     out.reserve(text.size() * 3);
-    auto appendByte = [&out](unsigned byte) {
-        out += QString::asprintf("%%%02X", byte & 0xFF);
-    };
+    auto appendByte = [&out](unsigned byte) { out += QString::asprintf("%%%02X", byte & 0xFF); };
     for (qsizetype i = 0; i < text.size(); ++i) {
         char32_t cp = text[i].unicode();
         if (cp < 0x80) {

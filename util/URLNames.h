@@ -34,7 +34,10 @@ bool URLHasVideoSiteDomain(const QString &url, const QString &domain = kDefaultV
 // "%23" "%26" "%2B" "%3D" "%3F", in this order, then every blank as "+".
 void EscapeQueryChars(QString &text);
 // The caption bar's search box calls the same routine by this name.
-inline void EscapeQueryText(QString &text) { EscapeQueryChars(text); }
+inline void EscapeQueryText(QString &text)
+{
+    EscapeQueryChars(text);
+}
 
 // Units below 128 other than "=" as they are, "=" as "%3D", every other
 // character as the "%XX" escapes of its UTF-8 bytes; a surrogate pair is one

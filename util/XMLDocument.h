@@ -75,7 +75,10 @@ public:
     const QString &GetResult() const { return m_strResult; }
     bool IsWellFormed() const;
 
-    void SetDocFlags(uint32_t flags) { m_nDocFlags = (m_nDocFlags & (DOC_READFILE | DOC_WRITEFILE)) | (flags & DOC_IGNORECASE); }
+    void SetDocFlags(uint32_t flags)
+    {
+        m_nDocFlags = (m_nDocFlags & (DOC_READFILE | DOC_WRITEFILE)) | (flags & DOC_IGNORECASE);
+    }
     uint32_t GetDocFlags() const { return m_nDocFlags; }
 
     // Navigation.
@@ -114,8 +117,10 @@ public:
     void SetEncoding(const QString &encoding) { m_strEncoding = encoding; }
 
     // Reads a text file into UTF-16; `result` receives the file-mode results.
-    static bool ReadTextFile(const QString &path, QString &text, QString *result = nullptr, QString *encoding = nullptr);
-    static bool WriteTextFile(const QString &path, const QString &text, QString *result = nullptr, QString *encoding = nullptr);
+    static bool ReadTextFile(const QString &path, QString &text, QString *result = nullptr,
+                             QString *encoding = nullptr);
+    static bool WriteTextFile(const QString &path, const QString &text, QString *result = nullptr,
+                              QString *encoding = nullptr);
 
 private:
     struct ELEM_POS
@@ -131,8 +136,14 @@ private:
 
         uint32_t StartTagLen() const { return nTagLengths & kMaxStartTagLength; }
         uint32_t EndTagLen() const { return nTagLengths >> 22; }
-        void SetStartTagLen(uint32_t n) { nTagLengths = (nTagLengths & ~kMaxStartTagLength) | (n & kMaxStartTagLength); }
-        void SetEndTagLen(uint32_t n) { nTagLengths = (nTagLengths & kMaxStartTagLength) | ((n & kMaxEndTagLength) << 22); }
+        void SetStartTagLen(uint32_t n)
+        {
+            nTagLengths = (nTagLengths & ~kMaxStartTagLength) | (n & kMaxStartTagLength);
+        }
+        void SetEndTagLen(uint32_t n)
+        {
+            nTagLengths = (nTagLengths & kMaxStartTagLength) | ((n & kMaxEndTagLength) << 22);
+        }
         uint32_t Depth() const { return nFlags & 0xFFFF; }
     };
 
@@ -156,8 +167,8 @@ private:
     void Parse();
     uint32_t BuildIndex(uint32_t iPosParent);
     void Unend(uint32_t iPos, uint32_t offset2, uint32_t iPosStart);
-    void AddResult(const QString &word, const QString &dataName, const QString &data,
-                   const QString &numName, qint64 num, qint64 offset2 = -1);
+    void AddResult(const QString &word, const QString &dataName, const QString &data, const QString &numName,
+                   qint64 num, qint64 offset2 = -1);
     static void AppendResult(QString &results, const QString &word, const QString &dataName,
                              const QString &data, const QString &numName, qint64 num, qint64 offset2);
 

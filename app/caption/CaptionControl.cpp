@@ -3,7 +3,6 @@
 #include "app/caption/CaptionOwner.h"
 #include "app/caption/QNCaptionBar.h"
 
-
 CQNCaptionControl::~CQNCaptionControl() = default;
 
 void CQNCaptionControl::OnLButtonUp()

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "app/skin/SkinManager.h"
 #include "core/CaptionLayout.h"
 #include "dialogs/common/CellFont.h"
-#include "app/skin/SkinManager.h"
 
 #include <QFont>
 #include <QImage>

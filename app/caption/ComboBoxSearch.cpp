@@ -1,7 +1,7 @@
 #include "app/caption/ComboBoxSearch.h"
 
-#include "core/SearchAddress.h"
 #include "app/WebPageCommands.h"
+#include "core/SearchAddress.h"
 #include "platform/TraceSink.h"
 #include "util/LanguageText.h"
 

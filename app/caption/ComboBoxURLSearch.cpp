@@ -76,7 +76,7 @@ void CComboBoxURLSearch::SetIcons(const QIcon &left, const QIcon &right)
 
 void CComboBoxURLSearch::SetHint(const QString &hint)
 {
-    m_strHint = hint;
+    m_hint = hint;
     UpdateHint();
     // Wide enough for the hint to show whole, in every language.
     setMinimumWidth(std::max(kMinimumWidth, ComboWidthForText(*this, hint)));
@@ -97,7 +97,7 @@ void CComboBoxURLSearch::UpdateHint()
 {
     // The hint shows only while the box is enabled and its edit field not active.
     const bool shown = isEnabled() && !m_bEditing;
-    lineEdit()->setPlaceholderText(shown ? m_strHint : QString());
+    lineEdit()->setPlaceholderText(shown ? m_hint : QString());
 }
 
 void CComboBoxURLSearch::showPopup()
@@ -117,7 +117,7 @@ bool CComboBoxURLSearch::eventFilter(QObject *watched, QEvent *event)
     if (watched == lineEdit() && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            if (RouteURLSearchClick(true, {}, m_rcIcon, m_rcGo, m_bCustomizing) == URL_SEARCH_CLICK::Pass)
+            if (RouteURLSearchClick(true, {}, m_rcIcon, m_rcGo, m_customizing) == URL_SEARCH_CLICK::Pass)
                 emit commandActivated(kCommandID, currentText());
             return true;
         }
@@ -126,7 +126,7 @@ bool CComboBoxURLSearch::eventFilter(QObject *watched, QEvent *event)
         PlaceIcons();
     if (watched == lineEdit() && event->type() == QEvent::MouseButtonPress) {
         const QPoint point = static_cast<QMouseEvent *>(event)->position().toPoint();
-        switch (RouteURLSearchClick(false, point, m_rcIcon, m_rcGo, m_bCustomizing)) {
+        switch (RouteURLSearchClick(false, point, m_rcIcon, m_rcGo, m_customizing)) {
         case URL_SEARCH_CLICK::Activate:
             emit commandActivated(kCommandID, currentText());
             return true;
@@ -134,7 +134,7 @@ bool CComboBoxURLSearch::eventFilter(QObject *watched, QEvent *event)
             lineEdit()->setFocus(Qt::MouseFocusReason);
             return true;
         case URL_SEARCH_CLICK::Ignore:
-            if (m_bCustomizing)
+            if (m_customizing)
                 return true;
             break;
         case URL_SEARCH_CLICK::Pass:

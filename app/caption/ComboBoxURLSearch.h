@@ -37,9 +37,9 @@ public:
     void SetIcons(const QIcon &left, const QIcon &right);
     // The hint; the box grows to show it whole.
     void SetHint(const QString &hint);
-    QString GetHint() const { return m_strHint; }
+    QString GetHint() const { return m_hint; }
     // While the tool bar is being customised, only keyboard activations act.
-    void SetCustomizing(bool on) { m_bCustomizing = on; }
+    void SetCustomizing(bool on) { m_customizing = on; }
     // Icon and go areas in the edit field's coordinates, as last laid out.
     QRect GetIconArea() const { return m_rcIcon; }
     QRect GetGoArea() const { return m_rcGo; }
@@ -65,7 +65,7 @@ private:
     QIcon m_rightIcon;
     QRect m_rcIcon;
     QRect m_rcGo;
-    QString m_strHint;
-    bool m_bCustomizing = false;
+    QString m_hint;
+    bool m_customizing = false;
     bool m_bEditing = false; // the edit field has the focus
 };

@@ -15,7 +15,8 @@ int ComboWidthForText(const QComboBox &box, const QString &text)
     option.editable = box.isEditable();
     option.frame = box.hasFrame();
     option.rect = QRect(0, 0, kProbeWidth, box.height());
-    const QRect field = box.style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, &box);
+    const QRect field =
+        box.style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, &box);
     const QLineEdit *edit = box.lineEdit();
     if (!edit)
         return kProbeWidth - field.width() + box.fontMetrics().horizontalAdvance(text) + kTextPadding;

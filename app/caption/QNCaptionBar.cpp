@@ -1,10 +1,9 @@
 #include "app/caption/QNCaptionBar.h"
 #include "util/CommandIds.h"
 
+#include "app/QuarnApp.h"
 #include "app/caption/CaptionControl.h"
 #include "app/caption/CaptionOwner.h"
-#include "app/skin/DefaultSkinImages.h"
-#include "dialogs/common/DialogResources.h"
 #include "app/caption/QNCaptionSearch.h"
 #include "app/caption/QNComboboxAdvancedButton.h"
 #include "app/caption/QNIconButton.h"
@@ -13,9 +12,10 @@
 #include "app/caption/QNNumberButton.h"
 #include "app/caption/QNSeparatorButton.h"
 #include "app/caption/QNSwitchModeButton.h"
-#include "app/QuarnApp.h"
-#include "dialogs/common/SkinColors.h"
+#include "app/skin/DefaultSkinImages.h"
 #include "core/UserMessages.h"
+#include "dialogs/common/DialogResources.h"
+#include "dialogs/common/SkinColors.h"
 #include "util/LanguageText.h"
 
 #include <array>
@@ -130,8 +130,8 @@ CQNCaptionBar::~CQNCaptionBar() = default;
 
 QColor CQNCaptionBar::SkinColor(int index) const
 {
-    if (m_pSkin)
-        return m_pSkin->GetQColor(index);
+    if (m_skin)
+        return m_skin->GetQColor(index);
     if (index < 0 || index >= kSkinColorCount)
         return ColorFromRef(CSkinManager::kOutOfRangeColor);
     return ColorFromRef(BuiltInSkinColors(0)[index]);
@@ -139,19 +139,19 @@ QColor CQNCaptionBar::SkinColor(int index) const
 
 const SKIN_IMAGE &CQNCaptionBar::SkinImage(int slot) const
 {
-    if (m_pSkin)
-        return m_pSkin->GetImage(slot);
+    if (m_skin)
+        return m_skin->GetImage(slot);
     return BuiltInImage(slot >= 0 && slot < kSkinImageCount ? slot : 0);
 }
 
 QIcon CQNCaptionBar::SkinIcon() const
 {
-    return m_pSkin ? m_pSkin->GetIcon() : QIcon();
+    return m_skin ? m_skin->GetIcon() : QIcon();
 }
 
 void CQNCaptionBar::SetSkinManager(const CSkinManager *skin)
 {
-    m_pSkin = skin;
+    m_skin = skin;
 }
 
 void CQNCaptionBar::CreateControls(ICaptionOwner *owner, int list)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/CaptionLayout.h"
 #include "app/skin/SkinManager.h"
+#include "core/CaptionLayout.h"
 #include "engine/video/VideoParseService.h"
 #include "util/LanguageFile.h"
 
@@ -84,7 +84,7 @@ public:
     void ApplySkinImages();
     // The skin the controls draw with; without one, the built-in Black skin.
     void SetSkinManager(const CSkinManager *skin);
-    const CSkinManager *GetSkinManager() const { return m_pSkin; }
+    const CSkinManager *GetSkinManager() const { return m_skin; }
     QColor SkinColor(int index) const;
     const SKIN_IMAGE &SkinImage(int slot) const;
     QIcon SkinIcon() const;
@@ -119,7 +119,7 @@ private:
     std::vector<VIDEO_PARSE_RESULT> m_detectedVideos;
     QList<QRect> m_menuRects;
     int m_nSearchType = 0;
-    const CSkinManager *m_pSkin = nullptr;
+    const CSkinManager *m_skin = nullptr;
     std::function<int(std::vector<VIDEO_PARSE_RESULT> &)> m_takeVideos;
     std::function<void()> m_clearVideos;
 };

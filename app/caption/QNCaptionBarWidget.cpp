@@ -48,16 +48,16 @@ QString Hex(const QColor &color)
 
 CQNCaptionBarWidget::CQNCaptionBarWidget(int list, QWidget *parent)
     : QWidget(parent)
-    , m_nList(list == CQNCaptionBar::kBrowserList ? list : CQNCaptionBar::kDownloadList)
+    , m_list(list == CQNCaptionBar::kBrowserList ? list : CQNCaptionBar::kDownloadList)
 {
     setFixedHeight(CQNCaptionBar::kCaptionHeight);
     setMouseTracking(true);
     // A click that closes a dropdown's popup does not also act on the caption.
     setAttribute(Qt::WA_NoMouseReplay);
     CQNCaptionBar *bar = CQNCaptionBar::GetInstance();
-    bar->CreateControls(this, m_nList);
-    m_pMenuBar = new QMenuBar(this);
-    m_pMenuBar->setNativeMenuBar(false);
+    bar->CreateControls(this, m_list);
+    m_menuBar = new QMenuBar(this);
+    m_menuBar->setNativeMenuBar(false);
     ReloadMenus();
     SetSearchWindow(new CQNCaptionSearchWnd(this));
     connect(bar, &CQNCaptionBar::captionChanged, this, &CQNCaptionBarWidget::OnCaptionChanged);
@@ -67,19 +67,19 @@ CQNCaptionBarWidget::~CQNCaptionBarWidget()
 {
     if (m_pPopup)
         m_pPopup->close();
-    CQNCaptionBar::GetInstance()->DestroyControls(m_nList);
+    CQNCaptionBar::GetInstance()->DestroyControls(m_list);
 }
 
 void CQNCaptionBarWidget::SetSearchWindow(CQNCaptionSearchWnd *popup)
 {
-    if (popup == m_pSearch)
+    if (popup == m_search)
         return;
-    delete m_pSearch;
-    m_pSearch = popup;
-    CQNCaptionBar::GetInstance()->SetSearchWindow(m_nList, popup);
-    if (m_pSearch) {
-        m_pSearch->setParent(this);
-        connect(m_pSearch, &CQNCaptionSearchWnd::searchRequested, this,
+    delete m_search;
+    m_search = popup;
+    CQNCaptionBar::GetInstance()->SetSearchWindow(m_list, popup);
+    if (m_search) {
+        m_search->setParent(this);
+        connect(m_search, &CQNCaptionSearchWnd::searchRequested, this,
                 &CQNCaptionBarWidget::openUrlRequested);
     }
     m_bRelayout = true;
@@ -99,16 +99,16 @@ QColor CQNCaptionBarWidget::BorderColor()
 
 void CQNCaptionBarWidget::ReloadMenus()
 {
-    CQNCaptionBar::GetInstance()->ReloadTexts(m_nList);
-    m_pMenuBar->clear();
-    const int first = m_nList == CQNCaptionBar::kBrowserList ? 609 : 614;
+    CQNCaptionBar::GetInstance()->ReloadTexts(m_list);
+    m_menuBar->clear();
+    const int first = m_list == CQNCaptionBar::kBrowserList ? 609 : 614;
     for (int id = first; id < first + 5; ++id) {
         QList<LANGUAGE_MENU_ITEM> items;
         if (!CQNCaptionBar::LoadSubmenu(static_cast<unsigned int>(id), items))
             continue;
         const CQNCaptionControl *button =
-            CQNCaptionBar::GetInstance()->GetControl(m_nList, CAPTION_MENU_FIRST + id - first);
-        QMenu *menu = m_pMenuBar->addMenu(button ? button->GetText() : QString());
+            CQNCaptionBar::GetInstance()->GetControl(m_list, CAPTION_MENU_FIRST + id - first);
+        QMenu *menu = m_menuBar->addMenu(button ? button->GetText() : QString());
         FillMenu(menu, items);
     }
     ApplyMenuBarStyle();
@@ -153,15 +153,15 @@ void CQNCaptionBarWidget::FillMenu(QMenu *menu, const QList<LANGUAGE_MENU_ITEM> 
 void CQNCaptionBarWidget::ApplyMenuBarStyle()
 {
     const CQNCaptionBar *bar = CQNCaptionBar::GetInstance();
-    if (const CQNCaptionControl *first = bar->GetControl(m_nList, CAPTION_MENU_FIRST))
-        m_pMenuBar->setFont(static_cast<const CQNMenuButton *>(first)->GetFont());
+    if (const CQNCaptionControl *first = bar->GetControl(m_list, CAPTION_MENU_FIRST))
+        m_menuBar->setFont(static_cast<const CQNMenuButton *>(first)->GetFont());
     // Opaque: the bar stands in for the drawn menu buttons below it.
-    m_pMenuBar->setStyleSheet(QStringLiteral("QMenuBar { background: %4; color: %1; }"
-                                             "QMenuBar::item { background: transparent; padding: 4px 8px; }"
-                                             "QMenuBar::item:selected, QMenuBar::item:pressed "
-                                             "{ background: %2; color: %3; }")
-                                  .arg(Hex(bar->SkinColor(2)), Hex(bar->SkinColor(4)), Hex(bar->SkinColor(3)),
-                                       Hex(bar->SkinColor(0))));
+    m_menuBar->setStyleSheet(QStringLiteral("QMenuBar { background: %4; color: %1; }"
+                                            "QMenuBar::item { background: transparent; padding: 4px 8px; }"
+                                            "QMenuBar::item:selected, QMenuBar::item:pressed "
+                                            "{ background: %2; color: %3; }")
+                                 .arg(Hex(bar->SkinColor(2)), Hex(bar->SkinColor(4)), Hex(bar->SkinColor(3)),
+                                      Hex(bar->SkinColor(0))));
 }
 
 bool CQNCaptionBarWidget::IsMaximized() const
@@ -171,7 +171,7 @@ bool CQNCaptionBarWidget::IsMaximized() const
 
 void CQNCaptionBarWidget::Relayout()
 {
-    CQNCaptionBar::GetInstance()->Layout(QRect(0, 0, width(), CQNCaptionBar::kCaptionHeight), m_nList,
+    CQNCaptionBar::GetInstance()->Layout(QRect(0, 0, width(), CQNCaptionBar::kCaptionHeight), m_list,
                                          IsMaximized(), width());
     m_bRelayout = false;
     PlaceChildren();
@@ -184,18 +184,18 @@ void CQNCaptionBarWidget::PlaceChildren()
         return;
     }
     const CQNCaptionBar *bar = CQNCaptionBar::GetInstance();
-    if (const CQNCaptionControl *first = bar->GetControl(m_nList, CAPTION_MENU_FIRST)) {
+    if (const CQNCaptionControl *first = bar->GetControl(m_list, CAPTION_MENU_FIRST)) {
         const QRect r = first->GetFullRect();
-        const QSize hint = m_pMenuBar->sizeHint();
-        m_pMenuBar->setGeometry(r.x(), r.y(), hint.width(), qMax(hint.height(), r.height()));
+        const QSize hint = m_menuBar->sizeHint();
+        m_menuBar->setGeometry(r.x(), r.y(), hint.width(), qMax(hint.height(), r.height()));
     }
-    const CQNCaptionControl *box = bar->GetControl(m_nList, CAPTION_SEARCH_BOX);
-    if (m_pSearch && box) {
+    const CQNCaptionControl *box = bar->GetControl(m_list, CAPTION_SEARCH_BOX);
+    if (m_search && box) {
         // The box takes the place of the drawn one, less its arrow.
         const QRect inner = box->GetRect();
-        m_pSearch->setGeometry(inner);
-        m_pSearch->FitCombo(inner);
-        m_pSearch->setVisible(box->IsVisible());
+        m_search->setGeometry(inner);
+        m_search->FitCombo(inner);
+        m_search->setVisible(box->IsVisible());
     }
 }
 
@@ -204,8 +204,8 @@ void CQNCaptionBarWidget::OnCaptionChanged(bool relayout)
     if (relayout)
         m_bRelayout = true;
     ApplyMenuBarStyle();
-    if (m_pSearch)
-        m_pSearch->ResetPlaceholder(false);
+    if (m_search)
+        m_search->ResetPlaceholder(false);
     PlaceChildren();
     update();
 }
@@ -224,26 +224,26 @@ void CQNCaptionBarWidget::paintEvent(QPaintEvent *event)
         painter.drawLine(width() - 1, 0, width() - 1, height() - 1);
     }
     painter.setPen(
-        bar->SkinColor(m_nList == CQNCaptionBar::kBrowserList ? kBrowserLineColor : kDownloadLineColor));
+        bar->SkinColor(m_list == CQNCaptionBar::kBrowserList ? kBrowserLineColor : kDownloadLineColor));
     painter.drawLine(0, height() - 1, width() - 1, height() - 1);
-    bar->Draw(m_nList, painter, event->rect());
+    bar->Draw(m_list, painter, event->rect());
 }
 
 void CQNCaptionBarWidget::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    if (window() != m_pWatchedWindow) {
-        if (m_pWatchedWindow)
-            m_pWatchedWindow->removeEventFilter(this);
-        m_pWatchedWindow = window();
-        m_pWatchedWindow->installEventFilter(this);
+    if (window() != m_watchedWindow) {
+        if (m_watchedWindow)
+            m_watchedWindow->removeEventFilter(this);
+        m_watchedWindow = window();
+        m_watchedWindow->installEventFilter(this);
     }
     Relayout();
 }
 
 bool CQNCaptionBarWidget::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_pWatchedWindow && event->type() == QEvent::WindowStateChange) {
+    if (watched == m_watchedWindow && event->type() == QEvent::WindowStateChange) {
         m_bRelayout = true;
         update();
     }
@@ -252,21 +252,21 @@ bool CQNCaptionBarWidget::eventFilter(QObject *watched, QEvent *event)
 
 void CQNCaptionBarWidget::HoverTo(int id, const QPoint &point)
 {
-    if (id == m_nHotId)
+    if (id == m_hotId)
         return;
     CQNCaptionBar *bar = CQNCaptionBar::GetInstance();
-    if (m_nHotId != -1)
-        bar->MouseLeave(m_nList, m_nHotId);
-    m_nHotId = id;
+    if (m_hotId != -1)
+        bar->MouseLeave(m_list, m_hotId);
+    m_hotId = id;
     if (id != -1)
-        bar->MouseHover(m_nList, id, point);
+        bar->MouseHover(m_list, id, point);
     update();
 }
 
 void CQNCaptionBarWidget::mouseMoveEvent(QMouseEvent *event)
 {
     const QPoint point = event->position().toPoint();
-    const int id = CQNCaptionBar::GetInstance()->HitTest(m_nList, point);
+    const int id = CQNCaptionBar::GetInstance()->HitTest(m_list, point);
     HoverTo(id, point);
 }
 
@@ -278,9 +278,9 @@ void CQNCaptionBarWidget::mousePressEvent(QMouseEvent *event)
     }
     const QPoint point = event->position().toPoint();
     CQNCaptionBar *bar = CQNCaptionBar::GetInstance();
-    const int id = bar->HitTest(m_nList, point);
+    const int id = bar->HitTest(m_list, point);
     if (id != -1) {
-        bar->MouseDown(m_nList, id, point);
+        bar->MouseDown(m_list, id, point);
         update();
         return;
     }
@@ -300,7 +300,7 @@ void CQNCaptionBarWidget::mouseReleaseEvent(QMouseEvent *event)
         return;
     CQNCaptionBar *bar = CQNCaptionBar::GetInstance();
     QWidget *frame = window();
-    switch (bar->HitTest(m_nList, event->position().toPoint())) {
+    switch (bar->HitTest(m_list, event->position().toPoint())) {
     case CAPTION_CLOSE:
         bar->ResetStates();
         update();
@@ -327,7 +327,7 @@ void CQNCaptionBarWidget::mouseDoubleClickEvent(QMouseEvent *event)
     // A double-click on a control does nothing; on the free caption it
     // maximizes or restores.
     if (event->button() != Qt::LeftButton
-        || CQNCaptionBar::GetInstance()->HitTest(m_nList, event->position().toPoint()) != -1)
+        || CQNCaptionBar::GetInstance()->HitTest(m_list, event->position().toPoint()) != -1)
         return;
     if (window() == this)
         return;
@@ -346,8 +346,8 @@ void CQNCaptionBarWidget::leaveEvent(QEvent *event)
 void CQNCaptionBarWidget::SendCaptionMessage(uint32_t message)
 {
     if (message == UM_CAPTION_SEARCH) {
-        if (m_pSearch)
-            m_pSearch->RunSearch();
+        if (m_search)
+            m_search->RunSearch();
         return;
     }
     emit captionMessage(message);
@@ -430,9 +430,9 @@ bool CQNCaptionBarWidget::HandleCommand(unsigned int commandId)
         bar->SetSearchType(commandId == ID_SEARCH_WEB ? 0 : 1);
         return true;
     case ID_CLEAR_SEARCH_HISTORY:
-        if (m_pSearch) {
-            m_pSearch->ClearHistory();
-            m_pSearch->ResetPlaceholder(false);
+        if (m_search) {
+            m_search->ClearHistory();
+            m_search->ResetPlaceholder(false);
         }
         return true;
     case ID_CLEAR_DETECTED_VIDEOS:

@@ -59,15 +59,15 @@ public:
     explicit CQNCaptionBarWidget(int list, QWidget *parent = nullptr);
     ~CQNCaptionBarWidget() override;
 
-    int GetList() const { return m_nList; }
+    int GetList() const { return m_list; }
     // Replaces the search window: the caption lays it over its search box and
     // takes it as a child; the one it had is deleted. Null leaves none.
     void SetSearchWindow(CQNCaptionSearchWnd *popup);
-    CQNCaptionSearchWnd *GetSearchWindow() const { return m_pSearch; }
+    CQNCaptionSearchWnd *GetSearchWindow() const { return m_search; }
     // The window's title (what the desktop's task list and window menu show);
     // the caption itself draws none.
     void SetTitle(const QString &title);
-    QMenuBar *GetMenuBar() const { return m_pMenuBar; }
+    QMenuBar *GetMenuBar() const { return m_menuBar; }
     // Builds the menu bar and the controls' labels again from the current
     // language files (after a language switch).
     void ReloadMenus();
@@ -127,13 +127,13 @@ private:
     bool IsMaximized() const;
     void HoverTo(int id, const QPoint &point);
 
-    int m_nList;
-    int m_nHotId = -1;
+    int m_list;
+    int m_hotId = -1;
     bool m_bRelayout = true;
-    QMenuBar *m_pMenuBar = nullptr;
-    CQNCaptionSearchWnd *m_pSearch = nullptr;
+    QMenuBar *m_menuBar = nullptr;
+    CQNCaptionSearchWnd *m_search = nullptr;
     QPointer<QMenu> m_pPopup;
-    QPointer<QWidget> m_pWatchedWindow;
+    QPointer<QWidget> m_watchedWindow;
     std::function<QAction *(unsigned int)> m_actionProvider;
     std::function<void(QMenu *)> m_popupHook;
 };

@@ -1,9 +1,9 @@
 #include "app/caption/QNCaptionComboboxSearch.h"
 
+#include "app/WebPageCommands.h"
 #include "app/caption/ComboTextWidth.h"
 #include "app/caption/QNCaptionBar.h"
 #include "core/SearchAddress.h"
-#include "app/WebPageCommands.h"
 #include "platform/TraceSink.h"
 #include "util/LanguageText.h"
 

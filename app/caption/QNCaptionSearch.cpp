@@ -1,8 +1,8 @@
 #include "app/caption/QNCaptionSearch.h"
 
-#include "core/CaptionLayout.h"
 #include "app/caption/CaptionOwner.h"
 #include "app/caption/QNCaptionSearchWnd.h"
+#include "core/CaptionLayout.h"
 #include "util/LanguageText.h"
 
 CQNCaptionSearch::CQNCaptionSearch()

@@ -4,12 +4,11 @@
 
 CQNCaptionSearchWnd::CQNCaptionSearchWnd(QWidget *parent)
     : QWidget(parent)
-    , m_pCombo(new CQNCaptionComboboxSearch(this))
+    , m_combo(new CQNCaptionComboboxSearch(this))
 {
     resize(kWidth, kHeight);
-    m_pCombo->setGeometry(0, 0, kWidth, kHeight);
-    connect(m_pCombo, &CQNCaptionComboboxSearch::searchRequested, this,
-            &CQNCaptionSearchWnd::searchRequested);
+    m_combo->setGeometry(0, 0, kWidth, kHeight);
+    connect(m_combo, &CQNCaptionComboboxSearch::searchRequested, this, &CQNCaptionSearchWnd::searchRequested);
 }
 
 void CQNCaptionSearchWnd::Show()
@@ -20,32 +19,32 @@ void CQNCaptionSearchWnd::Show()
 
 void CQNCaptionSearchWnd::ResetPlaceholder(bool force)
 {
-    m_pCombo->ResetPlaceholder(force);
+    m_combo->ResetPlaceholder(force);
 }
 
 void CQNCaptionSearchWnd::RunSearch()
 {
-    m_pCombo->RunSearch();
+    m_combo->RunSearch();
 }
 
 QString CQNCaptionSearchWnd::GetText() const
 {
-    return m_pCombo->GetText();
+    return m_combo->GetText();
 }
 
 void CQNCaptionSearchWnd::ClearHistory()
 {
-    const QString typed = m_pCombo->currentText();
-    m_pCombo->clear();
-    m_pCombo->setEditText(typed);
+    const QString typed = m_combo->currentText();
+    m_combo->clear();
+    m_combo->setEditText(typed);
 }
 
 int CQNCaptionSearchWnd::LeastWidth() const
 {
-    return m_pCombo->LeastWidth();
+    return m_combo->LeastWidth();
 }
 
 void CQNCaptionSearchWnd::FitCombo(const QRect &rect)
 {
-    m_pCombo->setGeometry(0, 0, rect.width(), rect.height());
+    m_combo->setGeometry(0, 0, rect.width(), rect.height());
 }

@@ -26,7 +26,7 @@ public:
     void ClearHistory();
     // The box takes the rectangle's size at (0, 0).
     void FitCombo(const QRect &rect);
-    CQNCaptionComboboxSearch *Combo() const { return m_pCombo; }
+    CQNCaptionComboboxSearch *Combo() const { return m_combo; }
     // The least width at which the box shows its placeholder whole.
     int LeastWidth() const;
 
@@ -35,5 +35,5 @@ signals:
     void searchRequested(const QString &address);
 
 private:
-    CQNCaptionComboboxSearch *m_pCombo;
+    CQNCaptionComboboxSearch *m_combo;
 };

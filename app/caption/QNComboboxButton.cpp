@@ -20,13 +20,13 @@ void CQNComboboxButton::ApplySkinColors()
 void CQNComboboxButton::SetDropdownImage(const QImage &bitmap, int width, int height)
 {
     m_dropdownBitmap = bitmap;
-    m_nDropdownWidth = width;
-    m_nDropdownHeight = height;
+    m_dropdownWidth = width;
+    m_dropdownHeight = height;
 }
 
 int CQNComboboxButton::ArrowFrameWidth() const
 {
-    return m_nFrameCount ? m_nDropdownWidth / static_cast<int>(m_nFrameCount) : 0;
+    return m_nFrameCount ? m_dropdownWidth / static_cast<int>(m_nFrameCount) : 0;
 }
 
 void CQNComboboxButton::SetPosition(const QPoint &pt)
@@ -35,12 +35,12 @@ void CQNComboboxButton::SetPosition(const QPoint &pt)
     const QRect r = m_rect.adjusted(2, 2, -2, -2);
     const int c = r.y() + r.height() / 2;
     m_rcImage = QRect(r.x(), c - m_nImageHeight / 2, GetFrameWidth(), m_nImageHeight);
-    m_rcLabel = QRect(RightOf(m_rcImage) + 4, c - m_labelSize.height() / 2, m_bCompact ? 0 : m_labelSize.width(),
-                      m_labelSize.height());
+    m_rcLabel = QRect(RightOf(m_rcImage) + 4, c - m_labelSize.height() / 2,
+                      m_bCompact ? 0 : m_labelSize.width(), m_labelSize.height());
     if (m_bCompact)
         m_rcLabel.moveLeft(RightOf(m_rcImage)); // the arrow follows the picture at the same gap
     m_rcArrow =
-        QRect(RightOf(m_rcLabel) + 4, c - m_nDropdownHeight / 2 + 2, m_nDropdownWidth, m_nDropdownHeight);
+        QRect(RightOf(m_rcLabel) + 4, c - m_dropdownHeight / 2 + 2, m_dropdownWidth, m_dropdownHeight);
 }
 
 void CQNComboboxButton::Measure()

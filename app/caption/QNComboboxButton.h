@@ -30,8 +30,8 @@ protected:
 
     bool m_bHasDropdown = true;
     QImage m_dropdownBitmap;
-    int m_nDropdownWidth = 0;
-    int m_nDropdownHeight = 0;
+    int m_dropdownWidth = 0;
+    int m_dropdownHeight = 0;
     QSize m_labelSize;
     QColor m_crText;
     QColor m_crTextHot;

@@ -20,7 +20,7 @@ void CQNImageButton::SetPosition(const QPoint &pt)
 {
     CQNCaptionButton::SetPosition(pt);
     m_rcImage = m_rect;
-    if (m_bShowLabel && !m_bCompact) {
+    if (m_showLabel && !m_bCompact) {
         m_rcImage.setWidth(m_rect.width() - m_labelSize.width() - 8);
         const int c = m_rcImage.y() + m_rcImage.height() / 2;
         const int top = c - m_labelSize.height() / 2 + 2;
@@ -32,7 +32,7 @@ void CQNImageButton::SetPosition(const QPoint &pt)
 
 void CQNImageButton::Measure()
 {
-    if (!m_bShowLabel)
+    if (!m_showLabel)
         return;
     const QFontMetrics metrics(m_font);
     m_labelSize = QSize(metrics.horizontalAdvance(m_strLabel), metrics.height());
@@ -42,7 +42,7 @@ void CQNImageButton::Measure()
 
 QSize CQNImageButton::CompactSize() const
 {
-    return m_bShowLabel ? QSize(m_nWidth - m_labelSize.width() - 8, m_nHeight) : QSize();
+    return m_showLabel ? QSize(m_nWidth - m_labelSize.width() - 8, m_nHeight) : QSize();
 }
 
 void CQNImageButton::Draw(QPainter &painter, const QRect &clip)
@@ -51,7 +51,7 @@ void CQNImageButton::Draw(QPainter &painter, const QRect &clip)
         return;
     const int frame = GetFrameIndex();
     DrawFrame(painter, m_bitmap, GetFrameWidth(), frame, m_rcImage.topLeft());
-    if (m_bShowLabel && !m_bCompact) {
+    if (m_showLabel && !m_bCompact) {
         painter.setFont(m_font);
         painter.setPen(frame == 2 ? m_crTextHot : m_crText);
         painter.drawText(m_rcLabel, Qt::AlignVCenter | Qt::TextSingleLine, m_strLabel);

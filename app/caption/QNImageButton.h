@@ -8,7 +8,7 @@ class CQNImageButton : public CQNCaptionButton
 {
 public:
     CQNImageButton();
-    void ShowLabel(bool show) { m_bShowLabel = show; }
+    void ShowLabel(bool show) { m_showLabel = show; }
     void SetPosition(const QPoint &pt) override;
     void Measure() override;
     // The picture only, for a button that shows a label.
@@ -28,6 +28,6 @@ private:
     QRect m_rcLabel;
     QColor m_crText;
     QColor m_crTextHot;
-    bool m_bShowLabel = false;
+    bool m_showLabel = false;
     QSize m_labelSize;
 };

@@ -1,7 +1,7 @@
 #include "app/caption/QNSwitchModeButton.h"
 
-#include "core/CaptionLayout.h"
 #include "app/caption/CaptionOwner.h"
+#include "core/CaptionLayout.h"
 #include "core/UserMessages.h"
 
 #include <QFontMetrics>

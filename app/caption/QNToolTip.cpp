@@ -23,12 +23,12 @@ CQNToolTip::CQNToolTip()
 
 bool CQNToolTip::Show(const QPoint &globalPos)
 {
-    if (m_strText.isEmpty() || m_bShown)
+    if (m_strText.isEmpty() || m_shown)
         return false;
-    m_bShown = true;
-    m_strShownText = m_strText;
+    m_shown = true;
+    m_shownText = m_strText;
     const QFontMetrics metrics(font());
-    resize(metrics.horizontalAdvance(m_strShownText) + 7, metrics.height() + 2);
+    resize(metrics.horizontalAdvance(m_shownText) + 7, metrics.height() + 2);
     move(globalPos + QPoint(1, 1));
     show();
     update();
@@ -38,7 +38,7 @@ bool CQNToolTip::Show(const QPoint &globalPos)
 void CQNToolTip::Hide()
 {
     hide();
-    m_bShown = false;
+    m_shown = false;
 }
 
 void CQNToolTip::paintEvent(QPaintEvent *)
@@ -48,5 +48,5 @@ void CQNToolTip::paintEvent(QPaintEvent *)
     painter.setPen(Qt::black);
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
     painter.setPen(palette().color(QPalette::ToolTipText));
-    painter.drawText(3, 1 + QFontMetrics(font()).ascent(), m_strShownText);
+    painter.drawText(3, 1 + QFontMetrics(font()).ascent(), m_shownText);
 }

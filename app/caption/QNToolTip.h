@@ -19,13 +19,13 @@ public:
     // the text is empty or the tip is already shown (its text then stays).
     bool Show(const QPoint &globalPos);
     void Hide();
-    bool IsShown() const { return m_bShown; }
+    bool IsShown() const { return m_shown; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
     QString m_strText;
-    QString m_strShownText;
-    bool m_bShown = false;
+    QString m_shownText;
+    bool m_shown = false;
 };

@@ -1,8 +1,8 @@
 #include "app/list/DownloadItemDelegate.h"
 
 #include "core/list/ListColumns.h"
-#include "dialogs/common/LanguagePictures.h"
 #include "core/list/ListService.h"
+#include "dialogs/common/LanguagePictures.h"
 #include "dialogs/common/ProgressBar.h"
 #include "dialogs/common/SkinColors.h"
 #include "util/LanguageText.h"
@@ -20,7 +20,8 @@ constexpr unsigned int kTextStream = 249;
 } // namespace
 
 CDownloadItemDelegate::CDownloadItemDelegate(CListService &service, QObject *parent)
-    : QStyledItemDelegate(parent), m_service(service)
+    : QStyledItemDelegate(parent)
+    , m_service(service)
 {
     LoadStatusIcons();
 }
@@ -56,15 +57,24 @@ QString CDownloadItemDelegate::IconKey(const QString &fileName)
 QColor CDownloadItemDelegate::StatusColor(int status)
 {
     switch (status) {
-    case STATUS_FAILED: return QColor(0xD0, 0x3A, 0x2F);
-    case STATUS_STOPPED: return QColor(0x8A, 0x8A, 0x8A);
-    case STATUS_COMPLETED: return QColor(0x3C, 0xA0, 0x4A);
-    case STATUS_QUEUED: return QColor(0xE0, 0xA0, 0x20);
-    case STATUS_NOT_STARTED: return QColor(0xB8, 0xC4, 0xD0);
-    case STATUS_SCHEDULED: return QColor(0x7A, 0x5C, 0xC8);
-    case STATUS_CONNECTING: return QColor(0x40, 0xB0, 0xD0);
-    case STATUS_DOWNLOADING: return QColor(0x2A, 0x7A, 0xD6);
-    default: return QColor(Qt::transparent);
+    case STATUS_FAILED:
+        return QColor(0xD0, 0x3A, 0x2F);
+    case STATUS_STOPPED:
+        return QColor(0x8A, 0x8A, 0x8A);
+    case STATUS_COMPLETED:
+        return QColor(0x3C, 0xA0, 0x4A);
+    case STATUS_QUEUED:
+        return QColor(0xE0, 0xA0, 0x20);
+    case STATUS_NOT_STARTED:
+        return QColor(0xB8, 0xC4, 0xD0);
+    case STATUS_SCHEDULED:
+        return QColor(0x7A, 0x5C, 0xC8);
+    case STATUS_CONNECTING:
+        return QColor(0x40, 0xB0, 0xD0);
+    case STATUS_DOWNLOADING:
+        return QColor(0x2A, 0x7A, 0xD6);
+    default:
+        return QColor(Qt::transparent);
     }
 }
 
@@ -102,7 +112,8 @@ void CDownloadItemDelegate::PaintIcon(QPainter *painter, const QRect &rect, cons
         return;
     // The language's status picture; a finished download whose file is gone
     // gets the default picture.
-    const QIcon &picture = row.Status == STATUS_COMPLETED && !row.bFileExists ? m_defaultIcon : m_statusIcons[row.Status];
+    const QIcon &picture =
+        row.Status == STATUS_COMPLETED && !row.bFileExists ? m_defaultIcon : m_statusIcons[row.Status];
     if (!picture.isNull()) {
         picture.paint(painter, box);
         return;
@@ -133,10 +144,12 @@ void CDownloadItemDelegate::PaintProgress(QPainter *painter, const QRect &rect, 
     if (row.Status != STATUS_DOWNLOADING || percent == 100)
         return;
     // The part of the label over the fill takes the colour that reads on it.
-    DrawProgressCell(*painter, Qt::black, ReadableTextColor(BarColor()), cell, percent, BarColor(), BarColor());
+    DrawProgressCell(*painter, Qt::black, ReadableTextColor(BarColor()), cell, percent, BarColor(),
+                     BarColor());
 }
 
-void CDownloadItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+void CDownloadItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                                  const QModelIndex &index) const
 {
     const bool selected = option.state & QStyle::State_Selected;
     const QColor fill = selected ? SkinColor(SKINCOLOR_ROW_SELECTED)

@@ -17,7 +17,8 @@ class CDownloadItemDelegate : public QStyledItemDelegate
 public:
     explicit CDownloadItemDelegate(CListService &service, QObject *parent = nullptr);
 
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
     // The colour of the bar in the list.

@@ -1,18 +1,18 @@
 #include "app/list/QNDownloadView.h"
 #include "util/CommandIds.h"
 
+#include "app/QuarnApp.h"
 #include "app/list/DownloadItemDelegate.h"
-#include "core/list/DownloadListModel.h"
-#include "core/list/ListColumns.h"
+#include "app/list/QNFlatHeaderCtrl.h"
 #include "core/PostedMessage.h"
 #include "core/QNDownloadDoc.h"
-#include "app/list/QNFlatHeaderCtrl.h"
-#include "app/QuarnApp.h"
 #include "core/UserMessages.h"
-#include "dialogs/status/DownloadPropertiesDialog.h"
+#include "core/list/DownloadListModel.h"
+#include "core/list/ListColumns.h"
 #include "dialogs/adding/NewDownloadDialog.h"
 #include "dialogs/adding/ReDownloadDialog.h"
 #include "dialogs/adding/YouTubeQualitySelectionDialog.h"
+#include "dialogs/status/DownloadPropertiesDialog.h"
 #include "engine/video/HTMLPeeker.h"
 #include "platform/TraceSink.h"
 #include "util/LanguageText.h"
@@ -21,10 +21,10 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDataStream>
-#include <QIODevice>
 #include <QDrag>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QIODevice>
 #include <QMimeData>
 #include <QUrl>
 
@@ -36,7 +36,9 @@ constexpr unsigned int kTextWebPage = 562;
 } // namespace
 
 CQNDownloadView::CQNDownloadView(CQNDownloadDoc &doc, QWidget *parent)
-    : QTableView(parent), m_doc(doc), m_header(new CQNFlatHeaderCtrl(this))
+    : QTableView(parent)
+    , m_doc(doc)
+    , m_header(new CQNFlatHeaderCtrl(this))
 {
     setHorizontalHeader(m_header);
     m_model = new CDownloadListModel(doc.ListService(), this);
@@ -68,17 +70,20 @@ CQNDownloadView::CQNDownloadView(CQNDownloadDoc &doc, QWidget *parent)
         if (message != UM_SHOW_VIDEO_QUALITY || wParam == 0)
             return;
         auto posted = std::make_unique<CPostedMessage>(UM_SHOW_VIDEO_QUALITY);
-        posted->SetPayload(std::make_unique<QString>(QString::fromUtf16(reinterpret_cast<const char16_t *>(wParam))));
+        posted->SetPayload(
+            std::make_unique<QString>(QString::fromUtf16(reinterpret_cast<const char16_t *>(wParam))));
         CWindowRegistry::Post(windowId, std::move(posted));
     });
 
     connect(m_header, &QHeaderView::sectionClicked, this, [this](int column) {
         m_doc.ListService().SortBy(column);
         m_header->setSortIndicator(m_doc.ListService().GetSortColumn(),
-                                   m_doc.ListService().IsAscending() ? Qt::AscendingOrder : Qt::DescendingOrder);
+                                   m_doc.ListService().IsAscending() ? Qt::AscendingOrder
+                                                                     : Qt::DescendingOrder);
     });
-    connect(m_header, &CQNFlatHeaderCtrl::alignmentRequested, this,
-            [this](int column, int align) { m_model->SetColumnAlign(column, static_cast<ListAlign>(align)); });
+    connect(m_header, &CQNFlatHeaderCtrl::alignmentRequested, this, [this](int column, int align) {
+        m_model->SetColumnAlign(column, static_cast<ListAlign>(align));
+    });
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { NotifySelection(); });
     connect(this, &QAbstractItemView::doubleClicked, this, [this] { OpenSelected(); });
 }
@@ -132,7 +137,8 @@ void CQNDownloadView::PostListNotify(std::unique_ptr<NOTIFY_RECORD> record)
 
 void CQNDownloadView::PostReselectRows(int32_t nFirst, int32_t nLast)
 {
-    CWindowRegistry::Post(WindowId(), UM_RESELECT_ROWS, static_cast<quint64>(static_cast<qint64>(nFirst)), nLast);
+    CWindowRegistry::Post(WindowId(), UM_RESELECT_ROWS, static_cast<quint64>(static_cast<qint64>(nFirst)),
+                          nLast);
 }
 
 void CQNDownloadView::PostCloseStatusWindow(uint32_t)
@@ -233,10 +239,12 @@ void CQNDownloadView::DispatchMessage(const CPostedMessage &message)
         OnRefreshActiveRows();
         break;
     case UM_RESELECT_ROWS:
-        SelectRows(static_cast<int>(static_cast<qint64>(message.WParam())), static_cast<int>(message.LParam()), false);
+        SelectRows(static_cast<int>(static_cast<qint64>(message.WParam())),
+                   static_cast<int>(message.LParam()), false);
         break;
     case UM_SELECT_ITEMS:
-        SelectRows(static_cast<int>(static_cast<qint64>(message.WParam())), static_cast<int>(message.LParam()), true);
+        SelectRows(static_cast<int>(static_cast<qint64>(message.WParam())),
+                   static_cast<int>(message.LParam()), true);
         break;
     case UM_START_DOWNLOADS:
         OnStartDownloads(message.WParam());
@@ -347,7 +355,8 @@ void CQNDownloadView::SelectRows(int nFirst, int nLast, bool bClear)
         // A range that ends at row -1 means every row.
         const int first = nLast < 0 ? 0 : nFirst;
         const int last = nLast < 0 ? count - 1 : nLast;
-        selection->select(QItemSelection(m_model->index(first, 0), m_model->index(last, LIST_COLUMN_COUNT - 1)),
+        selection->select(QItemSelection(m_model->index(first, 0),
+                                         m_model->index(last, LIST_COLUMN_COUNT - 1)),
                           QItemSelectionModel::Select);
         selection->setCurrentIndex(m_model->index(first, 0), QItemSelectionModel::NoUpdate);
         scrollTo(m_model->index(first, 0), QAbstractItemView::EnsureVisible);
@@ -362,7 +371,8 @@ void CQNDownloadView::GetSelectedIDs(std::vector<uint32_t> &ids, int &nFirst, in
     ids.clear();
     nFirst = nLast = -1;
     QModelIndexList rows = selectionModel()->selectedRows();
-    std::sort(rows.begin(), rows.end(), [](const QModelIndex &a, const QModelIndex &b) { return a.row() < b.row(); });
+    std::sort(rows.begin(), rows.end(),
+              [](const QModelIndex &a, const QModelIndex &b) { return a.row() < b.row(); });
     for (const QModelIndex &index : rows) {
         ids.push_back(m_doc.ListService().GetItemId(index.row()));
         if (nFirst < 0)
@@ -499,8 +509,7 @@ DOWNLOAD_ITEM CQNDownloadView::RecordFromValues(const DOWNLOAD_ITEM &old, const 
         record.CatID = values.nCategoryID;
     record.Priority = static_cast<int32_t>(values.nPriority);
     // An emptied folder keeps the download where it was.
-    const QString folder =
-        values.strFolder.isEmpty() ? QFileInfo(old.FileName).path() : values.strFolder;
+    const QString folder = values.strFolder.isEmpty() ? QFileInfo(old.FileName).path() : values.strFolder;
     // The typed name never leads out of the folder.
     QString name = values.strFileName;
     MakeValidFileName(name);
@@ -607,7 +616,8 @@ void CQNDownloadView::CopySelectedURLs()
 {
     QString text;
     QModelIndexList rows = selectionModel()->selectedRows();
-    std::sort(rows.begin(), rows.end(), [](const QModelIndex &a, const QModelIndex &b) { return a.row() < b.row(); });
+    std::sort(rows.begin(), rows.end(),
+              [](const QModelIndex &a, const QModelIndex &b) { return a.row() < b.row(); });
     for (const QModelIndex &index : rows)
         text += m_doc.ListService().GetOriginalURL(index.row()) + QStringLiteral("\r\n");
     if (QClipboard *clipboard = QGuiApplication::clipboard())
@@ -616,7 +626,9 @@ void CQNDownloadView::CopySelectedURLs()
 
 bool CQNDownloadView::OnCommand(int nCommand)
 {
-    auto post = [this](uint32_t message, quint64 wParam = 0) { CWindowRegistry::Post(WindowId(), message, wParam, 0); };
+    auto post = [this](uint32_t message, quint64 wParam = 0) {
+        CWindowRegistry::Post(WindowId(), message, wParam, 0);
+    };
     switch (nCommand) {
     case command_ids::kStartSelectedButton:
     case command_ids::kStartSelected:

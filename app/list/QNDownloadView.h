@@ -1,10 +1,10 @@
 #pragma once
 
+#include "core/NewDownloadValues.h"
+#include "core/WindowRegistry.h"
 #include "core/list/DownloadViewLink.h"
 #include "core/list/ListOperations.h"
 #include "core/list/ListService.h"
-#include "core/NewDownloadValues.h"
-#include "core/WindowRegistry.h"
 #include "util/QNObservable.h"
 
 #include <QPointer>
@@ -123,7 +123,7 @@ private:
     std::vector<std::pair<uint32_t, int32_t>> RowsWithStatus(bool bSelectedOnly) const;
 
     CQNDownloadDoc &m_doc;
-    CWindowId m_windowId{this};
+    CWindowId m_windowId {this};
     CQNFlatHeaderCtrl *m_header;
     CDownloadListModel *m_model;
     CDownloadItemDelegate *m_delegate;

@@ -10,7 +10,8 @@
 #include <QMenu>
 #include <QPainter>
 
-CQNFlatHeaderCtrl::CQNFlatHeaderCtrl(QWidget *parent) : QHeaderView(Qt::Horizontal, parent)
+CQNFlatHeaderCtrl::CQNFlatHeaderCtrl(QWidget *parent)
+    : QHeaderView(Qt::Horizontal, parent)
 {
     setSectionsMovable(true);
     setSectionsClickable(true);
@@ -66,9 +67,9 @@ bool CQNFlatHeaderCtrl::SetColumnWidth(int nColumn, int nWidth)
     if (!m_table.SetColumnWidth(nColumn, nWidth))
         return false;
     if (m_table.IsColumnVisible(nColumn)) {
-        m_bSyncing = true;
+        m_syncing = true;
         resizeSection(nColumn, nWidth);
-        m_bSyncing = false;
+        m_syncing = false;
     }
     return true;
 }
@@ -112,7 +113,7 @@ bool CQNFlatHeaderCtrl::SaveColumnLayout() const
 // Makes the sections follow the table: order, hidden flags, widths.
 void CQNFlatHeaderCtrl::SyncSections()
 {
-    m_bSyncing = true;
+    m_syncing = true;
     const std::vector<int> &order = m_table.GetOrder();
     for (int position = 0; position < static_cast<int>(order.size()) && position < count(); ++position) {
         const int from = visualIndex(order[static_cast<size_t>(position)]);
@@ -127,18 +128,18 @@ void CQNFlatHeaderCtrl::SyncSections()
             hideSection(c);
         }
     }
-    m_bSyncing = false;
+    m_syncing = false;
 }
 
 void CQNFlatHeaderCtrl::OnSectionResized(int logicalIndex, int, int newSize)
 {
-    if (!m_bSyncing && m_table.IsColumnVisible(logicalIndex))
+    if (!m_syncing && m_table.IsColumnVisible(logicalIndex))
         m_table.SetColumnWidth(logicalIndex, newSize);
 }
 
 void CQNFlatHeaderCtrl::OnSectionMoved(int, int, int)
 {
-    if (m_bSyncing)
+    if (m_syncing)
         return;
     std::vector<int> order;
     for (int position = 0; position < count(); ++position)
@@ -175,9 +176,15 @@ QMenu *CQNFlatHeaderCtrl::BuildColumnMenu(const QPoint &pos)
     descending->setChecked(sorted && sortIndicatorOrder() == Qt::DescendingOrder);
     descending->setEnabled(false);
     menu->addSeparator();
-    const QVariant alignment = model() ? model()->headerData(clicked, Qt::Horizontal, Qt::TextAlignmentRole) : QVariant();
+    const QVariant alignment =
+        model() ? model()->headerData(clicked, Qt::Horizontal, Qt::TextAlignmentRole) : QVariant();
     const int flags = alignment.isValid() ? alignment.toInt() : int(Qt::AlignLeft);
-    const struct { int id; int align; bool checked; } kAlign[] = {
+    const struct
+    {
+        int id;
+        int align;
+        bool checked;
+    } kAlign[] = {
         {ID_ALIGN_LEFT, LISTALIGN_LEFT, (flags & Qt::AlignHCenter) == 0 && (flags & Qt::AlignRight) == 0},
         {ID_ALIGN_CENTRE, LISTALIGN_CENTRE, (flags & Qt::AlignHCenter) != 0},
         {ID_ALIGN_RIGHT, LISTALIGN_RIGHT, (flags & Qt::AlignRight) != 0},
@@ -189,12 +196,14 @@ QMenu *CQNFlatHeaderCtrl::BuildColumnMenu(const QPoint &pos)
         action->setChecked(entry.checked);
         group->addAction(action);
         const int align = entry.align;
-        connect(action, &QAction::triggered, this, [this, clicked, align] { emit alignmentRequested(clicked, align); });
+        connect(action, &QAction::triggered, this,
+                [this, clicked, align] { emit alignmentRequested(clicked, align); });
     }
     menu->addSeparator();
     // Column 0 holds the icons and always stays.
     for (int c = 1; c < m_table.GetColumnStateCount(); ++c) {
-        const QString title = model() ? model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString() : QString();
+        const QString title =
+            model() ? model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString() : QString();
         QAction *action = menu->addAction(title);
         action->setCheckable(true);
         action->setChecked(m_table.IsColumnVisible(c));
@@ -229,12 +238,13 @@ void CQNFlatHeaderCtrl::paintSection(QPainter *painter, const QRect &rect, int l
     painter->setFont(font);
     painter->setPen(Qt::black);
     const QRect textRect = rect.adjusted(2, 2, -2, -2);
-    const QVariant alignment = model() ? model()->headerData(logicalIndex, Qt::Horizontal, Qt::TextAlignmentRole)
-                                       : QVariant();
+    const QVariant alignment =
+        model() ? model()->headerData(logicalIndex, Qt::Horizontal, Qt::TextAlignmentRole) : QVariant();
     const int flags = (alignment.isValid() ? alignment.toInt() : int(Qt::AlignLeft)) | Qt::AlignVCenter;
-    const QString title = model() ? model()->headerData(logicalIndex, Qt::Horizontal, Qt::DisplayRole).toString()
-                                  : QString();
-    painter->drawText(textRect, flags, painter->fontMetrics().elidedText(title, Qt::ElideRight, textRect.width()));
+    const QString title =
+        model() ? model()->headerData(logicalIndex, Qt::Horizontal, Qt::DisplayRole).toString() : QString();
+    painter->drawText(textRect, flags,
+                      painter->fontMetrics().elidedText(title, Qt::ElideRight, textRect.width()));
     if (isSortIndicatorShown() && sortIndicatorSection() == logicalIndex && textRect.width() > 12) {
         // A small triangle at the right edge shows the sort direction.
         const int x = textRect.right() - 7;

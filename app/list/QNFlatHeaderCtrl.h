@@ -65,5 +65,5 @@ private:
     void OnSectionMoved(int logicalIndex, int oldVisual, int newVisual);
 
     CColumnStateTable m_table;
-    bool m_bSyncing = false;
+    bool m_syncing = false;
 };

@@ -1,11 +1,11 @@
 #include "app/panes/DownloadView.h"
 
-#include "dialogs/common/LanguagePictures.h"
+#include "app/list/QNDownloadView.h"
+#include "app/panes/QNDownloadTree.h"
 #include "core/PaneMessages.h"
 #include "core/PostedMessage.h"
 #include "core/QNDownloadDoc.h"
-#include "app/panes/QNDownloadTree.h"
-#include "app/list/QNDownloadView.h"
+#include "dialogs/common/LanguagePictures.h"
 #include "platform/Registry.h"
 #include "store/Settings.h"
 #include "util/LanguageText.h"
@@ -90,7 +90,7 @@ CDownloadView::CDownloadView(CQNDownloadDoc &doc, QWidget *parent)
 
 CDownloadView::~CDownloadView()
 {
-    WriteSavedSelection(m_nSelectedGroup, m_nSelectedItemData);
+    WriteSavedSelection(m_selectedGroup, m_selectedItemData);
 }
 
 QIcon CDownloadView::NodeImage(int nImage)
@@ -309,13 +309,13 @@ void CDownloadView::focusInEvent(QFocusEvent *event)
 
 void CDownloadView::OnTreeSelChanged(int nItemData)
 {
-    if (m_bDragActive)
+    if (m_dragActive)
         return;
     QTreeWidgetItem *node = m_tree->currentItem();
-    m_nSelectedGroup = ClassifyNode(node);
-    m_nSelectedItemData = nItemData;
-    m_doc.ListService().SetView(m_nSelectedGroup, m_nSelectedItemData, true);
-    const bool categoryGroup = m_nSelectedGroup == GROUP_CATEGORY;
+    m_selectedGroup = ClassifyNode(node);
+    m_selectedItemData = nItemData;
+    m_doc.ListService().SetView(m_selectedGroup, m_selectedItemData, true);
+    const bool categoryGroup = m_selectedGroup == GROUP_CATEGORY;
     const bool realCategory = CQNDownloadTree::Kind(node) == CQNDownloadTree::NodeCategory;
     emit categoryCommandsChanged(categoryGroup, realCategory);
 }
@@ -345,7 +345,7 @@ bool CDownloadView::AcceptsDragData(const QMimeData *data) const
 void CDownloadView::DragEnter()
 {
     m_dragStartNode = m_tree->currentItem();
-    m_bDragActive = true;
+    m_dragActive = true;
 }
 
 bool CDownloadView::DragOver(const QPoint &pos)
@@ -362,13 +362,13 @@ bool CDownloadView::DragOver(const QPoint &pos)
 void CDownloadView::DragLeave()
 {
     SelectQuietly(m_dragStartNode);
-    m_bDragActive = false;
+    m_dragActive = false;
 }
 
 bool CDownloadView::Drop(const QPoint &pos, const QMimeData *data)
 {
     SelectQuietly(m_dragStartNode);
-    m_bDragActive = false;
+    m_dragActive = false;
     const QTreeWidgetItem *node = m_tree->itemAt(pos);
     if (!node || CQNDownloadTree::Kind(node) != CQNDownloadTree::NodeCategory || !AcceptsDragData(data))
         return false;

@@ -38,7 +38,7 @@ public:
 
     // The item data of the selected node; 0 when none is selected.
     uint32_t GetSelectedItemData() const;
-    int GetSelectedGroup() const { return m_nSelectedGroup; }
+    int GetSelectedGroup() const { return m_selectedGroup; }
     // Adds a category node under its parent's node (the categories root for 1);
     // nothing when the parent has no node. `nImage` is icon number + 14.
     void InsertCategoryItem(uint32_t nParentID, uint32_t nCatID, const QString &name, int nImage);
@@ -68,7 +68,7 @@ public:
     void DragLeave();
     // True when downloads were moved.
     bool Drop(const QPoint &pos, const QMimeData *data);
-    bool IsDragActive() const { return m_bDragActive; }
+    bool IsDragActive() const { return m_dragActive; }
 
     // The "DLS" value: 8 bytes, group then item data; anything else reads as 0, 0.
     static QByteArray EncodeSelection(int nGroup, int nItemData);
@@ -107,9 +107,9 @@ private:
 
     CQNDownloadDoc &m_doc;
     CQNDownloadTree *m_tree;
-    int m_nSelectedGroup = GROUP_STATE;
-    int m_nSelectedItemData = 0;
-    bool m_bDragActive = false;
+    int m_selectedGroup = GROUP_STATE;
+    int m_selectedItemData = 0;
+    bool m_dragActive = false;
     QTreeWidgetItem *m_dragStartNode = nullptr;
     QTreeWidgetItem *m_allDownloads = nullptr;
     QTreeWidgetItem *m_categoriesRoot = nullptr;

@@ -54,7 +54,11 @@ QFont NameFont()
 class CancellableFile : public QFile
 {
 public:
-    CancellableFile(const QString &path, const std::atomic<bool> *pCancelled) : QFile(path), m_pCancelled(pCancelled) {}
+    CancellableFile(const QString &path, const std::atomic<bool> *pCancelled)
+        : QFile(path)
+        , m_pCancelled(pCancelled)
+    {
+    }
 
 protected:
     qint64 readData(char *data, qint64 maxSize) override
@@ -185,11 +189,11 @@ QPoint CFilePreviewCtrl::FileIconPos(int nWidth, int nHeight)
 
 void CFilePreviewCtrl::SetItem(const DOWNLOAD_ITEM *pItem, bool bReload)
 {
-    if (pItem && !bReload && m_pItem && m_pItem->URLID == pItem->URLID)
+    if (pItem && !bReload && m_item && m_item->URLID == pItem->URLID)
         return;
     Clear();
     if (pItem) {
-        m_pItem = std::make_unique<DOWNLOAD_ITEM>(*pItem);
+        m_item = std::make_unique<DOWNLOAD_ITEM>(*pItem);
         m_nShownID.store(pItem->URLID);
         StartDecode(pItem->FileName);
     }
@@ -205,32 +209,32 @@ void CFilePreviewCtrl::StartDecode(const QString &path)
     auto held = std::make_unique<std::shared_ptr<DECODE>>(decode);
     const quint32 thread = ThreadLib::CreateThread(&PreviewDecodeThreadFunc, held.get());
     if (thread == 0)
-        return; // the name and icon stay
+        return;     // the name and icon stay
     held.release(); // the thread owns its share now
     ThreadLib::SetThreadName(thread, QStringLiteral("CFilePreviewCtrl-DecodeThread"));
     ThreadLib::SetStopRoutine(thread, [weak = std::weak_ptr<DECODE>(decode)] {
         if (auto running = weak.lock())
             running->cancelled.store(true);
     });
-    m_pDecode = std::move(decode);
+    m_decode = std::move(decode);
     ThreadLib::ResumeThread(thread);
 }
 
 void CFilePreviewCtrl::CancelDecode()
 {
-    if (m_pDecode)
-        m_pDecode->cancelled.store(true);
-    m_pDecode.reset();
+    if (m_decode)
+        m_decode->cancelled.store(true);
+    m_decode.reset();
 }
 
 void CFilePreviewCtrl::SetSeveralSelected(bool bSeveral)
 {
-    m_bSeveralSelected = bSeveral;
+    m_severalSelected = bSeveral;
 }
 
 bool CFilePreviewCtrl::ClearIfShown(uint32_t nURLID)
 {
-    if (!m_pItem || m_pItem->URLID != nURLID)
+    if (!m_item || m_item->URLID != nURLID)
         return false;
     Clear();
     update();
@@ -240,7 +244,7 @@ bool CFilePreviewCtrl::ClearIfShown(uint32_t nURLID)
 void CFilePreviewCtrl::Clear()
 {
     CancelDecode();
-    m_pItem.reset();
+    m_item.reset();
     m_nShownID.store(0);
     m_picture = QImage();
 }
@@ -252,8 +256,8 @@ bool CFilePreviewCtrl::event(QEvent *event)
     const auto *message = static_cast<CPostedMessage *>(event);
     const PREVIEW_PICTURE *result = message->Payload<PREVIEW_PICTURE>();
     // Only the decode still wanted shows its picture.
-    if (message->Message() == UM_PREVIEW_PICTURE && result && result->decode == m_pDecode && m_pDecode) {
-        m_pDecode.reset();
+    if (message->Message() == UM_PREVIEW_PICTURE && result && result->decode == m_decode && m_decode) {
+        m_decode.reset();
         m_picture = result->picture;
         update();
     }
@@ -277,14 +281,13 @@ void CFilePreviewCtrl::paintEvent(QPaintEvent *)
     painter.setFont(NameFont());
     painter.setPen(palette().color(QPalette::WindowText));
     const int flags = Qt::AlignCenter | Qt::TextSingleLine;
-    if (m_pItem) {
-        const QString name = QFileInfo(m_pItem->FileName).fileName();
+    if (m_item) {
+        const QString name = QFileInfo(m_item->FileName).fileName();
         if (name.isEmpty())
             return;
         painter.drawText(rect(), flags, painter.fontMetrics().elidedText(name, Qt::ElideMiddle, w));
         FileTypeIcon(name).paint(&painter, QRect(FileIconPos(w, h), QSize(kFileIconSize, kFileIconSize)));
         return;
     }
-    painter.drawText(rect(), flags,
-                     CLanguageText::Load(m_bSeveralSelected ? kTextSeveral : kTextNoSelection));
+    painter.drawText(rect(), flags, CLanguageText::Load(m_severalSelected ? kTextSeveral : kTextNoSelection));
 }

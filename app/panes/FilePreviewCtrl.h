@@ -1,7 +1,7 @@
 #pragma once
 
-#include "store/DownloadItem.h"
 #include "core/WindowRegistry.h"
+#include "store/DownloadItem.h"
 
 #include <QImage>
 #include <QPoint>
@@ -58,7 +58,7 @@ public:
     uint32_t GetShownID() const { return m_nShownID.load(); }
     bool HasPicture() const { return !m_picture.isNull(); }
     // Whether a decode was started and its picture has not come back.
-    bool IsDecoding() const { return m_pDecode != nullptr; }
+    bool IsDecoding() const { return m_decode != nullptr; }
     // Another way to decode (tests); the default is LoadPicture.
     void SetPictureLoader(PictureLoader loader) { m_loader = std::move(loader); }
 
@@ -84,12 +84,12 @@ private:
     void StartDecode(const QString &path);
     void CancelDecode();
 
-    bool m_bSeveralSelected = false;
-    std::unique_ptr<DOWNLOAD_ITEM> m_pItem;
+    bool m_severalSelected = false;
+    std::unique_ptr<DOWNLOAD_ITEM> m_item;
     std::atomic<uint32_t> m_nShownID {0};
     QImage m_picture;
     QPixmap m_placeholder;
-    std::shared_ptr<DECODE> m_pDecode; // the decode whose picture is wanted
+    std::shared_ptr<DECODE> m_decode; // the decode whose picture is wanted
     PictureLoader m_loader;
     CWindowId m_windowId {this};
 };

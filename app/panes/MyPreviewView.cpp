@@ -12,10 +12,10 @@ CMyPreviewView::CMyPreviewView(CQNDownloadDoc &doc, CQNObservable *pSelection, Q
     , m_doc(doc)
     , m_pSelection(pSelection)
 {
-    m_pPreviewCtrl = new CFilePreviewCtrl(this);
+    m_previewCtrl = new CFilePreviewCtrl(this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_pPreviewCtrl);
+    layout->addWidget(m_previewCtrl);
     m_doc.Store().Attach(this);
     if (m_pSelection)
         m_pSelection->Attach(this);
@@ -30,7 +30,7 @@ CMyPreviewView::~CMyPreviewView()
 
 void CMyPreviewView::Redraw()
 {
-    m_pPreviewCtrl->update();
+    m_previewCtrl->update();
 }
 
 int CMyPreviewView::HandleNotice(const NOTIFY_RECORD &notice)
@@ -39,7 +39,7 @@ int CMyPreviewView::HandleNotice(const NOTIFY_RECORD &notice)
     case NOTIFY_URLDELETE:
         // Compared here, cleared on the UI thread: no widget is touched from
         // the deleting thread.
-        if (notice.nURLID != 0 && m_pPreviewCtrl->GetShownID() == notice.nURLID)
+        if (notice.nURLID != 0 && m_previewCtrl->GetShownID() == notice.nURLID)
             CWindowRegistry::Post(WindowId(), UM_PANE_CLEAR, notice.nURLID);
         return 1;
     case NOTIFY_SELECTION: {
@@ -54,7 +54,7 @@ int CMyPreviewView::HandleNotice(const NOTIFY_RECORD &notice)
     case NOTIFY_STATUSUPDATE:
         // A finished file may now be a picture; other downloads change nothing here.
         if (notice.nValue == STATUS_COMPLETED && notice.nURLID != 0
-            && m_pPreviewCtrl->GetShownID() == notice.nURLID)
+            && m_previewCtrl->GetShownID() == notice.nURLID)
             CWindowRegistry::Post(WindowId(), UM_PANE_RELOAD, notice.nURLID);
         return 1;
     default:
@@ -73,7 +73,7 @@ bool CMyPreviewView::event(QEvent *event)
             Refresh(*selection);
         break;
     case UM_PANE_CLEAR:
-        m_pPreviewCtrl->ClearIfShown(static_cast<uint32_t>(message->WParam()));
+        m_previewCtrl->ClearIfShown(static_cast<uint32_t>(message->WParam()));
         break;
     case UM_PANE_RELOAD:
         Reload(static_cast<uint32_t>(message->WParam()));
@@ -86,17 +86,17 @@ bool CMyPreviewView::event(QEvent *event)
 
 void CMyPreviewView::Refresh(const PANE_SELECTION &selection)
 {
-    m_pPreviewCtrl->SetSeveralSelected(selection.nCount >= 2);
+    m_previewCtrl->SetSeveralSelected(selection.nCount >= 2);
     DOWNLOAD_ITEM item;
     if (selection.nCount == 1 && m_doc.Store().GetItem(selection.nURLID, item))
-        m_pPreviewCtrl->SetItem(&item);
+        m_previewCtrl->SetItem(&item);
     else
-        m_pPreviewCtrl->SetItem(nullptr);
+        m_previewCtrl->SetItem(nullptr);
 }
 
 void CMyPreviewView::Reload(uint32_t nURLID)
 {
     DOWNLOAD_ITEM item;
-    if (m_pPreviewCtrl->GetShownID() == nURLID && m_doc.Store().GetItem(nURLID, item))
-        m_pPreviewCtrl->SetItem(&item, true);
+    if (m_previewCtrl->GetShownID() == nURLID && m_doc.Store().GetItem(nURLID, item))
+        m_previewCtrl->SetItem(&item, true);
 }

@@ -32,7 +32,7 @@ public:
     CMyPreviewView(CQNDownloadDoc &doc, CQNObservable *pSelection, QWidget *parent = nullptr);
     ~CMyPreviewView() override;
 
-    CFilePreviewCtrl *Control() const { return m_pPreviewCtrl; }
+    CFilePreviewCtrl *Control() const { return m_previewCtrl; }
     void Redraw();
     uint32_t WindowId() const { return m_windowId.Get(); }
 
@@ -47,6 +47,6 @@ private:
 
     CQNDownloadDoc &m_doc;
     CQNObservable *m_pSelection;
-    CFilePreviewCtrl *m_pPreviewCtrl;
+    CFilePreviewCtrl *m_previewCtrl;
     CWindowId m_windowId {this};
 };

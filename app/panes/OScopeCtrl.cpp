@@ -50,24 +50,24 @@ void COScopeCtrl::SetCompact(bool bCompact)
 
 void COScopeCtrl::SetRange(double dLower, double dUpper, int nDecimals)
 {
-    m_dLowerLimit = dLower;
-    m_dUpperLimit = dUpper;
-    m_nYDecimals = nDecimals;
-    m_dRange = m_dUpperLimit - m_dLowerLimit;
+    m_lowerLimit = dLower;
+    m_upperLimit = dUpper;
+    m_yDecimals = nDecimals;
+    m_range = m_upperLimit - m_lowerLimit;
     DrawGrid();
     DrawPlot();
 }
 
 void COScopeCtrl::SetXUnits(const QString &text)
 {
-    m_strXUnitsString = text;
+    m_xUnitsString = text;
     DrawGrid();
     DrawPlot();
 }
 
 void COScopeCtrl::SetYUnits(const QString &text)
 {
-    m_strYUnitsString = text;
+    m_yUnitsString = text;
     DrawGrid();
     DrawPlot();
 }
@@ -116,10 +116,10 @@ void COScopeCtrl::FitPicture()
 {
     const int w = width();
     const int h = height();
-    m_nTop = kTop;
-    m_nRight = w - (m_bCompact ? kCompactMargin : kMarginRight);
-    m_nBottom = h - (m_bCompact ? kCompactMargin : kMarginBottom);
-    m_nPlotHeight = m_nBottom - m_nTop;
+    m_top = kTop;
+    m_right = w - (m_bCompact ? kCompactMargin : kMarginRight);
+    m_bottom = h - (m_bCompact ? kCompactMargin : kMarginBottom);
+    m_plotHeight = m_bottom - m_top;
     // The back buffer follows the control's size, so any size draws whole.
     m_picture = QImage(qMax(1, w), qMax(1, h), QImage::Format_RGB32);
 }
@@ -130,19 +130,19 @@ void COScopeCtrl::DrawGrid()
     if (m_picture.size() != QSize(qMax(1, width()), qMax(1, height())))
         FitPicture();
     m_picture.fill(m_crBackColor);
-    m_nLeft = m_bCompact ? kCompactLeftEdge : kLeftEdge;
-    m_nPlotWidth = m_nRight - m_nLeft;
+    m_left = m_bCompact ? kCompactLeftEdge : kLeftEdge;
+    m_plotWidth = m_right - m_left;
     QPainter painter(&m_picture);
     painter.setPen(QPen(m_crGridColor, 0));
-    const QPoint frame[] = {{m_nLeft, m_nTop},
-                            {m_nRight + 1, m_nTop},
-                            {m_nRight + 1, m_nBottom + 1},
-                            {m_nLeft, m_nBottom + 1},
-                            {m_nLeft, m_nTop}};
+    const QPoint frame[] = {{m_left, m_top},
+                            {m_right + 1, m_top},
+                            {m_right + 1, m_bottom + 1},
+                            {m_left, m_bottom + 1},
+                            {m_left, m_top}};
     painter.drawPolyline(frame, 5);
-    const int mid = (m_nTop + m_nBottom) / 2;
-    const int quarter = m_nPlotHeight / 4;
-    for (int x = m_nLeft; x < m_nRight; x += 4) {
+    const int mid = (m_top + m_bottom) / 2;
+    const int quarter = m_plotHeight / 4;
+    for (int x = m_left; x < m_right; x += 4) {
         painter.drawPoint(x, mid - quarter);
         painter.drawPoint(x, mid);
         painter.drawPoint(x, mid + quarter);
@@ -152,7 +152,7 @@ void COScopeCtrl::DrawGrid()
         painter.setPen(Qt::white);
         const QFontMetrics metrics(painter.font());
         const int width = metrics.horizontalAdvance(m_strTitle);
-        painter.drawText((m_nLeft + m_nRight) / 2 - width / 2, m_nTop - 11 + metrics.ascent(), m_strTitle);
+        painter.drawText((m_left + m_right) / 2 - width / 2, m_top - 11 + metrics.ascent(), m_strTitle);
         return;
     }
     painter.setFont(LabelFont(14));
@@ -162,17 +162,17 @@ void COScopeCtrl::DrawGrid()
     auto rightAligned = [&](const QString &text, int x, int baselineY) {
         painter.drawText(x - metrics.horizontalAdvance(text), baselineY, text);
     };
-    rightAligned(FormatFixed(m_dUpperLimit, 1), m_nLeft - 4, m_nTop + metrics.ascent());
-    rightAligned(FormatFixed(m_dLowerLimit, m_nYDecimals), m_nLeft - 4, m_nBottom);
-    const int belowAxis = m_nBottom + 4 + metrics.ascent();
-    rightAligned(QStringLiteral("0"), m_nRight, belowAxis);
-    painter.drawText(m_nLeft, belowAxis, QString::number(m_nPlotWidth / m_nShiftPixels));
-    painter.drawText((m_nLeft + m_nRight) / 2 - metrics.horizontalAdvance(m_strXUnitsString) / 2, belowAxis,
-                     m_strXUnitsString);
+    rightAligned(FormatFixed(m_upperLimit, 1), m_left - 4, m_top + metrics.ascent());
+    rightAligned(FormatFixed(m_lowerLimit, m_yDecimals), m_left - 4, m_bottom);
+    const int belowAxis = m_bottom + 4 + metrics.ascent();
+    rightAligned(QStringLiteral("0"), m_right, belowAxis);
+    painter.drawText(m_left, belowAxis, QString::number(m_plotWidth / m_shiftPixels));
+    painter.drawText((m_left + m_right) / 2 - metrics.horizontalAdvance(m_xUnitsString) / 2, belowAxis,
+                     m_xUnitsString);
     painter.save();
-    painter.translate(m_nLeft / 2, (m_nTop + m_nBottom) / 2);
+    painter.translate(m_left / 2, (m_top + m_bottom) / 2);
     painter.rotate(-90);
-    painter.drawText(-metrics.horizontalAdvance(m_strYUnitsString) / 2, 0, m_strYUnitsString);
+    painter.drawText(-metrics.horizontalAdvance(m_yUnitsString) / 2, 0, m_yUnitsString);
     painter.restore();
 }
 
@@ -192,39 +192,39 @@ double COScopeCtrl::RaisedLimit(double dValue)
 
 void COScopeCtrl::DrawPlot()
 {
-    if (m_history.empty() || m_nPlotWidth <= 0)
+    if (m_history.empty() || m_plotWidth <= 0)
         return;
     // Only the values that fit the plot are drawn, and only they raise the limit.
     const size_t drawable =
-        std::min(m_history.size(), static_cast<size_t>(m_nPlotWidth / kPixelsPerValue + 1));
+        std::min(m_history.size(), static_cast<size_t>(m_plotWidth / kPixelsPerValue + 1));
     const double highest =
         *std::max_element(m_history.begin(), m_history.begin() + static_cast<long>(drawable));
-    if (highest >= m_dUpperLimit) {
-        m_dUpperLimit = RaisedLimit(highest);
-        m_nYDecimals = 1;
-        m_dRange = m_dUpperLimit - m_dLowerLimit;
+    if (highest >= m_upperLimit) {
+        m_upperLimit = RaisedLimit(highest);
+        m_yDecimals = 1;
+        m_range = m_upperLimit - m_lowerLimit;
         DrawGrid();
     }
     QPainter painter(&m_picture);
     painter.setPen(QPen(m_crPlotColor, 0));
     QPolygon line;
-    int x = m_nRight;
+    int x = m_right;
     for (size_t i = 0; i < drawable; ++i, x -= kPixelsPerValue) {
-        line << QPoint(x, PlotY(m_history[i], m_dUpperLimit, m_nTop, m_nBottom));
-        if (x <= m_nLeft)
+        line << QPoint(x, PlotY(m_history[i], m_upperLimit, m_top, m_bottom));
+        if (x <= m_left)
             break;
     }
     if (line.size() == 1)
         painter.drawPoint(line.first());
     else
         painter.drawPolyline(line);
-    m_dPreviousPosition = m_dCurrentPosition;
+    m_previousPosition = m_currentPosition;
 }
 
 bool COScopeCtrl::IsFlatAt(double dValue) const
 {
     // The plot is full and every value on it is this one: one more moves nothing.
-    const size_t shown = m_nPlotWidth > 0 ? static_cast<size_t>(m_nPlotWidth / kPixelsPerValue + 1) : 0;
+    const size_t shown = m_plotWidth > 0 ? static_cast<size_t>(m_plotWidth / kPixelsPerValue + 1) : 0;
     if (shown == 0 || m_history.size() < shown)
         return false;
     return std::all_of(m_history.begin(), m_history.begin() + static_cast<long>(shown),
@@ -237,9 +237,9 @@ double COScopeCtrl::AppendPoint(double dNewPoint)
     m_history.push_front(dNewPoint);
     if (m_history.size() > kMaxHistory)
         m_history.pop_back();
-    const double previous = m_dCurrentPosition;
-    m_dPreviousPosition = m_dCurrentPosition;
-    m_dCurrentPosition = dNewPoint;
+    const double previous = m_currentPosition;
+    m_previousPosition = m_currentPosition;
+    m_currentPosition = dNewPoint;
     // An idle chart draws nothing: the same line again is the same picture.
     if (unchanged)
         return previous;

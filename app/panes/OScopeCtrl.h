@@ -46,11 +46,11 @@ public:
     void DrawGrid();
     void DrawPlot();
 
-    double GetUpperLimit() const { return m_dUpperLimit; }
-    double GetLowerLimit() const { return m_dLowerLimit; }
-    int GetDecimals() const { return m_nYDecimals; }
+    double GetUpperLimit() const { return m_upperLimit; }
+    double GetLowerLimit() const { return m_lowerLimit; }
+    int GetDecimals() const { return m_yDecimals; }
     const std::deque<double> &History() const { return m_history; }
-    QRect PlotRect() const { return QRect(QPoint(m_nLeft, m_nTop), QPoint(m_nRight, m_nBottom)); }
+    QRect PlotRect() const { return QRect(QPoint(m_left, m_top), QPoint(m_right, m_bottom)); }
     // What the control shows (grid and plot), the size of the control.
     const QImage &Picture() const { return m_picture; }
 
@@ -72,25 +72,25 @@ private:
 
     QString m_strTitle;
     bool m_bCompact = false;
-    int m_nShiftPixels = 4;
-    int m_nYDecimals = 3;
-    QString m_strXUnitsString = QStringLiteral("Samples");
-    QString m_strYUnitsString = QStringLiteral("Y units");
+    int m_shiftPixels = 4;
+    int m_yDecimals = 3;
+    QString m_xUnitsString = QStringLiteral("Samples");
+    QString m_yUnitsString = QStringLiteral("Y units");
     QColor m_crBackColor = QColor(0, 0, 0);
     QColor m_crGridColor = QColor(0, 0xFF, 0xFF); // cyan
     QColor m_crTextColor = QColor(0, 0, 0);
     QColor m_crPlotColor = QColor(0xFF, 0xFF, 0xFF);
-    double m_dCurrentPosition = 0;
-    double m_dPreviousPosition = 0;
-    int m_nPlotHeight = 0;
-    int m_nPlotWidth = 0;
-    double m_dLowerLimit = -10;
-    double m_dUpperLimit = 10;
-    double m_dRange = 20;
-    int m_nLeft = 0; // the plot edges, right and bottom on the last pixel inside
-    int m_nTop = 10;
-    int m_nRight = 0;
-    int m_nBottom = 0;
+    double m_currentPosition = 0;
+    double m_previousPosition = 0;
+    int m_plotHeight = 0;
+    int m_plotWidth = 0;
+    double m_lowerLimit = -10;
+    double m_upperLimit = 10;
+    double m_range = 20;
+    int m_left = 0; // the plot edges, right and bottom on the last pixel inside
+    int m_top = 10;
+    int m_right = 0;
+    int m_bottom = 0;
     QImage m_picture;
     std::deque<double> m_history; // newest first
 };

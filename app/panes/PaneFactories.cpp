@@ -1,10 +1,10 @@
 #include "app/panes/PaneFactories.h"
 
+#include "app/list/QNDownloadView.h"
 #include "app/panes/BandwidthView.h"
 #include "app/panes/DownloadView.h"
 #include "app/panes/MyPreviewView.h"
 #include "app/panes/PropertiesDialog.h"
-#include "app/list/QNDownloadView.h"
 
 PANE_FACTORIES DefaultPaneFactories()
 {

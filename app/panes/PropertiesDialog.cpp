@@ -1,12 +1,12 @@
 #include "app/panes/PropertiesDialog.h"
 
-#include "dialogs/common/LanguagePictures.h"
 #include "core/PaneMessages.h"
 #include "core/PostedMessage.h"
-#include "dialogs/common/ProgressBar.h"
 #include "core/PropertiesRules.h"
-#include "dialogs/common/QNComboBox.h"
 #include "core/QNDownloadDoc.h"
+#include "dialogs/common/LanguagePictures.h"
+#include "dialogs/common/ProgressBar.h"
+#include "dialogs/common/QNComboBox.h"
 #include "dialogs/common/SkinColors.h"
 #include "util/LanguageText.h"
 #include "util/TextFormat.h"
@@ -249,7 +249,7 @@ void CPropertiesDialog::RefreshSkinBrush()
 
 void CPropertiesDialog::ShowDetails(bool bShow)
 {
-    m_bDetailsShown = bShow;
+    m_detailsShown = bShow;
     for (QWidget *widget : m_details)
         widget->setVisible(bShow);
     m_message->setVisible(!bShow);
@@ -310,11 +310,10 @@ void CPropertiesDialog::OnSelection(const std::vector<uint32_t> &ids)
         return;
     }
     // A stopped download under edit keeps what the user typed.
-    if (id == m_nLastID && m_nLastStatus == STATUS_STOPPED && item.Status == STATUS_STOPPED
-        && m_bDetailsShown)
+    if (id == m_lastID && m_lastStatus == STATUS_STOPPED && item.Status == STATUS_STOPPED && m_detailsShown)
         return;
-    m_nLastID = id;
-    m_nLastStatus = item.Status;
+    m_lastID = id;
+    m_lastStatus = item.Status;
     ShowDetails(true);
     Post(UM_PANE_REFRESH);
 }
@@ -323,8 +322,8 @@ void CPropertiesDialog::OnClear()
 {
     if (m_nShownID.load() != 0)
         return;
-    m_nLastID = 0;
-    m_nLastStatus = -1;
+    m_lastID = 0;
+    m_lastStatus = -1;
     ShowMessage(kTextNoSelection);
 }
 
@@ -394,7 +393,7 @@ void CPropertiesDialog::Refresh()
         return;
     const RESUME_RULE rule = ResumeRuleFor(item);
     m_remark->setText(rule.nRemarkTextID ? CLanguageText::Load(rule.nRemarkTextID) : QString());
-    m_bSpinAllowed = rule.bConnectionsEnabled;
+    m_spinAllowed = rule.bConnectionsEnabled;
     m_connections->setEnabled(rule.bConnectionsEnabled);
     if (rule.bForceOneConnection)
         SetConnectionText(1);
@@ -436,7 +435,7 @@ void CPropertiesDialog::EnableByStatus(int32_t nStatus)
     m_connections->setReadOnly(enables.bConnectionsReadOnly);
     // The spin follows both the status and what streaming allows, so it never
     // raises the count of a download that takes one connection only.
-    const bool spin = enables.bSpinEnabled && m_bSpinAllowed;
+    const bool spin = enables.bSpinEnabled && m_spinAllowed;
     m_spinUp->setEnabled(spin);
     m_spinDown->setEnabled(spin);
     m_priority->setEnabled(enables.bPriorityEnabled);

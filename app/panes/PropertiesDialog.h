@@ -67,7 +67,7 @@ public:
     CQNComboBox *PriorityCombo() const { return m_priority; }
     CQNProgressBar *ProgressBar() const { return m_progress; }
     QLabel *ValueLabel(int nControlID) const;
-    bool DetailsShown() const { return m_bDetailsShown; }
+    bool DetailsShown() const { return m_detailsShown; }
 
 protected:
     bool event(QEvent *event) override;
@@ -95,11 +95,11 @@ private:
     CQNDownloadDoc &m_doc;
     CQNObservable *m_pSelection;
     std::atomic<uint32_t> m_nShownID {0};
-    uint32_t m_nLastID = 0;
-    int32_t m_nLastStatus = -1;
+    uint32_t m_lastID = 0;
+    int32_t m_lastStatus = -1;
     uint32_t m_nConnections = 1;
-    bool m_bDetailsShown = false;
-    bool m_bSpinAllowed = true; // what resuming and streaming allow
+    bool m_detailsShown = false;
+    bool m_spinAllowed = true; // what resuming and streaming allow
 
     QLabel *m_message = nullptr;
     QLineEdit *m_address = nullptr;

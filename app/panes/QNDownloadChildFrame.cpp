@@ -1,17 +1,17 @@
 #include "app/panes/QNDownloadChildFrame.h"
 #include "util/CommandIds.h"
 
-#include "core/AppProfile.h"
-#include "dialogs/common/DesktopOpen.h"
-#include "app/panes/DownloadView.h"
-#include "dialogs/common/LanguagePictures.h"
-#include "app/panes/PropertiesDialog.h"
-#include "core/list/ListColumns.h"
-#include "core/QNDownloadDoc.h"
 #include "app/list/QNDownloadView.h"
+#include "app/panes/DownloadView.h"
+#include "app/panes/PropertiesDialog.h"
+#include "core/AppProfile.h"
+#include "core/QNDownloadDoc.h"
 #include "core/UserMessages.h"
 #include "core/WindowRegistry.h"
+#include "core/list/ListColumns.h"
 #include "dialogs/categories/CategoryEditing.h"
+#include "dialogs/common/DesktopOpen.h"
+#include "dialogs/common/LanguagePictures.h"
 #include "store/DownloadStore.h"
 #include "util/CopyDataCommand.h"
 #include "util/LanguageText.h"
@@ -41,7 +41,10 @@ constexpr int kMoveToCategoryFirst = command_ids::kMoveToCategoryFirst;
 } // namespace
 
 CQNDownloadChildFrame::CQNDownloadChildFrame(CQNDownloadDoc &doc, PANE_FACTORIES factories, QWidget *parent)
-    : QMainWindow(parent), m_doc(doc), m_factories(std::move(factories)), m_pView(new CQNDownloadView(doc, this))
+    : QMainWindow(parent)
+    , m_doc(doc)
+    , m_factories(std::move(factories))
+    , m_pView(new CQNDownloadView(doc, this))
 {
     // A widget inside the download window, not a window of its own.
     setWindowFlags(Qt::Widget);
@@ -90,7 +93,7 @@ void CQNDownloadChildFrame::Create()
     QByteArray saved;
     if (!CAppProfile::ReadBinary(QStringLiteral("DefaultLayout"), kLayoutEntry, saved))
         SaveLayout(QStringLiteral("DefaultLayout"));
-    m_bSizePanesOnShow = !LoadLayout(QStringLiteral("CurrentLayout"));
+    m_sizePanesOnShow = !LoadLayout(QStringLiteral("CurrentLayout"));
     for (int id = ID_PANE_BANDWIDTH; id <= ID_PANE_CATEGORIES; ++id) {
         m_paneVisible[size_t(PaneIndex(id))] = !Pane(id)->isHidden();
         if (IsPaneVisible(id))
@@ -109,7 +112,8 @@ QDockWidget *CQNDownloadChildFrame::CreatePane(int nPaneID, unsigned int nTitleI
 {
     auto *pane = new QDockWidget(CLanguageText::Load(nTitleID).toUpper(), this);
     pane->setObjectName(QStringLiteral("pane%1").arg(nPaneID));
-    QDockWidget::DockWidgetFeatures features = QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable;
+    QDockWidget::DockWidgetFeatures features =
+        QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable;
     if (bClosable)
         features |= QDockWidget::DockWidgetClosable;
     pane->setFeatures(features);
@@ -156,9 +160,9 @@ void CQNDownloadChildFrame::SizePanes()
 void CQNDownloadChildFrame::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
-    if (!m_bSizePanesOnShow)
+    if (!m_sizePanesOnShow)
         return;
-    m_bSizePanesOnShow = false;
+    m_sizePanesOnShow = false;
     // Sizes take once the window has its own; a restored layout brings its own.
     QMetaObject::invokeMethod(this, &CQNDownloadChildFrame::SizePanes, Qt::QueuedConnection);
 }
@@ -170,10 +174,18 @@ void CQNDownloadChildFrame::EnsurePaneContent(int nPaneID)
         return;
     const PANE_FACTORIES::Maker *maker = nullptr;
     switch (nPaneID) {
-    case ID_PANE_BANDWIDTH: maker = &m_factories.bandwidth; break;
-    case ID_PANE_PROPERTIES: maker = &m_factories.properties; break;
-    case ID_PANE_PREVIEW: maker = &m_factories.preview; break;
-    default: maker = &m_factories.categories; break;
+    case ID_PANE_BANDWIDTH:
+        maker = &m_factories.bandwidth;
+        break;
+    case ID_PANE_PROPERTIES:
+        maker = &m_factories.properties;
+        break;
+    case ID_PANE_PREVIEW:
+        maker = &m_factories.preview;
+        break;
+    default:
+        maker = &m_factories.categories;
+        break;
     }
     if (!*maker)
         return;
@@ -267,18 +279,23 @@ CDownloadView *CQNDownloadChildFrame::CategoryPane() const
 bool CQNDownloadChildFrame::IsCategoryCommandEnabled(int nCommand) const
 {
     switch (nCommand) {
-    case CCategoryEditing::kCmdAdd: return m_categoryCommandsEnabled[0];
-    case CCategoryEditing::kCmdDelete: return m_categoryCommandsEnabled[1];
+    case CCategoryEditing::kCmdAdd:
+        return m_categoryCommandsEnabled[0];
+    case CCategoryEditing::kCmdDelete:
+        return m_categoryCommandsEnabled[1];
     case CCategoryEditing::kCmdEdit:
-    case CCategoryEditing::kCmdOpenFolder: return m_categoryCommandsEnabled[2];
-    default: return false;
+    case CCategoryEditing::kCmdOpenFolder:
+        return m_categoryCommandsEnabled[2];
+    default:
+        return false;
     }
 }
 
 CCategoryEditing CQNDownloadChildFrame::Editing()
 {
-    return CCategoryEditing(m_doc.Store(), [this] { return m_doc.Settings().GetCompletion().DownloadDir; }, this, {},
-                            [this]() -> ICategoryPanes * { return this; });
+    return CCategoryEditing(
+        m_doc.Store(), [this] { return m_doc.Settings().GetCompletion().DownloadDir; }, this, {},
+        [this]() -> ICategoryPanes * { return this; });
 }
 
 bool CQNDownloadChildFrame::SelectedCategory(CATEGORY &out) const
@@ -310,7 +327,8 @@ void CQNDownloadChildFrame::OnEditCategory()
 void CQNDownloadChildFrame::OnDeleteCategory()
 {
     const CDownloadView *pane = CategoryPane();
-    const uint32_t id = pane && pane->GetSelectedGroup() == CDownloadView::GROUP_CATEGORY ? pane->GetSelectedItemData() : 0;
+    const uint32_t id =
+        pane && pane->GetSelectedGroup() == CDownloadView::GROUP_CATEGORY ? pane->GetSelectedItemData() : 0;
     Editing().DeleteCategory(id);
 }
 
@@ -330,7 +348,8 @@ void CQNDownloadChildFrame::OnOpenCategoryFolder()
         open();
         return;
     }
-    if (QMessageBox::question(this, QString::fromLatin1(kQuarnWindowTitle), CLanguageText::Load(kTextCreateFolder),
+    if (QMessageBox::question(this, QString::fromLatin1(kQuarnWindowTitle),
+                              CLanguageText::Load(kTextCreateFolder),
                               QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes)
         != QMessageBox::Yes)
         return;
@@ -340,7 +359,8 @@ void CQNDownloadChildFrame::OnOpenCategoryFolder()
     if (!folder.isEmpty() && QFileInfo(folder).isDir())
         open();
     else
-        QMessageBox::critical(this, QString::fromLatin1(kQuarnWindowTitle), CLanguageText::Load(kTextFolderNotCreated));
+        QMessageBox::critical(this, QString::fromLatin1(kQuarnWindowTitle),
+                              CLanguageText::Load(kTextFolderNotCreated));
 }
 
 void CQNDownloadChildFrame::OnMoveToCategory(uint32_t nCatID)
@@ -365,7 +385,8 @@ void CQNDownloadChildFrame::FillCategoryMenu(uint32_t nParentID, QMenu *menu, in
     std::vector<CATEGORY> children;
     m_doc.Store().GetChildCategories(nParentID, children);
     for (const CATEGORY &category : children) {
-        const int icon = category.IconID >= 0 && category.IconID < int(std::size(kCategoryIcons)) ? category.IconID : 0;
+        const int icon =
+            category.IconID >= 0 && category.IconID < int(std::size(kCategoryIcons)) ? category.IconID : 0;
         QAction *action = menu->addAction(LanguageIcon(kCategoryIcons[icon]), category.Name);
         action->setData(kMoveToCategoryFirst + int(category.CATEGORYID));
         const uint32_t id = category.CATEGORYID;
@@ -374,7 +395,8 @@ void CQNDownloadChildFrame::FillCategoryMenu(uint32_t nParentID, QMenu *menu, in
     }
 }
 
-void CQNDownloadChildFrame::CategoryAdded(uint32_t nParentID, uint32_t nCatID, const QString &name, int nIconNumber)
+void CQNDownloadChildFrame::CategoryAdded(uint32_t nParentID, uint32_t nCatID, const QString &name,
+                                          int nIconNumber)
 {
     if (CDownloadView *pane = CategoryPane())
         pane->InsertCategoryItem(nParentID, nCatID, name, nIconNumber + CDownloadView::kCategoryImageBase);

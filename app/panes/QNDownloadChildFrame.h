@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dialogs/categories/CategoryPanes.h"
 #include "app/panes/PaneFactories.h"
+#include "dialogs/categories/CategoryPanes.h"
 #include "store/Category.h"
 #include "util/CommandIds.h"
 
@@ -109,13 +109,13 @@ private:
     CQNDownloadDoc &m_doc;
     PANE_FACTORIES m_factories;
     CQNDownloadView *m_pView;
-    std::array<QDockWidget *, 4> m_panes{};
-    std::array<unsigned int, 4> m_paneTitles{}; // language text of each pane's title
-    std::array<QWidget *, 4> m_contents{};
+    std::array<QDockWidget *, 4> m_panes {};
+    std::array<unsigned int, 4> m_paneTitles {}; // language text of each pane's title
+    std::array<QWidget *, 4> m_contents {};
     // Shown or closed, by pane: a pane tabbed behind another still counts as shown.
-    std::array<bool, 4> m_paneVisible{true, true, true, true};
-    bool m_bSizePanesOnShow = false; // the built layout's sizes need a laid-out window
+    std::array<bool, 4> m_paneVisible {true, true, true, true};
+    bool m_sizePanesOnShow = false; // the built layout's sizes need a laid-out window
     // 32844; 32845; 32847 and 32887 (a category group node; a real category, twice).
-    std::array<bool, 3> m_categoryCommandsEnabled{};
+    std::array<bool, 3> m_categoryCommandsEnabled {};
     std::function<bool(const QString &)> m_openFolder;
 };

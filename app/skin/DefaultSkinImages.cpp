@@ -1,7 +1,7 @@
 #include "app/skin/DefaultSkinImages.h"
 
-#include "dialogs/common/SkinColors.h"
 #include "app/skin/SkinData.h"
+#include "dialogs/common/SkinColors.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,7 +1,7 @@
 #include "app/skin/SkinManager.h"
 
-#include "app/skin/DefaultSkinImages.h"
 #include "app/QuarnApp.h"
+#include "app/skin/DefaultSkinImages.h"
 #include "dialogs/common/SkinColors.h"
 #include "platform/TraceSink.h"
 #include "store/Settings.h"
@@ -47,7 +47,7 @@ void CSkinManager::ReadSkinID()
     if (platform::RegCreateKey(platform::HKEY_CURRENT_USER, CSettings::KeyPath(), &key)
         != platform::ERROR_SUCCESS)
         return;
-    RegReadDword(key, kSkinValue, m_dwSkinID, m_dwSkinID);
+    RegReadDword(key, kSkinValue, m_skinID, m_skinID);
     platform::RegCloseKey(key);
 }
 
@@ -57,7 +57,7 @@ void CSkinManager::WriteSkinID() const
     if (platform::RegCreateKey(platform::HKEY_CURRENT_USER, CSettings::KeyPath(), &key)
         != platform::ERROR_SUCCESS)
         return;
-    RegWriteDword(key, kSkinValue, m_dwSkinID);
+    RegWriteDword(key, kSkinValue, m_skinID);
     platform::RegCloseKey(key);
 }
 
@@ -75,30 +75,30 @@ QColor CSkinManager::GetQColor(int nIndex) const
 
 int CSkinManager::SelectSkin(int nID)
 {
-    if (static_cast<quint32>(nID) == m_dwSkinID)
+    if (static_cast<quint32>(nID) == m_skinID)
         return 0;
-    m_dwSkinID = static_cast<quint32>(nID);
+    m_skinID = static_cast<quint32>(nID);
     Reload();
     return 1;
 }
 
 void CSkinManager::Reload()
 {
-    ++m_nReloads;
-    if (m_strProgramFolder.isEmpty() && theApp)
-        m_strProgramFolder = theApp->GetAppFolder();
-    if (m_dwSkinID > 2)
-        m_dwSkinID = 0; // the registry keeps the old value until WriteSkinID
-    m_strStyleFolder = SkinStyleFolder(m_strProgramFolder, GetSkinID());
+    ++m_reloads;
+    if (m_programFolder.isEmpty() && theApp)
+        m_programFolder = theApp->GetAppFolder();
+    if (m_skinID > 2)
+        m_skinID = 0; // the registry keeps the old value until WriteSkinID
+    m_styleFolder = SkinStyleFolder(m_programFolder, GetSkinID());
     LoadColors();
-    m_nNotifierBitmapID = kSkinSets[GetSkinID()].notifierBitmap;
-    LoadImages(m_strStyleFolder);
+    m_notifierBitmapID = kSkinSets[GetSkinID()].notifierBitmap;
+    LoadImages(m_styleFolder);
 }
 
 void CSkinManager::LoadColors()
 {
     m_colors = BuiltInSkinColors(GetSkinID());
-    QFile file(m_strStyleFolder + kSkinColorFileName);
+    QFile file(m_styleFolder + kSkinColorFileName);
     QString why;
     if (!file.open(QIODevice::ReadOnly))
         why = QStringLiteral("cannot be read");
@@ -108,7 +108,7 @@ void CSkinManager::LoadColors()
         return;
     platform::TraceSink::Write(
         QStringLiteral("CSkinManager::LoadColors-1 %1%2: %3, built-in colours used\r\n")
-            .arg(m_strStyleFolder, kSkinColorFileName, why));
+            .arg(m_styleFolder, kSkinColorFileName, why));
 }
 
 void CSkinManager::LoadImages(const QString &strStyleFolder)

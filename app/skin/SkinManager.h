@@ -54,10 +54,10 @@ public:
     void ReadSkinID();
     void WriteSkinID() const;
 
-    int GetSkinID() const { return static_cast<int>(m_dwSkinID); }
+    int GetSkinID() const { return static_cast<int>(m_skinID); }
     // The program folder the style folders are found in; taken from the
     // application object on the first Reload when not set before.
-    void SetProgramFolder(const QString &folder) { m_strProgramFolder = folder; }
+    void SetProgramFolder(const QString &folder) { m_programFolder = folder; }
     // Where the caption icon comes from (the language files' icon 128); the
     // icon is loaded once, on the first Reload that has it.
     void SetIconSource(std::function<QIcon()> source) { m_iconSource = std::move(source); }
@@ -78,11 +78,11 @@ public:
 
     const SKIN_IMAGE &GetImage(int slot) const;
     const QIcon &GetIcon() const { return m_icon; }
-    QString GetStyleFolder() const { return m_strStyleFolder; }
+    QString GetStyleFolder() const { return m_styleFolder; }
     SKIN_TOOLBAR_SETS GetToolbarSets() const;
-    int GetNotifierBitmapID() const { return m_nNotifierBitmapID; }
+    int GetNotifierBitmapID() const { return m_notifierBitmapID; }
     // How often Reload ran (tests count reloads).
-    int GetReloadCount() const { return m_nReloads; }
+    int GetReloadCount() const { return m_reloads; }
     // A style sheet in the skin's colours for the menus, tool bars, dock titles,
     // status bar and list headers of the main windows.
     QString ToolkitStyleSheet() const;
@@ -92,12 +92,12 @@ private:
     SKIN_IMAGE LoadImage(const QString &strStyleFolder, int slot) const;
 
     SKIN_COLOR_TABLE m_colors {};
-    QString m_strProgramFolder;
-    quint32 m_dwSkinID = 0;
+    QString m_programFolder;
+    quint32 m_skinID = 0;
     SKIN_IMAGE m_images[kSkinImageCount];
     QIcon m_icon;
     std::function<QIcon()> m_iconSource;
-    QString m_strStyleFolder;
-    int m_nNotifierBitmapID = 0;
-    int m_nReloads = 0;
+    QString m_styleFolder;
+    int m_notifierBitmapID = 0;
+    int m_reloads = 0;
 };

@@ -96,7 +96,8 @@ QString ReadColumnLayoutValue(const QString &defaultText)
 {
     QString text;
     HKEY key = nullptr;
-    if (platform::RegCreateKey(platform::HKEY_CURRENT_USER, CSettings::KeyPath(), &key) == platform::ERROR_SUCCESS) {
+    if (platform::RegCreateKey(platform::HKEY_CURRENT_USER, CSettings::KeyPath(), &key)
+        == platform::ERROR_SUCCESS) {
         RegReadString(key, ColumnLayoutValueName(), text, defaultText);
         platform::RegCloseKey(key);
     } else {
@@ -108,7 +109,8 @@ QString ReadColumnLayoutValue(const QString &defaultText)
 bool WriteColumnLayoutValue(const QString &text)
 {
     HKEY key = nullptr;
-    if (platform::RegCreateKey(platform::HKEY_CURRENT_USER, CSettings::KeyPath(), &key) != platform::ERROR_SUCCESS)
+    if (platform::RegCreateKey(platform::HKEY_CURRENT_USER, CSettings::KeyPath(), &key)
+        != platform::ERROR_SUCCESS)
         return false;
     const bool written = RegWriteString(key, ColumnLayoutValueName(), text) != 0;
     platform::RegCloseKey(key);

@@ -6,7 +6,7 @@
 void CColumnStateTable::InsertColumnState(int nIndex, bool bVisible, int nWidth)
 {
     nIndex = std::clamp(nIndex, 0, GetColumnStateCount());
-    m_states.insert(m_states.begin() + nIndex, COLUMN_STATE{bVisible, nWidth, -1, -1});
+    m_states.insert(m_states.begin() + nIndex, COLUMN_STATE {bVisible, nWidth, -1, -1});
     for (int &column : m_order) {
         if (column >= nIndex)
             ++column;
@@ -87,7 +87,8 @@ bool CColumnStateTable::ShowColumn(int nColumn, bool bShow, int nCurrentWidth)
     if (anchor >= 0) {
         insertAt = PositionOf(anchor) + 1;
     } else {
-        while (insertAt < static_cast<int>(m_order.size()) && !IsColumnVisible(m_order[static_cast<size_t>(insertAt)]))
+        while (insertAt < static_cast<int>(m_order.size())
+               && !IsColumnVisible(m_order[static_cast<size_t>(insertAt)]))
             ++insertAt; // first among the shown ones
     }
     m_order.insert(m_order.begin() + insertAt, nColumn);

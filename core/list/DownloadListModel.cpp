@@ -3,7 +3,8 @@
 #include "util/LanguageText.h"
 
 CDownloadListModel::CDownloadListModel(CListService &service, QObject *parent)
-    : QAbstractTableModel(parent), m_service(service)
+    : QAbstractTableModel(parent)
+    , m_service(service)
 {
     for (int c = 0; c < kListColumnCount; ++c)
         m_align[c] = kListColumns[c].nAlign;
@@ -77,18 +78,39 @@ void CDownloadListModel::SetColumnAlign(int column, ListAlign align)
 Qt::Alignment CDownloadListModel::ToQtAlignment(ListAlign align)
 {
     switch (align) {
-    case LISTALIGN_CENTRE: return Qt::AlignHCenter;
-    case LISTALIGN_RIGHT: return Qt::AlignRight;
-    default: return Qt::AlignLeft;
+    case LISTALIGN_CENTRE:
+        return Qt::AlignHCenter;
+    case LISTALIGN_RIGHT:
+        return Qt::AlignRight;
+    default:
+        return Qt::AlignLeft;
     }
 }
 
-void CDownloadListModel::BeginReset() { beginResetModel(); }
-void CDownloadListModel::EndReset() { endResetModel(); }
-void CDownloadListModel::BeginInsert(int nRow) { beginInsertRows(QModelIndex(), nRow, nRow); }
-void CDownloadListModel::EndInsert() { endInsertRows(); }
-void CDownloadListModel::BeginRemove(int nFirst, int nLast) { beginRemoveRows(QModelIndex(), nFirst, nLast); }
-void CDownloadListModel::EndRemove() { endRemoveRows(); }
+void CDownloadListModel::BeginReset()
+{
+    beginResetModel();
+}
+void CDownloadListModel::EndReset()
+{
+    endResetModel();
+}
+void CDownloadListModel::BeginInsert(int nRow)
+{
+    beginInsertRows(QModelIndex(), nRow, nRow);
+}
+void CDownloadListModel::EndInsert()
+{
+    endInsertRows();
+}
+void CDownloadListModel::BeginRemove(int nFirst, int nLast)
+{
+    beginRemoveRows(QModelIndex(), nFirst, nLast);
+}
+void CDownloadListModel::EndRemove()
+{
+    endRemoveRows();
+}
 
 void CDownloadListModel::RowsChanged(int nFirst, int nLast)
 {

@@ -72,7 +72,8 @@ std::vector<uint32_t> PickStartIDs(const std::vector<std::pair<uint32_t, int32_t
     auto takes = [pick](int32_t s) {
         switch (pick) {
         case StartPick::Selected:
-            return s == STATUS_FAILED || s == STATUS_STOPPED || s == STATUS_NOT_STARTED || s == STATUS_SCHEDULED;
+            return s == STATUS_FAILED || s == STATUS_STOPPED || s == STATUS_NOT_STARTED
+                || s == STATUS_SCHEDULED;
         case StartPick::All:
             return s == STATUS_FAILED || s == STATUS_STOPPED || s == STATUS_NOT_STARTED;
         case StartPick::NotStarted:
@@ -316,7 +317,7 @@ bool CListOperations::QueueListOp(LIST_OP_REQUEST request)
     m_core->queue.push_back(std::move(request));
     if (m_core->dwWorker != 0)
         return true; // the running worker takes it next
-    auto *args = new WorkerArgs{m_core};
+    auto *args = new WorkerArgs {m_core};
     const uint32_t thread = ThreadLib::CreateThread(&ListOpThreadFunc, args);
     if (thread == 0) {
         delete args;
@@ -352,7 +353,8 @@ void CListOperations::SetPriority(const std::vector<uint32_t> &ids, int32_t nPri
             continue;
         const int32_t status = m_core->pStore->SetPriority(id, nPriority, old);
         if (status == STATUS_QUEUED && m_core->pService)
-            m_core->pService->ModifyWaitingJobPriority(id, static_cast<uint32_t>(old), static_cast<uint32_t>(nPriority));
+            m_core->pService->ModifyWaitingJobPriority(id, static_cast<uint32_t>(old),
+                                                       static_cast<uint32_t>(nPriority));
     }
 }
 
@@ -365,7 +367,8 @@ void CListOperations::MoveToCategory(const std::vector<uint32_t> &ids, uint32_t 
 QString CListOperations::FolderToOpen(uint32_t nFirstSelectedID)
 {
     DOWNLOAD_ITEM item;
-    if (nFirstSelectedID != 0 && m_core->pStore->GetItem(nFirstSelectedID, item) && !item.FileName.isEmpty()) {
+    if (nFirstSelectedID != 0 && m_core->pStore->GetItem(nFirstSelectedID, item)
+        && !item.FileName.isEmpty()) {
         QString folder;
         QString name;
         SplitPath(item.FileName, folder, name);
@@ -378,9 +381,12 @@ QString CListOperations::FolderToOpen(uint32_t nFirstSelectedID)
 int32_t CListOperations::StatusForStartChoice(uint32_t nStartChoice)
 {
     switch (nStartChoice) {
-    case 1: return STATUS_QUEUED;
-    case 3: return STATUS_SCHEDULED;
-    default: return STATUS_NOT_STARTED;
+    case 1:
+        return STATUS_QUEUED;
+    case 3:
+        return STATUS_SCHEDULED;
+    default:
+        return STATUS_NOT_STARTED;
     }
 }
 

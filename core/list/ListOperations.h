@@ -105,7 +105,8 @@ public:
     // gets `record` (StartState and Status from the start choice) and, for
     // start choice 1, is queued. The old file is deleted first when
     // `bDeleteOld`. False when the download is not finished.
-    bool Redownload(uint32_t nURLID, DOWNLOAD_ITEM record, uint32_t nStartChoice, bool bEdited, bool bDeleteOld);
+    bool Redownload(uint32_t nURLID, DOWNLOAD_ITEM record, uint32_t nStartChoice, bool bEdited,
+                    bool bDeleteOld);
     static int32_t StatusForStartChoice(uint32_t nStartChoice);
 
     struct Core;

@@ -81,7 +81,8 @@ QString FormatListCell(const LIST_ROW &row, int column)
     case LIST_COLUMN_TIME_LEFT:
         return FormatDuration(static_cast<qint32>(row.TimeLeft));
     case LIST_COLUMN_RETRIES:
-        return row.RetryLimit != 0 ? QStringLiteral("%1/%2").arg(row.RetriesUsed).arg(row.RetryLimit) : QString();
+        return row.RetryLimit != 0 ? QStringLiteral("%1/%2").arg(row.RetriesUsed).arg(row.RetryLimit)
+                                   : QString();
     case LIST_COLUMN_URL:
         return row.Texts.URL();
     default:
@@ -113,10 +114,12 @@ std::vector<LIST_ROW> TypicalListRows()
 uint32_t ChangedListColumns(const LIST_ROW &before, const LIST_ROW &after)
 {
     uint32_t changed = 0;
-    if (before.Status != after.Status || before.bFileExists != after.bFileExists || before.FileName != after.FileName)
+    if (before.Status != after.Status || before.bFileExists != after.bFileExists
+        || before.FileName != after.FileName)
         changed |= 1u << LIST_COLUMN_ICON;
-    if (before.Status != after.Status ||
-        ProgressPercent(before.TotalBytesReceived, before.Size) != ProgressPercent(after.TotalBytesReceived, after.Size))
+    if (before.Status != after.Status
+        || ProgressPercent(before.TotalBytesReceived, before.Size)
+            != ProgressPercent(after.TotalBytesReceived, after.Size))
         changed |= 1u << LIST_COLUMN_PROGRESS;
     for (int column = LIST_COLUMN_FILE_NAME; column < static_cast<int>(LIST_COLUMN_COUNT); ++column) {
         if (column != LIST_COLUMN_PROGRESS && FormatListCell(before, column) != FormatListCell(after, column))

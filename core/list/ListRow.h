@@ -16,7 +16,10 @@ struct LIST_ROW : DOWNLOAD_LIST_FIELDS
     LIST_ROW() = default;
     // Takes the fields as a store listing handed them out; the file is not
     // looked up (LookUpFile).
-    explicit LIST_ROW(DOWNLOAD_LIST_FIELDS &&fields) : DOWNLOAD_LIST_FIELDS(std::move(fields)) {}
+    explicit LIST_ROW(DOWNLOAD_LIST_FIELDS &&fields)
+        : DOWNLOAD_LIST_FIELDS(std::move(fields))
+    {
+    }
 
     // Whether the finished file exists, looked up when the row is read, so
     // drawing never touches the disk.

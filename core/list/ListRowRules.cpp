@@ -7,16 +7,26 @@
 bool StatusViewHolds(int32_t nViewId, int32_t nStatus)
 {
     switch (nViewId) {
-    case STATUSVIEW_ALL: return true;
-    case STATUSVIEW_COMPLETED: return nStatus == STATUS_COMPLETED;
-    case STATUSVIEW_INCOMPLETE: return nStatus != STATUS_COMPLETED;
-    case STATUSVIEW_RUNNING: return nStatus == STATUS_CONNECTING || nStatus == STATUS_DOWNLOADING;
-    case STATUSVIEW_QUEUED: return nStatus == STATUS_QUEUED;
-    case STATUSVIEW_FAILED: return nStatus == STATUS_FAILED;
-    case STATUSVIEW_STOPPED: return nStatus == STATUS_STOPPED;
-    case STATUSVIEW_NOT_STARTED: return nStatus == STATUS_NOT_STARTED;
-    case STATUSVIEW_SCHEDULED: return nStatus == STATUS_SCHEDULED;
-    default: return false;
+    case STATUSVIEW_ALL:
+        return true;
+    case STATUSVIEW_COMPLETED:
+        return nStatus == STATUS_COMPLETED;
+    case STATUSVIEW_INCOMPLETE:
+        return nStatus != STATUS_COMPLETED;
+    case STATUSVIEW_RUNNING:
+        return nStatus == STATUS_CONNECTING || nStatus == STATUS_DOWNLOADING;
+    case STATUSVIEW_QUEUED:
+        return nStatus == STATUS_QUEUED;
+    case STATUSVIEW_FAILED:
+        return nStatus == STATUS_FAILED;
+    case STATUSVIEW_STOPPED:
+        return nStatus == STATUS_STOPPED;
+    case STATUSVIEW_NOT_STARTED:
+        return nStatus == STATUS_NOT_STARTED;
+    case STATUSVIEW_SCHEDULED:
+        return nStatus == STATUS_SCHEDULED;
+    default:
+        return false;
     }
 }
 
@@ -80,16 +90,21 @@ RowAction DecideRowAction(int32_t nViewKind, int32_t nViewId, const ROW_NOTICE &
     if (notice.nKind == NOTIFY_URLDELETE)
         return notice.bListed ? RowAction::Remove : RowAction::None;
     switch (nViewKind) {
-    case LISTMODE_STATUS: return StatusViewRule(nViewId, notice);
-    case LISTMODE_CATEGORY: return CategoryViewRule(nViewId, notice);
-    case LISTMODE_FINISHED: return FinishedViewRule(notice);
-    default: return RowAction::None;
+    case LISTMODE_STATUS:
+        return StatusViewRule(nViewId, notice);
+    case LISTMODE_CATEGORY:
+        return CategoryViewRule(nViewId, notice);
+    case LISTMODE_FINISHED:
+        return FinishedViewRule(notice);
+    default:
+        return RowAction::None;
     }
 }
 
 const char *RowTraceLine(int32_t nViewKind, int32_t nViewId, const ROW_NOTICE &notice, RowAction action)
 {
-    const bool ourCategory = nViewKind == LISTMODE_CATEGORY && notice.nCatID == static_cast<uint32_t>(nViewId);
+    const bool ourCategory =
+        nViewKind == LISTMODE_CATEGORY && notice.nCatID == static_cast<uint32_t>(nViewId);
     switch (notice.nKind) {
     case NOTIFY_URLINSERT:
         if (nViewKind == LISTMODE_STATUS && notice.nStatus != STATUS_NOT_STARTED)
@@ -107,11 +122,15 @@ const char *RowTraceLine(int32_t nViewKind, int32_t nViewId, const ROW_NOTICE &n
         if (!notice.bListed || !StatusViewHolds(nViewId, notice.nStatus))
             return nullptr;
         switch (nViewId) {
-        case STATUSVIEW_QUEUED: return "CListService::HandleNotification_statusupdate-3\r\n";
+        case STATUSVIEW_QUEUED:
+            return "CListService::HandleNotification_statusupdate-3\r\n";
         case STATUSVIEW_STOPPED:
-        case STATUSVIEW_NOT_STARTED: return "CListService::HandleNotification_statusupdate-4\r\n";
-        case STATUSVIEW_FAILED: return "CListService::HandleNotification_statusupdate-5\r\n";
-        default: return nullptr;
+        case STATUSVIEW_NOT_STARTED:
+            return "CListService::HandleNotification_statusupdate-4\r\n";
+        case STATUSVIEW_FAILED:
+            return "CListService::HandleNotification_statusupdate-5\r\n";
+        default:
+            return nullptr;
         }
     default:
         return nullptr;

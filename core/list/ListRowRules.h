@@ -11,10 +11,10 @@ enum class RowAction { None, Append, Remove, Refresh };
 // period.
 struct ROW_NOTICE
 {
-    uint32_t nKind = 0;      // NOTIFY_URLINSERT ... NOTIFY_STATUSUPDATE
+    uint32_t nKind = 0; // NOTIFY_URLINSERT ... NOTIFY_STATUSUPDATE
     bool bListed = false;
-    int32_t nStatus = -1;    // the download's status (the new one for a status change)
-    uint32_t nCatID = 0;     // the notice's category
+    int32_t nStatus = -1; // the download's status (the new one for a status change)
+    uint32_t nCatID = 0;  // the notice's category
     bool bCompletedInPeriod = false;
 };
 

@@ -22,7 +22,7 @@ constexpr int32_t kNoView = -13;
 
 struct FetchRequest
 {
-    std::atomic<int> cancelled{0};
+    std::atomic<int> cancelled {0};
     int32_t nViewId = 0;
     int32_t nViewKind = 0;
     uint64_t nGeneration = 0;
@@ -120,7 +120,8 @@ quint32 GetListThread(void *argument)
 
     std::lock_guard<std::mutex> hold(core.lock);
     if (ok && request.cancelled.load() == 0 && !core.bStopping && request.nGeneration == core.nGeneration
-        && request.nViewId == core.nViewId && request.nViewKind == core.nViewKind && self == core.dwFetchThread) {
+        && request.nViewId == core.nViewId && request.nViewKind == core.nViewKind
+        && self == core.dwFetchThread) {
         core.dwFetchThread = 0;
         core.bPending = true;
         core.nPendingGeneration = request.nGeneration;
@@ -136,7 +137,8 @@ quint32 GetListThread(void *argument)
 
 } // namespace
 
-CListService::CListService(std::shared_ptr<IListSource> source) : m_core(std::make_shared<Core>())
+CListService::CListService(std::shared_ptr<IListSource> source)
+    : m_core(std::make_shared<Core>())
 {
     m_core->source = std::move(source);
 }
@@ -276,7 +278,7 @@ void CListService::SetView(int32_t nViewKind, int32_t nViewId, bool bForce)
 void CListService::StartFetch()
 {
     auto request = std::make_shared<FetchRequest>();
-    auto *args = new FetchArgs{m_core, request};
+    auto *args = new FetchArgs {m_core, request};
     const uint32_t thread = ThreadLib::CreateThread(&GetListThread, args);
     if (thread == 0) {
         delete args;
@@ -394,7 +396,8 @@ int CListService::FindItem(uint32_t nURLID) const
 
 const LIST_ROW *CListService::GetRow(int nRow) const
 {
-    return nRow >= 0 && static_cast<size_t>(nRow) < m_rows.size() ? &m_rows[static_cast<size_t>(nRow)] : nullptr;
+    return nRow >= 0 && static_cast<size_t>(nRow) < m_rows.size() ? &m_rows[static_cast<size_t>(nRow)]
+                                                                  : nullptr;
 }
 
 int CListService::GetTaskInfo(int nRow, JOB_TASK_INFO &task, uint32_t &nURLID) const
@@ -480,7 +483,8 @@ RowAction CListService::DecideRowNotice(uint32_t nKind, uint32_t nURLID, uint32_
     return action;
 }
 
-int CListService::HandleRowNotice(uint32_t nKind, uint32_t nURLID, uint32_t nCatID, int32_t nValue, uint32_t &nCount)
+int CListService::HandleRowNotice(uint32_t nKind, uint32_t nURLID, uint32_t nCatID, int32_t nValue,
+                                  uint32_t &nCount)
 {
     DOWNLOAD_ITEM item;
     bool known = false;
@@ -600,17 +604,20 @@ int CListService::HandleListNotices(const std::vector<NOTIFY_RECORD> &records, u
     return changed;
 }
 
-int CListService::HandleNotification_urlinsert(uint32_t nURLID, uint32_t nCatID, int32_t nValue, uint32_t &nCount)
+int CListService::HandleNotification_urlinsert(uint32_t nURLID, uint32_t nCatID, int32_t nValue,
+                                               uint32_t &nCount)
 {
     return HandleRowNotice(NOTIFY_URLINSERT, nURLID, nCatID, nValue, nCount);
 }
 
-int CListService::HandleNotification_urldelete(uint32_t nURLID, uint32_t nCatID, int32_t nValue, uint32_t &nCount)
+int CListService::HandleNotification_urldelete(uint32_t nURLID, uint32_t nCatID, int32_t nValue,
+                                               uint32_t &nCount)
 {
     return HandleRowNotice(NOTIFY_URLDELETE, nURLID, nCatID, nValue, nCount);
 }
 
-int CListService::HandleNotification_urlupdate(uint32_t nURLID, uint32_t nCatID, int32_t nValue, uint32_t &nCount)
+int CListService::HandleNotification_urlupdate(uint32_t nURLID, uint32_t nCatID, int32_t nValue,
+                                               uint32_t &nCount)
 {
     return HandleRowNotice(NOTIFY_URLUPDATE, nURLID, nCatID, nValue, nCount);
 }

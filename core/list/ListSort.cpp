@@ -38,14 +38,22 @@ uint64_t NumberKey(const LIST_ROW &row, SORT_KIND kind)
             return static_cast<uint64_t>(static_cast<unsigned __int128>(row.TotalBytesReceived)
                                          * CDownloadStore::kProgressScale / static_cast<uint64_t>(row.Size));
         return 0;
-    case SORT_STATUS: return static_cast<uint64_t>(static_cast<uint32_t>(row.Status));
-    case SORT_SIZE: return static_cast<uint64_t>(row.Size);
-    case SORT_RECEIVED: return static_cast<uint64_t>(row.TotalBytesReceived);
-    case SORT_SPEED: return row.Speed;
-    case SORT_PRIORITY: return static_cast<uint64_t>(static_cast<uint32_t>(row.Priority));
-    case SORT_ELAPSED: return row.Elapsed;
-    case SORT_TIME_LEFT: return row.TimeLeft;
-    default: return 0;
+    case SORT_STATUS:
+        return static_cast<uint64_t>(static_cast<uint32_t>(row.Status));
+    case SORT_SIZE:
+        return static_cast<uint64_t>(row.Size);
+    case SORT_RECEIVED:
+        return static_cast<uint64_t>(row.TotalBytesReceived);
+    case SORT_SPEED:
+        return row.Speed;
+    case SORT_PRIORITY:
+        return static_cast<uint64_t>(static_cast<uint32_t>(row.Priority));
+    case SORT_ELAPSED:
+        return row.Elapsed;
+    case SORT_TIME_LEFT:
+        return row.TimeLeft;
+    default:
+        return 0;
     }
 }
 
@@ -53,7 +61,9 @@ uint64_t NumberKey(const LIST_ROW &row, SORT_KIND kind)
 QString CreatedText(int64_t date)
 {
     const time_t t = static_cast<time_t>(date);
-    struct tm local {};
+    struct tm local
+    {
+    };
     char buffer[64] = {};
     if (localtime_r(&t, &local) != nullptr)
         strftime(buffer, sizeof buffer, "%Y/%m/%d %H:%M:%S", &local);
@@ -80,7 +90,9 @@ public:
             m_lastDay = day;
             m_lastOffset = found->second;
         }
-        struct tm local {};
+        struct tm local
+        {
+        };
         if (m_lastOffset == kChanges) {
             const time_t t = static_cast<time_t>(date);
             if (localtime_r(&t, &local) == nullptr)
@@ -121,12 +133,16 @@ private:
 
     static bool KeyOfFields(const struct tm &t, uint64_t &key)
     {
-        const int64_t year = int64_t{t.tm_year} + 1900;
+        const int64_t year = int64_t {t.tm_year} + 1900;
         if (year < 1000 || year > 9999 || t.tm_sec > 59)
             return false;
         key = ((((static_cast<uint64_t>(year) * 100 + static_cast<uint64_t>(t.tm_mon + 1)) * 100
-                 + static_cast<uint64_t>(t.tm_mday)) * 100 + static_cast<uint64_t>(t.tm_hour)) * 100
-               + static_cast<uint64_t>(t.tm_min)) * 100
+                 + static_cast<uint64_t>(t.tm_mday))
+                    * 100
+                + static_cast<uint64_t>(t.tm_hour))
+                   * 100
+               + static_cast<uint64_t>(t.tm_min))
+                * 100
             + static_cast<uint64_t>(t.tm_sec);
         return true;
     }
@@ -151,14 +167,19 @@ private:
     static bool Agrees(int64_t date, int64_t &offset)
     {
         const time_t t = static_cast<time_t>(date);
-        struct tm zone {};
+        struct tm zone
+        {
+        };
         if (localtime_r(&t, &zone) == nullptr)
             return false;
         offset = zone.tm_gmtoff;
-        struct tm computed {};
+        struct tm computed
+        {
+        };
         FieldsOf(date + offset, computed);
-        return computed.tm_year == zone.tm_year && computed.tm_mon == zone.tm_mon && computed.tm_mday == zone.tm_mday
-            && computed.tm_hour == zone.tm_hour && computed.tm_min == zone.tm_min && computed.tm_sec == zone.tm_sec;
+        return computed.tm_year == zone.tm_year && computed.tm_mon == zone.tm_mon
+            && computed.tm_mday == zone.tm_mday && computed.tm_hour == zone.tm_hour
+            && computed.tm_min == zone.tm_min && computed.tm_sec == zone.tm_sec;
     }
 
     std::unordered_map<int64_t, int64_t> m_offsets;
@@ -185,8 +206,7 @@ bool CreatedNumberKeys(const std::vector<LIST_ROW> &rows, std::vector<SortEntry>
 // only other texts are folded, once, and kept. Char is char16_t for UTF-16
 // texts, or char for texts that are all ASCII bytes (the same unit values),
 // so that reading a unit never asks which kind a text is.
-template <typename Char>
-class FoldedTexts
+template <typename Char> class FoldedTexts
 {
 public:
     explicit FoldedTexts(size_t count) { m_views.reserve(count); }
@@ -196,7 +216,8 @@ public:
     {
         static_assert(sizeof(Char) == 2, "UTF-16 texts");
         if (IsAscii(text))
-            m_views.push_back(View{reinterpret_cast<const Char *>(text.constData()), static_cast<uint32_t>(text.size())});
+            m_views.push_back(
+                View {reinterpret_cast<const Char *>(text.constData()), static_cast<uint32_t>(text.size())});
         else
             Keep(text);
     }
@@ -205,8 +226,8 @@ public:
     {
         static_assert(sizeof(Char) == 2, "UTF-16 texts");
         m_kept.push_back(IsAscii(text) ? std::move(text) : text.toCaseFolded());
-        m_views.push_back(
-            View{reinterpret_cast<const Char *>(m_kept.back().constData()), static_cast<uint32_t>(m_kept.back().size())});
+        m_views.push_back(View {reinterpret_cast<const Char *>(m_kept.back().constData()),
+                                static_cast<uint32_t>(m_kept.back().size())});
     }
     // Adds a copy of UTF-8 bytes when they are all ASCII (else false), packed
     // with the others in memory of this object's own: the passes over the
@@ -215,9 +236,10 @@ public:
     bool AddAscii(QByteArrayView bytes)
     {
         static_assert(sizeof(Char) == 1, "ASCII bytes");
-        if (!std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        if (!std::all_of(bytes.begin(), bytes.end(),
+                         [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
             return false;
-        m_views.push_back(View{Pack(bytes), static_cast<uint32_t>(bytes.size())});
+        m_views.push_back(View {Pack(bytes), static_cast<uint32_t>(bytes.size())});
         return true;
     }
 
@@ -270,10 +292,10 @@ private:
         return at;
     }
 
-    static constexpr size_t kPackedPiece = size_t{1} << 20;
+    static constexpr size_t kPackedPiece = size_t {1} << 20;
 
     std::vector<View> m_views;
-    std::deque<QString> m_kept; // a deque: adding never moves what the views point to
+    std::deque<QString> m_kept;                    // a deque: adding never moves what the views point to
     std::vector<std::unique_ptr<char[]>> m_packed; // pieces that never move
     char *m_pPackNext = nullptr;
     size_t m_packedLeft = 0;
@@ -292,14 +314,14 @@ struct TEXT_CHUNK
 
 constexpr qsizetype kChunkUnits = 8;
 
-template <typename Texts>
-TEXT_CHUNK ChunkOf(const Texts &texts, uint32_t text, qsizetype depth)
+template <typename Texts> TEXT_CHUNK ChunkOf(const Texts &texts, uint32_t text, qsizetype depth)
 {
     const qsizetype left = texts.Size(text) - depth;
     uint64_t packed[2] = {0, 0};
     for (qsizetype i = 0; i < kChunkUnits; ++i)
         packed[i / 4] = (packed[i / 4] << 16) | (i < left ? texts.Unit(text, depth + i) : 0u);
-    return TEXT_CHUNK{packed[0], packed[1], static_cast<uint32_t>(std::min<qsizetype>(left, kChunkUnits + 1)), text};
+    return TEXT_CHUNK {packed[0], packed[1],
+                       static_cast<uint32_t>(std::min<qsizetype>(left, kChunkUnits + 1)), text};
 }
 
 bool SameChunk(const TEXT_CHUNK &a, const TEXT_CHUNK &b)
@@ -330,8 +352,7 @@ qsizetype CommonUnits(const Texts &texts, const TEXT_CHUNK *first, const TEXT_CH
 // texts eight units at a time from the first unit they differ in reads each
 // text's units about once, where comparing whole texts reads them again for
 // every comparison.
-template <typename Texts>
-std::vector<uint32_t> TextRanks(const Texts &texts)
+template <typename Texts> std::vector<uint32_t> TextRanks(const Texts &texts)
 {
     struct RANGE
     {
@@ -347,7 +368,7 @@ std::vector<uint32_t> TextRanks(const Texts &texts)
     // Depth first, smallest texts first, so that ranks are handed out in order.
     std::vector<RANGE> pending;
     if (!chunks.empty())
-        pending.push_back(RANGE{0, chunks.size(), 0});
+        pending.push_back(RANGE {0, chunks.size(), 0});
     while (!pending.empty()) {
         RANGE range = pending.back();
         pending.pop_back();
@@ -372,11 +393,12 @@ std::vector<uint32_t> TextRanks(const Texts &texts)
             while (end != last && SameChunk(*end, *run))
                 ++end;
             if (end - run > 1 && run->tail > kChunkUnits)
-                pending.push_back(RANGE{static_cast<size_t>(run - chunks.data()), static_cast<size_t>(end - chunks.data()),
-                                        range.depth + kChunkUnits});
+                pending.push_back(RANGE {static_cast<size_t>(run - chunks.data()),
+                                         static_cast<size_t>(end - chunks.data()),
+                                         range.depth + kChunkUnits});
             else
-                pending.push_back(RANGE{static_cast<size_t>(run - chunks.data()), static_cast<size_t>(end - chunks.data()),
-                                        -1});
+                pending.push_back(RANGE {static_cast<size_t>(run - chunks.data()),
+                                         static_cast<size_t>(end - chunks.data()), -1});
             run = end;
         }
         std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(before), pending.end());
@@ -391,13 +413,13 @@ std::vector<uint32_t> TextRanks(const Texts &texts)
     return ranks;
 }
 
-template <typename Less>
-void SortEntries(std::vector<SortEntry> &entries, bool bAscending, Less less)
+template <typename Less> void SortEntries(std::vector<SortEntry> &entries, bool bAscending, Less less)
 {
     if (bAscending)
         std::sort(entries.begin(), entries.end(), less);
     else
-        std::sort(entries.begin(), entries.end(), [&](const SortEntry &a, const SortEntry &b) { return less(b, a); });
+        std::sort(entries.begin(), entries.end(),
+                  [&](const SortEntry &a, const SortEntry &b) { return less(b, a); });
 }
 
 void SortByKeys(std::vector<SortEntry> &entries, bool bAscending)
@@ -405,11 +427,12 @@ void SortByKeys(std::vector<SortEntry> &entries, bool bAscending)
     SortEntries(entries, bAscending, [](const SortEntry &a, const SortEntry &b) { return a.key < b.key; });
 }
 
-void OrderEntries(const std::vector<LIST_ROW> &rows, SORT_KIND kind, bool bAscending, std::vector<SortEntry> &entries)
+void OrderEntries(const std::vector<LIST_ROW> &rows, SORT_KIND kind, bool bAscending,
+                  std::vector<SortEntry> &entries)
 {
     if (!IsTextSortKind(kind)) {
         for (size_t i = 0; i < rows.size(); ++i)
-            entries[i] = SortEntry{NumberKey(rows[i], kind), static_cast<uint32_t>(i)};
+            entries[i] = SortEntry {NumberKey(rows[i], kind), static_cast<uint32_t>(i)};
         SortByKeys(entries, bAscending);
         return;
     }
@@ -449,7 +472,7 @@ void OrderEntries(const std::vector<LIST_ROW> &rows, SORT_KIND kind, bool bAscen
         ranks = TextRanks(folded);
     }
     for (size_t i = 0; i < rows.size(); ++i)
-        entries[i] = SortEntry{ranks[i], static_cast<uint32_t>(i)};
+        entries[i] = SortEntry {ranks[i], static_cast<uint32_t>(i)};
     SortByKeys(entries, bAscending);
 }
 

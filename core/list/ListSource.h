@@ -23,8 +23,8 @@ public:
     // The ids of a view (kind, id) in store order and their rows, by
     // position, with the finished files looked up (none for a view that does
     // not exist); false and nothing when aborted.
-    virtual bool ListRows(int32_t nViewKind, int32_t nViewId, std::vector<uint32_t> &ids, std::vector<LIST_ROW> &rows,
-                          const AbortFlag *pAbort) = 0;
+    virtual bool ListRows(int32_t nViewKind, int32_t nViewId, std::vector<uint32_t> &ids,
+                          std::vector<LIST_ROW> &rows, const AbortFlag *pAbort) = 0;
     virtual bool GetItem(uint32_t nURLID, DOWNLOAD_ITEM &out) = 0;
     // Seconds since 1970 UTC, for the finished views' periods.
     virtual int64_t Now() const = 0;

@@ -14,13 +14,20 @@ namespace {
 int32_t StatusOfView(int32_t nViewId)
 {
     switch (nViewId) {
-    case STATUSVIEW_COMPLETED: return STATUS_COMPLETED;
-    case STATUSVIEW_QUEUED: return STATUS_QUEUED;
-    case STATUSVIEW_FAILED: return STATUS_FAILED;
-    case STATUSVIEW_STOPPED: return STATUS_STOPPED;
-    case STATUSVIEW_NOT_STARTED: return STATUS_NOT_STARTED;
-    case STATUSVIEW_SCHEDULED: return STATUS_SCHEDULED;
-    default: return -1;
+    case STATUSVIEW_COMPLETED:
+        return STATUS_COMPLETED;
+    case STATUSVIEW_QUEUED:
+        return STATUS_QUEUED;
+    case STATUSVIEW_FAILED:
+        return STATUS_FAILED;
+    case STATUSVIEW_STOPPED:
+        return STATUS_STOPPED;
+    case STATUSVIEW_NOT_STARTED:
+        return STATUS_NOT_STARTED;
+    case STATUSVIEW_SCHEDULED:
+        return STATUS_SCHEDULED;
+    default:
+        return -1;
     }
 }
 

@@ -8,7 +8,10 @@ class CDownloadStore;
 class CStoreListSource : public IListSource
 {
 public:
-    explicit CStoreListSource(CDownloadStore &store) : m_store(store) {}
+    explicit CStoreListSource(CDownloadStore &store)
+        : m_store(store)
+    {
+    }
 
     bool ListRows(int32_t nViewKind, int32_t nViewId, std::vector<uint32_t> &ids, std::vector<LIST_ROW> &rows,
                   const AbortFlag *pAbort) override;

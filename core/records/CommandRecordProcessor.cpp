@@ -8,8 +8,11 @@
 
 #include <QStringDecoder>
 
-CCommandRecordProcessor::CCommandRecordProcessor(CSettings &settings, CDownloadAdder &adder, IAddDownloadHost &host)
-    : m_settings(settings), m_adder(adder), m_host(host)
+CCommandRecordProcessor::CCommandRecordProcessor(CSettings &settings, CDownloadAdder &adder,
+                                                 IAddDownloadHost &host)
+    : m_settings(settings)
+    , m_adder(adder)
+    , m_host(host)
 {
 }
 
@@ -121,15 +124,32 @@ void CCommandRecordProcessor::SetCatcherValue(uint32_t command)
 {
     URLCATCHER_OPTIONS catcher = m_settings.GetURLCatcher();
     switch (command) {
-    case COPYCMD_PROMPT_IE_ON: catcher.PromptIE = 1; break;
-    case COPYCMD_PROMPT_FIREFOX_ON: catcher.PromptFireFox = 1; break;
-    case COPYCMD_PROMPT_IE_OFF: catcher.PromptIE = 0; break;
-    case COPYCMD_PROMPT_FIREFOX_OFF: catcher.PromptFireFox = 0; break;
-    case COPYCMD_CAPTURE_IE_ON: catcher.CaptureIE = 1; break;
-    case COPYCMD_CAPTURE_FIREFOX_ON: catcher.CaptureFirefox = 1; break;
-    case COPYCMD_CAPTURE_IE_OFF: catcher.CaptureIE = 0; break;
-    case COPYCMD_CAPTURE_FIREFOX_OFF: catcher.CaptureFirefox = 0; break;
-    default: return;
+    case COPYCMD_PROMPT_IE_ON:
+        catcher.PromptIE = 1;
+        break;
+    case COPYCMD_PROMPT_FIREFOX_ON:
+        catcher.PromptFireFox = 1;
+        break;
+    case COPYCMD_PROMPT_IE_OFF:
+        catcher.PromptIE = 0;
+        break;
+    case COPYCMD_PROMPT_FIREFOX_OFF:
+        catcher.PromptFireFox = 0;
+        break;
+    case COPYCMD_CAPTURE_IE_ON:
+        catcher.CaptureIE = 1;
+        break;
+    case COPYCMD_CAPTURE_FIREFOX_ON:
+        catcher.CaptureFirefox = 1;
+        break;
+    case COPYCMD_CAPTURE_IE_OFF:
+        catcher.CaptureIE = 0;
+        break;
+    case COPYCMD_CAPTURE_FIREFOX_OFF:
+        catcher.CaptureFirefox = 0;
+        break;
+    default:
+        return;
     }
     m_settings.SetURLCatcher(catcher);
     m_settings.Save();
@@ -174,15 +194,16 @@ std::vector<COPYDATA_COMMAND> CCommandRecordProcessor::CommandLineRecords(const 
         return {COPYDATA_COMMAND::Make(COPYCMD_LINK, uint32_t(line.m_nLinkType), line.m_strURL.toUtf8(),
                                        line.m_strCookie.toUtf8())};
     }
-    if (mode == int(COPYCMD_SHOW_OPTIONS) || (mode >= int(COPYCMD_NEW_DOWNLOAD) && mode <= int(COPYCMD_CAPTURE_FIREFOX_OFF)))
+    if (mode == int(COPYCMD_SHOW_OPTIONS)
+        || (mode >= int(COPYCMD_NEW_DOWNLOAD) && mode <= int(COPYCMD_CAPTURE_FIREFOX_OFF)))
         return {COPYDATA_COMMAND::Make(uint32_t(mode), 0, line.m_strURL.toUtf8(), {})};
     if (mode == int(COPYCMD_VIDEO_DOWNLOAD)) {
         if (!line.m_strTitle.isEmpty())
             return {COPYDATA_COMMAND::Make(COPYCMD_VIDEO_DOWNLOAD, TITLEKIND_ANSI, line.m_strTitle.toUtf8(),
                                            line.m_strURL.toUtf8())};
         if (!line.m_strTitleWCHAR.isEmpty())
-            return {COPYDATA_COMMAND::Make(COPYCMD_VIDEO_DOWNLOAD, TITLEKIND_UTF8, line.m_strTitleWCHAR.toUtf8(),
-                                           line.m_strURL.toUtf8())};
+            return {COPYDATA_COMMAND::Make(COPYCMD_VIDEO_DOWNLOAD, TITLEKIND_UTF8,
+                                           line.m_strTitleWCHAR.toUtf8(), line.m_strURL.toUtf8())};
         return {COPYDATA_COMMAND::Make(COPYCMD_VIDEO_DOWNLOAD, 0, {}, line.m_strURL.toUtf8())};
     }
     return {};

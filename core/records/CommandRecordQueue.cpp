@@ -6,7 +6,9 @@
 #include <QMetaObject>
 
 CCommandRecordQueue::CCommandRecordQueue(const char *owner, Execute execute, QObject *parent)
-    : QObject(parent), m_owner(owner), m_execute(std::move(execute))
+    : QObject(parent)
+    , m_owner(owner)
+    , m_execute(std::move(execute))
 {
     m_queue.Open();
 }

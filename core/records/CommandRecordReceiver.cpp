@@ -12,11 +12,10 @@ CCommandRecordReceiver::CCommandRecordReceiver(HOOKS hooks, QObject *parent)
                [this](quint32 message, quint64, quint64, const QByteArray &payload) {
                    return OnWindowMessage(message, payload);
                })
-    , m_queue("CQNBrowserMainFrame",
-              [this](const COPYDATA_COMMAND &record) {
-                  if (m_hooks.executeRecord)
-                      m_hooks.executeRecord(record);
-              })
+    , m_queue("CQNBrowserMainFrame", [this](const COPYDATA_COMMAND &record) {
+        if (m_hooks.executeRecord)
+            m_hooks.executeRecord(record);
+    })
 {
 }
 

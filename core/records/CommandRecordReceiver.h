@@ -59,7 +59,10 @@ public:
     // Hooks set after the windows and the document exist.
     void SetExecuteHooks(std::function<void(const COPYDATA_COMMAND &)> execute,
                          std::function<std::vector<COPYDATA_COMMAND>()> commandLine);
-    void SetForwardHook(std::function<bool(const QByteArray &)> forward) { m_hooks.forwardRecord = std::move(forward); }
+    void SetForwardHook(std::function<bool(const QByteArray &)> forward)
+    {
+        m_hooks.forwardRecord = std::move(forward);
+    }
 
 private:
     HOOKS m_hooks;

@@ -23,18 +23,18 @@ QString Text(unsigned int id)
 }
 } // namespace
 
-CAccountDialog::CAccountDialog(bool editing, const QString &site, const QString &user, const QString &password,
-                               QWidget *parent)
+CAccountDialog::CAccountDialog(bool editing, const QString &site, const QString &user,
+                               const QString &password, QWidget *parent)
     : QDialog(parent)
 {
     setWindowTitle(CLanguageText::Load(editing ? kTextEditAccount : kTextNewAccount));
-    m_pSite = new QLineEdit(site, this);
+    m_site = new QLineEdit(site, this);
     m_pUser = new QLineEdit(user, this);
     m_pPassword = new QLineEdit(password, this);
     m_pPassword->setEchoMode(QLineEdit::Password);
-    m_pSite->setMinimumWidth(280);
+    m_site->setMinimumWidth(280);
     auto *form = new QFormLayout;
-    form->addRow(Text(IDS_SITE), m_pSite);
+    form->addRow(Text(IDS_SITE), m_site);
     form->addRow(Text(IDS_USER), m_pUser);
     form->addRow(Text(IDS_PASSWORD), m_pPassword);
     auto *buttons = new QDialogButtonBox(this);
@@ -42,7 +42,7 @@ CAccountDialog::CAccountDialog(bool editing, const QString &site, const QString 
     buttons->addButton(Text(IDCANCEL), QDialogButtonBox::RejectRole);
     connect(buttons, &QDialogButtonBox::accepted, this, &CAccountDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &CAccountDialog::reject);
-    for (QLineEdit *edit : {m_pSite, m_pUser, m_pPassword})
+    for (QLineEdit *edit : {m_site, m_pUser, m_pPassword})
         connect(edit, &QLineEdit::textChanged, this, [this] { ApplyOkRule(); });
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
@@ -52,7 +52,8 @@ CAccountDialog::CAccountDialog(bool editing, const QString &site, const QString 
 
 void CAccountDialog::ApplyOkRule()
 {
-    m_pOk->setEnabled(!m_pSite->text().isEmpty() && !m_pUser->text().isEmpty() && !m_pPassword->text().isEmpty());
+    m_pOk->setEnabled(!m_site->text().isEmpty() && !m_pUser->text().isEmpty()
+                      && !m_pPassword->text().isEmpty());
 }
 
 QString CAccountDialog::NormalizeSite(const QString &site)
@@ -70,14 +71,14 @@ QString CAccountDialog::NormalizeSite(const QString &site)
 
 void CAccountDialog::accept()
 {
-    const QString site = NormalizeSite(m_pSite->text());
+    const QString site = NormalizeSite(m_site->text());
     if (site.isEmpty()) {
         QMessageBox::warning(this, QString::fromLatin1(kQuarnWindowTitle), CLanguageText::Load(kTextBadSite));
         return;
     }
-    m_pSite->setText(site);
+    m_site->setText(site);
     m_strSite = site;
     m_strUserName = m_pUser->text();
-    m_strPassword = m_pPassword->text();
+    m_password = m_pPassword->text();
     QDialog::accept();
 }

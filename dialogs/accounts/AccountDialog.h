@@ -20,13 +20,13 @@ public:
 
     QString Site() const { return m_strSite; }
     QString UserName() const { return m_strUserName; }
-    QString Password() const { return m_strPassword; }
+    QString Password() const { return m_password; }
 
     // The site as stored: lower-cased with "/" at its end; empty when its
     // scheme is not one the engine downloads.
     static QString NormalizeSite(const QString &site);
 
-    QLineEdit *SiteEdit() const { return m_pSite; }
+    QLineEdit *SiteEdit() const { return m_site; }
     QLineEdit *UserEdit() const { return m_pUser; }
     QLineEdit *PasswordEdit() const { return m_pPassword; }
     QPushButton *OkButton() const { return m_pOk; }
@@ -37,8 +37,8 @@ public slots:
 private:
     void ApplyOkRule();
 
-    QString m_strSite, m_strUserName, m_strPassword;
-    QLineEdit *m_pSite = nullptr;
+    QString m_strSite, m_strUserName, m_password;
+    QLineEdit *m_site = nullptr;
     QLineEdit *m_pUser = nullptr;
     QLineEdit *m_pPassword = nullptr;
     QPushButton *m_pOk = nullptr;

@@ -13,7 +13,7 @@ void CAuthPromptFactory::SetAccounts(CAccountStore *accounts, std::function<void
 QObject *CAuthPromptFactory::OpenPrompt(const LOGIN_PROMPT &prompt, ANSWER answer)
 {
     auto *dialog = new CAuthRequiredDialog(prompt.strSite, prompt.strURL, prompt.strUser, prompt.strPassword,
-                                           m_pAccounts, m_saveAccounts, m_pParent);
+                                           m_pAccounts, m_saveAccounts, m_parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QDialog::finished, dialog, [dialog, answer = std::move(answer)](int result) {
         answer(result == QDialog::Accepted, dialog->UserName(), dialog->Password());

@@ -16,7 +16,7 @@ class CAuthPromptFactory : public QObject, public ILoginPromptFactory
     Q_OBJECT
 public:
     // The window the prompts belong to, and the accounts they pick from.
-    void SetParentWindow(QWidget *window) { m_pParent = window; }
+    void SetParentWindow(QWidget *window) { m_parent = window; }
     void SetAccounts(CAccountStore *accounts, std::function<void()> save);
 
     // ILoginPromptFactory
@@ -28,7 +28,7 @@ signals:
     void promptOpened(QDialog *prompt);
 
 private:
-    QPointer<QWidget> m_pParent;
+    QPointer<QWidget> m_parent;
     CAccountStore *m_pAccounts = nullptr;
     std::function<void()> m_saveAccounts;
 };

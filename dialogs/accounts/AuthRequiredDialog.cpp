@@ -12,8 +12,18 @@
 #include <QVBoxLayout>
 
 namespace {
-enum : unsigned int { IDC_CAPTION = 0, IDOK = 1, IDCANCEL = 2, IDC_PICK = 245, IDC_SAVE = 246, IDS_INTRO = 1300,
-                      IDS_SITE = 1301, IDS_URL = 1302, IDS_USER = 1303, IDS_PASSWORD = 1304 };
+enum : unsigned int {
+    IDC_CAPTION = 0,
+    IDOK = 1,
+    IDCANCEL = 2,
+    IDC_PICK = 245,
+    IDC_SAVE = 246,
+    IDS_INTRO = 1300,
+    IDS_SITE = 1301,
+    IDS_URL = 1302,
+    IDS_USER = 1303,
+    IDS_PASSWORD = 1304
+};
 
 QString Text(unsigned int id)
 {
@@ -24,7 +34,10 @@ QString Text(unsigned int id)
 CAuthRequiredDialog::CAuthRequiredDialog(const QString &site, const QString &url, const QString &user,
                                          const QString &password, CAccountStore *accounts,
                                          std::function<void()> saveAccounts, QWidget *parent)
-    : QDialog(parent), m_strSite(site), m_pAccounts(accounts), m_saveAccounts(std::move(saveAccounts))
+    : QDialog(parent)
+    , m_strSite(site)
+    , m_pAccounts(accounts)
+    , m_saveAccounts(std::move(saveAccounts))
 {
     setWindowTitle(Text(IDC_CAPTION));
     auto *icon = new QLabel(this);

@@ -18,7 +18,8 @@ public:
 
     // accounts may be null (no pick or save buttons work then).
     CAuthRequiredDialog(const QString &site, const QString &url, const QString &user, const QString &password,
-                        CAccountStore *accounts, std::function<void()> saveAccounts, QWidget *parent = nullptr);
+                        CAccountStore *accounts, std::function<void()> saveAccounts,
+                        QWidget *parent = nullptr);
 
     QString UserName() const;
     QString Password() const;

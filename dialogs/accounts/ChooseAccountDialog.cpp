@@ -15,7 +15,14 @@
 #include <QVBoxLayout>
 
 namespace {
-enum : unsigned int { IDC_CAPTION = 0, IDOK = 1, IDCANCEL = 2, IDC_EDIT = 1004, IDC_ADD = 1007, IDC_DELETE = 1008 };
+enum : unsigned int {
+    IDC_CAPTION = 0,
+    IDOK = 1,
+    IDCANCEL = 2,
+    IDC_EDIT = 1004,
+    IDC_ADD = 1007,
+    IDC_DELETE = 1008
+};
 constexpr uint32_t kTextExists = 141;
 constexpr uint32_t kTextAccountsCaption = 142;
 const QString kHiddenPassword = QStringLiteral("********");
@@ -26,20 +33,23 @@ QString Text(unsigned int id)
 }
 } // namespace
 
-CChooseAccountDialog::CChooseAccountDialog(CAccountStore &accounts, std::function<void()> save, QWidget *parent)
-    : QDialog(parent), m_accounts(accounts), m_save(std::move(save))
+CChooseAccountDialog::CChooseAccountDialog(CAccountStore &accounts, std::function<void()> save,
+                                           QWidget *parent)
+    : QDialog(parent)
+    , m_accounts(accounts)
+    , m_save(std::move(save))
 {
     setWindowTitle(Text(IDC_CAPTION));
-    m_pList = new QTreeWidget(this);
-    m_pList->setRootIsDecorated(false);
-    m_pList->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_pList->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_pList->setHeaderLabels({CLanguageText::Load(202), CLanguageText::Load(203), CLanguageText::Load(204)});
-    m_pList->header()->setSectionsMovable(true);
-    m_pList->setColumnWidth(0, 184);
-    m_pList->setColumnWidth(1, 140);
-    m_pList->setColumnWidth(2, 80);
-    m_pList->setMinimumSize(420, 200);
+    m_list = new QTreeWidget(this);
+    m_list->setRootIsDecorated(false);
+    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setHeaderLabels({CLanguageText::Load(202), CLanguageText::Load(203), CLanguageText::Load(204)});
+    m_list->header()->setSectionsMovable(true);
+    m_list->setColumnWidth(0, 184);
+    m_list->setColumnWidth(1, 140);
+    m_list->setColumnWidth(2, 80);
+    m_list->setMinimumSize(420, 200);
 
     auto *add = new QPushButton(Text(IDC_ADD), this);
     m_pEdit = new QPushButton(Text(IDC_EDIT), this);
@@ -50,7 +60,7 @@ CChooseAccountDialog::CChooseAccountDialog(CAccountStore &accounts, std::functio
     side->addWidget(m_pDelete);
     side->addStretch();
     auto *top = new QHBoxLayout;
-    top->addWidget(m_pList, 1);
+    top->addWidget(m_list, 1);
     top->addLayout(side);
     auto *buttons = new QDialogButtonBox(this);
     m_pOk = buttons->addButton(Text(IDOK), QDialogButtonBox::AcceptRole);
@@ -64,33 +74,31 @@ CChooseAccountDialog::CChooseAccountDialog(CAccountStore &accounts, std::functio
     connect(add, &QPushButton::clicked, this, [this] { OnAdd(); });
     connect(m_pEdit, &QPushButton::clicked, this, [this] { OnEdit(); });
     connect(m_pDelete, &QPushButton::clicked, this, [this] { OnDelete(); });
-    connect(m_pList, &QTreeWidget::itemSelectionChanged, this, [this] { OnSelectionChanged(); });
-    connect(m_pList, &QTreeWidget::itemDoubleClicked, this, [this] {
-        accept();
-    });
+    connect(m_list, &QTreeWidget::itemSelectionChanged, this, [this] { OnSelectionChanged(); });
+    connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this] { accept(); });
     Fill();
 }
 
 void CChooseAccountDialog::SetProposal(const QString &site, const QString &user, const QString &password)
 {
-    m_bProposal = true;
+    m_proposal = true;
     m_strProposedSite = site;
     m_strProposedUser = user;
-    m_strProposedPassword = password;
+    m_proposedPassword = password;
 }
 
 void CChooseAccountDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    if (m_bProposal && !m_bProposalShown) {
-        m_bProposalShown = true;
+    if (m_proposal && !m_proposalShown) {
+        m_proposalShown = true;
         QTimer::singleShot(50, this, [this] { OnAdd(); });
     }
 }
 
 void CChooseAccountDialog::Fill()
 {
-    m_pList->clear();
+    m_list->clear();
     m_passwords.clear();
     for (int i = 0; i < m_accounts.GetCount(); ++i) {
         const ACCOUNT account = m_accounts.GetAt(i);
@@ -104,12 +112,12 @@ void CChooseAccountDialog::Fill()
 
 void CChooseAccountDialog::AddRow(const QString &site, const QString &user)
 {
-    new QTreeWidgetItem(m_pList, {site, user, kHiddenPassword});
+    new QTreeWidgetItem(m_list, {site, user, kHiddenPassword});
 }
 
 void CChooseAccountDialog::OnSelectionChanged()
 {
-    const bool selected = m_pList->currentItem() && m_pList->currentItem()->isSelected();
+    const bool selected = m_list->currentItem() && m_list->currentItem()->isSelected();
     m_pOk->setEnabled(selected);
     m_pEdit->setEnabled(selected);
     m_pDelete->setEnabled(selected);
@@ -130,9 +138,9 @@ bool CChooseAccountDialog::RunEditor(bool editing, QString &site, QString &user,
 
 void CChooseAccountDialog::OnAdd()
 {
-    QString site = m_bProposal ? m_strProposedSite : QString();
-    QString user = m_bProposal ? m_strProposedUser : QString();
-    QString password = m_bProposal ? m_strProposedPassword : QString();
+    QString site = m_proposal ? m_strProposedSite : QString();
+    QString user = m_proposal ? m_strProposedUser : QString();
+    QString password = m_proposal ? m_proposedPassword : QString();
     for (;;) {
         if (!RunEditor(false, site, user, password))
             return;
@@ -144,14 +152,14 @@ void CChooseAccountDialog::OnAdd()
     const QString key = CAccountStore::LowerSite(site);
     AddRow(key, user);
     m_passwords.insert(key, password);
-    m_accounts.Add(ACCOUNT{key, user, password});
+    m_accounts.Add(ACCOUNT {key, user, password});
     if (m_save)
         m_save();
 }
 
 void CChooseAccountDialog::OnEdit()
 {
-    QTreeWidgetItem *item = m_pList->currentItem();
+    QTreeWidgetItem *item = m_list->currentItem();
     if (!item)
         return;
     QString oldSite = item->text(0);
@@ -171,7 +179,7 @@ void CChooseAccountDialog::OnEdit()
     m_passwords.insert(key, password);
     item->setText(0, key);
     item->setText(1, user);
-    ACCOUNT account{key, user, password};
+    ACCOUNT account {key, user, password};
     if (!m_accounts.Modify(oldSite, account))
         m_accounts.Add(account);
     if (m_save)
@@ -183,40 +191,41 @@ void CChooseAccountDialog::ShowSiteTaken()
     if (m_notice)
         m_notice();
     else
-        QMessageBox::warning(this, CLanguageText::Load(kTextAccountsCaption), CLanguageText::Load(kTextExists));
+        QMessageBox::warning(this, CLanguageText::Load(kTextAccountsCaption),
+                             CLanguageText::Load(kTextExists));
 }
 
 void CChooseAccountDialog::OnDelete()
 {
-    QTreeWidgetItem *item = m_pList->currentItem();
+    QTreeWidgetItem *item = m_list->currentItem();
     if (!item)
         return;
-    const int row = m_pList->indexOfTopLevelItem(item);
+    const int row = m_list->indexOfTopLevelItem(item);
     QString site = item->text(0);
     m_passwords.remove(site);
     m_accounts.Remove(site);
     delete item;
     if (m_save)
         m_save();
-    const int count = m_pList->topLevelItemCount();
+    const int count = m_list->topLevelItemCount();
     if (count > 0) {
-        QTreeWidgetItem *next = m_pList->topLevelItem(std::max(0, row - 1));
-        m_pList->setCurrentItem(next);
+        QTreeWidgetItem *next = m_list->topLevelItem(std::max(0, row - 1));
+        m_list->setCurrentItem(next);
         next->setSelected(true);
     } else {
-        m_pList->setCurrentItem(nullptr);
+        m_list->setCurrentItem(nullptr);
     }
     OnSelectionChanged();
 }
 
 void CChooseAccountDialog::accept()
 {
-    QTreeWidgetItem *item = m_pList->currentItem();
+    QTreeWidgetItem *item = m_list->currentItem();
     if (!item || !item->isSelected())
         return;
-    m_strChosenUser = item->text(1);
-    m_strChosenPassword = m_passwords.value(item->text(0));
-    if (m_strChosenUser.isEmpty())
+    m_chosenUser = item->text(1);
+    m_chosenPassword = m_passwords.value(item->text(0));
+    if (m_chosenUser.isEmpty())
         return;
     QDialog::accept();
 }

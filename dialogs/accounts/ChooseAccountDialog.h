@@ -30,13 +30,13 @@ public:
     // on a site that another account has).
     void SetNotice(std::function<void()> notice) { m_notice = std::move(notice); }
 
-    QString ChosenUserName() const { return m_strChosenUser; }
-    QString ChosenPassword() const { return m_strChosenPassword; }
+    QString ChosenUserName() const { return m_chosenUser; }
+    QString ChosenPassword() const { return m_chosenPassword; }
 
     void OnAdd();
     void OnEdit();
     void OnDelete();
-    QTreeWidget *List() const { return m_pList; }
+    QTreeWidget *List() const { return m_list; }
     QPushButton *OkButton() const { return m_pOk; }
     QPushButton *EditButton() const { return m_pEdit; }
     QPushButton *DeleteButton() const { return m_pDelete; }
@@ -59,11 +59,11 @@ private:
     EDITOR m_editor;
     std::function<void()> m_notice;
     QMap<QString, QString> m_passwords;
-    bool m_bProposal = false;
-    bool m_bProposalShown = false;
-    QString m_strProposedSite, m_strProposedUser, m_strProposedPassword;
-    QString m_strChosenUser, m_strChosenPassword;
-    QTreeWidget *m_pList = nullptr;
+    bool m_proposal = false;
+    bool m_proposalShown = false;
+    QString m_strProposedSite, m_strProposedUser, m_proposedPassword;
+    QString m_chosenUser, m_chosenPassword;
+    QTreeWidget *m_list = nullptr;
     QPushButton *m_pOk = nullptr;
     QPushButton *m_pEdit = nullptr;
     QPushButton *m_pDelete = nullptr;

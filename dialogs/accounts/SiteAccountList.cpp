@@ -3,7 +3,8 @@
 #include "store/AccountStore.h"
 
 CSiteAccountList::CSiteAccountList(CAccountStore &store, std::function<void()> save)
-    : m_store(store), m_save(std::move(save))
+    : m_store(store)
+    , m_save(std::move(save))
 {
 }
 

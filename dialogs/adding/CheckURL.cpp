@@ -44,7 +44,11 @@ QString HostOf(const QString &url)
 class CChecker
 {
 public:
-    explicit CChecker(CHECK_URL_PARAM &param) : m_param(param), m_url(param.input.strURL.trimmed()) {}
+    explicit CChecker(CHECK_URL_PARAM &param)
+        : m_param(param)
+        , m_url(param.input.strURL.trimmed())
+    {
+    }
 
     CHECK_URL_RESULT Run()
     {
@@ -136,7 +140,8 @@ private:
             if (m_opened.Code == PROTO_SERVER_FILENAME)
                 return ServerFileName();
         }
-        if (m_opened.Code != PROTO_OK && m_opened.Code != PROTO_CHUNKED && IsProtocolResultCode(m_opened.Code))
+        if (m_opened.Code != PROTO_OK && m_opened.Code != PROTO_CHUNKED
+            && IsProtocolResultCode(m_opened.Code))
             return End(CHECK_URL_RESULT::FAILED);
         if (!m_url.isEmpty()) {
             m_result.strURL = m_url;
@@ -193,7 +198,8 @@ private:
             m_result.strURL.clear();
             m_result.strFileName.clear();
             m_result.strSizeText.clear();
-            m_result.strStatus = how == CHECK_URL_RESULT::FAILED ? CLanguageText::Load(kTextFailed) : QString();
+            m_result.strStatus =
+                how == CHECK_URL_RESULT::FAILED ? CLanguageText::Load(kTextFailed) : QString();
             m_param.post(UM_CHECK_STATUS, m_result);
         }
         m_param.post(UM_CHECK_DONE, m_result);
@@ -231,14 +237,14 @@ void CHECK_URL_PARAM::Abort()
 {
     bAbort = true;
     std::lock_guard<std::mutex> guard(m_clientLock);
-    if (m_pClient)
-        m_pClient->Close();
+    if (m_client)
+        m_client->Close();
 }
 
 void CHECK_URL_PARAM::SetClient(CGenericProtocol *client)
 {
     std::lock_guard<std::mutex> guard(m_clientLock);
-    m_pClient = client;
+    m_client = client;
 }
 
 void CCheckTable::Add(uint32_t threadId, std::shared_ptr<CHECK_URL_PARAM> param)
@@ -287,7 +293,7 @@ CHECK_URL_RESULT RunCheckURL(CHECK_URL_PARAM &param)
 
 uint32_t StartCheckURLThread(std::shared_ptr<CHECK_URL_PARAM> param)
 {
-    auto *start = new THREAD_START{param};
+    auto *start = new THREAD_START {param};
     const uint32_t id = ThreadLib::CreateThread(&CheckURLThreadFunc, start);
     if (id == 0) {
         delete start;

@@ -29,9 +29,9 @@ struct CHECK_URL_RESULT
     enum : int { RUNNING = -1, FINISHED = 0, FAILED = 1, ABORTED = 2 };
     int nEnd = RUNNING;
     QString strStatus;
-    QString strSizeText;    // empty: unchanged
-    QString strURL;         // empty: unchanged
-    QString strFileName;    // empty: unchanged
+    QString strSizeText; // empty: unchanged
+    QString strURL;      // empty: unchanged
+    QString strFileName; // empty: unchanged
     bool bResumable = true;
 };
 
@@ -55,7 +55,7 @@ class CCheckTable;
 // owns what it touches.
 struct CHECK_URL_PARAM
 {
-    std::atomic<bool> bAbort{false};
+    std::atomic<bool> bAbort {false};
     CHECK_URL_INPUT input;
     // Called on the check thread; the page posts it to itself by window id.
     std::function<void(uint32_t message, const CHECK_URL_RESULT &result)> post;
@@ -73,7 +73,7 @@ struct CHECK_URL_PARAM
 
 private:
     std::mutex m_clientLock;
-    CGenericProtocol *m_pClient = nullptr;
+    CGenericProtocol *m_client = nullptr;
 };
 
 // The page's running checks by thread id, with the closing flag and the wait

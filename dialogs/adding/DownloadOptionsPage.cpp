@@ -25,7 +25,8 @@ constexpr unsigned int kFolderLabel = 1020, kPasswordHint = 1002, kStartTextBase
 } // namespace
 
 CDownloadOptionsPage::CDownloadOptionsPage(unsigned int nDialogID, QWidget *parent)
-    : QWidget(parent), m_nDialogID(nDialogID)
+    : QWidget(parent)
+    , m_dialogID(nDialogID)
 {
 }
 
@@ -33,7 +34,7 @@ QHBoxLayout *CDownloadOptionsPage::MakeStartRow(QButtonGroup *group)
 {
     auto *row = new QHBoxLayout;
     for (int option : {kStartNow, kAddOnly, kSchedule}) {
-        auto *radio = new QRadioButton(CLanguageText::LoadDialog(m_nDialogID, kStartTextBase + option), this);
+        auto *radio = new QRadioButton(CLanguageText::LoadDialog(m_dialogID, kStartTextBase + option), this);
         group->addButton(radio, option);
         row->addWidget(radio);
     }
@@ -45,7 +46,7 @@ void CDownloadOptionsPage::SetUpControls(const CONTROLS &controls, const CSettin
 {
     m_controls = controls;
     m_controls.pPassword->setEchoMode(QLineEdit::Password);
-    m_controls.pPassword->setPlaceholderText(CLanguageText::LoadDialog(m_nDialogID, kPasswordHint));
+    m_controls.pPassword->setPlaceholderText(CLanguageText::LoadDialog(m_dialogID, kPasswordHint));
     m_controls.pAccount->setVisible(false);
     m_controls.pConnections->setRange(1, 10);
     m_controls.pConnections->setValue(
@@ -58,7 +59,8 @@ void CDownloadOptionsPage::SetUpControls(const CONTROLS &controls, const CSettin
         m_controls.pPriority->addItem(dialog_resources::Icon(kPriorityIcons[i]),
                                       CLanguageText::Load(kPriorityText) + QStringLiteral(" %1").arg(i + 1));
     }
-    m_controls.pPriority->addItem(dialog_resources::Icon(kPriorityIcons[5]), CLanguageText::Load(kNotSetText));
+    m_controls.pPriority->addItem(dialog_resources::Icon(kPriorityIcons[5]),
+                                  CLanguageText::Load(kNotSetText));
     const uint32_t priority = settings.GetDownload().DefaultPriority;
     m_controls.pPriority->setCurrentIndex(priority <= 5 ? int(priority) : 5);
     m_controls.pFolder->setText(settings.GetCompletion().DownloadDir);
@@ -126,8 +128,9 @@ void CDownloadOptionsPage::OnLoginCheck()
 
 void CDownloadOptionsPage::OnBrowse()
 {
-    const QString folder = QFileDialog::getExistingDirectory(this, CLanguageText::LoadDialog(m_nDialogID, kFolderLabel),
-                                                             m_controls.pFolder->text());
+    const QString folder =
+        QFileDialog::getExistingDirectory(this, CLanguageText::LoadDialog(m_dialogID, kFolderLabel),
+                                          m_controls.pFolder->text());
     if (!folder.isEmpty())
         m_controls.pFolder->setText(folder);
 }

@@ -73,7 +73,7 @@ private:
     void OnBrowse();
     void OnChooseAccount();
 
-    unsigned int m_nDialogID;
+    unsigned int m_dialogID;
     CONTROLS m_controls;
     CAccountStore *m_pAccounts = nullptr;
     std::function<void()> m_saveAccounts;

@@ -47,7 +47,10 @@ MULTI_URL_ROW RowFor(QStringView piece)
 class CMultiURLListModel : public QAbstractTableModel
 {
 public:
-    explicit CMultiURLListModel(QObject *parent) : QAbstractTableModel(parent) {}
+    explicit CMultiURLListModel(QObject *parent)
+        : QAbstractTableModel(parent)
+    {
+    }
 
     void SetRows(std::vector<MULTI_URL_ROW> rows)
     {
@@ -61,7 +64,10 @@ public:
     {
         return parent.isValid() ? 0 : int(m_rows.size());
     }
-    int columnCount(const QModelIndex &parent = QModelIndex()) const override { return parent.isValid() ? 0 : 2; }
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : 2;
+    }
     QVariant data(const QModelIndex &index, int role) const override
     {
         if (!index.isValid() || size_t(index.row()) >= m_rows.size())
@@ -98,8 +104,12 @@ private:
 };
 
 CMultiURLDialog::CMultiURLDialog(CSettings &settings, QWidget *parent)
-    : QDialog(parent), m_settings(settings), m_model(new CMultiURLListModel(this)), m_list(new QTableView(this)),
-      m_customize(new QCheckBox(Text(1027), this)), m_start(new QButtonGroup(this))
+    : QDialog(parent)
+    , m_settings(settings)
+    , m_model(new CMultiURLListModel(this))
+    , m_list(new QTableView(this))
+    , m_customize(new QCheckBox(Text(1027), this))
+    , m_start(new QButtonGroup(this))
 {
     setWindowTitle(Text(0));
     auto *heading = new QLabel(Text(1126), this);

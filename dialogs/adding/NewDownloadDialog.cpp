@@ -1,8 +1,8 @@
 #include "dialogs/adding/NewDownloadDialog.h"
 
 #include "core/QNDownloadDoc.h"
-#include "dialogs/common/DialogTexts.h"
 #include "dialogs/adding/TabNewSettings.h"
+#include "dialogs/common/DialogTexts.h"
 #include "store/AccountPersistence.h"
 #include "store/DownloadItem.h"
 #include "store/Settings.h"
@@ -21,8 +21,15 @@
 
 namespace {
 
-enum : unsigned int { IDC_CAPTION = 0, IDOK = 1, IDCANCEL = 2, IDC_HEADING = 1126, IDC_SUBHEADING = 1125, IDC_ON_START_DL = 1093,
-                      IDC_AUTO_CATEGORIZE = 1241 };
+enum : unsigned int {
+    IDC_CAPTION = 0,
+    IDOK = 1,
+    IDCANCEL = 2,
+    IDC_HEADING = 1126,
+    IDC_SUBHEADING = 1125,
+    IDC_ON_START_DL = 1093,
+    IDC_AUTO_CATEGORIZE = 1241
+};
 constexpr uint32_t kTextBadURL = 269;
 constexpr uint32_t kTextNoName = 199;
 
@@ -40,7 +47,8 @@ void Warn(QWidget *parent, uint32_t textId)
 
 CNewDownloadDialog::CNewDownloadDialog(CSettings &settings, ICategoryFolderSource &categories,
                                        IPageResolver *resolver, QWidget *parent)
-    : QDialog(parent), m_settings(settings)
+    : QDialog(parent)
+    , m_settings(settings)
 {
     setWindowTitle(Text(IDC_CAPTION));
     auto *heading = new QLabel(Text(IDC_HEADING), this);
@@ -52,11 +60,11 @@ CNewDownloadDialog::CNewDownloadDialog(CSettings &settings, ICategoryFolderSourc
     subheading->setWordWrap(true);
 
     m_pTabs = new QTabWidget(this);
-    m_pSettingsPage = new CTabNewSettings(settings, categories, resolver, m_pTabs);
-    m_pTabs->addTab(m_pSettingsPage, m_pSettingsPage->windowTitle());
+    m_settingsPage = new CTabNewSettings(settings, categories, resolver, m_pTabs);
+    m_pTabs->addTab(m_settingsPage, m_settingsPage->windowTitle());
 
-    m_pOnStartDL = new QCheckBox(Text(IDC_ON_START_DL), this);
-    m_pAutoCategorize = new QCheckBox(Text(IDC_AUTO_CATEGORIZE), this);
+    m_onStartDL = new QCheckBox(Text(IDC_ON_START_DL), this);
+    m_autoCategorize = new QCheckBox(Text(IDC_AUTO_CATEGORIZE), this);
     auto *buttons = new QDialogButtonBox(this);
     m_pOk = buttons->addButton(Text(IDOK), QDialogButtonBox::AcceptRole);
     auto *cancel = buttons->addButton(Text(IDCANCEL), QDialogButtonBox::RejectRole);
@@ -65,19 +73,17 @@ CNewDownloadDialog::CNewDownloadDialog(CSettings &settings, ICategoryFolderSourc
     cancel->setAutoDefault(false);
     connect(buttons, &QDialogButtonBox::accepted, this, &CNewDownloadDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &CNewDownloadDialog::reject);
-    connect(m_pAutoCategorize, &QCheckBox::toggled, m_pSettingsPage, [this](bool on) {
-        m_pSettingsPage->SetAutoCategorize(on);
-    });
-    connect(m_pSettingsPage, &CTabNewSettings::checkRunning, m_pOk, [this](bool running) {
-        m_pOk->setEnabled(!running);
-    });
+    connect(m_autoCategorize, &QCheckBox::toggled, m_settingsPage,
+            [this](bool on) { m_settingsPage->SetAutoCategorize(on); });
+    connect(m_settingsPage, &CTabNewSettings::checkRunning, m_pOk,
+            [this](bool running) { m_pOk->setEnabled(!running); });
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(heading);
     layout->addWidget(subheading);
     layout->addWidget(m_pTabs, 1);
-    layout->addWidget(m_pOnStartDL);
-    layout->addWidget(m_pAutoCategorize);
+    layout->addWidget(m_onStartDL);
+    layout->addWidget(m_autoCategorize);
     layout->addWidget(buttons);
 }
 
@@ -107,10 +113,10 @@ void CNewDownloadDialog::Init()
 {
     m_bInitialised = true;
     const DOWNLOAD_OPTIONS download = m_settings.GetDownload();
-    m_pOnStartDL->setChecked(download.OnStartDL != 0);
-    m_pAutoCategorize->setChecked(download.AutoCategorize != 0);
-    m_pSettingsPage->Init(m_values, download.AutoCategorize != 0);
-    m_pSettingsPage->URLEdit()->setFocus();
+    m_onStartDL->setChecked(download.OnStartDL != 0);
+    m_autoCategorize->setChecked(download.AutoCategorize != 0);
+    m_settingsPage->Init(m_values, download.AutoCategorize != 0);
+    m_settingsPage->URLEdit()->setFocus();
 }
 
 void CNewDownloadDialog::keyPressEvent(QKeyEvent *event)
@@ -124,9 +130,9 @@ void CNewDownloadDialog::keyPressEvent(QKeyEvent *event)
 
 void CNewDownloadDialog::accept()
 {
-    if (m_pSettingsPage->IsChecking())
+    if (m_settingsPage->IsChecking())
         return;
-    NEW_DOWNLOAD_VALUES values = m_pSettingsPage->Values();
+    NEW_DOWNLOAD_VALUES values = m_settingsPage->Values();
     // The address must begin with a scheme the engine downloads; one merely
     // holding it somewhere ("javascript:... http://...") is refused.
     if (!IsDownloadURL(values.strURL.trimmed())) {
@@ -139,8 +145,8 @@ void CNewDownloadDialog::accept()
     }
     DOWNLOAD_OPTIONS download = m_settings.GetDownload();
     download.StartSetting = values.nStartSetting;
-    download.OnStartDL = m_pOnStartDL->isChecked() ? 1 : 0;
-    download.AutoCategorize = m_pAutoCategorize->isChecked() ? 1 : 0;
+    download.OnStartDL = m_onStartDL->isChecked() ? 1 : 0;
+    download.AutoCategorize = m_autoCategorize->isChecked() ? 1 : 0;
     m_settings.SetDownload(download);
     m_settings.Save();
     m_values = values;
@@ -149,6 +155,6 @@ void CNewDownloadDialog::accept()
 
 void CNewDownloadDialog::reject()
 {
-    m_pSettingsPage->CloseChecks();
+    m_settingsPage->CloseChecks();
     QDialog::reject();
 }

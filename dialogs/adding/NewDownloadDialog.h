@@ -32,7 +32,7 @@ public:
     // After OK: the values to build the download from.
     const NEW_DOWNLOAD_VALUES &Values() const { return m_values; }
 
-    CTabNewSettings *SettingsPage() const { return m_pSettingsPage; }
+    CTabNewSettings *SettingsPage() const { return m_settingsPage; }
     QPushButton *OkButton() const { return m_pOk; }
 
     // Runs the dialog over the values with the document's settings, category
@@ -55,8 +55,8 @@ private:
     NEW_DOWNLOAD_VALUES m_values;
     bool m_bInitialised = false;
     QTabWidget *m_pTabs = nullptr;
-    CTabNewSettings *m_pSettingsPage = nullptr;
-    QCheckBox *m_pOnStartDL = nullptr;
-    QCheckBox *m_pAutoCategorize = nullptr;
+    CTabNewSettings *m_settingsPage = nullptr;
+    QCheckBox *m_onStartDL = nullptr;
+    QCheckBox *m_autoCategorize = nullptr;
     QPushButton *m_pOk = nullptr;
 };

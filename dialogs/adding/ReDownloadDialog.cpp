@@ -20,7 +20,9 @@ QString Text(unsigned int id)
 }
 } // namespace
 
-CReDownloadDialog::CReDownloadDialog(CSettings &settings, QWidget *parent) : QDialog(parent), m_settings(settings)
+CReDownloadDialog::CReDownloadDialog(CSettings &settings, QWidget *parent)
+    : QDialog(parent)
+    , m_settings(settings)
 {
     setWindowTitle(Text(IDC_CAPTION));
     auto *icon = new QLabel(this);
@@ -28,26 +30,26 @@ CReDownloadDialog::CReDownloadDialog(CSettings &settings, QWidget *parent) : QDi
     auto *question = new QLabel(Text(IDS_QUESTION), this);
     question->setWordWrap(true);
     question->setMinimumWidth(320);
-    m_pDoNotAsk = new QCheckBox(Text(IDC_DO_NOT_ASK), this);
+    m_doNotAsk = new QCheckBox(Text(IDC_DO_NOT_ASK), this);
     auto *buttons = new QDialogButtonBox(this);
     m_pDelete = buttons->addButton(Text(IDOK), QDialogButtonBox::AcceptRole);
-    m_pKeep = buttons->addButton(Text(IDC_KEEP), QDialogButtonBox::RejectRole);
+    m_keep = buttons->addButton(Text(IDC_KEEP), QDialogButtonBox::RejectRole);
     m_pDelete->setDefault(true);
     connect(m_pDelete, &QPushButton::clicked, this, [this] { Answer(true); });
-    connect(m_pKeep, &QPushButton::clicked, this, [this] { Answer(false); });
+    connect(m_keep, &QPushButton::clicked, this, [this] { Answer(false); });
 
     auto *head = new QHBoxLayout;
     head->addWidget(icon, 0, Qt::AlignTop);
     head->addWidget(question, 1);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(head);
-    layout->addWidget(m_pDoNotAsk);
+    layout->addWidget(m_doNotAsk);
     layout->addWidget(buttons);
 }
 
 void CReDownloadDialog::Answer(bool deleteOriginal)
 {
-    const uint32_t ask = m_pDoNotAsk->isChecked() ? 0 : 1;
+    const uint32_t ask = m_doNotAsk->isChecked() ? 0 : 1;
     DOWNLOAD_OPTIONS download = m_settings.GetDownload();
     if (ask != download.ReDownload) {
         download.ReDownload = ask;

@@ -19,15 +19,15 @@ public:
 
     explicit CReDownloadDialog(CSettings &settings, QWidget *parent = nullptr);
 
-    QCheckBox *DoNotAskCheck() const { return m_pDoNotAsk; }
+    QCheckBox *DoNotAskCheck() const { return m_doNotAsk; }
     QPushButton *DeleteButton() const { return m_pDelete; }
-    QPushButton *KeepButton() const { return m_pKeep; }
+    QPushButton *KeepButton() const { return m_keep; }
 
 private:
     void Answer(bool deleteOriginal);
 
     CSettings &m_settings;
-    QCheckBox *m_pDoNotAsk = nullptr;
+    QCheckBox *m_doNotAsk = nullptr;
     QPushButton *m_pDelete = nullptr;
-    QPushButton *m_pKeep = nullptr;
+    QPushButton *m_keep = nullptr;
 };

@@ -3,8 +3,8 @@
 #include "core/DownloadAdder.h"
 #include "core/PostedMessage.h"
 #include "dialogs/accounts/ChooseAccountDialog.h"
-#include "dialogs/categories/CategoryEditing.h"
 #include "dialogs/adding/CheckURL.h"
+#include "dialogs/categories/CategoryEditing.h"
 #include "dialogs/common/DialogTexts.h"
 #include "engine/net/ProxySettings.h"
 #include "store/DownloadStore.h"
@@ -33,11 +33,24 @@ namespace {
 
 // Controls of the page (ids of its texts in the language files).
 enum : unsigned int {
-    IDC_LOGIN = 1027, IDC_ACCOUNT = 1004, IDC_CHECK = 1237,
-    IDC_START_NOW = 2037, IDC_ADD_ONLY = 2038, IDC_SCHEDULE = 2039,
-    IDS_URL = 1300, IDS_FILE_NAME = 1301, IDS_FOLDER = 1302, IDS_CATEGORY = 1303, IDS_COMMENT = 1304,
-    IDS_CONNECTIONS = 1305, IDS_PRIORITY = 1306, IDS_SIZE = 1307, IDS_USER = 1308, IDS_PASSWORD = 1309,
-    IDS_START_GROUP = 1310, IDS_LOGIN_GROUP = 1311,
+    IDC_LOGIN = 1027,
+    IDC_ACCOUNT = 1004,
+    IDC_CHECK = 1237,
+    IDC_START_NOW = 2037,
+    IDC_ADD_ONLY = 2038,
+    IDC_SCHEDULE = 2039,
+    IDS_URL = 1300,
+    IDS_FILE_NAME = 1301,
+    IDS_FOLDER = 1302,
+    IDS_CATEGORY = 1303,
+    IDS_COMMENT = 1304,
+    IDS_CONNECTIONS = 1305,
+    IDS_PRIORITY = 1306,
+    IDS_SIZE = 1307,
+    IDS_USER = 1308,
+    IDS_PASSWORD = 1309,
+    IDS_START_GROUP = 1310,
+    IDS_LOGIN_GROUP = 1311,
 };
 constexpr uint32_t kTextUnknownSize = 236;
 constexpr uint32_t kTextPriority = 153;
@@ -53,16 +66,20 @@ QString Text(unsigned int id)
 QIcon FileTypeIcon(const QString &name)
 {
     const QMimeType type = QMimeDatabase().mimeTypeForFile(name, QMimeDatabase::MatchExtension);
-    return QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName(),
-                                                              QIcon::fromTheme(QStringLiteral("text-x-generic"))));
+    return QIcon::fromTheme(type.iconName(),
+                            QIcon::fromTheme(type.genericIconName(),
+                                             QIcon::fromTheme(QStringLiteral("text-x-generic"))));
 }
 
 } // namespace
 
-CTabNewSettings::CTabNewSettings(CSettings &settings, ICategoryFolderSource &categories, IPageResolver *resolver,
-                                 QWidget *parent)
-    : QWidget(parent), m_settings(settings), m_categories(categories), m_pResolver(resolver),
-      m_checks(std::make_shared<CCheckTable>())
+CTabNewSettings::CTabNewSettings(CSettings &settings, ICategoryFolderSource &categories,
+                                 IPageResolver *resolver, QWidget *parent)
+    : QWidget(parent)
+    , m_settings(settings)
+    , m_categories(categories)
+    , m_resolver(resolver)
+    , m_checks(std::make_shared<CCheckTable>())
 {
     setWindowTitle(CLanguageText::Load(185));
     BuildLayout();
@@ -83,18 +100,18 @@ void CTabNewSettings::BuildLayout()
         l->setBuddy(buddy);
         return l;
     };
-    m_pURL = new QLineEdit(this);
+    m_uRL = new QLineEdit(this);
     m_pCheck = new QPushButton(Text(IDC_CHECK), this);
-    grid->addWidget(label(IDS_URL, m_pURL), row, 0);
-    grid->addWidget(m_pURL, row, 1, 1, 3);
+    grid->addWidget(label(IDS_URL, m_uRL), row, 0);
+    grid->addWidget(m_uRL, row, 1, 1, 3);
     grid->addWidget(m_pCheck, row++, 4);
 
-    m_pFileName = new QLineEdit(this);
-    m_pFileIcon = new QLabel(this);
-    m_pFileIcon->setFixedSize(20, 20);
-    grid->addWidget(label(IDS_FILE_NAME, m_pFileName), row, 0);
-    grid->addWidget(m_pFileName, row, 1, 1, 3);
-    grid->addWidget(m_pFileIcon, row++, 4, Qt::AlignCenter);
+    m_fileName = new QLineEdit(this);
+    m_fileIcon = new QLabel(this);
+    m_fileIcon->setFixedSize(20, 20);
+    grid->addWidget(label(IDS_FILE_NAME, m_fileName), row, 0);
+    grid->addWidget(m_fileName, row, 1, 1, 3);
+    grid->addWidget(m_fileIcon, row++, 4, Qt::AlignCenter);
 
     m_pFolder = new QLineEdit(this);
     auto *browse = new QToolButton(this);
@@ -103,46 +120,46 @@ void CTabNewSettings::BuildLayout()
     grid->addWidget(m_pFolder, row, 1, 1, 3);
     grid->addWidget(browse, row++, 4);
 
-    m_pCategory = new QComboBox(this);
-    m_pSize = new QLabel(this);
-    m_pCategoryMenu = new QToolButton(this);
-    m_pCategoryMenu->setIcon(LoadLanguageIcon(kCategoryIcons[0]));
-    m_pCategoryMenu->setText(QStringLiteral("..."));
+    m_category = new QComboBox(this);
+    m_size = new QLabel(this);
+    m_categoryMenu = new QToolButton(this);
+    m_categoryMenu->setIcon(LoadLanguageIcon(kCategoryIcons[0]));
+    m_categoryMenu->setText(QStringLiteral("..."));
     auto *category = new QHBoxLayout;
-    category->addWidget(m_pCategory, 1);
-    category->addWidget(m_pCategoryMenu);
-    grid->addWidget(label(IDS_CATEGORY, m_pCategory), row, 0);
+    category->addWidget(m_category, 1);
+    category->addWidget(m_categoryMenu);
+    grid->addWidget(label(IDS_CATEGORY, m_category), row, 0);
     grid->addLayout(category, row, 1);
     grid->addWidget(new QLabel(Text(IDS_SIZE), this), row, 2, Qt::AlignRight);
-    grid->addWidget(m_pSize, row++, 3, 1, 2);
+    grid->addWidget(m_size, row++, 3, 1, 2);
 
-    m_pConnections = new QSpinBox(this);
-    m_pConnections->setRange(1, 10);
-    m_pPriority = new QComboBox(this);
-    grid->addWidget(label(IDS_CONNECTIONS, m_pConnections), row, 0);
-    grid->addWidget(m_pConnections, row, 1, Qt::AlignLeft);
-    grid->addWidget(label(IDS_PRIORITY, m_pPriority), row, 2, Qt::AlignRight);
-    grid->addWidget(m_pPriority, row++, 3, 1, 2);
+    m_connections = new QSpinBox(this);
+    m_connections->setRange(1, 10);
+    m_priority = new QComboBox(this);
+    grid->addWidget(label(IDS_CONNECTIONS, m_connections), row, 0);
+    grid->addWidget(m_connections, row, 1, Qt::AlignLeft);
+    grid->addWidget(label(IDS_PRIORITY, m_priority), row, 2, Qt::AlignRight);
+    grid->addWidget(m_priority, row++, 3, 1, 2);
     for (int i = 0; i < 5; ++i)
-        m_pPriority->addItem(LoadLanguageIcon(kPriorityIcons + i),
-                             CLanguageText::Load(kTextPriority) + QStringLiteral(" %1").arg(i + 1));
-    m_pPriority->addItem(LoadLanguageIcon(kPriorityIcons + 5), CLanguageText::Load(kTextNoPriority));
+        m_priority->addItem(LoadLanguageIcon(kPriorityIcons + i),
+                            CLanguageText::Load(kTextPriority) + QStringLiteral(" %1").arg(i + 1));
+    m_priority->addItem(LoadLanguageIcon(kPriorityIcons + 5), CLanguageText::Load(kTextNoPriority));
 
-    m_pComment = new QLineEdit(this);
-    grid->addWidget(label(IDS_COMMENT, m_pComment), row, 0);
-    grid->addWidget(m_pComment, row++, 1, 1, 4);
+    m_comment = new QLineEdit(this);
+    grid->addWidget(label(IDS_COMMENT, m_comment), row, 0);
+    grid->addWidget(m_comment, row++, 1, 1, 4);
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
 
     auto *loginBox = new QGroupBox(Text(IDS_LOGIN_GROUP), this);
     auto *loginGrid = new QGridLayout(loginBox);
-    m_pLogin = new QCheckBox(Text(IDC_LOGIN), loginBox);
+    m_login = new QCheckBox(Text(IDC_LOGIN), loginBox);
     m_pUser = new QLineEdit(loginBox);
     m_pPassword = new QLineEdit(loginBox);
     m_pPassword->setEchoMode(QLineEdit::Password);
-    m_pAccount = new QPushButton(Text(IDC_ACCOUNT), loginBox);
-    loginGrid->addWidget(m_pLogin, 0, 0, 1, 2);
-    loginGrid->addWidget(m_pAccount, 0, 3, Qt::AlignRight);
+    m_account = new QPushButton(Text(IDC_ACCOUNT), loginBox);
+    loginGrid->addWidget(m_login, 0, 0, 1, 2);
+    loginGrid->addWidget(m_account, 0, 3, Qt::AlignRight);
     loginGrid->addWidget(label(IDS_USER, m_pUser), 1, 0);
     loginGrid->addWidget(m_pUser, 1, 1);
     loginGrid->addWidget(label(IDS_PASSWORD, m_pPassword), 1, 2);
@@ -150,64 +167,66 @@ void CTabNewSettings::BuildLayout()
 
     auto *startBox = new QGroupBox(Text(IDS_START_GROUP), this);
     auto *startRow = new QHBoxLayout(startBox);
-    m_pStart = new QButtonGroup(this);
+    m_start = new QButtonGroup(this);
     for (unsigned int id : {IDC_START_NOW, IDC_ADD_ONLY, IDC_SCHEDULE}) {
         auto *radio = new QRadioButton(Text(id), startBox);
-        m_pStart->addButton(radio, int(id - IDC_START_NOW + 1));
+        m_start->addButton(radio, int(id - IDC_START_NOW + 1));
         startRow->addWidget(radio);
     }
     startRow->addStretch();
 
-    m_pStatus = new QLabel(this);
-    m_pStatus->setMinimumWidth(300);
+    m_status = new QLabel(this);
+    m_status->setMinimumWidth(300);
     auto *page = new QVBoxLayout(this);
     page->addLayout(grid);
     page->addWidget(loginBox);
     page->addWidget(startBox);
-    page->addWidget(m_pStatus);
+    page->addWidget(m_status);
     page->addStretch();
 
-    connect(m_pURL, &QLineEdit::textEdited, this, [this] { OnURLChanged(); });
-    connect(m_pFileName, &QLineEdit::textChanged, this, [this] { OnFileNameChanged(); });
-    connect(m_pLogin, &QCheckBox::toggled, this, [this] { ApplyLogin(); });
-    connect(m_pCategory, qOverload<int>(&QComboBox::activated), this, [this](int i) { OnCategorySelected(i); });
+    connect(m_uRL, &QLineEdit::textEdited, this, [this] { OnURLChanged(); });
+    connect(m_fileName, &QLineEdit::textChanged, this, [this] { OnFileNameChanged(); });
+    connect(m_login, &QCheckBox::toggled, this, [this] { ApplyLogin(); });
+    connect(m_category, qOverload<int>(&QComboBox::activated), this,
+            [this](int i) { OnCategorySelected(i); });
     connect(browse, &QToolButton::clicked, this, [this] { OnBrowse(); });
-    connect(m_pCategoryMenu, &QToolButton::clicked, this, [this] { OnCategoryMenu(); });
+    connect(m_categoryMenu, &QToolButton::clicked, this, [this] { OnCategoryMenu(); });
     SetCategoryStore(nullptr);
-    connect(m_pAccount, &QPushButton::clicked, this, [this] { OnAccount(); });
+    connect(m_account, &QPushButton::clicked, this, [this] { OnAccount(); });
     connect(m_pCheck, &QPushButton::clicked, this, [this] { StartCheckURL(); });
 }
 
 void CTabNewSettings::Init(const NEW_DOWNLOAD_VALUES &values, bool autoCategorize)
 {
     m_values = values;
-    m_bAutoCategorize = autoCategorize;
-    m_bFilling = true;
+    m_autoCategorize = autoCategorize;
+    m_filling = true;
     QString first;
     if (SplitPastedURLs(m_values.strURL, first)) {
         m_values.strURL = first.trimmed();
         GetFileNameFromURL(m_values.strURL, m_values.strFileName);
         MakeValidFileName(m_values.strFileName);
     }
-    m_pURL->setText(m_values.strURL);
-    m_pFileName->setText(m_values.strFileName);
-    GetFileNameFromURL(m_values.strURL.trimmed(), m_strDerivedName);
-    MakeValidFileName(m_strDerivedName);
-    m_pSize->setText(CLanguageText::Load(kTextUnknownSize));
-    m_pConnections->setValue(int(m_values.nConnections ? m_values.nConnections
-                                                       : m_settings.GetConnection().ConcurrentConnections));
+    m_uRL->setText(m_values.strURL);
+    m_fileName->setText(m_values.strFileName);
+    GetFileNameFromURL(m_values.strURL.trimmed(), m_derivedName);
+    MakeValidFileName(m_derivedName);
+    m_size->setText(CLanguageText::Load(kTextUnknownSize));
+    m_connections->setValue(int(m_values.nConnections ? m_values.nConnections
+                                                      : m_settings.GetConnection().ConcurrentConnections));
     const DOWNLOAD_OPTIONS download = m_settings.GetDownload();
-    const uint32_t start = download.StartSetting == 1 || download.StartSetting == 3 ? download.StartSetting : 2;
-    m_pStart->button(int(start))->setChecked(true);
+    const uint32_t start =
+        download.StartSetting == 1 || download.StartSetting == 3 ? download.StartSetting : 2;
+    m_start->button(int(start))->setChecked(true);
     m_pFolder->setText(m_values.strFolder.isEmpty() ? DownloadDir() : m_values.strFolder);
-    m_pPriority->setCurrentIndex(int(std::min<uint32_t>(download.DefaultPriority, 5)));
+    m_priority->setCurrentIndex(int(std::min<uint32_t>(download.DefaultPriority, 5)));
     FillCategoryCombo();
-    m_pURL->setReadOnly(m_values.bReadOnlyURL);
-    m_pLogin->setChecked(m_values.bLogin);
+    m_uRL->setReadOnly(m_values.bReadOnlyURL);
+    m_login->setChecked(m_values.bLogin);
     m_pUser->setText(m_values.strUserName);
     m_pPassword->setText(m_values.strPassword);
-    m_pComment->setText(m_values.strComment);
-    m_bFilling = false;
+    m_comment->setText(m_values.strComment);
+    m_filling = false;
     ApplyLogin();
     if (!m_values.bReadOnlyURL) {
         OnURLChanged();
@@ -216,24 +235,24 @@ void CTabNewSettings::Init(const NEW_DOWNLOAD_VALUES &values, bool autoCategoriz
         m_pFolder->setText(m_values.strFolder);
     }
     OnFileNameChanged();
-    if (!m_pURL->text().trimmed().isEmpty())
+    if (!m_uRL->text().trimmed().isEmpty())
         StartCheckURL();
 }
 
 NEW_DOWNLOAD_VALUES CTabNewSettings::Values()
 {
     NEW_DOWNLOAD_VALUES v = m_values;
-    v.strURL = m_pURL->text();
-    v.strFileName = m_pFileName->text();
+    v.strURL = m_uRL->text();
+    v.strFileName = m_fileName->text();
     v.strFolder = m_pFolder->text();
-    v.strComment = m_pComment->text();
-    v.nCategoryID = m_pCategory->currentIndex() > 0 ? m_pCategory->currentData().toUInt() : 0;
-    v.bLogin = m_pLogin->isChecked();
+    v.strComment = m_comment->text();
+    v.nCategoryID = m_category->currentIndex() > 0 ? m_category->currentData().toUInt() : 0;
+    v.bLogin = m_login->isChecked();
     v.strUserName = m_pUser->text();
     v.strPassword = m_pPassword->text();
-    v.nConnections = uint32_t(m_pConnections->value());
-    v.nPriority = uint32_t(std::max(0, m_pPriority->currentIndex()));
-    v.nStartSetting = uint32_t(std::max(1, m_pStart->checkedId()));
+    v.nConnections = uint32_t(m_connections->value());
+    v.nPriority = uint32_t(std::max(0, m_priority->currentIndex()));
+    v.nStartSetting = uint32_t(std::max(1, m_start->checkedId()));
     return v;
 }
 
@@ -241,7 +260,8 @@ bool CTabNewSettings::SplitPastedURLs(const QString &text, QString &first)
 {
     QString joined = text;
     for (QChar &c : joined) {
-        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QLatin1Char('\t') || c == QLatin1Char(' '))
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QLatin1Char('\t')
+            || c == QLatin1Char(' '))
             c = QLatin1Char('|');
     }
     const QString lower = joined.toLower();
@@ -275,28 +295,28 @@ bool CTabNewSettings::TakeURLCredentials(QString &url, QString &user, QString &p
 
 void CTabNewSettings::OnURLChanged()
 {
-    if (m_bFilling)
+    if (m_filling)
         return;
     // The name follows the address while the user has not written one of
     // their own, so typing an address letter by letter ends with its name.
-    if (m_pFileName->text().isEmpty() || m_pFileName->text() == m_strDerivedName) {
+    if (m_fileName->text().isEmpty() || m_fileName->text() == m_derivedName) {
         QString name;
-        GetFileNameFromURL(m_pURL->text().trimmed(), name);
+        GetFileNameFromURL(m_uRL->text().trimmed(), name);
         MakeValidFileName(name);
-        m_strDerivedName = name;
-        m_pFileName->setText(name);
+        m_derivedName = name;
+        m_fileName->setText(name);
     }
-    QString url = m_pURL->text();
+    QString url = m_uRL->text();
     QString user, password;
     if (TakeURLCredentials(url, user, password)) {
-        m_pURL->setText(url);
+        m_uRL->setText(url);
         if (!user.isEmpty()) {
             m_pUser->setText(user);
             m_pPassword->setText(password);
         }
     }
     if (!m_pUser->text().isEmpty())
-        m_pLogin->setChecked(true);
+        m_login->setChecked(true);
     ApplyCategoryForFile();
     ApplyLogin();
     OnFileNameChanged();
@@ -304,15 +324,15 @@ void CTabNewSettings::OnURLChanged()
 
 void CTabNewSettings::OnFileNameChanged()
 {
-    m_pFileIcon->setPixmap(FileTypeIcon(m_pFileName->text()).pixmap(16, 16));
+    m_fileIcon->setPixmap(FileTypeIcon(m_fileName->text()).pixmap(16, 16));
 }
 
 void CTabNewSettings::ApplyLogin()
 {
-    const bool on = m_pLogin->isChecked();
+    const bool on = m_login->isChecked();
     m_pUser->setEnabled(on);
     m_pPassword->setEnabled(on);
-    m_pAccount->setEnabled(on);
+    m_account->setEnabled(on);
 }
 
 QString CTabNewSettings::DownloadDir() const
@@ -323,34 +343,34 @@ QString CTabNewSettings::DownloadDir() const
 void CTabNewSettings::FillCategoryCombo()
 {
     m_tree = m_categories.LoadCategoryTree();
-    m_pCategory->clear();
-    m_pCategory->addItem(QString(), 0u);
+    m_category->clear();
+    m_category->addItem(QString(), 0u);
     for (const CATEGORY_FOLDER_ENTRY &entry : m_tree) {
         const unsigned int icon = kCategoryIcons[std::clamp(entry.icon, 0, 4)];
-        m_pCategory->addItem(LoadLanguageIcon(icon), entry.name, entry.id);
+        m_category->addItem(LoadLanguageIcon(icon), entry.name, entry.id);
     }
 }
 
 void CTabNewSettings::SelectCategoryId(uint32_t id)
 {
-    const int index = m_pCategory->findData(id);
+    const int index = m_category->findData(id);
     if (index >= 0)
-        m_pCategory->setCurrentIndex(index);
+        m_category->setCurrentIndex(index);
 }
 
 void CTabNewSettings::ApplyCategoryForFile()
 {
     m_tree = m_categories.LoadCategoryTree();
-    const QString name = m_pFileName->text();
+    const QString name = m_fileName->text();
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    if (m_bAutoCategorize && dot >= 0) {
+    if (m_autoCategorize && dot >= 0) {
         const QString extension = name.mid(dot + 1).toLower();
         for (const CATEGORY_FOLDER_ENTRY &entry : m_tree) {
             if (!entry.extensions.contains(extension))
                 continue;
-            for (int i = 1; i < m_pCategory->count(); ++i) {
-                if (m_pCategory->itemText(i).compare(entry.name, Qt::CaseInsensitive) == 0) {
-                    m_pCategory->setCurrentIndex(i);
+            for (int i = 1; i < m_category->count(); ++i) {
+                if (m_category->itemText(i).compare(entry.name, Qt::CaseInsensitive) == 0) {
+                    m_category->setCurrentIndex(i);
                     if (!entry.folder.isEmpty())
                         m_pFolder->setText(entry.folder);
                     return;
@@ -359,14 +379,14 @@ void CTabNewSettings::ApplyCategoryForFile()
             break;
         }
     }
-    m_pCategory->setCurrentIndex(0);
+    m_category->setCurrentIndex(0);
     m_pFolder->setText(DownloadDir());
 }
 
 void CTabNewSettings::OnCategorySelected(int index)
 {
     if (index >= 1) {
-        const uint32_t id = m_pCategory->itemData(index).toUInt();
+        const uint32_t id = m_category->itemData(index).toUInt();
         for (const CATEGORY_FOLDER_ENTRY &entry : m_tree) {
             if (entry.id == id) {
                 m_pFolder->setText(entry.folder);
@@ -380,21 +400,22 @@ void CTabNewSettings::OnCategorySelected(int index)
 
 void CTabNewSettings::SetCategoryStore(CDownloadStore *pStore)
 {
-    m_pStore = pStore;
-    m_pCategoryMenu->setVisible(pStore != nullptr);
+    m_store = pStore;
+    m_categoryMenu->setVisible(pStore != nullptr);
 }
 
 CCategoryEditing CTabNewSettings::Editing()
 {
     // This page's own texts for a refused add or delete.
-    return CCategoryEditing(*m_pStore, [this] { return DownloadDir(); }, this, CATEGORY_EDIT_TEXTS{240, 242, 241});
+    return CCategoryEditing(
+        *m_store, [this] { return DownloadDir(); }, this, CATEGORY_EDIT_TEXTS {240, 242, 241});
 }
 
 void CTabNewSettings::OnCategoryMenu()
 {
-    if (!m_pStore)
+    if (!m_store)
         return;
-    CCategoryEditing::RunPageMenu(this, m_pCategoryMenu, m_pCategory->currentIndex() > 0,
+    CCategoryEditing::RunPageMenu(this, m_categoryMenu, m_category->currentIndex() > 0,
                                   {[this] { OnAddCategory(); }, [this] { OnEditCategory(); },
                                    [this] { OnDeleteCategory(); }});
 }
@@ -404,13 +425,13 @@ void CTabNewSettings::ChooseCategory(uint32_t id)
 {
     FillCategoryCombo();
     SelectCategoryId(id);
-    OnCategorySelected(m_pCategory->currentIndex());
+    OnCategorySelected(m_category->currentIndex());
 }
 
 void CTabNewSettings::OnAddCategory()
 {
-    const uint32_t selected = m_pCategory->currentIndex() > 0 ? m_pCategory->currentData().toUInt() : 0;
-    if (!m_pStore)
+    const uint32_t selected = m_category->currentIndex() > 0 ? m_category->currentData().toUInt() : 0;
+    if (!m_store)
         return;
     if (const uint32_t id = Editing().AddCategory(selected))
         ChooseCategory(id);
@@ -418,18 +439,18 @@ void CTabNewSettings::OnAddCategory()
 
 void CTabNewSettings::OnEditCategory()
 {
-    const uint32_t selected = m_pCategory->currentIndex() > 0 ? m_pCategory->currentData().toUInt() : 0;
-    if (m_pStore && selected != 0 && Editing().EditCategory(selected))
+    const uint32_t selected = m_category->currentIndex() > 0 ? m_category->currentData().toUInt() : 0;
+    if (m_store && selected != 0 && Editing().EditCategory(selected))
         ChooseCategory(selected);
 }
 
 void CTabNewSettings::OnDeleteCategory()
 {
-    const uint32_t selected = m_pCategory->currentIndex() > 0 ? m_pCategory->currentData().toUInt() : 0;
-    if (!m_pStore || !Editing().DeleteCategory(selected))
+    const uint32_t selected = m_category->currentIndex() > 0 ? m_category->currentData().toUInt() : 0;
+    if (!m_store || !Editing().DeleteCategory(selected))
         return;
     FillCategoryCombo();
-    m_pCategory->setCurrentIndex(0);
+    m_category->setCurrentIndex(0);
     m_pFolder->setText(DownloadDir());
 }
 
@@ -446,7 +467,8 @@ void CTabNewSettings::SetAccounts(CAccountStore *accounts, std::function<void()>
         m_chooseAccount = nullptr;
         return;
     }
-    m_chooseAccount = [this, accounts, save = std::move(save)](const QString &site, QString &user, QString &password) {
+    m_chooseAccount = [this, accounts, save = std::move(save)](const QString &site, QString &user,
+                                                               QString &password) {
         CChooseAccountDialog chooser(*accounts, save, this);
         // A login typed here is offered as a new account of the site.
         if (!user.isEmpty() && !password.isEmpty())
@@ -464,10 +486,10 @@ void CTabNewSettings::OnAccount()
     if (!m_chooseAccount)
         return;
     QString user = m_pUser->text(), password = m_pPassword->text();
-    if (m_chooseAccount(GetURLRoot(m_pURL->text().trimmed()), user, password)) {
+    if (m_chooseAccount(GetURLRoot(m_uRL->text().trimmed()), user, password)) {
         m_pUser->setText(user);
         m_pPassword->setText(password);
-        m_pLogin->setChecked(true);
+        m_login->setChecked(true);
     }
 }
 
@@ -475,17 +497,17 @@ void CTabNewSettings::StartCheckURL()
 {
     AbortChecks();
     auto param = std::make_shared<CHECK_URL_PARAM>();
-    param->input.strURL = m_pURL->text().trimmed();
-    param->input.strFileName = m_pFileName->text();
-    param->input.bLogin = m_pLogin->isChecked();
+    param->input.strURL = m_uRL->text().trimmed();
+    param->input.strFileName = m_fileName->text();
+    param->input.bLogin = m_login->isChecked();
     param->input.strUserName = m_pUser->text();
     param->input.strPassword = m_pPassword->text();
     param->input.strUserAgent = m_settings.GetConnection().UserAgentString;
-    param->input.nTimeoutSeconds = m_nCheckTimeout;
+    param->input.nTimeoutSeconds = m_checkTimeout;
     param->input.proxy = HttpProxySettingsFrom(m_settings.GetProxy());
-    param->pResolver = m_pResolver;
+    param->pResolver = m_resolver;
     param->table = m_checks;
-    const quint64 serial = ++m_nCheckSerial;
+    const quint64 serial = ++m_checkSerial;
     const uint32_t window = m_windowId.Get();
     param->post = [window, serial](uint32_t message, const CHECK_URL_RESULT &result) {
         auto posted = std::make_unique<CPostedMessage>(message, serial);
@@ -494,7 +516,7 @@ void CTabNewSettings::StartCheckURL()
     };
     if (!StartCheckURLThread(param))
         return;
-    ++m_nRunningChecks;
+    ++m_runningChecks;
     m_pCheck->setEnabled(false);
     emit checkRunning(true);
 }
@@ -524,31 +546,31 @@ void CTabNewSettings::OnCheckMessage(uint32_t message, quint64 serial, const CHE
     if (message == UM_CHECK_DONE) {
         // OK comes back only when no check runs any more, so a stopped older
         // check cannot let the dialog close under a newer one.
-        if (m_nRunningChecks > 0 && --m_nRunningChecks == 0) {
+        if (m_runningChecks > 0 && --m_runningChecks == 0) {
             m_pCheck->setEnabled(true);
             emit checkRunning(false);
         }
         return;
     }
-    if (serial != m_nCheckSerial)
+    if (serial != m_checkSerial)
         return; // a check that was told to stop
     switch (message) {
     case UM_CHECK_STATUS:
-        m_pStatus->setText(result.strStatus);
+        m_status->setText(result.strStatus);
         if (!result.strSizeText.isEmpty())
-            m_pSize->setText(result.strSizeText);
+            m_size->setText(result.strSizeText);
         if (!result.strURL.isEmpty() && !m_values.bReadOnlyURL)
-            m_pURL->setText(result.strURL);
+            m_uRL->setText(result.strURL);
         if (!result.strFileName.isEmpty())
-            m_pFileName->setText(result.strFileName);
+            m_fileName->setText(result.strFileName);
         break;
     case UM_CHECK_CATEGORIZE:
         if (!m_values.bReadOnlyURL)
             ApplyCategoryForFile();
         break;
     case UM_CHECK_NO_RESUME:
-        m_pConnections->setValue(1);
-        m_pConnections->setEnabled(false);
+        m_connections->setValue(1);
+        m_connections->setEnabled(false);
         break;
     default:
         break;

@@ -46,7 +46,7 @@ public:
     void Init(const NEW_DOWNLOAD_VALUES &values, bool autoCategorize);
     // The values as the controls hold them.
     NEW_DOWNLOAD_VALUES Values();
-    void SetAutoCategorize(bool on) { m_bAutoCategorize = on; }
+    void SetAutoCategorize(bool on) { m_autoCategorize = on; }
 
     // The first URL of a pasted list: the text from the first URL start to
     // the second, CR, LF and tab removed; false with fewer than two starts.
@@ -68,7 +68,7 @@ public:
     void AbortChecks();
     // Cancel: stops every check and waits for them (bounded); true when all ended.
     bool CloseChecks(int rounds = kCloseWaitRounds, int waitMs = kCloseWaitMs);
-    bool IsChecking() const { return m_nRunningChecks > 0; }
+    bool IsChecking() const { return m_runningChecks > 0; }
 
     // The account chooser for the account button: site, user, password in/out;
     // true on OK. Without one the button does nothing.
@@ -80,22 +80,22 @@ public:
     // save writes them when the chooser changed them. Null: no chooser.
     void SetAccounts(CAccountStore *accounts, std::function<void()> save);
     // Tests replace the check's clients and waits.
-    void SetCheckTimeout(uint32_t seconds) { m_nCheckTimeout = seconds; }
+    void SetCheckTimeout(uint32_t seconds) { m_checkTimeout = seconds; }
 
     // Widgets the dialog and tests reach.
-    QLineEdit *URLEdit() const { return m_pURL; }
-    QLineEdit *FileNameEdit() const { return m_pFileName; }
+    QLineEdit *URLEdit() const { return m_uRL; }
+    QLineEdit *FileNameEdit() const { return m_fileName; }
     QLineEdit *FolderEdit() const { return m_pFolder; }
     QLineEdit *UserEdit() const { return m_pUser; }
     QLineEdit *PasswordEdit() const { return m_pPassword; }
-    QCheckBox *LoginCheck() const { return m_pLogin; }
-    QComboBox *CategoryCombo() const { return m_pCategory; }
-    QToolButton *CategoryMenuButton() const { return m_pCategoryMenu; }
-    QSpinBox *ConnectionSpin() const { return m_pConnections; }
-    QLabel *StatusLabel() const { return m_pStatus; }
-    QLabel *SizeLabel() const { return m_pSize; }
+    QCheckBox *LoginCheck() const { return m_login; }
+    QComboBox *CategoryCombo() const { return m_category; }
+    QToolButton *CategoryMenuButton() const { return m_categoryMenu; }
+    QSpinBox *ConnectionSpin() const { return m_connections; }
+    QLabel *StatusLabel() const { return m_status; }
+    QLabel *SizeLabel() const { return m_size; }
     QPushButton *CheckButton() const { return m_pCheck; }
-    QPushButton *AccountButton() const { return m_pAccount; }
+    QPushButton *AccountButton() const { return m_account; }
 
 signals:
     // A check started (true) or the last running check ended (false).
@@ -120,35 +120,35 @@ private:
 
     CSettings &m_settings;
     ICategoryFolderSource &m_categories;
-    IPageResolver *m_pResolver;
+    IPageResolver *m_resolver;
     QList<CATEGORY_FOLDER_ENTRY> m_tree;
     NEW_DOWNLOAD_VALUES m_values; // what the controls do not hold
-    bool m_bAutoCategorize = false;
-    QString m_strDerivedName; // the name last taken from the address
-    bool m_bFilling = false;
+    bool m_autoCategorize = false;
+    QString m_derivedName; // the name last taken from the address
+    bool m_filling = false;
     std::shared_ptr<CCheckTable> m_checks;
-    quint64 m_nCheckSerial = 0;
-    int m_nRunningChecks = 0;
-    uint32_t m_nCheckTimeout = 5;
+    quint64 m_checkSerial = 0;
+    int m_runningChecks = 0;
+    uint32_t m_checkTimeout = 5;
     std::function<bool(const QString &, QString &, QString &)> m_chooseAccount;
 
-    QLineEdit *m_pURL = nullptr;
-    QLineEdit *m_pFileName = nullptr;
-    QLabel *m_pFileIcon = nullptr;
-    QLabel *m_pSize = nullptr;
+    QLineEdit *m_uRL = nullptr;
+    QLineEdit *m_fileName = nullptr;
+    QLabel *m_fileIcon = nullptr;
+    QLabel *m_size = nullptr;
     QLineEdit *m_pFolder = nullptr;
-    QComboBox *m_pCategory = nullptr;
-    QToolButton *m_pCategoryMenu = nullptr;
-    CDownloadStore *m_pStore = nullptr;
-    QLineEdit *m_pComment = nullptr;
-    QSpinBox *m_pConnections = nullptr;
-    QComboBox *m_pPriority = nullptr;
-    QCheckBox *m_pLogin = nullptr;
+    QComboBox *m_category = nullptr;
+    QToolButton *m_categoryMenu = nullptr;
+    CDownloadStore *m_store = nullptr;
+    QLineEdit *m_comment = nullptr;
+    QSpinBox *m_connections = nullptr;
+    QComboBox *m_priority = nullptr;
+    QCheckBox *m_login = nullptr;
     QLineEdit *m_pUser = nullptr;
     QLineEdit *m_pPassword = nullptr;
-    QPushButton *m_pAccount = nullptr;
+    QPushButton *m_account = nullptr;
     QPushButton *m_pCheck = nullptr;
-    QButtonGroup *m_pStart = nullptr;
-    QLabel *m_pStatus = nullptr;
-    CWindowId m_windowId{this};
+    QButtonGroup *m_start = nullptr;
+    QLabel *m_status = nullptr;
+    CWindowId m_windowId {this};
 };

@@ -23,9 +23,12 @@ QString Text(unsigned int control)
 } // namespace
 
 CTabRename::CTabRename(QWidget *parent)
-    : QWidget(parent), m_template(new QLineEdit(this)), m_numbers(new QRadioButton(Text(1198), this)),
-      m_letters(new QRadioButton(Text(1199), this)), m_start(new CBatchCounterEdit(this)),
-      m_end(new CBatchCounterEdit(this))
+    : QWidget(parent)
+    , m_template(new QLineEdit(this))
+    , m_numbers(new QRadioButton(Text(1198), this))
+    , m_letters(new QRadioButton(Text(1199), this))
+    , m_start(new CBatchCounterEdit(this))
+    , m_end(new CBatchCounterEdit(this))
 {
     auto *range = new QHBoxLayout;
     range->addWidget(m_numbers);

@@ -7,13 +7,13 @@
 #include "store/Settings.h"
 #include "util/LanguageText.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QAction>
 #include <QRadioButton>
 #include <QToolButton>
 
@@ -32,10 +32,17 @@ QString Text(unsigned int control)
 } // namespace
 
 CTabURLSettings::CTabURLSettings(CDownloadStore &store, CSettings &settings, QWidget *parent)
-    : QWidget(parent), m_store(store), m_settings(settings), m_template(new QLineEdit(this)),
-      m_comment(new QLineEdit(this)), m_numbers(new QRadioButton(Text(1144), this)),
-      m_letters(new QRadioButton(Text(1145), this)), m_start(new CBatchCounterEdit(this)),
-      m_end(new CBatchCounterEdit(this)), m_category(new QComboBox(this)), m_menuButton(new QToolButton(this))
+    : QWidget(parent)
+    , m_store(store)
+    , m_settings(settings)
+    , m_template(new QLineEdit(this))
+    , m_comment(new QLineEdit(this))
+    , m_numbers(new QRadioButton(Text(1144), this))
+    , m_letters(new QRadioButton(Text(1145), this))
+    , m_start(new CBatchCounterEdit(this))
+    , m_end(new CBatchCounterEdit(this))
+    , m_category(new QComboBox(this))
+    , m_menuButton(new QToolButton(this))
 {
     auto *range = new QHBoxLayout;
     range->addWidget(m_numbers);
@@ -138,9 +145,10 @@ void CTabURLSettings::FillCategoryCombo(uint32_t nParentID, int depth)
     for (const CATEGORY &category : children) {
         const int icon = category.IconID;
         const QIcon picture = icon >= 0 && icon < int(std::size(kCategoryIcons))
-                                  ? dialog_resources::Icon(kCategoryIcons[icon])
-                                  : QIcon();
-        m_category->addItem(picture, QString(depth * 2, QLatin1Char(' ')) + category.Name, category.CATEGORYID);
+            ? dialog_resources::Icon(kCategoryIcons[icon])
+            : QIcon();
+        m_category->addItem(picture, QString(depth * 2, QLatin1Char(' ')) + category.Name,
+                            category.CATEGORYID);
         FillCategoryCombo(category.CATEGORYID, depth + 1);
     }
 }
@@ -172,7 +180,8 @@ void CTabURLSettings::OnCategoryMenu()
 
 CCategoryEditing CTabURLSettings::Editing()
 {
-    return CCategoryEditing(m_store, [this] { return m_settings.GetCompletion().DownloadDir; }, this);
+    return CCategoryEditing(
+        m_store, [this] { return m_settings.GetCompletion().DownloadDir; }, this);
 }
 
 // The category just added or edited is chosen by its id, so a name that

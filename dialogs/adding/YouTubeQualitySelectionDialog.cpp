@@ -16,20 +16,21 @@ constexpr uint32_t kTextBefore = 421;
 constexpr uint32_t kTextAfter = 422;
 } // namespace
 
-CYouTubeQualitySelectionDialog::CYouTubeQualitySelectionDialog(QWidget *parent) : QDialog(parent)
+CYouTubeQualitySelectionDialog::CYouTubeQualitySelectionDialog(QWidget *parent)
+    : QDialog(parent)
 {
     setWindowTitle(LoadDialogText(kDialogId, IDC_CAPTION));
     auto *icon = new QLabel(this);
     icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
-    m_pText = new QLabel(this);
-    m_pText->setWordWrap(true);
-    m_pText->setMinimumWidth(300);
+    m_text = new QLabel(this);
+    m_text->setWordWrap(true);
+    m_text->setMinimumWidth(300);
     auto *buttons = new QDialogButtonBox(this);
     buttons->addButton(LoadDialogText(kDialogId, IDOK), QDialogButtonBox::AcceptRole)->setDefault(true);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     auto *head = new QHBoxLayout;
     head->addWidget(icon, 0, Qt::AlignTop);
-    head->addWidget(m_pText, 1);
+    head->addWidget(m_text, 1);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(head);
     layout->addWidget(buttons);
@@ -38,5 +39,5 @@ CYouTubeQualitySelectionDialog::CYouTubeQualitySelectionDialog(QWidget *parent) 
 void CYouTubeQualitySelectionDialog::SetQuality(const QString &quality)
 {
     m_strNotice = CLanguageText::Load(kTextBefore) + quality.toUpper() + CLanguageText::Load(kTextAfter);
-    m_pText->setText(m_strNotice);
+    m_text->setText(m_strNotice);
 }

@@ -21,5 +21,5 @@ public:
 
 private:
     QString m_strNotice;
-    QLabel *m_pText = nullptr;
+    QLabel *m_text = nullptr;
 };

@@ -12,9 +12,12 @@ constexpr unsigned int kRefusedText = 295;
 int32_t StatusForStart(uint32_t nStartOption)
 {
     switch (nStartOption) {
-    case 1: return STATUS_QUEUED;
-    case 3: return STATUS_SCHEDULED;
-    default: return STATUS_NOT_STARTED;
+    case 1:
+        return STATUS_QUEUED;
+    case 3:
+        return STATUS_SCHEDULED;
+    default:
+        return STATUS_NOT_STARTED;
     }
 }
 
@@ -66,8 +69,8 @@ int AddBatchDownloads(const CBatchModel &model, const BATCH_OPTIONS &options, bo
     return AddBuiltDownloads(items, rows, options.nStartOption, showStatus, target);
 }
 
-int AddBuiltDownloads(const std::vector<DOWNLOAD_ITEM> &items, const std::vector<int> &rows, uint32_t nStartOption,
-                      bool showStatus, IBatchAddTarget &target)
+int AddBuiltDownloads(const std::vector<DOWNLOAD_ITEM> &items, const std::vector<int> &rows,
+                      uint32_t nStartOption, bool showStatus, IBatchAddTarget &target)
 {
     if (items.empty())
         return 0;

@@ -12,16 +12,16 @@ class CBatchModel;
 // pages.
 struct BATCH_OPTIONS
 {
-    QString strFolder;           // empty: the download folder setting
-    QString strDownloadDir;      // the setting, for an empty folder
-    uint32_t nCatID = 0;         // 0: none
+    QString strFolder;      // empty: the download folder setting
+    QString strDownloadDir; // the setting, for an empty folder
+    uint32_t nCatID = 0;    // 0: none
     QString strComment;
     bool bLogin = false;
     QString strUserName;
     QString strPassword;
-    int32_t nPriority = 5;       // 0-4, 5 = not set
+    int32_t nPriority = 5; // 0-4, 5 = not set
     uint32_t nConnections = 1;
-    uint32_t nStartOption = 2;   // 1 start now, 2 add only, 3 schedule
+    uint32_t nStartOption = 2; // 1 start now, 2 add only, 3 schedule
 };
 
 // Where a batch goes: the store's batch add, the service's queue, the list
@@ -58,5 +58,5 @@ int AddBatchDownloads(const CBatchModel &model, const BATCH_OPTIONS &options, bo
 
 // Adds downloads already built (rows: the list row of each, by position):
 // the rules of AddBatchDownloads, which uses it, as the site-leech dialog does.
-int AddBuiltDownloads(const std::vector<DOWNLOAD_ITEM> &items, const std::vector<int> &rows, uint32_t nStartOption,
-                      bool showStatus, IBatchAddTarget &target);
+int AddBuiltDownloads(const std::vector<DOWNLOAD_ITEM> &items, const std::vector<int> &rows,
+                      uint32_t nStartOption, bool showStatus, IBatchAddTarget &target);

@@ -22,8 +22,10 @@ QToolButton *ArrowButton(Qt::ArrowType arrow, QWidget *parent)
 } // namespace
 
 CBatchCounterEdit::CBatchCounterEdit(QWidget *parent)
-    : QWidget(parent), m_edit(new QLineEdit(this)), m_up(ArrowButton(Qt::UpArrow, this)),
-      m_down(ArrowButton(Qt::DownArrow, this))
+    : QWidget(parent)
+    , m_edit(new QLineEdit(this))
+    , m_up(ArrowButton(Qt::UpArrow, this))
+    , m_down(ArrowButton(Qt::DownArrow, this))
 {
     m_edit->setMaxLength(kMaxChars);
     m_edit->setFixedWidth(m_edit->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 16);
@@ -47,7 +49,8 @@ void CBatchCounterEdit::SetMode(CBatchModel::COUNTING mode)
     m_mode = mode;
     // Numbers take digits only, as typed; a sign comes only from the program.
     if (mode == CBatchModel::COUNT_NUMBERS)
-        m_edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?[0-9]*")), m_edit));
+        m_edit->setValidator(
+            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?[0-9]*")), m_edit));
     else
         m_edit->setValidator(nullptr);
 }

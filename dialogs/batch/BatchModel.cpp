@@ -7,7 +7,8 @@ namespace {
 
 int32_t Clamp32(int64_t value)
 {
-    return int32_t(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+    return int32_t(
+        std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 // atoi's reading: leading blanks, one sign, the digits up to the first other
@@ -127,8 +128,8 @@ QString CBatchModel::RenameField(int32_t value, int width, COUNTING mode)
 {
     if (mode == COUNT_LETTERS)
         return UrlField(value, width, mode);
-    const QString digits = PadLeft(QString::number(int64_t(value) < 0 ? -int64_t(value) : int64_t(value)), width,
-                                   QLatin1Char('0'));
+    const QString digits = PadLeft(QString::number(int64_t(value) < 0 ? -int64_t(value) : int64_t(value)),
+                                   width, QLatin1Char('0'));
     return value < 0 ? QLatin1Char('-') + digits : digits;
 }
 
@@ -190,7 +191,8 @@ QString CBatchModel::RenameEnd() const
 
 QString CBatchModel::Expand(int32_t value) const
 {
-    return ExpandRuns(m_lastUrlTemplate, m_urlRuns, [&](int width) { return UrlField(value, width, m_urlMode); });
+    return ExpandRuns(m_lastUrlTemplate, m_urlRuns,
+                      [&](int width) { return UrlField(value, width, m_urlMode); });
 }
 
 QString CBatchModel::Url(int row) const
@@ -210,7 +212,8 @@ QString CBatchModel::NewName(int row) const
     if (row < 0 || row >= m_rowCount || m_renameRuns.empty())
         return QString();
     const int32_t value = Clamp32(int64_t(m_renameStart) + row);
-    return ExpandRuns(m_renameTemplate, m_renameRuns, [&](int width) { return RenameField(value, width, m_renameMode); });
+    return ExpandRuns(m_renameTemplate, m_renameRuns,
+                      [&](int width) { return RenameField(value, width, m_renameMode); });
 }
 
 QString CBatchModel::TargetName(int row) const

@@ -12,7 +12,9 @@ constexpr unsigned int kNameHeaders[] = {183, 184};
 } // namespace
 
 CBatchPreviewModel::CBatchPreviewModel(CBatchModel &batch, KIND kind, QObject *parent)
-    : QAbstractTableModel(parent), m_batch(batch), m_kind(kind)
+    : QAbstractTableModel(parent)
+    , m_batch(batch)
+    , m_kind(kind)
 {
 }
 

@@ -1,15 +1,17 @@
 #include "dialogs/batch/DocumentBatchTarget.h"
 
-#include "core/list/DownloadViewLink.h"
 #include "core/QNDownloadDoc.h"
 #include "core/UserMessages.h"
 #include "core/WindowRegistry.h"
+#include "core/list/DownloadViewLink.h"
 #include "util/LanguageText.h"
 
 #include <QMessageBox>
 
 CDocumentBatchTarget::CDocumentBatchTarget(CQNDownloadDoc &doc, IDownloadViewLink *view, QWidget *owner)
-    : m_doc(doc), m_pView(view), m_owner(owner)
+    : m_doc(doc)
+    , m_pView(view)
+    , m_owner(owner)
 {
 }
 

@@ -2,12 +2,12 @@
 
 #include "core/QNDownloadDoc.h"
 #include "core/list/DownloadViewLink.h"
-#include "dialogs/batch/BatchAddTarget.h"
-#include "dialogs/batch/DocumentBatchTarget.h"
-#include "dialogs/batch/BatchPreviewModel.h"
 #include "dialogs/adding/TabAdvancedOptions.h"
 #include "dialogs/adding/TabRename.h"
 #include "dialogs/adding/TabURLSettings.h"
+#include "dialogs/batch/BatchAddTarget.h"
+#include "dialogs/batch/BatchPreviewModel.h"
+#include "dialogs/batch/DocumentBatchTarget.h"
 #include "store/DownloadItem.h"
 #include "util/LanguageText.h"
 
@@ -46,12 +46,17 @@ QTableView *PreviewList(QAbstractItemModel *model, QWidget *parent)
 } // namespace
 
 CNewBatchDialog::CNewBatchDialog(CQNDownloadDoc &doc, IDownloadViewLink *view, QWidget *parent)
-    : QDialog(parent), m_doc(doc), m_pView(view), m_tabs(new QTabWidget(this)),
-      m_urlPage(new CTabURLSettings(doc.Store(), doc.Settings(), m_tabs)), m_renamePage(new CTabRename(m_tabs)),
-      m_optionsPage(new CTabAdvancedOptions(doc.Settings(), m_tabs)),
-      m_urlModel(new CBatchPreviewModel(m_batch, CBatchPreviewModel::KIND_URLS, this)),
-      m_nameModel(new CBatchPreviewModel(m_batch, CBatchPreviewModel::KIND_NAMES, this)),
-      m_urlList(PreviewList(m_urlModel, this)), m_nameList(PreviewList(m_nameModel, this))
+    : QDialog(parent)
+    , m_doc(doc)
+    , m_pView(view)
+    , m_tabs(new QTabWidget(this))
+    , m_urlPage(new CTabURLSettings(doc.Store(), doc.Settings(), m_tabs))
+    , m_renamePage(new CTabRename(m_tabs))
+    , m_optionsPage(new CTabAdvancedOptions(doc.Settings(), m_tabs))
+    , m_urlModel(new CBatchPreviewModel(m_batch, CBatchPreviewModel::KIND_URLS, this))
+    , m_nameModel(new CBatchPreviewModel(m_batch, CBatchPreviewModel::KIND_NAMES, this))
+    , m_urlList(PreviewList(m_urlModel, this))
+    , m_nameList(PreviewList(m_nameModel, this))
 {
     setWindowTitle(CLanguageText::LoadDialog(kDialog, 0));
     auto *heading = new QLabel(CLanguageText::LoadDialog(kDialog, 1126), this);

@@ -1,9 +1,9 @@
 #include "dialogs/categories/AddCategoryDialog.h"
 
-#include "dialogs/categories/ExtensionClash.h"
-#include "dialogs/common/LanguagePictures.h"
 #include "core/PaneMessages.h"
 #include "core/PostedMessage.h"
+#include "dialogs/categories/ExtensionClash.h"
+#include "dialogs/common/LanguagePictures.h"
 #include "dialogs/common/QNComboBox.h"
 #include "store/DownloadStore.h"
 #include "util/CopyDataCommand.h"
@@ -27,8 +27,13 @@
 namespace {
 
 enum : unsigned int {
-    IDOK = 1, IDCANCEL = 2,
-    IDS_NAME = 1300, IDS_FOLDER = 1301, IDS_EXTENSIONS = 1302, IDS_ICON = 1303, IDS_EXTENSIONS_HINT = 1304,
+    IDOK = 1,
+    IDCANCEL = 2,
+    IDS_NAME = 1300,
+    IDS_FOLDER = 1301,
+    IDS_EXTENSIONS = 1302,
+    IDS_ICON = 1303,
+    IDS_EXTENSIONS_HINT = 1304,
 };
 constexpr unsigned int kTextHeading = 169;
 constexpr unsigned int kTextDescription = 187;
@@ -57,8 +62,11 @@ int ClampIcon(int nIcon)
 } // namespace
 
 CAddCategoryDialog::CAddCategoryDialog(CDownloadStore &store, const QString &downloadDir, QWidget *parent)
-    : QDialog(parent), m_store(store), m_strDownloadDir(downloadDir),
-      m_strHeading(CLanguageText::Load(kTextHeading)), m_strDescription(CLanguageText::Load(kTextDescription))
+    : QDialog(parent)
+    , m_store(store)
+    , m_downloadDir(downloadDir)
+    , m_heading(CLanguageText::Load(kTextHeading))
+    , m_strDescription(CLanguageText::Load(kTextDescription))
 {
     setWindowTitle(Text(0));
     BuildLayout();
@@ -67,14 +75,14 @@ CAddCategoryDialog::CAddCategoryDialog(CDownloadStore &store, const QString &dow
 void CAddCategoryDialog::SetEditing(uint32_t nID, const QString &name)
 {
     m_bEditing = true;
-    m_nEditID = nID;
-    m_strName = name;
+    m_editID = nID;
+    m_name = name;
     SetHeadings(CLanguageText::Load(kTextEditHeading), CLanguageText::Load(kTextEditDescription));
 }
 
 void CAddCategoryDialog::SetHeadings(const QString &heading, const QString &description)
 {
-    m_strHeading = heading;
+    m_heading = heading;
     m_strDescription = description;
 }
 
@@ -85,21 +93,21 @@ void CAddCategoryDialog::BuildLayout()
     font.setPointSize(10);
     font.setWeight(QFont::DemiBold);
     m_pHeading->setFont(font);
-    m_pDescription = new QLabel(this);
-    m_pDescription->setWordWrap(true);
+    m_description = new QLabel(this);
+    m_description->setWordWrap(true);
 
     m_pName = new QLineEdit(this);
     m_pFolder = new QLineEdit(this);
     m_pFolder->setMinimumWidth(320);
     auto *browse = new QToolButton(this);
     browse->setText(QStringLiteral("..."));
-    m_pExtensions = new QLineEdit(this);
-    m_pExtensions->setPlaceholderText(Text(IDS_EXTENSIONS_HINT));
-    m_pIcon = new CQNComboBox(int(IDC_ICON), this);
-    m_pIcon->SetDrawText(false);
-    m_pIcon->setIconSize(QSize(16, 16));
-    m_pPreview = new QLabel(this);
-    m_pPreview->setFixedSize(kPreviewSize, kPreviewSize);
+    m_extensions = new QLineEdit(this);
+    m_extensions->setPlaceholderText(Text(IDS_EXTENSIONS_HINT));
+    m_icon = new CQNComboBox(int(IDC_ICON), this);
+    m_icon->SetDrawText(false);
+    m_icon->setIconSize(QSize(16, 16));
+    m_preview = new QLabel(this);
+    m_preview->setFixedSize(kPreviewSize, kPreviewSize);
 
     auto *grid = new QGridLayout;
     auto label = [this](unsigned int id, QWidget *buddy) {
@@ -112,14 +120,14 @@ void CAddCategoryDialog::BuildLayout()
     grid->addWidget(label(IDS_FOLDER, m_pFolder), 1, 0);
     grid->addWidget(m_pFolder, 1, 1);
     grid->addWidget(browse, 1, 2);
-    grid->addWidget(label(IDS_EXTENSIONS, m_pExtensions), 2, 0);
-    grid->addWidget(m_pExtensions, 2, 1, 1, 2);
+    grid->addWidget(label(IDS_EXTENSIONS, m_extensions), 2, 0);
+    grid->addWidget(m_extensions, 2, 1, 1, 2);
     auto *icons = new QHBoxLayout;
-    icons->addWidget(m_pIcon);
+    icons->addWidget(m_icon);
     icons->addSpacing(12);
-    icons->addWidget(m_pPreview);
+    icons->addWidget(m_preview);
     icons->addStretch();
-    grid->addWidget(label(IDS_ICON, m_pIcon), 3, 0);
+    grid->addWidget(label(IDS_ICON, m_icon), 3, 0);
     grid->addLayout(icons, 3, 1, 1, 2);
     grid->setColumnStretch(1, 1);
 
@@ -135,7 +143,7 @@ void CAddCategoryDialog::BuildLayout()
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_pHeading);
-    layout->addWidget(m_pDescription);
+    layout->addWidget(m_description);
     layout->addSpacing(8);
     layout->addLayout(grid);
     layout->addStretch();
@@ -154,32 +162,32 @@ void CAddCategoryDialog::showEvent(QShowEvent *event)
 void CAddCategoryDialog::Init()
 {
     if (m_strFolder.isEmpty())
-        m_strFolder = m_strDownloadDir;
+        m_strFolder = m_downloadDir;
     if (!m_strFolder.endsWith(QLatin1Char('/')))
         m_strFolder += QLatin1Char('/');
     if (m_bEditing)
         setWindowTitle(CLanguageText::Load(kTextEditCaption));
     // A category being edited moves its folder along with a rename.
-    m_bFollowName = m_bEditing;
-    m_pHeading->setText(m_strHeading);
-    m_pDescription->setText(m_strDescription);
+    m_followName = m_bEditing;
+    m_pHeading->setText(m_heading);
+    m_description->setText(m_strDescription);
 
     m_nIcon = ClampIcon(m_nIcon);
-    m_pIcon->clear();
+    m_icon->clear();
     for (int i = 0; i < kIconCount; ++i) {
-        m_pIcon->addItem(QString(), i);
-        m_pIcon->SetItemIcon(i, LanguageIcon(kCategoryIcons[i]));
+        m_icon->addItem(QString(), i);
+        m_icon->SetItemIcon(i, LanguageIcon(kCategoryIcons[i]));
     }
-    m_pIcon->setCurrentIndex(m_nIcon);
+    m_icon->setCurrentIndex(m_nIcon);
     ShowPreview();
 
-    m_pName->setText(m_strName);
+    m_pName->setText(m_name);
     m_pFolder->setText(m_strFolder);
-    m_pExtensions->setText(m_strExtensions);
+    m_extensions->setText(m_strExtensions);
     m_pName->setFocus();
-    if (m_bBuiltIn) {
+    if (m_builtIn) {
         m_pName->setReadOnly(true);
-        m_pExtensions->setFocus();
+        m_extensions->setFocus();
     }
     m_categories.clear();
     LoadCategoryTree(m_store, m_categories);
@@ -198,13 +206,13 @@ bool CAddCategoryDialog::event(QEvent *event)
 
 void CAddCategoryDialog::OnIconChosen()
 {
-    m_nIcon = ClampIcon(m_pIcon->currentIndex());
+    m_nIcon = ClampIcon(m_icon->currentIndex());
     ShowPreview();
 }
 
 void CAddCategoryDialog::ShowPreview()
 {
-    m_pPreview->setPixmap(LanguageIcon(kCategoryIcons[m_nIcon]).pixmap(kPreviewSize, kPreviewSize));
+    m_preview->setPixmap(LanguageIcon(kCategoryIcons[m_nIcon]).pixmap(kPreviewSize, kPreviewSize));
 }
 
 QString CAddCategoryDialog::DirectoryPart(const QString &path)
@@ -227,7 +235,7 @@ QString CAddCategoryDialog::FollowName(const QString &folder, const QString &nam
 
 void CAddCategoryDialog::OnNameEdited(const QString &name)
 {
-    m_pFolder->setText(FollowName(m_pFolder->text(), name, m_bFollowName));
+    m_pFolder->setText(FollowName(m_pFolder->text(), name, m_followName));
 }
 
 void CAddCategoryDialog::OnBrowse()
@@ -245,13 +253,13 @@ void CAddCategoryDialog::Stop(const QString &text)
 void CAddCategoryDialog::accept()
 {
     // Trimmed first, so that "Music " is the same name as "Music".
-    m_strName = m_pName->text().trimmed();
+    m_name = m_pName->text().trimmed();
     m_strFolder = m_pFolder->text().trimmed();
-    m_strExtensions = m_pExtensions->text();
-    m_nIcon = ClampIcon(m_pIcon->currentIndex());
+    m_strExtensions = m_extensions->text();
+    m_nIcon = ClampIcon(m_icon->currentIndex());
     if (!CheckName() || !CheckExtensions())
         return;
-    if (m_strName.isEmpty()) {
+    if (m_name.isEmpty()) {
         Stop(CLanguageText::Load(kTextNoName));
         return;
     }
@@ -266,9 +274,9 @@ void CAddCategoryDialog::accept()
 
 bool CAddCategoryDialog::CheckName()
 {
-    const uint32_t self = m_bEditing ? m_nEditID : 0;
+    const uint32_t self = m_bEditing ? m_editID : 0;
     for (const CATEGORY &category : m_categories) {
-        if (category.CATEGORYID != self && category.Name.compare(m_strName, Qt::CaseInsensitive) == 0) {
+        if (category.CATEGORYID != self && category.Name.compare(m_name, Qt::CaseInsensitive) == 0) {
             Stop(CLanguageText::Load(kTextDuplicateName));
             return false;
         }
@@ -278,7 +286,7 @@ bool CAddCategoryDialog::CheckName()
 
 bool CAddCategoryDialog::CheckExtensions()
 {
-    const uint32_t self = m_bEditing ? m_nEditID : 0;
+    const uint32_t self = m_bEditing ? m_editID : 0;
     QString message;
     if (CExtensionClash::Check(m_categories, self, m_strExtensions, &message))
         return true;
@@ -291,7 +299,8 @@ bool CAddCategoryDialog::EnsureFolder()
     if (QFileInfo(m_strFolder).isDir())
         return true;
     const QMessageBox::StandardButton answer =
-        QMessageBox::question(this, QString::fromLatin1(kQuarnWindowTitle), CLanguageText::Load(kTextCreateFolder),
+        QMessageBox::question(this, QString::fromLatin1(kQuarnWindowTitle),
+                              CLanguageText::Load(kTextCreateFolder),
                               QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
     if (answer != QMessageBox::Yes)
         return false;

@@ -30,8 +30,13 @@ public:
     static constexpr unsigned int kDialogId = 169;
     // Control ids of the language file's texts.
     enum : unsigned int {
-        IDC_NAME = 1014, IDC_FOLDER = 1082, IDC_EXTENSIONS = 1267, IDC_ICON = 1089, IDC_PREVIEW = 1090,
-        IDC_HEADING = 1126, IDC_DESCRIPTION = 1125,
+        IDC_NAME = 1014,
+        IDC_FOLDER = 1082,
+        IDC_EXTENSIONS = 1267,
+        IDC_ICON = 1089,
+        IDC_PREVIEW = 1090,
+        IDC_HEADING = 1126,
+        IDC_DESCRIPTION = 1125,
     };
     static constexpr int kIconCount = 5;
 
@@ -46,17 +51,17 @@ public:
     // and its folder follows a rename as a sibling folder.
     void SetEditing(uint32_t nID, const QString &name);
     // The built-in categories keep their names.
-    void SetBuiltIn(bool bBuiltIn) { m_bBuiltIn = bBuiltIn; }
+    void SetBuiltIn(bool bBuiltIn) { m_builtIn = bBuiltIn; }
     // The heading and the line below it (new: 169 and 187).
     void SetHeadings(const QString &heading, const QString &description);
 
     // After OK: the values, trimmed.
-    QString Name() const { return m_strName; }
+    QString Name() const { return m_name; }
     QString Folder() const { return m_strFolder; }
     QString Extensions() const { return m_strExtensions; }
     int IconNumber() const { return m_nIcon; }
     bool IsEditing() const { return m_bEditing; }
-    bool FolderFollowsName() const { return m_bFollowName; }
+    bool FolderFollowsName() const { return m_followName; }
 
     // The folder after the name changed to `name`: a new category's folder
     // becomes a subfolder named like it of the folder the caller gave, a
@@ -68,9 +73,9 @@ public:
 
     QLineEdit *NameEdit() const { return m_pName; }
     QLineEdit *FolderEdit() const { return m_pFolder; }
-    QLineEdit *ExtensionsEdit() const { return m_pExtensions; }
-    CQNComboBox *IconCombo() const { return m_pIcon; }
-    QLabel *Preview() const { return m_pPreview; }
+    QLineEdit *ExtensionsEdit() const { return m_extensions; }
+    CQNComboBox *IconCombo() const { return m_icon; }
+    QLabel *Preview() const { return m_preview; }
     QPushButton *OkButton() const { return m_pOk; }
 
 public slots:
@@ -88,31 +93,31 @@ private:
     void OnBrowse();
     void ShowPreview();
     void Stop(const QString &text);
-    bool CheckName() ;
+    bool CheckName();
     bool CheckExtensions();
     bool EnsureFolder();
 
     CDownloadStore &m_store;
-    QString m_strDownloadDir;
+    QString m_downloadDir;
     QList<CATEGORY> m_categories; // every category below the root, depth first
-    QString m_strName;
+    QString m_name;
     QString m_strFolder;
     QString m_strExtensions;
-    QString m_strHeading;
+    QString m_heading;
     QString m_strDescription;
     int m_nIcon = 0;
-    uint32_t m_nEditID = 0;
+    uint32_t m_editID = 0;
     bool m_bEditing = false;
-    bool m_bBuiltIn = false;
-    bool m_bFollowName = false;
+    bool m_builtIn = false;
+    bool m_followName = false;
     bool m_bInitialised = false;
 
     QLabel *m_pHeading = nullptr;
-    QLabel *m_pDescription = nullptr;
+    QLabel *m_description = nullptr;
     QLineEdit *m_pName = nullptr;
     QLineEdit *m_pFolder = nullptr;
-    QLineEdit *m_pExtensions = nullptr;
-    CQNComboBox *m_pIcon = nullptr;
-    QLabel *m_pPreview = nullptr;
+    QLineEdit *m_extensions = nullptr;
+    CQNComboBox *m_icon = nullptr;
+    QLabel *m_preview = nullptr;
     QPushButton *m_pOk = nullptr;
 };

@@ -1,7 +1,7 @@
 #include "dialogs/categories/CategoryEditing.h"
 
-#include "dialogs/categories/CategoryPanes.h"
 #include "dialogs/categories/AddCategoryDialog.h"
+#include "dialogs/categories/CategoryPanes.h"
 #include "dialogs/common/DialogResources.h"
 #include "store/DownloadStore.h"
 #include "util/CopyDataCommand.h"
@@ -23,9 +23,13 @@ bool IsBuiltIn(uint32_t nID)
 
 } // namespace
 
-CCategoryEditing::CCategoryEditing(CDownloadStore &store, std::function<QString()> downloadDir, QWidget *owner,
-                                   TEXTS texts, PanesSource panes)
-    : m_store(store), m_downloadDir(std::move(downloadDir)), m_pOwner(owner), m_texts(texts), m_panes(std::move(panes))
+CCategoryEditing::CCategoryEditing(CDownloadStore &store, std::function<QString()> downloadDir,
+                                   QWidget *owner, TEXTS texts, PanesSource panes)
+    : m_store(store)
+    , m_downloadDir(std::move(downloadDir))
+    , m_pOwner(owner)
+    , m_texts(texts)
+    , m_panes(std::move(panes))
 {
 }
 
@@ -89,7 +93,8 @@ bool CCategoryEditing::DeleteCategory(uint32_t nID)
         ShowError(m_texts.nDeleteMissing);
         return false;
     }
-    const QString question = CLanguageText::Load(kTextDeleteQuestion).replace(QStringLiteral("%s"), category.Name);
+    const QString question =
+        CLanguageText::Load(kTextDeleteQuestion).replace(QStringLiteral("%s"), category.Name);
     if (QMessageBox::question(m_pOwner, CLanguageText::Load(kTextDeleteCaption), question,
                               QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::No)
         != QMessageBox::Yes)
@@ -108,8 +113,10 @@ QMenu *CCategoryEditing::BuildPageMenu(QWidget *parent, bool bCategoryChosen)
     QMenu *menu = dialog_resources::PopupMenu(kMenuID, parent);
     if (!menu->actions().isEmpty())
         menu->setDefaultAction(menu->actions().first());
-    const std::pair<unsigned int, bool> enabled[] = {
-        {kCmdAdd, true}, {kCmdEdit, bCategoryChosen}, {kCmdDelete, bCategoryChosen}, {kCmdOpenFolder, false}};
+    const std::pair<unsigned int, bool> enabled[] = {{kCmdAdd, true},
+                                                     {kCmdEdit, bCategoryChosen},
+                                                     {kCmdDelete, bCategoryChosen},
+                                                     {kCmdOpenFolder, false}};
     for (const auto &[command, on] : enabled) {
         if (QAction *action = dialog_resources::FindCommand(menu, command))
             action->setEnabled(on);
@@ -124,10 +131,10 @@ void CCategoryEditing::RunPageMenu(QWidget *page, QWidget *button, bool bCategor
     const QAction *chosen = menu->exec(button->mapToGlobal(QPoint(0, button->height())));
     const unsigned int command = chosen ? chosen->data().toUInt() : 0;
     menu->deleteLater();
-    const std::function<void()> *run = command == kCmdAdd      ? &commands.add
-                                       : command == kCmdEdit   ? &commands.edit
-                                       : command == kCmdDelete ? &commands.remove
-                                                               : nullptr;
+    const std::function<void()> *run = command == kCmdAdd ? &commands.add
+        : command == kCmdEdit                             ? &commands.edit
+        : command == kCmdDelete                           ? &commands.remove
+                                                          : nullptr;
     if (run && *run)
         (*run)();
 }

@@ -37,8 +37,8 @@ public:
     static constexpr uint32_t kRootCategory = 1;
 
     // `downloadDir` gives the settings' download folder when it is needed.
-    CCategoryEditing(CDownloadStore &store, std::function<QString()> downloadDir, QWidget *owner, TEXTS texts = {},
-                     PanesSource panes = {});
+    CCategoryEditing(CDownloadStore &store, std::function<QString()> downloadDir, QWidget *owner,
+                     TEXTS texts = {}, PanesSource panes = {});
 
     // A new category below `nParentID` (the root 1 for 0); the dialog starts
     // with a stored parent's folder and icon. The new id; 0 when cancelled or
@@ -61,7 +61,8 @@ public:
         std::function<void()> remove;
     };
     // Shows the page's menu below `button` and runs the command chosen.
-    static void RunPageMenu(QWidget *page, QWidget *button, bool bCategoryChosen, const PAGE_COMMANDS &commands);
+    static void RunPageMenu(QWidget *page, QWidget *button, bool bCategoryChosen,
+                            const PAGE_COMMANDS &commands);
 
 private:
     ICategoryPanes *Panes() const;

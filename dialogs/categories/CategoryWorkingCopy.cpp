@@ -14,7 +14,8 @@ class CWorkingCopyFolders : public ICategoryFolderSource
 {
 public:
     CWorkingCopyFolders(QList<CATEGORY> &categories, QString &editedFolder)
-        : m_categories(categories), m_editedFolder(editedFolder)
+        : m_categories(categories)
+        , m_editedFolder(editedFolder)
     {
     }
     QList<CATEGORY_FOLDER_ENTRY> LoadCategoryTree() const override
@@ -47,8 +48,8 @@ private:
 void CCategoryWorkingCopy::Load(const QList<CATEGORY> &categories)
 {
     m_categories = categories;
-    m_bFolderChanged = m_bExtensionsChanged = false;
-    m_nShown = -1;
+    m_folderChanged = m_extensionsChanged = false;
+    m_shown = -1;
     m_strFolder.clear();
     m_strExtensions.clear();
     Show(m_categories.isEmpty() ? -1 : 0);
@@ -56,14 +57,14 @@ void CCategoryWorkingCopy::Load(const QList<CATEGORY> &categories)
 
 const CATEGORY *CCategoryWorkingCopy::Shown() const
 {
-    return m_nShown >= 0 && m_nShown < m_categories.size() ? &m_categories[m_nShown] : nullptr;
+    return m_shown >= 0 && m_shown < m_categories.size() ? &m_categories[m_shown] : nullptr;
 }
 
 void CCategoryWorkingCopy::Show(int index)
 {
     if (index < 0 || index >= m_categories.size())
         return;
-    m_nShown = index;
+    m_shown = index;
     const CATEGORY &category = m_categories[index];
     m_strFolder = category.Dir;
     if (!m_strFolder.endsWith(QLatin1Char('/')))
@@ -74,13 +75,13 @@ void CCategoryWorkingCopy::Show(int index)
 void CCategoryWorkingCopy::SetFolderText(const QString &text)
 {
     m_strFolder = text;
-    m_bFolderChanged = true;
+    m_folderChanged = true;
 }
 
 void CCategoryWorkingCopy::SetExtensionText(const QString &text)
 {
     m_strExtensions = text;
-    m_bExtensionsChanged = true;
+    m_extensionsChanged = true;
 }
 
 int CCategoryWorkingCopy::CheckExtensions(uint32_t nID, const QString &text, QString *message) const
@@ -94,7 +95,7 @@ int CCategoryWorkingCopy::CommitCategory(QString *message)
     if (!shown)
         return 1;
     const uint32_t id = shown->CATEGORYID;
-    if (m_bExtensionsChanged && !CheckExtensions(id, m_strExtensions, message))
+    if (m_extensionsChanged && !CheckExtensions(id, m_strExtensions, message))
         return 0;
     for (CATEGORY &category : m_categories) {
         if (category.CATEGORYID != id)

@@ -16,7 +16,7 @@ public:
     void Load(const QList<CATEGORY> &categories);
 
     const QList<CATEGORY> &Categories() const { return m_categories; }
-    int ShownIndex() const { return m_nShown; }
+    int ShownIndex() const { return m_shown; }
     // The category shown; null when there is none.
     const CATEGORY *Shown() const;
 
@@ -30,7 +30,7 @@ public:
     void SetExtensionText(const QString &text);
     QString FolderText() const { return m_strFolder; }
     QString ExtensionText() const { return m_strExtensions; }
-    bool HasPendingEdit() const { return m_bFolderChanged || m_bExtensionsChanged; }
+    bool HasPendingEdit() const { return m_folderChanged || m_extensionsChanged; }
 
     // Takes the shown category's edited folder and extensions into the working
     // copy: 1, or 0 when an extension already belongs to another category
@@ -49,9 +49,9 @@ public:
 
 private:
     QList<CATEGORY> m_categories;
-    int m_nShown = -1;
+    int m_shown = -1;
     QString m_strFolder;
     QString m_strExtensions;
-    bool m_bFolderChanged = false;
-    bool m_bExtensionsChanged = false;
+    bool m_folderChanged = false;
+    bool m_extensionsChanged = false;
 };

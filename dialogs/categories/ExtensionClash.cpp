@@ -20,7 +20,7 @@ int CExtensionClash::Check(const QList<CATEGORY> &categories, uint32_t nSelfID, 
                 continue;
             if (message)
                 *message = CLanguageText::Load(kTextClashStart) + word + CLanguageText::Load(kTextClashMiddle)
-                         + other.Name + CLanguageText::Load(kTextClashEnd);
+                    + other.Name + CLanguageText::Load(kTextClashEnd);
             return 0;
         }
     }

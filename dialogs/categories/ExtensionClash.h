@@ -17,5 +17,6 @@ public:
     // 1 when no blank-separated word of `text` is an extension of a category
     // other than `nSelfID` (0 for a new one); 0 otherwise, with the refusal
     // text for the first clash in the list's order in `message` when given.
-    static int Check(const QList<CATEGORY> &categories, uint32_t nSelfID, const QString &text, QString *message);
+    static int Check(const QList<CATEGORY> &categories, uint32_t nSelfID, const QString &text,
+                     QString *message);
 };

@@ -10,16 +10,16 @@ bool CGifFrames::Parse(const QByteArray &data)
 {
     m_data = data;
     m_screen = QSize();
-    m_nGlobalTable = 0;
-    m_nFirstBlock = 0;
+    m_globalTable = 0;
+    m_firstBlock = 0;
     if (!IsGif(data) || data.size() < kScreenEnd)
         return false;
     m_screen = QSize(Word(6), Word(8));
     if (Byte(10) & 0x80)
-        m_nGlobalTable = 3 * (1 << ((Byte(10) & 7) + 1));
-    if (kScreenEnd + m_nGlobalTable > data.size())
+        m_globalTable = 3 * (1 << ((Byte(10) & 7) + 1));
+    if (kScreenEnd + m_globalTable > data.size())
         return false;
-    m_nFirstBlock = kScreenEnd + m_nGlobalTable;
+    m_firstBlock = kScreenEnd + m_globalTable;
     return true;
 }
 
@@ -35,11 +35,16 @@ CGifFrames::BlockKind CGifFrames::KindAt(qsizetype offset) const
     if (first != 0x21 || offset + 1 >= m_data.size())
         return Unknown;
     switch (Byte(offset + 1)) {
-    case 0xFF: return Application;
-    case 0xFE: return Comment;
-    case 0xF9: return GraphicControl;
-    case 0x01: return PlainText;
-    default: return Unknown;
+    case 0xFF:
+        return Application;
+    case 0xFE:
+        return Comment;
+    case 0xF9:
+        return GraphicControl;
+    case 0x01:
+        return PlainText;
+    default:
+        return Unknown;
     }
 }
 
@@ -60,10 +65,18 @@ qsizetype CGifFrames::BlockLength(qsizetype offset) const
 {
     qsizetype head = 0;
     switch (KindAt(offset)) {
-    case Application: head = 14; break;
-    case Comment: head = 2; break;
-    case GraphicControl: head = 8; break;
-    case PlainText: head = 15; break;
+    case Application:
+        head = 14;
+        break;
+    case Comment:
+        head = 2;
+        break;
+    case GraphicControl:
+        head = 8;
+        break;
+    case PlainText:
+        head = 15;
+        break;
     case Image: {
         if (offset + 10 > m_data.size())
             return -1;
@@ -72,8 +85,10 @@ qsizetype CGifFrames::BlockLength(qsizetype offset) const
         // The image data starts with its code size byte at offset + head - 1.
         break;
     }
-    case Trailer: return 1;
-    case Unknown: return -1;
+    case Trailer:
+        return 1;
+    case Unknown:
+        return -1;
     }
     if (KindAt(offset) == GraphicControl)
         return offset + head <= m_data.size() ? head : -1;
@@ -127,8 +142,8 @@ qsizetype CGifFrames::NextFrame(qsizetype offset, GIF_FRAME *pFrame) const
             pFrame->size = QSize(Word(offset + 5), Word(offset + 7));
         }
         const qsizetype end = offset + length;
-        pFrame->data.reserve(m_nFirstBlock + (end - start) + 1);
-        pFrame->data = m_data.left(m_nFirstBlock) + m_data.mid(start, end - start);
+        pFrame->data.reserve(m_firstBlock + (end - start) + 1);
+        pFrame->data = m_data.left(m_firstBlock) + m_data.mid(start, end - start);
         pFrame->data.append(char(0x3B));
     }
     return offset + length;
@@ -137,7 +152,7 @@ qsizetype CGifFrames::NextFrame(qsizetype offset, GIF_FRAME *pFrame) const
 int CGifFrames::CountFrames() const
 {
     int count = 0;
-    for (qsizetype offset = m_nFirstBlock; m_nFirstBlock > 0;) {
+    for (qsizetype offset = m_firstBlock; m_firstBlock > 0;) {
         const qsizetype next = NextFrame(offset, nullptr);
         if (next < 0)
             break;
@@ -150,7 +165,7 @@ int CGifFrames::CountFrames() const
 std::vector<GIF_FRAME> CGifFrames::CutFrames() const
 {
     std::vector<GIF_FRAME> frames;
-    for (qsizetype offset = m_nFirstBlock; m_nFirstBlock > 0;) {
+    for (qsizetype offset = m_firstBlock; m_firstBlock > 0;) {
         GIF_FRAME frame;
         const qsizetype next = NextFrame(offset, &frame);
         if (next < 0)

@@ -8,11 +8,11 @@
 // One frame of an animated GIF, cut out as a GIF of its own.
 struct GIF_FRAME
 {
-    QByteArray data;     // header, global colour table, the frame's blocks, trailer
-    QSize size;          // of the frame's image
-    QPoint position;     // within the logical screen
-    int nDelay = -1;     // hundredths of a second; -1 without a graphic control extension
-    int nDisposal = 0;   // 0-7
+    QByteArray data;   // header, global colour table, the frame's blocks, trailer
+    QSize size;        // of the frame's image
+    QPoint position;   // within the logical screen
+    int nDelay = -1;   // hundredths of a second; -1 without a graphic control extension
+    int nDisposal = 0; // 0-7
 };
 
 // Walks the blocks of GIF data without decoding any image: counts the frames
@@ -23,8 +23,15 @@ struct GIF_FRAME
 class CGifFrames
 {
 public:
-    enum BlockKind { Unknown = 0, Application = 1, Comment = 2, GraphicControl = 3, PlainText = 4, Image = 5,
-                     Trailer = 6 };
+    enum BlockKind {
+        Unknown = 0,
+        Application = 1,
+        Comment = 2,
+        GraphicControl = 3,
+        PlainText = 4,
+        Image = 5,
+        Trailer = 6
+    };
 
     static bool IsGif(const QByteArray &data) { return data.startsWith("GIF"); }
 
@@ -32,7 +39,7 @@ public:
     bool Parse(const QByteArray &data);
 
     QSize ScreenSize() const { return m_screen; }
-    int GlobalColorTableSize() const { return m_nGlobalTable; }
+    int GlobalColorTableSize() const { return m_globalTable; }
     // Frames counted by skipping graphic blocks.
     int CountFrames() const;
     // Every frame that can be cut out, in file order.
@@ -58,6 +65,6 @@ private:
 
     QByteArray m_data;
     QSize m_screen;
-    int m_nGlobalTable = 0;
-    qsizetype m_nFirstBlock = 0;
+    int m_globalTable = 0;
+    qsizetype m_firstBlock = 0;
 };

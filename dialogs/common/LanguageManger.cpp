@@ -25,7 +25,10 @@ const QString kFallbackTheme = QStringLiteral("Adwaita");
 class CLanguageFileText : public CLanguageText
 {
 public:
-    explicit CLanguageFileText(std::shared_ptr<const CLanguageFile> file) : m_file(std::move(file)) {}
+    explicit CLanguageFileText(std::shared_ptr<const CLanguageFile> file)
+        : m_file(std::move(file))
+    {
+    }
     QString LoadString(unsigned int nID) const override { return m_file->LoadString(nID); }
     QString LoadDialogText(unsigned int nDialogID, unsigned int nControlID) const override
     {
@@ -83,9 +86,9 @@ CLanguageManger::CLanguageManger()
 
 CLanguageManger::~CLanguageManger()
 {
-    if (m_pLanguageFile)
+    if (m_languageFile)
         CLanguageText::SetSource(nullptr);
-    m_pLanguageFile.reset();
+    m_languageFile.reset();
     HKEY key = nullptr;
     if (platform::RegCreateKey(platform::HKEY_CURRENT_USER, kSettingsKey, &key) == platform::ERROR_SUCCESS) {
         RegWriteDword(key, kLanguageValue, m_wLangID);
@@ -105,15 +108,18 @@ void CLanguageManger::ScanTranslations()
 {
     m_languages.clear();
     const QDir folder(TranslationsFolder());
-    const QFileInfoList files = folder.entryInfoList({kFilePattern}, QDir::Files | QDir::Readable, QDir::Name);
+    const QFileInfoList files =
+        folder.entryInfoList({kFilePattern}, QDir::Files | QDir::Readable, QDir::Name);
     for (const QFileInfo &info : files) {
         CLanguageFile file;
         if (!file.Load(info.absoluteFilePath()) || file.GetLangID() == 0) {
             platform::TraceSink::Write(
-                QStringLiteral("CLanguageManger::ScanTranslations-1 %1: no language id; skipped\r\n").arg(info.fileName()));
+                QStringLiteral("CLanguageManger::ScanTranslations-1 %1: no language id; skipped\r\n")
+                    .arg(info.fileName()));
             continue;
         }
-        m_languages.insert(file.GetLangID(), LANGUAGE_DLL{LangIdToMenuId(file.GetLangID()), info.absoluteFilePath()});
+        m_languages.insert(file.GetLangID(),
+                           LANGUAGE_DLL {LangIdToMenuId(file.GetLangID()), info.absoluteFilePath()});
     }
 }
 
@@ -138,8 +144,8 @@ bool CLanguageManger::LoadStartupLanguage()
 
 bool CLanguageManger::LoadLanguage(const QString &path)
 {
-    m_pLanguageFile.reset();
-    m_strLanguageFolder.clear();
+    m_languageFile.reset();
+    m_languageFolder.clear();
     auto file = std::make_shared<CLanguageFile>();
     if (!file->Load(path)) {
         m_wLangID = 0;
@@ -147,21 +153,21 @@ bool CLanguageManger::LoadLanguage(const QString &path)
         return false;
     }
     m_wLangID = file->GetLangID();
-    m_pLanguageFile = std::move(file);
-    m_strLanguageFolder = QFileInfo(path).absolutePath();
-    CLanguageText::SetSource(std::make_shared<CLanguageFileText>(m_pLanguageFile));
+    m_languageFile = std::move(file);
+    m_languageFolder = QFileInfo(path).absolutePath();
+    CLanguageText::SetSource(std::make_shared<CLanguageFileText>(m_languageFile));
     return true;
 }
 
 const CLanguageFile &CLanguageManger::Source() const
 {
-    return m_pLanguageFile ? *m_pLanguageFile : CEnglishText::File();
+    return m_languageFile ? *m_languageFile : CEnglishText::File();
 }
 
 QString CLanguageManger::PictureFolder() const
 {
     // The built-in English names the pictures that ship beside the language files.
-    return m_pLanguageFile ? m_strLanguageFolder : TranslationsFolder();
+    return m_languageFile ? m_languageFolder : TranslationsFolder();
 }
 
 QString CLanguageManger::LoadString(unsigned int nID) const
@@ -268,14 +274,22 @@ QString CLanguageManger::GetBitmapPath(unsigned int nID) const
 QLocale CLanguageManger::LocaleOf(quint16 wLangID)
 {
     switch (wLangID) {
-    case 2052: return QLocale(QLocale::Chinese, QLocale::China);
-    case 1036: return QLocale(QLocale::French, QLocale::France);
-    case 1031: return QLocale(QLocale::German, QLocale::Germany);
-    case 1041: return QLocale(QLocale::Japanese, QLocale::Japan);
-    case 1046: return QLocale(QLocale::Portuguese, QLocale::Brazil);
-    case 1025: return QLocale(QLocale::Arabic, QLocale::SaudiArabia);
-    case 1037: return QLocale(QLocale::Hebrew, QLocale::Israel);
-    default: return QLocale(QLocale::English, QLocale::UnitedStates);
+    case 2052:
+        return QLocale(QLocale::Chinese, QLocale::China);
+    case 1036:
+        return QLocale(QLocale::French, QLocale::France);
+    case 1031:
+        return QLocale(QLocale::German, QLocale::Germany);
+    case 1041:
+        return QLocale(QLocale::Japanese, QLocale::Japan);
+    case 1046:
+        return QLocale(QLocale::Portuguese, QLocale::Brazil);
+    case 1025:
+        return QLocale(QLocale::Arabic, QLocale::SaudiArabia);
+    case 1037:
+        return QLocale(QLocale::Hebrew, QLocale::Israel);
+    default:
+        return QLocale(QLocale::English, QLocale::UnitedStates);
     }
 }
 

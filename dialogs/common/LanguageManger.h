@@ -114,7 +114,7 @@ private:
     QString PictureFolder() const;
 
     quint16 m_wLangID = kDefaultLangID;
-    std::shared_ptr<const CLanguageFile> m_pLanguageFile; // the loaded file, or none
-    QString m_strLanguageFolder;                          // folder of the loaded file
+    std::shared_ptr<const CLanguageFile> m_languageFile; // the loaded file, or none
+    QString m_languageFolder;                            // folder of the loaded file
     QHash<quint16, LANGUAGE_DLL> m_languages;
 };

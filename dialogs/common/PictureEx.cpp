@@ -1,14 +1,15 @@
 #include "dialogs/common/PictureEx.h"
 
-#include "dialogs/common/LanguagePictures.h"
 #include "dialogs/common/DialogPictures.h"
+#include "dialogs/common/LanguagePictures.h"
 
 #include <QBuffer>
 #include <QImageReader>
 #include <QPainter>
 #include <QTimer>
 
-CPictureEx::CPictureEx(QWidget *parent) : QWidget(parent)
+CPictureEx::CPictureEx(QWidget *parent)
+    : QWidget(parent)
 {
     m_timer = new QTimer(this);
     m_timer->setSingleShot(true);
@@ -104,7 +105,7 @@ int CPictureEx::ShowPicture()
 
 void CPictureEx::DrawCurrentFrame()
 {
-    const PICTURE_FRAME &frame = m_frames[m_nCurrent];
+    const PICTURE_FRAME &frame = m_frames[m_current];
     const QRect rect(frame.position, frame.size);
     m_saved = frame.nDisposal == 3 ? m_canvas.copy(rect) : QImage();
     {
@@ -119,11 +120,11 @@ void CPictureEx::NextFrame()
 {
     if (m_frames.empty())
         return;
-    const PICTURE_FRAME &frame = m_frames[m_nCurrent];
+    const PICTURE_FRAME &frame = m_frames[m_current];
     Dispose(m_canvas, QRect(frame.position, frame.size), frame.nDisposal, m_saved, m_background);
     m_saved = QImage();
-    if (++m_nCurrent >= static_cast<int>(m_frames.size())) {
-        m_nCurrent = 0;
+    if (++m_current >= static_cast<int>(m_frames.size())) {
+        m_current = 0;
         m_canvas.fill(m_background);
     }
     DrawCurrentFrame();
@@ -157,7 +158,7 @@ void CPictureEx::FreePicture()
     m_still = QImage();
     m_canvas = QImage();
     m_saved = QImage();
-    m_nCurrent = 0;
+    m_current = 0;
     m_size = QSize();
 }
 

@@ -49,7 +49,7 @@ public:
     bool IsAnimating() const;
     int FrameCount() const { return static_cast<int>(m_frames.size()); }
     const std::vector<PICTURE_FRAME> &Frames() const { return m_frames; }
-    int CurrentFrame() const { return m_nCurrent; }
+    int CurrentFrame() const { return m_current; }
     const QImage &Canvas() const { return m_canvas; }
     QSize PictureSize() const { return m_size; }
     // The end of the current frame's time: dispose it, show the next (the
@@ -58,7 +58,8 @@ public:
 
     // A frame's disposal on the canvas: 2 fills its rectangle with the
     // background, 3 puts back what was under it.
-    static void Dispose(QImage &canvas, const QRect &rect, int nDisposal, const QImage &saved, const QColor &background);
+    static void Dispose(QImage &canvas, const QRect &rect, int nDisposal, const QImage &saved,
+                        const QColor &background);
     // Decodes one picture within the size limits; a null image otherwise.
     static QImage DecodeLimited(const QByteArray &data, const char *format = nullptr);
 
@@ -73,7 +74,7 @@ private:
     QSize m_size;
     QImage m_still;
     std::vector<PICTURE_FRAME> m_frames;
-    int m_nCurrent = 0;
+    int m_current = 0;
     QImage m_canvas;
     QImage m_saved; // under the current frame, for disposal 3
     QColor m_background;

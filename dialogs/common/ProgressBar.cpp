@@ -56,11 +56,11 @@ double ContrastRatio(const QColor &a, const QColor &b)
 QColor ReadableTextColor(const QColor &background)
 {
     return ContrastRatio(Qt::black, background) >= ContrastRatio(Qt::white, background) ? QColor(Qt::black)
-                                                                                           : QColor(Qt::white);
+                                                                                        : QColor(Qt::white);
 }
 
-void DrawProgressCell(QPainter &painter, const QColor &labelColor, const QColor &filledLabelColor, QRect &rect,
-                      int percent, const QColor &topColor, const QColor &bottomColor)
+void DrawProgressCell(QPainter &painter, const QColor &labelColor, const QColor &filledLabelColor,
+                      QRect &rect, int percent, const QColor &topColor, const QColor &bottomColor)
 {
     rect.setLeft(rect.left() + 1);
     rect.setWidth(rect.width() - 2);
@@ -108,30 +108,34 @@ void DrawProgressCell(QPainter &painter, const QColor &labelColor, const QColor 
     painter.restore();
 }
 
-CQNProgressBar::CQNProgressBar(QWidget *parent) : QWidget(parent) {}
+CQNProgressBar::CQNProgressBar(QWidget *parent)
+    : QWidget(parent)
+{
+}
 
 void CQNProgressBar::SetText(const QString &text, int flags)
 {
     m_nMode = ModeText;
     m_strText = text;
-    m_nFormat = flags;
+    m_format = flags;
     update();
 }
 
-void CQNProgressBar::SetFramedText(const QString &text, const QColor &textColor, const QColor &backColor, int flags)
+void CQNProgressBar::SetFramedText(const QString &text, const QColor &textColor, const QColor &backColor,
+                                   int flags)
 {
     m_nMode = ModeFramedText;
     m_strText = text;
     m_textColor = textColor;
     m_backColor = backColor;
-    m_nFormat = flags;
+    m_format = flags;
     update();
 }
 
 void CQNProgressBar::SetPercent(int mode, int percent)
 {
     m_nMode = mode;
-    m_nPercent = percent;
+    m_percent = percent;
     update();
 }
 
@@ -141,21 +145,21 @@ void CQNProgressBar::paintEvent(QPaintEvent *)
     QRect area = rect();
     switch (m_nMode) {
     case ModeText:
-        DrawTextCell(painter, m_textColor, m_backColor, m_strText, area, m_nFormat);
+        DrawTextCell(painter, m_textColor, m_backColor, m_strText, area, m_format);
         break;
     case ModeFramedText:
-        DrawTextCell(painter, m_textColor, m_backColor, m_strText, area, m_nFormat);
+        DrawTextCell(painter, m_textColor, m_backColor, m_strText, area, m_format);
         painter.setPen(palette().color(QPalette::Disabled, QPalette::Text));
         painter.drawRect(area.adjusted(0, 0, -1, -1));
         break;
     case ModeGrey:
         area.setLeft(area.left() - 1);
-        DrawProgressCell(painter, m_textColor, m_backColor, area, m_nPercent, ColorFromRef(0xB4B4B4),
+        DrawProgressCell(painter, m_textColor, m_backColor, area, m_percent, ColorFromRef(0xB4B4B4),
                          ColorFromRef(0x4A4A4A));
         break;
     case ModeSkin:
         area.setLeft(area.left() - 1);
-        DrawProgressCell(painter, m_textColor, m_backColor, area, m_nPercent, SkinColor(SKINCOLOR_BAR_TOP),
+        DrawProgressCell(painter, m_textColor, m_backColor, area, m_percent, SkinColor(SKINCOLOR_BAR_TOP),
                          SkinColor(SKINCOLOR_BAR_BOTTOM));
         break;
     default:

@@ -23,8 +23,8 @@ void DrawTextCell(QPainter &painter, const QColor &textColor, const QColor &back
 // in place (left + 1, right - 2, bottom - 1), as the list's cell drawing
 // expects. Percent is clamped to 0-100; a cell too narrow for a fill gets the
 // frame only, so a shrunk or hidden column never paints outside itself.
-void DrawProgressCell(QPainter &painter, const QColor &labelColor, const QColor &filledLabelColor, QRect &rect,
-                      int percent, const QColor &topColor, const QColor &bottomColor);
+void DrawProgressCell(QPainter &painter, const QColor &labelColor, const QColor &filledLabelColor,
+                      QRect &rect, int percent, const QColor &topColor, const QColor &bottomColor);
 
 // A small control that shows one line of text, a framed text or a bar.
 class CQNProgressBar : public QWidget
@@ -41,7 +41,7 @@ public:
     void SetPercent(int mode, int percent);
 
     int GetMode() const { return m_nMode; }
-    int GetPercent() const { return m_nPercent; }
+    int GetPercent() const { return m_percent; }
     QString GetText() const { return m_strText; }
 
 protected:
@@ -50,8 +50,8 @@ protected:
 private:
     int m_nMode = ModeText;
     QString m_strText;
-    int m_nFormat = 0;
-    int m_nPercent = 0;
+    int m_format = 0;
+    int m_percent = 0;
     QColor m_textColor = Qt::black;
     QColor m_backColor = Qt::black;
 };

@@ -73,7 +73,7 @@ COMBO_ITEM_LAYOUT ComboItemLayout(const QRect &item, bool bNoIconItem, int nIcon
 
 CQNComboBox::CQNComboBox(int nControlID, QWidget *parent)
     : QComboBox(parent)
-    , m_nControlID(nControlID)
+    , m_controlID(nControlID)
 {
     setEditable(false);
     setIconSize(QSize(kIconSize, kIconSize));
@@ -90,7 +90,7 @@ void CQNComboBox::SetItemIcon(int nIndex, const QIcon &icon)
 
 void CQNComboBox::SetDrawText(bool bDrawText)
 {
-    m_bDrawText = bDrawText;
+    m_drawText = bDrawText;
     update();
 }
 
@@ -99,6 +99,6 @@ void CQNComboBox::PostSelectionChange()
     QObject *target = m_target ? m_target.data() : parentWidget();
     if (target)
         QCoreApplication::postEvent(target,
-                                    new CPostedMessage(UM_COMBO_SELCHANGE, static_cast<quint64>(m_nControlID),
+                                    new CPostedMessage(UM_COMBO_SELCHANGE, static_cast<quint64>(m_controlID),
                                                        0));
 }

@@ -9,16 +9,20 @@ namespace {
 int32_t StatusForStart(uint32_t nStartOption)
 {
     switch (nStartOption) {
-    case 1: return STATUS_QUEUED;
-    case 3: return STATUS_SCHEDULED;
-    default: return STATUS_NOT_STARTED;
+    case 1:
+        return STATUS_QUEUED;
+    case 3:
+        return STATUS_SCHEDULED;
+    default:
+        return STATUS_NOT_STARTED;
     }
 }
 
 } // namespace
 
 std::vector<DOWNLOAD_ITEM> BuildLeechItems(const std::vector<LEECH_ROW> &list, const BATCH_OPTIONS &options,
-                                           const QString &cookie, const QString &pageURL, std::vector<int> *rows)
+                                           const QString &cookie, const QString &pageURL,
+                                           std::vector<int> *rows)
 {
     const QString folder = options.strFolder.isEmpty() ? options.strDownloadDir : options.strFolder;
     std::vector<DOWNLOAD_ITEM> items;

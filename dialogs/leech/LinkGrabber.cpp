@@ -190,7 +190,8 @@ QString Resolve(const QString &from, const QString &location)
 
 } // namespace
 
-CLinkGrabber::CLinkGrabber(Poster post) : m_shared(std::make_shared<SHARED>())
+CLinkGrabber::CLinkGrabber(Poster post)
+    : m_shared(std::make_shared<SHARED>())
 {
     CLinkParser::Init();
     m_shared->post = post ? std::move(post) : Poster([](uint32_t) {});
@@ -342,7 +343,8 @@ quint32 CLinkGrabber::GetLinksThreadFunc(void *argument)
     QString fileName;
     if (ok && open.Code == PROTO_SERVER_FILENAME && !open.ServerFileName.isEmpty())
         fileName = open.ServerFileName;
-    else if (ok && (open.Code == PROTO_OK || open.Code == PROTO_CHUNKED || open.Code == PROTO_SERVER_FILENAME))
+    else if (ok
+             && (open.Code == PROTO_OK || open.Code == PROTO_CHUNKED || open.Code == PROTO_SERVER_FILENAME))
         GetFileNameFromURL(url, fileName);
     else
         ok = false;

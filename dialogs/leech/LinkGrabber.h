@@ -14,9 +14,9 @@
 struct GRAB_REQUEST
 {
     QString PageURL;
-    bool Images = true;       // img elements count as links
-    PROXY_SETTINGS Proxy;     // for http pages (the HTTPS client takes its own)
-    QString UserAgent;        // empty: the HTTP client's default
+    bool Images = true;   // img elements count as links
+    PROXY_SETTINGS Proxy; // for http pages (the HTTPS client takes its own)
+    QString UserAgent;    // empty: the HTTP client's default
 };
 
 // The link grabber of the site-leech dialog's links page: fetches one page on
@@ -69,9 +69,9 @@ public:
     int RunningCount() const;
 
     // Copies of the shared fields, under the lock.
-    uint32_t StatusID() const;   // 0: no status
-    QString PageURL() const;     // the page's address after redirects
-    QString FileName() const;    // the page's own file name
+    uint32_t StatusID() const; // 0: no status
+    QString PageURL() const;   // the page's address after redirects
+    QString FileName() const;  // the page's own file name
     std::vector<FOUND_LINK> Links() const;
 
     // The bounds of a fetch: the whole fetch and each wait for the server.

@@ -77,7 +77,12 @@ QString DocumentBase(xmlNode *root, const QString &pageURL)
 class CCollector
 {
 public:
-    CCollector(xmlDoc *doc, QString base, bool images) : m_doc(doc), m_base(std::move(base)), m_images(images) {}
+    CCollector(xmlDoc *doc, QString base, bool images)
+        : m_doc(doc)
+        , m_base(std::move(base))
+        , m_images(images)
+    {
+    }
 
     void Visit(xmlNode *node)
     {
@@ -130,7 +135,8 @@ std::vector<FOUND_LINK> CLinkParser::ParseLinks(const QByteArray &page, const QS
     const QByteArray url = pageURL.toUtf8();
     const int options = HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING
         | HTML_PARSE_NOBLANKS | HTML_PARSE_COMPACT;
-    std::unique_ptr<xmlDoc, DocFree> doc(htmlReadMemory(page.constData(), int(size), url.constData(), nullptr, options));
+    std::unique_ptr<xmlDoc, DocFree> doc(
+        htmlReadMemory(page.constData(), int(size), url.constData(), nullptr, options));
     if (!doc)
         return {};
     xmlNode *root = xmlDocGetRootElement(doc.get());

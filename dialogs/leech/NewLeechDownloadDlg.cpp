@@ -24,9 +24,12 @@ constexpr unsigned int kHeadingFontText = 283;
 } // namespace
 
 CNewLeechDownloadDlg::CNewLeechDownloadDlg(CQNDownloadDoc &doc, IDownloadViewLink *view, QWidget *parent)
-    : QDialog(parent), m_doc(doc), m_pView(view), m_tabs(new QTabWidget(this)),
-      m_links(new CTabLeechSettings(doc.Settings(), m_tabs)),
-      m_options(new CTabLeechAdvanced(doc.Store(), doc.Settings(), m_tabs))
+    : QDialog(parent)
+    , m_doc(doc)
+    , m_pView(view)
+    , m_tabs(new QTabWidget(this))
+    , m_links(new CTabLeechSettings(doc.Settings(), m_tabs))
+    , m_options(new CTabLeechAdvanced(doc.Store(), doc.Settings(), m_tabs))
 {
     setWindowTitle(CLanguageText::LoadDialog(kDialog, 0));
     auto *heading = new QLabel(CLanguageText::LoadDialog(kDialog, 1126), this);
@@ -50,16 +53,17 @@ CNewLeechDownloadDlg::CNewLeechDownloadDlg(CQNDownloadDoc &doc, IDownloadViewLin
     connect(buttons, &QDialogButtonBox::accepted, this, &CNewLeechDownloadDlg::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &CNewLeechDownloadDlg::reject);
     connect(m_links, &CTabLeechSettings::OkEnabled, m_ok, &QPushButton::setEnabled);
-    connect(m_links, &CTabLeechSettings::FilterApplied, m_options, &CTabLeechAdvanced::SelectCategoryForFilter);
+    connect(m_links, &CTabLeechSettings::FilterApplied, m_options,
+            &CTabLeechAdvanced::SelectCategoryForFilter);
     m_tabs->setCurrentIndex(0);
     m_links->setFocus();
 }
 
 CNewLeechDownloadDlg::~CNewLeechDownloadDlg() = default;
 
-void CNewLeechDownloadDlg::ShowLeechDialog(CQNDownloadDoc &doc, IDownloadViewLink *view, const QString &pageURL,
-                                           uint32_t filter, const QString &cookie, CAccountStore *accounts,
-                                           std::function<void()> saveAccounts)
+void CNewLeechDownloadDlg::ShowLeechDialog(CQNDownloadDoc &doc, IDownloadViewLink *view,
+                                           const QString &pageURL, uint32_t filter, const QString &cookie,
+                                           CAccountStore *accounts, std::function<void()> saveAccounts)
 {
     CNewLeechDownloadDlg dialog(doc, view);
     dialog.SetAccounts(accounts, std::move(saveAccounts));
@@ -75,7 +79,7 @@ void CNewLeechDownloadDlg::SetAccounts(CAccountStore *accounts, std::function<vo
 
 void CNewLeechDownloadDlg::Open(const QString &pageURL, int filter)
 {
-    m_strCookieURL = pageURL.trimmed();
+    m_cookieURL = pageURL.trimmed();
     m_links->SetPageURL(pageURL);
     m_links->SetFilterIndex(filter);
     m_options->SelectCategoryForFilter(m_links->FilterIndex());
@@ -86,8 +90,8 @@ void CNewLeechDownloadDlg::Open(const QString &pageURL, int filter)
 
 void CNewLeechDownloadDlg::SetCloseWait(int tries, uint32_t waitMs)
 {
-    m_nCloseWaits = tries;
-    m_nCloseWaitMs = waitMs;
+    m_closeWaits = tries;
+    m_closeWaitMs = waitMs;
 }
 
 void CNewLeechDownloadDlg::accept()
@@ -109,16 +113,16 @@ void CNewLeechDownloadDlg::accept()
         rows.push_back({m_links->IsChecked(row), m_links->RowURL(row), m_links->RowName(row)});
 
     CDocumentBatchTarget documentTarget(m_doc, m_pView, this);
-    IBatchAddTarget &target = m_pTarget ? *m_pTarget : documentTarget;
-    AddLeechDownloads(rows, options, m_strCookie, m_strCookieURL,
-                      settings.GetDownload().ShowDownloadStatus != 0, target);
+    IBatchAddTarget &target = m_target ? *m_target : documentTarget;
+    AddLeechDownloads(rows, options, m_strCookie, m_cookieURL, settings.GetDownload().ShowDownloadStatus != 0,
+                      target);
     m_links->CloseGrabs(0, 0);
     QDialog::accept();
 }
 
 void CNewLeechDownloadDlg::reject()
 {
-    m_links->CloseGrabs(m_nCloseWaits, m_nCloseWaitMs);
+    m_links->CloseGrabs(m_closeWaits, m_closeWaitMs);
     QDialog::reject();
 }
 

@@ -42,7 +42,7 @@ public:
     // Sets the page and the filter, and starts the grab when there is a page.
     void Open(const QString &pageURL, int filter);
     // Where OK adds to; the document's own unless a test sets one.
-    void SetAddTarget(IBatchAddTarget *target) { m_pTarget = target; }
+    void SetAddTarget(IBatchAddTarget *target) { m_target = target; }
     // Cancel's waits for the grabs, for tests.
     void SetCloseWait(int tries, uint32_t waitMs);
 
@@ -62,12 +62,12 @@ private:
     CQNDownloadDoc &m_doc;
     IDownloadViewLink *m_pView;
     QString m_strCookie;
-    QString m_strCookieURL; // the page the cookie came with
+    QString m_cookieURL; // the page the cookie came with
     QTabWidget *m_tabs;
     CTabLeechSettings *m_links;
     CTabLeechAdvanced *m_options;
     QPushButton *m_ok;
-    IBatchAddTarget *m_pTarget = nullptr;
-    int m_nCloseWaits = kCloseWaits;
-    uint32_t m_nCloseWaitMs = kCloseWaitMs;
+    IBatchAddTarget *m_target = nullptr;
+    int m_closeWaits = kCloseWaits;
+    uint32_t m_closeWaitMs = kCloseWaitMs;
 };

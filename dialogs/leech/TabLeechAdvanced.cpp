@@ -5,8 +5,8 @@
 #include "store/Settings.h"
 #include "util/LanguageText.h"
 
-#include <QCheckBox>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -31,26 +31,34 @@ QString Text(unsigned int control)
 
 QIcon CategoryIcon(int32_t icon)
 {
-    return icon >= 0 && icon < int32_t(std::size(kCategoryIcons)) ? dialog_resources::Icon(kCategoryIcons[icon])
-                                                                   : QIcon();
+    return icon >= 0 && icon < int32_t(std::size(kCategoryIcons))
+        ? dialog_resources::Icon(kCategoryIcons[icon])
+        : QIcon();
 }
 
 // The built-in category names the file-type filters 1-4 stand for.
 unsigned int FilterCategoryText(int filter)
 {
     switch (filter) {
-    case 1: return 173;
-    case 2: return 171;
-    case 3: return 172;
-    case 4: return 170;
-    default: return 0;
+    case 1:
+        return 173;
+    case 2:
+        return 171;
+    case 3:
+        return 172;
+    case 4:
+        return 170;
+    default:
+        return 0;
     }
 }
 
 } // namespace
 
 CTabLeechAdvanced::CTabLeechAdvanced(CDownloadStore &store, const CSettings &settings, QWidget *parent)
-    : CDownloadOptionsPage(kDialog, parent), m_store(store), m_settings(settings)
+    : CDownloadOptionsPage(kDialog, parent)
+    , m_store(store)
+    , m_settings(settings)
 {
     CONTROLS controls;
     m_comment = new QLineEdit(this);
@@ -121,8 +129,8 @@ void CTabLeechAdvanced::FillCategoryCombo(uint32_t nParentID, int depth)
     std::vector<CATEGORY> children;
     m_store.GetChildCategories(nParentID, children);
     for (const CATEGORY &category : children) {
-        m_category->addItem(CategoryIcon(category.IconID), QString(depth * 2, QLatin1Char(' ')) + category.Name,
-                            category.CATEGORYID);
+        m_category->addItem(CategoryIcon(category.IconID),
+                            QString(depth * 2, QLatin1Char(' ')) + category.Name, category.CATEGORYID);
         m_category->setItemData(m_category->count() - 1, category.Name, kNameRole);
         FillCategoryCombo(category.CATEGORYID, depth + 1);
     }
@@ -139,9 +147,9 @@ void CTabLeechAdvanced::RefillCategoryCombo()
 void CTabLeechAdvanced::ChooseCategory(int index)
 {
     m_category->setCurrentIndex(index);
-    m_nCategoryID = index > 0 ? m_category->itemData(index).toUInt() : 0;
+    m_categoryID = index > 0 ? m_category->itemData(index).toUInt() : 0;
     CATEGORY category;
-    if (m_nCategoryID != 0 && m_store.GetCategory(m_nCategoryID, category))
+    if (m_categoryID != 0 && m_store.GetCategory(m_categoryID, category))
         SetFolder(category.Dir);
     else
         SetFolder(m_settings.GetCompletion().DownloadDir);
@@ -172,10 +180,13 @@ bool CTabLeechAdvanced::IsMenuCommandEnabled(unsigned int command) const
 {
     const bool selected = m_category->currentIndex() > 0;
     switch (command) {
-    case kCmdNewCategory: return true;
+    case kCmdNewCategory:
+        return true;
     case kCmdEditCategory:
-    case kCmdDeleteCategory: return selected;
-    default: return false;
+    case kCmdDeleteCategory:
+        return selected;
+    default:
+        return false;
     }
 }
 
@@ -203,7 +214,8 @@ void CTabLeechAdvanced::OnCategoryMenu()
 
 CCategoryEditing CTabLeechAdvanced::Editing()
 {
-    return CCategoryEditing(m_store, [this] { return m_settings.GetCompletion().DownloadDir; }, this, {}, m_panes);
+    return CCategoryEditing(
+        m_store, [this] { return m_settings.GetCompletion().DownloadDir; }, this, {}, m_panes);
 }
 
 void CTabLeechAdvanced::SelectCategory(uint32_t nCatID)

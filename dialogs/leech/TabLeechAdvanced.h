@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dialogs/categories/CategoryEditing.h"
 #include "dialogs/adding/DownloadOptionsPage.h"
+#include "dialogs/categories/CategoryEditing.h"
 
 class CDownloadStore;
 class CSettings;
@@ -35,7 +35,7 @@ public:
     QString Caption() const;
     QString Comment() const;
     // 0: no category.
-    uint32_t CategoryID() const { return m_nCategoryID; }
+    uint32_t CategoryID() const { return m_categoryID; }
 
     // Picks the category of a file-type filter: filters 1-4 stand for the
     // built-in categories' names and select the first entry that begins with
@@ -70,6 +70,6 @@ private:
     QLineEdit *m_comment;
     QComboBox *m_category;
     QToolButton *m_menuButton;
-    uint32_t m_nCategoryID = 0;
+    uint32_t m_categoryID = 0;
     CCategoryEditing::PanesSource m_panes;
 };

@@ -31,9 +31,15 @@ QString Text(unsigned int control)
 } // namespace
 
 CTabLeechSettings::CTabLeechSettings(const CSettings &settings, QWidget *parent)
-    : QWidget(parent), m_settings(settings), m_url(new QLineEdit(this)), m_status(new QLabel(this)),
-      m_images(new QCheckBox(Text(1027), this)), m_getLinks(new QPushButton(Text(1173), this)),
-      m_filter(new QComboBox(this)), m_list(new QTreeWidget(this)), m_windowId(this)
+    : QWidget(parent)
+    , m_settings(settings)
+    , m_url(new QLineEdit(this))
+    , m_status(new QLabel(this))
+    , m_images(new QCheckBox(Text(1027), this))
+    , m_getLinks(new QPushButton(Text(1173), this))
+    , m_filter(new QComboBox(this))
+    , m_list(new QTreeWidget(this))
+    , m_windowId(this)
 {
     const uint32_t windowId = m_windowId.Get();
     m_grabber = std::make_unique<CLinkGrabber>(

@@ -34,7 +34,7 @@ bool CDesktopNotices::Notify(const QString &strSummary, const QString &strBody, 
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
     // The body is markup for some services: a file name must read as text.
     call << QStringLiteral("Quarn") << uint(0) << strIcon << strSummary << strBody.toHtmlEscaped()
-         << QStringList{QStringLiteral("default"), strSummary} << QVariantMap() << nTimeoutMs;
+         << QStringList {QStringLiteral("default"), strSummary} << QVariantMap() << nTimeoutMs;
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *w) {
         const QDBusPendingReply<uint> reply = *w;

@@ -28,7 +28,8 @@ class CDesktopNotices : public QObject, public IDesktopNotices
     Q_OBJECT
 public:
     CDesktopNotices();
-    bool Notify(const QString &strSummary, const QString &strBody, const QString &strIcon, int nTimeoutMs) override;
+    bool Notify(const QString &strSummary, const QString &strBody, const QString &strIcon,
+                int nTimeoutMs) override;
 
 private slots:
     void OnActionInvoked(uint nId, const QString &strAction);

@@ -1,13 +1,13 @@
 #include "dialogs/notifier/Notifier.h"
 
+#include "core/NotifierRules.h"
 #include "core/PostedMessage.h"
+#include "dialogs/common/DesktopOpen.h"
+#include "dialogs/common/DialogPictures.h"
+#include "dialogs/common/LanguagePictures.h"
 #include "dialogs/common/SkinColors.h"
 #include "dialogs/notifier/CanberraSoundPlayer.h"
 #include "dialogs/notifier/DesktopNotices.h"
-#include "dialogs/common/LanguagePictures.h"
-#include "dialogs/common/DialogPictures.h"
-#include "core/NotifierRules.h"
-#include "dialogs/common/DesktopOpen.h"
 #include "dialogs/notifier/ProgramStarter.h"
 #include "store/DownloadStore.h"
 #include "store/Settings.h"
@@ -54,10 +54,12 @@ QFont StyledFont(const QString &face, int tenths, int style)
 } // namespace
 
 CNotifier::CNotifier(CDownloadStore &store, CSettings &settings)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                           Qt::WindowDoesNotAcceptFocus | Qt::X11BypassWindowManagerHint),
-      m_store(store), m_settings(settings),
-      m_opener([](const QString &path) { return CDesktopOpen::OpenPath(path, false); })
+    : QWidget(nullptr,
+              Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus
+                  | Qt::X11BypassWindowManagerHint)
+    , m_store(store)
+    , m_settings(settings)
+    , m_opener([](const QString &path) { return CDesktopOpen::OpenPath(path, false); })
 {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setCursor(Qt::PointingHandCursor);
@@ -76,30 +78,30 @@ CNotifier::~CNotifier()
 
 void CNotifier::SetServices(ISoundPlayer *pSound, IProgramStarter *pStarter, IDesktopNotices *pDesktop)
 {
-    m_pSound = pSound;
-    m_pStarter = pStarter;
-    m_pDesktop = pDesktop;
+    m_sound = pSound;
+    m_starter = pStarter;
+    m_desktop = pDesktop;
 }
 
 int CNotifier::Create(QWidget *pOwner, uint32_t nOwnerWindowId)
 {
     Q_UNUSED(pOwner); // a top-level popup: an owned tool window would follow the owner's minimising
-    m_nOwnerWindowId = nOwnerWindowId;
-    m_strCaption = CLanguageText::Load(kCaptionText);
-    m_bCanPlace = QGuiApplication::platformName() != QLatin1String("wayland");
-    if (!m_pSound) {
+    m_ownerWindowId = nOwnerWindowId;
+    m_caption = CLanguageText::Load(kCaptionText);
+    m_canPlace = QGuiApplication::platformName() != QLatin1String("wayland");
+    if (!m_sound) {
         m_ownSound = std::make_unique<CCanberraSoundPlayer>();
-        m_pSound = m_ownSound.get();
+        m_sound = m_ownSound.get();
     }
-    if (!m_pStarter) {
+    if (!m_starter) {
         m_ownStarter = std::make_unique<CSpawnProgramStarter>();
-        m_pStarter = m_ownStarter.get();
+        m_starter = m_ownStarter.get();
     }
-    if (!m_pDesktop) {
+    if (!m_desktop) {
         m_ownDesktop = std::make_unique<CDesktopNotices>();
-        m_pDesktop = m_ownDesktop.get();
+        m_desktop = m_ownDesktop.get();
     }
-    m_pDesktop->SetClickRoutine([this] { PostToOwner(UM_NOTIFIER_CLICK); });
+    m_desktop->SetClickRoutine([this] { PostToOwner(UM_NOTIFIER_CLICK); });
     return 1;
 }
 
@@ -140,17 +142,17 @@ void CNotifier::SetTextRect(int nLeft, int nTop, int nRight, int nBottom)
 
 void CNotifier::StartObserving()
 {
-    if (!m_bObserving) {
+    if (!m_observing) {
         m_store.Attach(this);
-        m_bObserving = true;
+        m_observing = true;
     }
 }
 
 void CNotifier::StopObserving()
 {
-    if (m_bObserving) {
+    if (m_observing) {
         m_store.Detach(this);
-        m_bObserving = false;
+        m_observing = false;
     }
 }
 
@@ -174,8 +176,8 @@ int CNotifier::HandleNotice(const NOTIFY_RECORD &notice)
 void CNotifier::PlaySound(int32_t nStatus)
 {
     const QString sound = NotifierSoundFor(m_settings.GetSounds(), nStatus);
-    if (!sound.isEmpty() && m_pSound)
-        m_pSound->Play(sound);
+    if (!sound.isEmpty() && m_sound)
+        m_sound->Play(sound);
 }
 
 size_t CNotifier::QueuedCount()
@@ -201,8 +203,8 @@ void CNotifier::OnCompleted()
     const COMPLETION_OPTIONS completion = m_settings.GetCompletion();
     if (completion.ShowNotification)
         Show(texts, kSlideMs, kSlideMs);
-    if (completion.VirusCheck && !completion.VirusExe.isEmpty() && m_pStarter)
-        m_pStarter->Start(completion.VirusExe, VirusScanArguments(completion.VirusParam, item.FileName));
+    if (completion.VirusCheck && !completion.VirusExe.isEmpty() && m_starter)
+        m_starter->Start(completion.VirusExe, VirusScanArguments(completion.VirusParam, item.FileName));
     std::vector<uint32_t> active, waiting;
     m_store.GetActiveURLIDs(active);
     m_store.GetWaitingURLIDs(waiting);
@@ -212,7 +214,7 @@ void CNotifier::OnCompleted()
 
 void CNotifier::Show(const NOTICE_TEXTS &texts, int nSlideInMs, int nSlideOutMs)
 {
-    if (!m_bCanPlace) {
+    if (!m_canPlace) {
         SendDesktopNotice(texts, false);
         return;
     }
@@ -229,7 +231,7 @@ void CNotifier::Hide()
 
 void CNotifier::ShowUpdateNotice(const QString &strFirst, const QString &strTitle)
 {
-    if (!m_bCanPlace) {
+    if (!m_canPlace) {
         NOTICE_TEXTS texts;
         texts.strName = strTitle;
         m_clicked = NOTICE_TEXTS();
@@ -243,13 +245,13 @@ void CNotifier::ShowUpdateNotice(const QString &strFirst, const QString &strTitl
 void CNotifier::PostUpdateNotice(const QString &strFirst, const QString &strTitle)
 {
     auto message = std::make_unique<CPostedMessage>(UM_NOTIFIER_UPDATE);
-    message->SetPayload(std::make_unique<UPDATE_TEXTS>(UPDATE_TEXTS{strFirst, strTitle}));
+    message->SetPayload(std::make_unique<UPDATE_TEXTS>(UPDATE_TEXTS {strFirst, strTitle}));
     CWindowRegistry::Post(m_windowId.Get(), std::move(message));
 }
 
 bool CNotifier::IsUpdateNoticeShowing() const
 {
-    return m_bCanPlace ? m_slide.IsUpdateShowing() : m_bDesktopUpdateShowing;
+    return m_canPlace ? m_slide.IsUpdateShowing() : m_desktopUpdateShowing;
 }
 
 void CNotifier::OpenClickedNotice()
@@ -265,30 +267,31 @@ void CNotifier::OpenClickedNotice()
 
 void CNotifier::SendDesktopNotice(const NOTICE_TEXTS &texts, bool bUpdate)
 {
-    m_bDesktopUpdateShowing = bUpdate;
+    m_desktopUpdateShowing = bUpdate;
     if (!bUpdate)
         m_clicked = texts;
-    if (!m_pDesktop)
+    if (!m_desktop)
         return;
     // The desktop's notices never expire with a time-out of 0, like ours.
     const int timeout = StayMs() > 0 ? StayMs() + 2 * kSlideMs : 0;
     if (bUpdate) {
-        m_pDesktop->Notify(texts.strName, CLanguageText::Load(kUpdateLinkText), QStringLiteral("system-software-update"),
-                           timeout);
+        m_desktop->Notify(texts.strName, CLanguageText::Load(kUpdateLinkText),
+                          QStringLiteral("system-software-update"), timeout);
         return;
     }
-    const QString body = CLanguageText::Load(kCompleteText) + QLatin1Char('\n') + CLanguageText::Load(kSizeText) +
-                         QLatin1Char(' ') + texts.strSize + QLatin1Char('\n') + CLanguageText::Load(kDurationText) +
-                         QLatin1Char(' ') + texts.strDuration + QLatin1Char('\n') + CLanguageText::Load(kSpeedText) +
-                         QLatin1Char(' ') + texts.strSpeed;
-    const QString icon = QMimeDatabase().mimeTypeForFile(texts.strName, QMimeDatabase::MatchExtension).iconName();
-    m_pDesktop->Notify(texts.strName, body, icon, timeout);
+    const QString body = CLanguageText::Load(kCompleteText) + QLatin1Char('\n')
+        + CLanguageText::Load(kSizeText) + QLatin1Char(' ') + texts.strSize + QLatin1Char('\n')
+        + CLanguageText::Load(kDurationText) + QLatin1Char(' ') + texts.strDuration + QLatin1Char('\n')
+        + CLanguageText::Load(kSpeedText) + QLatin1Char(' ') + texts.strSpeed;
+    const QString icon =
+        QMimeDatabase().mimeTypeForFile(texts.strName, QMimeDatabase::MatchExtension).iconName();
+    m_desktop->Notify(texts.strName, body, icon, timeout);
 }
 
 void CNotifier::PostToOwner(uint32_t nMessage)
 {
-    if (m_nOwnerWindowId != 0)
-        CWindowRegistry::Post(m_nOwnerWindowId, nMessage);
+    if (m_ownerWindowId != 0)
+        CWindowRegistry::Post(m_ownerWindowId, nMessage);
 }
 
 bool CNotifier::event(QEvent *event)
@@ -323,8 +326,8 @@ void CNotifier::paintEvent(QPaintEvent *)
         const QFontMetrics metrics(font);
         // A long name is cut with "..." where it leaves its rectangle.
         const QString shown = metrics.horizontalAdvance(text) > rect.width() * 2
-                                  ? metrics.elidedText(text, Qt::ElideRight, rect.width() * 2 - metrics.averageCharWidth())
-                                  : text;
+            ? metrics.elidedText(text, Qt::ElideRight, rect.width() * 2 - metrics.averageCharWidth())
+            : text;
         painter.drawText(rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWrapAnywhere, shown);
     };
     const QIcon icon = texts.strFolder.isEmpty() ? LanguageIcon(kProgramIcon) : FileTypeIcon(texts.strName);
@@ -333,7 +336,7 @@ void CNotifier::paintEvent(QPaintEvent *)
         draw(left + 40, top, m_titleFont, m_normalColor, m_slide.UpdateTitle());
         draw(left + 5, top + 50, m_linkFont, m_linkColor, CLanguageText::Load(kUpdateLinkText));
     } else if (texts.IsEmpty()) {
-        draw(left + 40, top, m_normalFont, m_normalColor, m_strCaption);
+        draw(left + 40, top, m_normalFont, m_normalColor, m_caption);
     } else {
         draw(left + 40, top, m_titleFont, m_normalColor, texts.strName);
         draw(left + 41, top + 30, m_normalFont, m_normalColor, CLanguageText::Load(kCompleteText));
@@ -408,5 +411,6 @@ QSize CNotifier::ScreenSize() const
 
 int CNotifier::StayMs() const
 {
-    return static_cast<int>(std::min<uint32_t>(m_settings.GetCompletion().NotificationShowDelay, 3600) * 1000);
+    return static_cast<int>(std::min<uint32_t>(m_settings.GetCompletion().NotificationShowDelay, 3600)
+                            * 1000);
 }

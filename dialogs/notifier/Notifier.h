@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/WindowRegistry.h"
 #include "core/NotifierMessages.h"
 #include "core/NotifierSlide.h"
+#include "core/WindowRegistry.h"
 #include "store/StoreObserver.h"
 #include "util/SemaphoreLock.h"
 
@@ -61,7 +61,7 @@ public:
     void SetFileOpener(std::function<bool(const QString &)> opener) { m_opener = std::move(opener); }
     // Whether windows may place themselves; found from the platform by Create
     // (false on Wayland: notices go to the desktop's service).
-    void SetCanPlaceWindows(bool bCan) { m_bCanPlace = bCan; }
+    void SetCanPlaceWindows(bool bCan) { m_canPlace = bCan; }
 
     // 1. The owner receives the UM_* posts through its window id.
     int Create(QWidget *pOwner, uint32_t nOwnerWindowId);
@@ -126,13 +126,13 @@ private:
 
     CDownloadStore &m_store;
     CSettings &m_settings;
-    uint32_t m_nOwnerWindowId = 0;
-    bool m_bObserving = false;
-    bool m_bCanPlace = true;
-    bool m_bDesktopUpdateShowing = false;
-    CNotifierSlide m_slide{*this};
+    uint32_t m_ownerWindowId = 0;
+    bool m_observing = false;
+    bool m_canPlace = true;
+    bool m_desktopUpdateShowing = false;
+    CNotifierSlide m_slide {*this};
     NOTICE_TEXTS m_clicked; // the notice a click refers to
-    QString m_strCaption;
+    QString m_caption;
     QPixmap m_skin;
     QRect m_textRect;
     QFont m_normalFont, m_linkFont, m_titleFont;
@@ -140,15 +140,15 @@ private:
     QColor m_linkColor = Qt::blue;
     QTimer *m_timers[3] = {};
 
-    CSemaphoreLock m_queueLock{CSemaphoreLock::kOpen}; // m_queue; taken on any thread
+    CSemaphoreLock m_queueLock {CSemaphoreLock::kOpen}; // m_queue; taken on any thread
     std::deque<uint32_t> m_queue;
 
     std::unique_ptr<ISoundPlayer> m_ownSound;
     std::unique_ptr<IProgramStarter> m_ownStarter;
     std::unique_ptr<IDesktopNotices> m_ownDesktop;
-    ISoundPlayer *m_pSound = nullptr;
-    IProgramStarter *m_pStarter = nullptr;
-    IDesktopNotices *m_pDesktop = nullptr;
+    ISoundPlayer *m_sound = nullptr;
+    IProgramStarter *m_starter = nullptr;
+    IDesktopNotices *m_desktop = nullptr;
     std::function<bool(const QString &)> m_opener;
-    CWindowId m_windowId{this};
+    CWindowId m_windowId {this};
 };

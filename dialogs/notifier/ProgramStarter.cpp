@@ -25,7 +25,8 @@ bool CSpawnProgramStarter::Start(const QString &program, const QStringList &argu
         platform::TraceSink::WriteF("CSpawnProgramStarter::Start-1\r\n");
         return false;
     }
-    const quint32 id = ThreadLib::CreateThread(ReapThreadFunc, reinterpret_cast<void *>(static_cast<intptr_t>(pid)));
+    const quint32 id =
+        ThreadLib::CreateThread(ReapThreadFunc, reinterpret_cast<void *>(static_cast<intptr_t>(pid)));
     if (id != 0) {
         ThreadLib::SetThreadName(id, QStringLiteral("Reap scanner"));
         ThreadLib::ResumeThread(id);

@@ -25,7 +25,8 @@ QString Label(unsigned int before, const QString &name, unsigned int after)
 } // namespace
 
 CCategoryOptionsDialog::CCategoryOptionsDialog(CCategoryWorkingCopy &values, QWidget *parent)
-    : COptionsPage(kTemplate, 351, 155, parent), m_values(values)
+    : COptionsPage(kTemplate, 351, 155, parent)
+    , m_values(values)
 {
     auto *grid = new QGridLayout;
     grid->addWidget(MakeLabel(kCategoryLabel), 0, 0);
@@ -45,10 +46,11 @@ CCategoryOptionsDialog::CCategoryOptionsDialog(CCategoryWorkingCopy &values, QWi
     Body()->addStretch(1);
 
     connect(m_categories, &QComboBox::activated, this, &CCategoryOptionsDialog::OnCategorySwitch);
-    connect(static_cast<QLineEdit *>(Control(kFolder)), &QLineEdit::textEdited, this, [this](const QString &text) {
-        m_values.SetFolderText(text);
-        MarkChanged();
-    });
+    connect(static_cast<QLineEdit *>(Control(kFolder)), &QLineEdit::textEdited, this,
+            [this](const QString &text) {
+                m_values.SetFolderText(text);
+                MarkChanged();
+            });
     connect(static_cast<QLineEdit *>(Control(kExtensions)), &QLineEdit::textEdited, this,
             [this](const QString &text) {
                 m_values.SetExtensionText(text);
@@ -71,7 +73,8 @@ void CCategoryOptionsDialog::ShowValues()
     for (const CATEGORY &category : m_values.Categories()) {
         const int icon = category.IconID >= 0 && category.IconID < 5 ? category.IconID : 0;
         m_categories->addItem(category.Name, category.CATEGORYID);
-        static_cast<CQNComboBox *>(m_categories)->SetItemIcon(m_categories->count() - 1, LoadIcon(kIcons[icon]));
+        static_cast<CQNComboBox *>(m_categories)
+            ->SetItemIcon(m_categories->count() - 1, LoadIcon(kIcons[icon]));
     }
     m_categories->setCurrentIndex(m_values.ShownIndex());
     ShowCategory();

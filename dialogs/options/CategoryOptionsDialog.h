@@ -17,7 +17,7 @@ public:
     CCategoryOptionsDialog(CCategoryWorkingCopy &values, QWidget *parent);
     // Fills the category box from the working copy (after it was loaded).
     void ShowValues() override;
-    void ReadValues() override {}
+    void ReadValues() override { }
 
     // The user picked another category: the edit shown is committed first; a
     // clash is reported and keeps the category shown.

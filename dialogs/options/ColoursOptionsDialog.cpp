@@ -39,7 +39,8 @@ uint32_t CColoursOptionsDialog::ColorRefOf(const QColor &color)
 }
 
 CColoursOptionsDialog::CColoursOptionsDialog(COLOURS_OPTIONS &values, QWidget *parent)
-    : COptionsPage(kTemplate, 238, 311, parent), m_values(values)
+    : COptionsPage(kTemplate, 238, 311, parent)
+    , m_values(values)
 {
     auto *form = new QFormLayout;
     for (int i = 0; i < 4; ++i) {

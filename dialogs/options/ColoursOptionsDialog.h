@@ -17,7 +17,7 @@ public:
 
     CColoursOptionsDialog(COLOURS_OPTIONS &values, QWidget *parent);
     void ShowValues() override;
-    void ReadValues() override {}
+    void ReadValues() override { }
 
     // COLORREF (0x00BBGGRR) and back.
     static QColor ColorOf(uint32_t colorRef);

@@ -38,9 +38,11 @@ const CHECK kChecks[] = {
 
 } // namespace
 
-CCompletionOptionsDialog::CCompletionOptionsDialog(COMPLETION_OPTIONS &values, std::function<void()> deleteCompleted,
-                                                   QWidget *parent)
-    : COptionsPage(kTemplate, 239, 156, parent), m_values(values), m_deleteCompleted(std::move(deleteCompleted))
+CCompletionOptionsDialog::CCompletionOptionsDialog(COMPLETION_OPTIONS &values,
+                                                   std::function<void()> deleteCompleted, QWidget *parent)
+    : COptionsPage(kTemplate, 239, 156, parent)
+    , m_values(values)
+    , m_deleteCompleted(std::move(deleteCompleted))
 {
     auto *grid = new QGridLayout;
     grid->addWidget(MakeLabel(1109), 0, 0);

@@ -15,7 +15,8 @@ public:
     static constexpr unsigned int kTemplate = 151;
 
     // `deleteCompleted` removes the completed downloads (the document's command).
-    CCompletionOptionsDialog(COMPLETION_OPTIONS &values, std::function<void()> deleteCompleted, QWidget *parent);
+    CCompletionOptionsDialog(COMPLETION_OPTIONS &values, std::function<void()> deleteCompleted,
+                             QWidget *parent);
     void ShowValues() override;
     void ReadValues() override;
 

@@ -21,7 +21,8 @@ constexpr unsigned int kAgentList = 1054;
 } // namespace
 
 CConnectionOptionsDialog::CConnectionOptionsDialog(CONNECTION_OPTIONS &values, QWidget *parent)
-    : COptionsPage(kTemplate, 245, 155, parent), m_values(values)
+    : COptionsPage(kTemplate, 245, 155, parent)
+    , m_values(values)
 {
     auto *form = new QFormLayout;
     form->addRow(MakeLabel(1100), MakeNumber(kConnections, 1, 10));
@@ -48,7 +49,8 @@ CConnectionOptionsDialog::CConnectionOptionsDialog(CONNECTION_OPTIONS &values, Q
 
 void CConnectionOptionsDialog::ShowValues()
 {
-    const QSignalBlocker connections(Control(kConnections)), active(Control(kMaxActive)), retries(Control(kRetries));
+    const QSignalBlocker connections(Control(kConnections)), active(Control(kMaxActive)),
+        retries(Control(kRetries));
     static_cast<QSpinBox *>(Control(kConnections))->setValue(int(m_values.ConcurrentConnections));
     static_cast<QSpinBox *>(Control(kMaxActive))->setValue(int(m_values.MaxActiveInQueue));
     static_cast<QSpinBox *>(Control(kRetries))->setValue(int(m_values.RetryCount));
@@ -56,10 +58,10 @@ void CConnectionOptionsDialog::ShowValues()
     Control(kRetries)->setEnabled(m_values.RetryForever == 0);
     static_cast<QLineEdit *>(Control(kAgentText))->setText(m_values.UserAgentString);
     // Selecting the stored text's entry keeps a custom text.
-    m_bClearCustom = false;
+    m_clearCustom = false;
     m_agents->setCurrentIndex(CUserAgentList::IndexOf(m_values.UserAgentString));
     OnUserAgentChoice(m_agents->currentIndex());
-    m_bClearCustom = true;
+    m_clearCustom = true;
 }
 
 void CConnectionOptionsDialog::ReadValues()
@@ -74,7 +76,7 @@ void CConnectionOptionsDialog::ReadValues()
 void CConnectionOptionsDialog::OnUserAgentChoice(int index)
 {
     auto *edit = static_cast<QLineEdit *>(Control(kAgentText));
-    if (index == CUserAgentList::kNone || (index == CUserAgentList::kCustom && m_bClearCustom))
+    if (index == CUserAgentList::kNone || (index == CUserAgentList::kCustom && m_clearCustom))
         edit->clear();
     else if (index != CUserAgentList::kCustom && index >= 0)
         edit->setText(CUserAgentList::TextOf(index));

@@ -24,5 +24,5 @@ public:
 private:
     CONNECTION_OPTIONS &m_values;
     QComboBox *m_agents = nullptr;
-    bool m_bClearCustom = false;
+    bool m_clearCustom = false;
 };

@@ -7,8 +7,10 @@
 #include <QFileInfo>
 #include <unistd.h>
 
-CDocumentOptionsServices::CDocumentOptionsServices(CQNDownloadDoc &doc, std::function<void()> applyDisplayOptions)
-    : m_doc(doc), m_applyDisplayOptions(std::move(applyDisplayOptions))
+CDocumentOptionsServices::CDocumentOptionsServices(CQNDownloadDoc &doc,
+                                                   std::function<void()> applyDisplayOptions)
+    : m_doc(doc)
+    , m_applyDisplayOptions(std::move(applyDisplayOptions))
 {
 }
 
@@ -25,7 +27,8 @@ bool CDocumentOptionsServices::IsRunnableProgram(const QString &path) const
 
 bool CDocumentOptionsServices::MakeFolder(const QString &path)
 {
-    return QFileInfo(path).isAbsolute() && platform::Folders::CreatePath(path, 0700) && QFileInfo(path).isDir();
+    return QFileInfo(path).isAbsolute() && platform::Folders::CreatePath(path, 0700)
+        && QFileInfo(path).isDir();
 }
 
 bool CDocumentOptionsServices::SetLaunchAtLogin(bool on)

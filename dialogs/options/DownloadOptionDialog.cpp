@@ -27,15 +27,19 @@ struct CHECK
     uint32_t DOWNLOAD_OPTIONS::*value;
 };
 const CHECK kChecks[] = {
-    {2030, &DOWNLOAD_OPTIONS::OnStartDL},          {2031, &DOWNLOAD_OPTIONS::ReDownload},
-    {2035, &DOWNLOAD_OPTIONS::ShowDownloadStatus}, {2032, &DOWNLOAD_OPTIONS::ShowDownloadStatusMinimized},
-    {2033, &DOWNLOAD_OPTIONS::CloseDownloadStatusOnCompletion}, {2034, &DOWNLOAD_OPTIONS::AutoCategorize},
+    {2030, &DOWNLOAD_OPTIONS::OnStartDL},
+    {2031, &DOWNLOAD_OPTIONS::ReDownload},
+    {2035, &DOWNLOAD_OPTIONS::ShowDownloadStatus},
+    {2032, &DOWNLOAD_OPTIONS::ShowDownloadStatusMinimized},
+    {2033, &DOWNLOAD_OPTIONS::CloseDownloadStatusOnCompletion},
+    {2034, &DOWNLOAD_OPTIONS::AutoCategorize},
 };
 
 } // namespace
 
 CDownloadOptionDialog::CDownloadOptionDialog(DOWNLOAD_OPTIONS &values, QWidget *parent)
-    : COptionsPage(kTemplate, 504, 158, parent), m_values(values)
+    : COptionsPage(kTemplate, 504, 158, parent)
+    , m_values(values)
 {
     for (const CHECK &check : kChecks) {
         QCheckBox *box = MakeCheck(check.nID);
@@ -95,7 +99,8 @@ void CDownloadOptionDialog::ShowValues()
         radio->setChecked(true);
     m_priority->setCurrentIndex(m_values.DefaultPriority < 6 ? int(m_values.DefaultPriority) : -1);
     m_quality->setCurrentIndex(m_values.YouTubeVideoDownloadQuality < uint32_t(m_quality->count())
-                                   ? int(m_values.YouTubeVideoDownloadQuality) : -1);
+                                   ? int(m_values.YouTubeVideoDownloadQuality)
+                                   : -1);
 }
 
 void CDownloadOptionDialog::ReadValues()

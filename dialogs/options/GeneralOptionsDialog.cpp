@@ -9,16 +9,17 @@ constexpr unsigned int kDeleteRemovesFile = 2011;
 } // namespace
 
 const CGeneralOptionsDialog::ROW CGeneralOptionsDialog::kRows[12] = {
-    {2000, &GENERAL_OPTIONS::LaunchOnStartup},  {2001, &GENERAL_OPTIONS::StartMinimized},
-    {2002, &GENERAL_OPTIONS::AutoCheckUpdate},  {2003, &GENERAL_OPTIONS::XButtonBehaviour},
-    {2004, &GENERAL_OPTIONS::ExitPrompt},       {2005, &GENERAL_OPTIONS::MinimizeHides},
-    {2006, &GENERAL_OPTIONS::CustomizeEntry},   {2008, &GENERAL_OPTIONS::AutoResume},
-    {2009, &GENERAL_OPTIONS::BatchNotify},      {2010, &GENERAL_OPTIONS::LargeIcons},
+    {2000, &GENERAL_OPTIONS::LaunchOnStartup},   {2001, &GENERAL_OPTIONS::StartMinimized},
+    {2002, &GENERAL_OPTIONS::AutoCheckUpdate},   {2003, &GENERAL_OPTIONS::XButtonBehaviour},
+    {2004, &GENERAL_OPTIONS::ExitPrompt},        {2005, &GENERAL_OPTIONS::MinimizeHides},
+    {2006, &GENERAL_OPTIONS::CustomizeEntry},    {2008, &GENERAL_OPTIONS::AutoResume},
+    {2009, &GENERAL_OPTIONS::BatchNotify},       {2010, &GENERAL_OPTIONS::LargeIcons},
     {2011, &GENERAL_OPTIONS::DeleteRemovesFile}, {2007, &GENERAL_OPTIONS::DeleteShredFile},
 };
 
 CGeneralOptionsDialog::CGeneralOptionsDialog(GENERAL_OPTIONS &values, QWidget *parent)
-    : COptionsPage(kTemplate, 284, 158, parent), m_values(values)
+    : COptionsPage(kTemplate, 284, 158, parent)
+    , m_values(values)
 {
     for (const ROW &row : kRows)
         Body()->addWidget(MakeCheck(row.nID));

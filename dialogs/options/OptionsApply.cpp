@@ -114,7 +114,8 @@ void COptionsApply::WriteGroups(OPTIONS_PAGE_VALUES &pages, IOptionsServices &se
     settings.SetDownload(download);
 
     const COMPLETION_OPTIONS stored = settings.GetCompletion();
-    if (DownloadDirChanged(pages.completion, stored) && pages.completion.UpdateCategoryDownloadDirectories == 1) {
+    if (DownloadDirChanged(pages.completion, stored)
+        && pages.completion.UpdateCategoryDownloadDirectories == 1) {
         services.MoveCategoryFolders(stored.DownloadDir, pages.completion.DownloadDir);
         pages.categories.MoveFolders(stored.DownloadDir, pages.completion.DownloadDir);
     }
@@ -145,7 +146,8 @@ void COptionsApply::WriteGroups(OPTIONS_PAGE_VALUES &pages, IOptionsServices &se
     }
 }
 
-COptionsApply::RESULT COptionsApply::Run(OPTIONS_PAGE_VALUES &pages, IOptionsServices &services, QString &message)
+COptionsApply::RESULT COptionsApply::Run(OPTIONS_PAGE_VALUES &pages, IOptionsServices &services,
+                                         QString &message)
 {
     const RESULT checked = Check(pages, services, message);
     if (checked != APPLY_DONE)

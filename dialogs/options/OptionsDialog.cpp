@@ -47,7 +47,9 @@ QList<CATEGORY> StoredCategories(CQNDownloadDoc &doc)
 
 COptionsDialog::COptionsDialog(CQNDownloadDoc &doc, CAccountStore &accounts,
                                std::function<void()> applyDisplayOptions, QWidget *parent)
-    : QDialog(parent), m_doc(doc), m_services(doc, std::move(applyDisplayOptions))
+    : QDialog(parent)
+    , m_doc(doc)
+    , m_services(doc, std::move(applyDisplayOptions))
 {
     setWindowTitle(CLanguageText::LoadDialog(kTemplate, 0));
     setWindowIcon(COptionsPage::LoadIcon(128));
@@ -72,11 +74,14 @@ COptionsDialog::COptionsDialog(CQNDownloadDoc &doc, CAccountStore &accounts,
     add(new CDownloadOptionDialog(m_values.download, this));
     add(new CConnectionOptionsDialog(m_values.connection, this));
     add(new CProxyOptionsDialog(m_values.proxy, this));
-    m_completion = add(new CCompletionOptionsDialog(m_values.completion, [this] { m_doc.DeleteCompleted(); }, this));
-    m_categories = static_cast<CCategoryOptionsDialog *>(add(new CCategoryOptionsDialog(m_values.categories, this)));
-    m_scheduler = static_cast<CSchedulerOptionsDialog *>(add(new CSchedulerOptionsDialog(m_values.scheduler, this)));
-    m_passwords = static_cast<CPasswordsOptionsDialog *>(
-        add(new CPasswordsOptionsDialog(accounts, [&accounts] { SaveAccounts(accounts); }, this)));
+    m_completion = add(new CCompletionOptionsDialog(
+        m_values.completion, [this] { m_doc.DeleteCompleted(); }, this));
+    m_categories =
+        static_cast<CCategoryOptionsDialog *>(add(new CCategoryOptionsDialog(m_values.categories, this)));
+    m_scheduler =
+        static_cast<CSchedulerOptionsDialog *>(add(new CSchedulerOptionsDialog(m_values.scheduler, this)));
+    m_passwords = static_cast<CPasswordsOptionsDialog *>(add(new CPasswordsOptionsDialog(
+        accounts, [&accounts] { SaveAccounts(accounts); }, this)));
     add(new CSoundsOptionsDialog(m_values.sounds, this));
     add(new CColoursOptionsDialog(m_values.colours, this));
 
@@ -114,8 +119,9 @@ COptionsDialog::COptionsDialog(CQNDownloadDoc &doc, CAccountStore &accounts,
     // older user-agent text, ...) are changes Apply should store.
     const CSettings &settings = m_doc.Settings();
     EnableApply(!(m_values.general == settings.GetGeneral() && m_values.download == settings.GetDownload()
-                  && m_values.connection == settings.GetConnection() && m_values.scheduler == settings.GetScheduler()
-                  && m_values.sounds == settings.GetSounds() && m_values.proxy == settings.GetProxy()
+                  && m_values.connection == settings.GetConnection()
+                  && m_values.scheduler == settings.GetScheduler() && m_values.sounds == settings.GetSounds()
+                  && m_values.proxy == settings.GetProxy()
                   && m_values.completion == settings.GetCompletion()));
     resize(760, 560);
 }
@@ -134,7 +140,8 @@ void COptionsDialog::BuildTree()
     // Wide enough for the longest title of the language, never narrower than the design's.
     const int titles = static_cast<const QAbstractItemView *>(m_tree)->sizeHintForColumn(0);
     m_tree->setFixedWidth(std::max(kTreeWidth, titles + 2 * m_tree->frameWidth() + 8));
-    connect(m_tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *item) { OnTreeSelection(item); });
+    connect(m_tree, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem *item) { OnTreeSelection(item); });
     m_tree->setCurrentItem(m_root->child(0));
 }
 
@@ -145,7 +152,8 @@ void COptionsDialog::OnTreeSelection(QTreeWidgetItem *item)
     if (item == m_root) {
         // The root shows no page of its own: the last page stays.
         if (m_lastPageItem)
-            QMetaObject::invokeMethod(this, [this] { m_tree->setCurrentItem(m_lastPageItem); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { m_tree->setCurrentItem(m_lastPageItem); }, Qt::QueuedConnection);
         return;
     }
     m_lastPageItem = item;
@@ -212,7 +220,8 @@ bool COptionsDialog::OnApply()
         if (result == COptionsApply::APPLY_CATEGORY_CLASH) {
             SelectPage(m_categories->Title());
             EnableApply(true);
-        } else if (result == COptionsApply::APPLY_SCANNER_REFUSED || result == COptionsApply::APPLY_FOLDER_REFUSED) {
+        } else if (result == COptionsApply::APPLY_SCANNER_REFUSED
+                   || result == COptionsApply::APPLY_FOLDER_REFUSED) {
             SelectPage(m_completion->Title());
         }
         COptionsPage::Message(this, message, QMessageBox::Warning);

@@ -1,7 +1,7 @@
 #include "dialogs/options/OptionsPage.h"
 
-#include "dialogs/options/QNCaption.h"
 #include "dialogs/common/DialogTexts.h"
+#include "dialogs/options/QNCaption.h"
 #include "util/LanguageText.h"
 
 #include <QCheckBox>
@@ -24,7 +24,8 @@ COptionsPage::MessageHook &InstalledHook()
 }
 } // namespace
 
-QMessageBox::StandardButton COptionsPage::Message(QWidget *parent, const QString &text, QMessageBox::Icon icon,
+QMessageBox::StandardButton COptionsPage::Message(QWidget *parent, const QString &text,
+                                                  QMessageBox::Icon icon,
                                                   QMessageBox::StandardButtons buttons,
                                                   QMessageBox::StandardButton defaultButton)
 {
@@ -41,9 +42,12 @@ COptionsPage::MessageHook COptionsPage::SetMessageHook(MessageHook hook)
     return hook;
 }
 
-COptionsPage::COptionsPage(unsigned int nTemplateID, unsigned int nTitleID, unsigned int nCaptionIcon, QWidget *parent)
-    : QWidget(parent), m_nTemplateID(nTemplateID), m_nCaptionIcon(nCaptionIcon),
-      m_strTitle(CLanguageText::Load(nTitleID))
+COptionsPage::COptionsPage(unsigned int nTemplateID, unsigned int nTitleID, unsigned int nCaptionIcon,
+                           QWidget *parent)
+    : QWidget(parent)
+    , m_templateID(nTemplateID)
+    , m_captionIcon(nCaptionIcon)
+    , m_strTitle(CLanguageText::Load(nTitleID))
 {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -74,7 +78,7 @@ QIcon COptionsPage::LoadIcon(unsigned int nID)
 
 QString COptionsPage::Text(unsigned int nControlID) const
 {
-    return CLanguageText::LoadDialog(m_nTemplateID, nControlID);
+    return CLanguageText::LoadDialog(m_templateID, nControlID);
 }
 
 QCheckBox *COptionsPage::MakeCheck(unsigned int nID)

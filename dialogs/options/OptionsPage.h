@@ -27,7 +27,7 @@ public:
     COptionsPage(unsigned int nTemplateID, unsigned int nTitleID, unsigned int nCaptionIcon, QWidget *parent);
 
     QString Title() const { return m_strTitle; }
-    unsigned int CaptionIcon() const { return m_nCaptionIcon; }
+    unsigned int CaptionIcon() const { return m_captionIcon; }
 
     // The page's values to its widgets, and back.
     virtual void ShowValues() = 0;
@@ -40,10 +40,12 @@ public:
 
     // Every message box of the options dialog and its pages goes through here,
     // so tests can answer them. The answer given.
-    using MessageHook = std::function<QMessageBox::StandardButton(const QString &text, QMessageBox::Icon icon)>;
-    static QMessageBox::StandardButton Message(QWidget *parent, const QString &text, QMessageBox::Icon icon,
-                                               QMessageBox::StandardButtons buttons = QMessageBox::Ok,
-                                               QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+    using MessageHook =
+        std::function<QMessageBox::StandardButton(const QString &text, QMessageBox::Icon icon)>;
+    static QMessageBox::StandardButton
+    Message(QWidget *parent, const QString &text, QMessageBox::Icon icon,
+            QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+            QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
     // Installs a hook (null: real message boxes); returns the one before.
     static MessageHook SetMessageHook(MessageHook hook);
 
@@ -70,8 +72,8 @@ protected:
     }
 
 private:
-    unsigned int m_nTemplateID;
-    unsigned int m_nCaptionIcon;
+    unsigned int m_templateID;
+    unsigned int m_captionIcon;
     QString m_strTitle;
     QVBoxLayout *m_body = nullptr;
     QHash<unsigned int, QWidget *> m_controls;

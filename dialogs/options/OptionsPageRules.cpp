@@ -24,7 +24,7 @@ QString COptionsPageRules::SoundShownName(const QString &path, bool &usable)
 
 SYSTEMTIME COptionsPageRules::Duration(uint32_t hours, uint32_t minutes)
 {
-    SYSTEMTIME duration{};
+    SYSTEMTIME duration {};
     duration.wHour = quint16(qMin<uint32_t>(hours, 24));
     duration.wMinute = quint16(qMin<uint32_t>(minutes, 60));
     return duration;
@@ -51,7 +51,7 @@ SYSTEMTIME COptionsPageRules::ShownStartTime(const SYSTEMTIME &stored, const QDa
 
 SYSTEMTIME COptionsPageRules::SystemTimeOf(const QDate &date, const QTime &time)
 {
-    SYSTEMTIME t{};
+    SYSTEMTIME t {};
     t.wYear = quint16(date.year());
     t.wMonth = quint16(date.month());
     t.wDayOfWeek = quint16(date.dayOfWeek() % 7); // Sunday 0
@@ -63,7 +63,9 @@ SYSTEMTIME COptionsPageRules::SystemTimeOf(const QDate &date, const QTime &time)
 
 QString COptionsPageRules::ClockText(time_t now, const QString &format)
 {
-    struct tm local{};
+    struct tm local
+    {
+    };
     localtime_r(&now, &local);
     char buffer[kClockTextMax] = {};
     const QByteArray pattern = format.toUtf8();

@@ -25,13 +25,14 @@ const QString kHiddenPassword = QStringLiteral("********");
 
 CPasswordsOptionsDialog::CPasswordsOptionsDialog(CAccountStore &accounts, std::function<void()> saveAccounts,
                                                  QWidget *parent)
-    : COptionsPage(kTemplate, 282, 158, parent), m_list(accounts, std::move(saveAccounts)),
-      m_editor(&CPasswordsOptionsDialog::EditAccount)
+    : COptionsPage(kTemplate, 282, 158, parent)
+    , m_list(accounts, std::move(saveAccounts))
+    , m_editor(&CPasswordsOptionsDialog::EditAccount)
 {
     m_view = Add(kList, new QTreeWidget(this));
     m_view->setRootIsDecorated(false);
-    m_view->setHeaderLabels({CLanguageText::Load(kTextSite), CLanguageText::Load(kTextUser),
-                             CLanguageText::Load(kTextPassword)});
+    m_view->setHeaderLabels(
+        {CLanguageText::Load(kTextSite), CLanguageText::Load(kTextUser), CLanguageText::Load(kTextPassword)});
     m_view->header()->setSectionsMovable(true);
     m_view->setColumnWidth(0, 225);
     m_view->setColumnWidth(1, 140);
@@ -43,8 +44,10 @@ CPasswordsOptionsDialog::CPasswordsOptionsDialog(CAccountStore &accounts, std::f
         buttons->addWidget(MakeButton(id));
     Body()->addLayout(buttons);
 
-    connect(static_cast<QPushButton *>(Control(kAdd)), &QPushButton::clicked, this, &CPasswordsOptionsDialog::OnAdd);
-    connect(static_cast<QPushButton *>(Control(kEdit)), &QPushButton::clicked, this, &CPasswordsOptionsDialog::OnEdit);
+    connect(static_cast<QPushButton *>(Control(kAdd)), &QPushButton::clicked, this,
+            &CPasswordsOptionsDialog::OnAdd);
+    connect(static_cast<QPushButton *>(Control(kEdit)), &QPushButton::clicked, this,
+            &CPasswordsOptionsDialog::OnEdit);
     connect(static_cast<QPushButton *>(Control(kDelete)), &QPushButton::clicked, this,
             &CPasswordsOptionsDialog::OnDelete);
     connect(m_view, &QTreeWidget::itemSelectionChanged, this, [this] {

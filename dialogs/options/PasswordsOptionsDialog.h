@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dialogs/options/OptionsPage.h"
 #include "dialogs/accounts/SiteAccountList.h"
+#include "dialogs/options/OptionsPage.h"
 
 #include <functional>
 
@@ -22,7 +22,7 @@ public:
 
     CPasswordsOptionsDialog(CAccountStore &accounts, std::function<void()> saveAccounts, QWidget *parent);
     void ShowValues() override;
-    void ReadValues() override {}
+    void ReadValues() override { }
 
     void SetAccountEditor(AccountEditor editor) { m_editor = std::move(editor); }
     void OnAdd();

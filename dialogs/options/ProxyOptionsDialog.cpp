@@ -33,7 +33,9 @@ constexpr unsigned int kLabelFtpType = 1108;
 } // namespace
 
 CProxyOptionsDialog::CProxyOptionsDialog(PROXY_OPTIONS &values, QWidget *parent)
-    : COptionsPage(kTemplate, 285, 159, parent), m_values(values), m_systemProxy(&CSystemProxy::SystemProxyText)
+    : COptionsPage(kTemplate, 285, 159, parent)
+    , m_values(values)
+    , m_systemProxy(&CSystemProxy::SystemProxyText)
 {
     for (const PROXY_IDS *ids : {&kHttp, &kFtp}) {
         auto *grid = new QGridLayout;
@@ -130,9 +132,9 @@ void CProxyOptionsDialog::CopySystemProxy(bool bHttp)
 {
     MarkChanged();
     ReadValues();
-    const CSystemProxy::COPY copy = CSystemProxy::Parse(m_systemProxy ? m_systemProxy() : QString(),
-                                                        bHttp ? QStringLiteral("http=") : QStringLiteral("ftp="),
-                                                        bHttp ? 8080 : 21);
+    const CSystemProxy::COPY copy =
+        CSystemProxy::Parse(m_systemProxy ? m_systemProxy() : QString(),
+                            bHttp ? QStringLiteral("http=") : QStringLiteral("ftp="), bHttp ? 8080 : 21);
     if (!copy.bFound) {
         Message(this, CLanguageText::Load(kTextNoSystemProxy), QMessageBox::Information);
         return;

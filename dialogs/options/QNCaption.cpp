@@ -46,7 +46,7 @@ void CQNCaption::SetText(const QString &title)
 
 void CQNCaption::SetBorderWidth(int width)
 {
-    m_nBorder = std::max(0, width);
+    m_border = std::max(0, width);
     update();
 }
 
@@ -97,8 +97,8 @@ void CQNCaption::paintEvent(QPaintEvent *)
 void CQNCaption::DrawBackground(QPainter &painter, const QRect &rect) const
 {
     painter.fillRect(rect, ColorFromRef(m_crBackground));
-    const QRect inner = rect.adjusted(m_nBorder, m_nBorder, -m_nBorder, -m_nBorder);
-    if (!m_nGradient) {
+    const QRect inner = rect.adjusted(m_border, m_border, -m_border, -m_border);
+    if (!m_gradient) {
         painter.fillRect(inner, ColorFromRef(m_crBase));
         return;
     }
@@ -112,7 +112,7 @@ void CQNCaption::DrawText(QPainter &painter, const QRect &rect) const
 {
     if (m_strTitle.isEmpty())
         return;
-    painter.setFont(CellFont(m_strFontFace, m_nFontHeight, 700));
+    painter.setFont(CellFont(m_fontFace, m_fontHeight, 700));
     painter.setPen(ColorFromRef(m_crText));
     painter.drawText(rect.adjusted(10, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                      m_strTitle);

@@ -32,11 +32,11 @@ private:
     void DrawText(QPainter &painter, const QRect &rect) const;
 
     QString m_strTitle;
-    int m_nFontHeight = 18;
-    QString m_strFontFace = QStringLiteral("Verdana");
-    int m_nGradient = 1;
+    int m_fontHeight = 18;
+    QString m_fontFace = QStringLiteral("Verdana");
+    int m_gradient = 1;
     uint32_t m_crBackground = 0xFFFFFF;
     uint32_t m_crBase = 0xA8A8A8;
     uint32_t m_crText = 0x000000;
-    int m_nBorder = 0;
+    int m_border = 0;
 };

@@ -28,7 +28,9 @@ const QString kTimeFormat = QStringLiteral("HH:mm AP");
 } // namespace
 
 CSchedulerOptionsDialog::CSchedulerOptionsDialog(SCHEDULER_OPTIONS &values, QWidget *parent)
-    : COptionsPage(kTemplate, 326, 153, parent), m_values(values), m_now([] { return time(nullptr); })
+    : COptionsPage(kTemplate, 326, 153, parent)
+    , m_values(values)
+    , m_now([] { return time(nullptr); })
 {
     Body()->addWidget(MakeCheck(kStart));
     m_startKind = new QButtonGroup(this);
@@ -116,7 +118,8 @@ void CSchedulerOptionsDialog::ShowValues()
     m_bShowing = true;
     static_cast<QCheckBox *>(Control(kStart))->setChecked(m_values.SchedulerStart != 0);
     m_startKind->button(m_values.SchedulerStartOnce ? 1 : 0)->setChecked(true);
-    const SYSTEMTIME start = COptionsPageRules::ShownStartTime(m_values.SchedulerStartTime, QDate::currentDate());
+    const SYSTEMTIME start =
+        COptionsPageRules::ShownStartTime(m_values.SchedulerStartTime, QDate::currentDate());
     const QTime time(start.wHour, start.wMinute);
     m_date->setDate(QDate(start.wYear, start.wMonth, start.wDay));
     m_onceTime->setTime(time);
@@ -157,8 +160,9 @@ void CSchedulerOptionsDialog::OnOnceTimeChanged()
     if (m_bShowing)
         return;
     MarkChanged();
-    m_values.SchedulerStartTime = COptionsPageRules::OnceTime(COptionsPageRules::SystemTimeOf(m_date->date(), QTime(0, 0)),
-                                                              COptionsPageRules::SystemTimeOf(QDate(2000, 1, 1), m_onceTime->time()));
+    m_values.SchedulerStartTime =
+        COptionsPageRules::OnceTime(COptionsPageRules::SystemTimeOf(m_date->date(), QTime(0, 0)),
+                                    COptionsPageRules::SystemTimeOf(QDate(2000, 1, 1), m_onceTime->time()));
 }
 
 void CSchedulerOptionsDialog::OnDailyTimeChanged()
@@ -167,8 +171,9 @@ void CSchedulerOptionsDialog::OnDailyTimeChanged()
         return;
     MarkChanged();
     // The daily time keeps the date of the once setting.
-    m_values.SchedulerStartTime = COptionsPageRules::OnceTime(m_values.SchedulerStartTime,
-                                                              COptionsPageRules::SystemTimeOf(QDate(2000, 1, 1), m_dailyTime->time()));
+    m_values.SchedulerStartTime =
+        COptionsPageRules::OnceTime(m_values.SchedulerStartTime,
+                                    COptionsPageRules::SystemTimeOf(QDate(2000, 1, 1), m_dailyTime->time()));
 }
 
 void CSchedulerOptionsDialog::OnDurationChanged()

@@ -23,7 +23,8 @@ const CSoundsOptionsDialog::ROW CSoundsOptionsDialog::kRows[4] = {
 };
 
 CSoundsOptionsDialog::CSoundsOptionsDialog(SOUNDS_OPTIONS &values, QWidget *parent)
-    : COptionsPage(kTemplate, 287, 160, parent), m_values(values)
+    : COptionsPage(kTemplate, 287, 160, parent)
+    , m_values(values)
 {
     m_chooseFile = [](QWidget *owner) {
         return QFileDialog::getOpenFileName(owner, CLanguageText::Load(kTextChooseTitle), QString(),

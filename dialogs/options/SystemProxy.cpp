@@ -37,7 +37,8 @@ QString CSystemProxy::HostPortOf(const QString &value)
     const QString text = value.trimmed();
     if (text.isEmpty())
         return QString();
-    const QUrl url = QUrl::fromUserInput(text.contains(QStringLiteral("://")) ? text : QStringLiteral("http://") + text);
+    const QUrl url =
+        QUrl::fromUserInput(text.contains(QStringLiteral("://")) ? text : QStringLiteral("http://") + text);
     if (!url.isValid() || url.host().isEmpty())
         return QString();
     return url.port() > 0 ? url.host() + QLatin1Char(':') + QString::number(url.port()) : url.host();
@@ -45,7 +46,8 @@ QString CSystemProxy::HostPortOf(const QString &value)
 
 QString CSystemProxy::ProxyText(const Environment &environment, const QString &kdeConfigFile)
 {
-    QString http = HostPortOf(FirstSet(environment, {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY"}));
+    QString http =
+        HostPortOf(FirstSet(environment, {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY"}));
     QString ftp = HostPortOf(FirstSet(environment, {"ftp_proxy", "FTP_PROXY"}));
     const QString all = HostPortOf(FirstSet(environment, {"all_proxy", "ALL_PROXY"}));
     if (http.isEmpty() && ftp.isEmpty() && all.isEmpty() && !kdeConfigFile.isEmpty()) {

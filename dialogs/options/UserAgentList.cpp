@@ -28,7 +28,8 @@ constexpr ENTRY kEntries[CUserAgentList::kCount] = {
 
 QString ProductTextOfVersion(const char *version)
 {
-    return QStringLiteral("Quarn Download Manager %1 (%2)").arg(QLatin1String(version), QLatin1String(kVendorHost));
+    return QStringLiteral("Quarn Download Manager %1 (%2)")
+        .arg(QLatin1String(version), QLatin1String(kVendorHost));
 }
 
 } // namespace

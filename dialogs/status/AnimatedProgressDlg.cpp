@@ -1,7 +1,7 @@
 #include "dialogs/status/AnimatedProgressDlg.h"
 
-#include "dialogs/common/LanguagePictures.h"
 #include "dialogs/common/DialogPictures.h"
+#include "dialogs/common/LanguagePictures.h"
 #include "dialogs/common/PictureEx.h"
 
 #include <QHBoxLayout>
@@ -14,7 +14,8 @@ constexpr unsigned int kMessage = 1241;
 
 } // namespace
 
-CAnimatedProgressDlg::CAnimatedProgressDlg(QWidget *parent) : QDialog(parent)
+CAnimatedProgressDlg::CAnimatedProgressDlg(QWidget *parent)
+    : QDialog(parent)
 {
     setWindowTitle(LanguageDialogText(kDialogID, 0));
     setWindowIcon(LanguageIcon(kProgramIcon));
@@ -30,8 +31,8 @@ CAnimatedProgressDlg::CAnimatedProgressDlg(QWidget *parent) : QDialog(parent)
 
 void CAnimatedProgressDlg::showEvent(QShowEvent *event)
 {
-    const int loaded = m_data.isEmpty() ? m_picture->LoadPictureResource(kAnimationID)
-                                        : m_picture->LoadPictureData(m_data);
+    const int loaded =
+        m_data.isEmpty() ? m_picture->LoadPictureResource(kAnimationID) : m_picture->LoadPictureData(m_data);
     if (loaded)
         m_picture->ShowPicture();
     m_picture->setVisible(loaded != 0);

@@ -8,10 +8,10 @@ class CPictureEx;
 // window has a long job done for it (a deleted download's file being shredded).
 //
 // The main window builds one and keeps it. On UM_SHOW_PROGRESS_DIALOG it opens
-// it with open() (no loop inside the message's handler); on UM_CLOSE_PROGRESS_DIALOG it calls done(QDialog::Accepted)
-// when IsRunning(), and ignores the close otherwise (it came before the
-// dialog was shown). Each run loads and starts the animation again; the
-// animation stops when the dialog ends. Without its picture it still shows.
+// it with open() (no loop inside the message's handler); on UM_CLOSE_PROGRESS_DIALOG it calls
+// done(QDialog::Accepted) when IsRunning(), and ignores the close otherwise (it came before the dialog was
+// shown). Each run loads and starts the animation again; the animation stops when the dialog ends. Without
+// its picture it still shows.
 class CAnimatedProgressDlg : public QDialog
 {
     Q_OBJECT

@@ -1,13 +1,13 @@
 #include "dialogs/status/DownloadPropertiesDialog.h"
 
 #include "core/PostedMessage.h"
-#include "dialogs/common/ProgressBar.h"
 #include "core/QNDownloadDoc.h"
-#include "dialogs/common/SkinColors.h"
 #include "core/UserMessages.h"
-#include "dialogs/common/LanguagePictures.h"
-#include "dialogs/common/DialogPictures.h"
 #include "dialogs/common/DesktopOpen.h"
+#include "dialogs/common/DialogPictures.h"
+#include "dialogs/common/LanguagePictures.h"
+#include "dialogs/common/ProgressBar.h"
+#include "dialogs/common/SkinColors.h"
 #include "util/LanguageText.h"
 
 #include <QApplication>
@@ -57,23 +57,27 @@ QColor HeadingColor(int nSkinIndex, const QPalette &palette)
 {
     const QColor skin = SkinColor(nSkinIndex);
     const QColor back = palette.color(QPalette::Window);
-    return skin.isValid() && std::abs(skin.lightness() - back.lightness()) >= 96 ? skin
-                                                                                : palette.color(QPalette::WindowText);
+    return skin.isValid() && std::abs(skin.lightness() - back.lightness()) >= 96
+        ? skin
+        : palette.color(QPalette::WindowText);
 }
 
 } // namespace
 
-CDownloadPropertiesDialog::CDownloadPropertiesDialog(CQNDownloadDoc &doc, uint32_t nURLID, uint32_t nViewWindowId,
-                                                     QWidget *parent)
-    : QDialog(parent), m_doc(doc), m_nURLID(nURLID), m_nViewWindowId(nViewWindowId)
+CDownloadPropertiesDialog::CDownloadPropertiesDialog(CQNDownloadDoc &doc, uint32_t nURLID,
+                                                     uint32_t nViewWindowId, QWidget *parent)
+    : QDialog(parent)
+    , m_doc(doc)
+    , m_uRLID(nURLID)
+    , m_viewWindowId(nViewWindowId)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
     BuildLayout();
     DOWNLOAD_ITEM item;
-    if (m_nURLID != 0 && m_doc.Store().GetItem(m_nURLID, item)) {
+    if (m_uRLID != 0 && m_doc.Store().GetItem(m_uRLID, item)) {
         m_closeCheck->setChecked(m_doc.Settings().GetDownload().CloseDownloadStatusOnCompletion != 0);
-        m_nStatusAtOpen = item.Status;
+        m_statusAtOpen = item.Status;
         m_doc.Store().Attach(this);
         Refresh();
     }
@@ -120,7 +124,8 @@ void CDownloadPropertiesDialog::BuildLayout()
     auto *grid = new QGridLayout;
     int row = 0;
     auto addRow = [&](unsigned int nLabel, QLabel *&value) {
-        grid->addWidget(new QLabel(LanguageDialogText(kDialogID, nLabel), this), row, 0, Qt::AlignLeft | Qt::AlignTop);
+        grid->addWidget(new QLabel(LanguageDialogText(kDialogID, nLabel), this), row, 0,
+                        Qt::AlignLeft | Qt::AlignTop);
         value = ValueLabel(this);
         grid->addWidget(value, row++, 1);
     };
@@ -185,7 +190,7 @@ int CDownloadPropertiesDialog::HandleNotice(const NOTIFY_RECORD &notice)
 {
     // Any thread: compare and post, nothing more. Other downloads' notices
     // change nothing here, so they cost no store read.
-    if (m_nURLID == 0 || notice.nURLID != m_nURLID)
+    if (m_uRLID == 0 || notice.nURLID != m_uRLID)
         return 0;
     if (notice.nKind == NOTIFY_STATUSUPDATE)
         CWindowRegistry::Post(m_windowId.Get(), UM_STATUS_REFRESH, NOTIFY_STATUSUPDATE, notice.nValue);
@@ -201,10 +206,15 @@ bool CDownloadPropertiesDialog::event(QEvent *event)
     if (event->type() != CPostedMessage::EventType())
         return QDialog::event(event);
     switch (static_cast<CPostedMessage *>(event)->Message()) {
-    case UM_STATUS_REFRESH: Refresh(); break;
+    case UM_STATUS_REFRESH:
+        Refresh();
+        break;
     case UM_STATUS_AUTO_CLOSE:
-    case UM_STATUS_REMOVED: close(); break;
-    default: break;
+    case UM_STATUS_REMOVED:
+        close();
+        break;
+    default:
+        break;
     }
     return true;
 }
@@ -212,7 +222,7 @@ bool CDownloadPropertiesDialog::event(QEvent *event)
 void CDownloadPropertiesDialog::Refresh()
 {
     DOWNLOAD_ITEM item;
-    if (m_bClosed || !m_doc.Store().GetItem(m_nURLID, item))
+    if (m_bClosed || !m_doc.Store().GetItem(m_uRLID, item))
         return;
     const QString before = m_view.strPath;
     m_view = BuildDownloadStatusView(item);
@@ -230,7 +240,7 @@ void CDownloadPropertiesDialog::Refresh()
     m_open->setEnabled(m_view.bOpenEnabled);
     m_resume->setEnabled(m_view.bResumeEnabled);
     m_stop->setEnabled(m_view.bStopEnabled);
-    if (ShouldCloseStatusOnCompletion(item.Status, m_nStatusAtOpen, m_closeCheck->isChecked()))
+    if (ShouldCloseStatusOnCompletion(item.Status, m_statusAtOpen, m_closeCheck->isChecked()))
         CWindowRegistry::Post(m_windowId.Get(), UM_STATUS_AUTO_CLOSE);
 }
 
@@ -241,8 +251,11 @@ void CDownloadPropertiesDialog::ApplyBar()
         m_bar->SetFramedText(CLanguageText::Load(m_view.nBarTextID), Qt::black,
                              palette().color(QPalette::Button), Qt::AlignCenter);
         break;
-    case DOWNLOAD_STATUS_VIEW::BarPercent: m_bar->SetPercent(m_view.nBarMode, m_view.nPercent); break;
-    case DOWNLOAD_STATUS_VIEW::BarUnchanged: break;
+    case DOWNLOAD_STATUS_VIEW::BarPercent:
+        m_bar->SetPercent(m_view.nBarMode, m_view.nPercent);
+        break;
+    case DOWNLOAD_STATUS_VIEW::BarUnchanged:
+        break;
     }
     m_bar->update();
 }
@@ -250,7 +263,7 @@ void CDownloadPropertiesDialog::ApplyBar()
 void CDownloadPropertiesDialog::OnOpenFile()
 {
     DOWNLOAD_ITEM item;
-    if (m_doc.Store().GetItem(m_nURLID, item))
+    if (m_doc.Store().GetItem(m_uRLID, item))
         CDesktopOpen::OpenPath(item.FileName, false);
 }
 
@@ -258,17 +271,17 @@ void CDownloadPropertiesDialog::OnResume()
 {
     // The document fills the task from the record with the retry settings;
     // a download that left the store is skipped there.
-    m_doc.QueueDownloads({m_nURLID});
+    m_doc.QueueDownloads({m_uRLID});
 }
 
 void CDownloadPropertiesDialog::OnStop()
 {
-    m_doc.StopDownloads({m_nURLID});
+    m_doc.StopDownloads({m_uRLID});
 }
 
 void CDownloadPropertiesDialog::done(int result)
 {
-    if (!m_bClosed && m_nURLID != 0 && m_nStatusAtOpen >= 0) {
+    if (!m_bClosed && m_uRLID != 0 && m_statusAtOpen >= 0) {
         DOWNLOAD_OPTIONS download = m_doc.Settings().GetDownload();
         download.CloseDownloadStatusOnCompletion = m_closeCheck->isChecked() ? 1 : 0;
         m_doc.Settings().SetDownload(download);
@@ -282,6 +295,6 @@ void CDownloadPropertiesDialog::Closing()
     if (m_bClosed)
         return;
     m_bClosed = true;
-    if (m_nViewWindowId != 0)
-        CWindowRegistry::Post(m_nViewWindowId, UM_DOWNLOAD_STATUS_CLOSED, m_nURLID, 0);
+    if (m_viewWindowId != 0)
+        CWindowRegistry::Post(m_viewWindowId, UM_DOWNLOAD_STATUS_CLOSED, m_uRLID, 0);
 }

@@ -30,15 +30,16 @@ class CDownloadPropertiesDialog : public QDialog, public CStoreObserver
     Q_OBJECT
 public:
     enum : uint32_t {
-        UM_STATUS_REFRESH = 0x465,    // wParam 4 + lParam new status, or 0/0
+        UM_STATUS_REFRESH = 0x465, // wParam 4 + lParam new status, or 0/0
         UM_STATUS_AUTO_CLOSE = 0x466,
-        UM_STATUS_REMOVED = 0x467,    // its download left the store
+        UM_STATUS_REMOVED = 0x467, // its download left the store
     };
     static constexpr unsigned int kDialogID = 170;
 
     // A window for the download; nViewWindowId is the list view's registry id
     // (0: nobody is told of the close). Not shown yet.
-    CDownloadPropertiesDialog(CQNDownloadDoc &doc, uint32_t nURLID, uint32_t nViewWindowId, QWidget *parent = nullptr);
+    CDownloadPropertiesDialog(CQNDownloadDoc &doc, uint32_t nURLID, uint32_t nViewWindowId,
+                              QWidget *parent = nullptr);
     ~CDownloadPropertiesDialog() override;
 
     // Makes and shows a window as the list view does: normally, or minimized
@@ -46,7 +47,7 @@ public:
     static CDownloadPropertiesDialog *Open(CQNDownloadDoc &doc, uint32_t nURLID, uint32_t nViewWindowId,
                                            bool bMinimized);
 
-    uint32_t GetURLID() const { return m_nURLID; }
+    uint32_t GetURLID() const { return m_uRLID; }
     uint32_t WindowId() const { return m_windowId.Get(); }
     // What the last refresh showed (tests, the view's look-up).
     const DOWNLOAD_STATUS_VIEW &LastView() const { return m_view; }
@@ -70,9 +71,9 @@ private:
     void Closing();
 
     CQNDownloadDoc &m_doc;
-    const uint32_t m_nURLID;
-    const uint32_t m_nViewWindowId;
-    int32_t m_nStatusAtOpen = -1;
+    const uint32_t m_uRLID;
+    const uint32_t m_viewWindowId;
+    int32_t m_statusAtOpen = -1;
     bool m_bClosed = false;
     DOWNLOAD_STATUS_VIEW m_view;
 
@@ -90,5 +91,5 @@ private:
     QPushButton *m_resume = nullptr;
     QPushButton *m_stop = nullptr;
     QCheckBox *m_closeCheck = nullptr;
-    CWindowId m_windowId{this};
+    CWindowId m_windowId {this};
 };

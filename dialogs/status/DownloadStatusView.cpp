@@ -33,24 +33,50 @@ void SetBar(DOWNLOAD_STATUS_VIEW &view, const DOWNLOAD_ITEM &item)
         return;
     }
     switch (item.Status) {
-    case STATUS_FAILED: view.nBar = DOWNLOAD_STATUS_VIEW::BarFramedText; view.nBarTextID = kBarFailed; break;
-    case STATUS_CONNECTING: view.nBar = DOWNLOAD_STATUS_VIEW::BarFramedText; view.nBarTextID = kBarConnecting; break;
-    case STATUS_QUEUED: view.nBar = DOWNLOAD_STATUS_VIEW::BarFramedText; view.nBarTextID = kBarQueued; break;
-    case STATUS_NOT_STARTED: view.nBar = DOWNLOAD_STATUS_VIEW::BarFramedText; view.nBarTextID = kBarNotStarted; break;
-    case STATUS_STOPPED: view.nBar = DOWNLOAD_STATUS_VIEW::BarPercent; view.nBarMode = kModeGrey; break;
-    case STATUS_DOWNLOADING: view.nBar = DOWNLOAD_STATUS_VIEW::BarPercent; view.nBarMode = kModeSkin; break;
-    default: view.nBar = DOWNLOAD_STATUS_VIEW::BarUnchanged; break;
+    case STATUS_FAILED:
+        view.nBar = DOWNLOAD_STATUS_VIEW::BarFramedText;
+        view.nBarTextID = kBarFailed;
+        break;
+    case STATUS_CONNECTING:
+        view.nBar = DOWNLOAD_STATUS_VIEW::BarFramedText;
+        view.nBarTextID = kBarConnecting;
+        break;
+    case STATUS_QUEUED:
+        view.nBar = DOWNLOAD_STATUS_VIEW::BarFramedText;
+        view.nBarTextID = kBarQueued;
+        break;
+    case STATUS_NOT_STARTED:
+        view.nBar = DOWNLOAD_STATUS_VIEW::BarFramedText;
+        view.nBarTextID = kBarNotStarted;
+        break;
+    case STATUS_STOPPED:
+        view.nBar = DOWNLOAD_STATUS_VIEW::BarPercent;
+        view.nBarMode = kModeGrey;
+        break;
+    case STATUS_DOWNLOADING:
+        view.nBar = DOWNLOAD_STATUS_VIEW::BarPercent;
+        view.nBarMode = kModeSkin;
+        break;
+    default:
+        view.nBar = DOWNLOAD_STATUS_VIEW::BarUnchanged;
+        break;
     }
 }
 
 void SetButtons(DOWNLOAD_STATUS_VIEW &view, int32_t nStatus)
 {
     switch (nStatus) {
-    case STATUS_COMPLETED: view.bOpenEnabled = true; break;
+    case STATUS_COMPLETED:
+        view.bOpenEnabled = true;
+        break;
     case STATUS_QUEUED:
     case STATUS_CONNECTING:
-    case STATUS_DOWNLOADING: view.bStopEnabled = true; break;
-    default: view.bResumeEnabled = true; break;
+    case STATUS_DOWNLOADING:
+        view.bStopEnabled = true;
+        break;
+    default:
+        view.bResumeEnabled = true;
+        break;
     }
 }
 
@@ -73,15 +99,16 @@ DOWNLOAD_STATUS_VIEW BuildDownloadStatusView(const DOWNLOAD_ITEM &item)
     view.nPercent = DownloadStatusPercent(item.TotalBytesReceived, item.Size);
     view.strPath = item.FileName;
     SplitPath(item.FileName, view.strFolder, view.strName);
-    view.strBytes = FormatByteSize(item.TotalBytesReceived, false) + QStringLiteral(" / ") +
-                    FormatByteSize(item.Size, false);
+    view.strBytes = FormatByteSize(item.TotalBytesReceived, false) + QStringLiteral(" / ")
+        + FormatByteSize(item.Size, false);
     view.strStatus = GetStatusText(item.Status, item.StopReason);
     view.strTimeLeft = FormatDuration(static_cast<qint32>(std::min<uint32_t>(item.TimeLeft, INT32_MAX)));
     const bool running = item.Status == STATUS_CONNECTING || item.Status == STATUS_DOWNLOADING;
     view.strSpeed = running && item.Speed != 0 ? FormatByteSize(item.Speed, true) : QStringLiteral("-");
-    view.strCaption = (item.Status == STATUS_COMPLETED ? FormatLanguageString(kCaptionCompleted, {})
-                                                       : FormatLanguageString(kCaptionRunning, {view.nPercent})) +
-                      view.strName;
+    view.strCaption =
+        (item.Status == STATUS_COMPLETED ? FormatLanguageString(kCaptionCompleted, {})
+                                         : FormatLanguageString(kCaptionRunning, {view.nPercent}))
+        + view.strName;
     SetBar(view, item);
     SetButtons(view, item.Status);
     return view;

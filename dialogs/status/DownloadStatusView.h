@@ -12,12 +12,12 @@ struct DOWNLOAD_STATUS_VIEW
     enum BarAction { BarUnchanged, BarFramedText, BarPercent };
 
     int nPercent = 0;
-    QString strCaption;  // "<p>% - name" or "Completed - name"
+    QString strCaption; // "<p>% - name" or "Completed - name"
     QString strPath, strFolder, strName;
-    QString strBytes;    // "received / size"
+    QString strBytes; // "received / size"
     QString strStatus;
     QString strTimeLeft;
-    QString strSpeed;    // per second while connecting or downloading, else "-"
+    QString strSpeed; // per second while connecting or downloading, else "-"
     BarAction nBar = BarUnchanged;
     unsigned int nBarTextID = 0; // language text of a framed bar
     int nBarMode = 0;            // CQNProgressBar mode of a percentage bar

@@ -33,8 +33,8 @@ std::shared_ptr<IServiceJob> CActiveJobTable::Find(uint32_t urlID) const
 
 std::shared_ptr<IServiceJob> CActiveJobTable::Remove(const IServiceJob *job)
 {
-    auto it = std::find_if(m_jobs.begin(), m_jobs.end(),
-                           [job](const auto &held) { return held.get() == job; });
+    auto it =
+        std::find_if(m_jobs.begin(), m_jobs.end(), [job](const auto &held) { return held.get() == job; });
     if (it == m_jobs.end())
         return nullptr;
     std::shared_ptr<IServiceJob> removed = std::move(*it);

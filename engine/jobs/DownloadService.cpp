@@ -23,22 +23,25 @@ void Trace(const char *line)
 
 // The shared core is also every job's host: a job ticks, stops and changes its
 // connection count through it, under the table lock like every other caller.
-struct CDownloadService::Core : IJobHost, std::enable_shared_from_this<Core> {
-    Core(IServiceStore &s, IDownloadJobFactory &f) : store(s), factory(f)
+struct CDownloadService::Core : IJobHost, std::enable_shared_from_this<Core>
+{
+    Core(IServiceStore &s, IDownloadJobFactory &f)
+        : store(s)
+        , factory(f)
     {
         idMap.reserve(17);
     }
 
     IServiceStore &store;
     IDownloadJobFactory &factory;
-    CSemaphoreLock tableLock;   // taken until Startup
-    CSemaphoreLock workSignal;  // one pending wake-up at most
-    CSemaphoreLock workerEnded; // released by the worker as it leaves
+    CSemaphoreLock tableLock;       // taken until Startup
+    CSemaphoreLock workSignal;      // one pending wake-up at most
+    CSemaphoreLock workerEnded;     // released by the worker as it leaves
     QHash<uint32_t, int32_t> idMap; // waiting: its priority; running: -1
     CWaitingJobQueue queue;
     CActiveJobTable table;
-    std::atomic<bool> shutdown{false};
-    std::atomic<bool> closed{false}; // the service is gone: store and factory too
+    std::atomic<bool> shutdown {false};
+    std::atomic<bool> closed {false}; // the service is gone: store and factory too
 
     void Wake() { workSignal.Unlock(); }
 
@@ -344,8 +347,7 @@ int CDownloadService::ModifySplitDownloadNum(uint32_t urlID, uint32_t connection
     return 0;
 }
 
-int CDownloadService::ModifyWaitingJobPriority(uint32_t urlID, uint32_t oldPriority,
-                                               uint32_t newPriority)
+int CDownloadService::ModifyWaitingJobPriority(uint32_t urlID, uint32_t oldPriority, uint32_t newPriority)
 {
     bool moved = false;
     {

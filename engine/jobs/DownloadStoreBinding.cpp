@@ -4,7 +4,8 @@
 #include "store/Settings.h"
 
 CDownloadStoreBinding::CDownloadStoreBinding(CDownloadStore &store, const CSettings &settings)
-    : m_store(store), m_settings(settings)
+    : m_store(store)
+    , m_settings(settings)
 {
 }
 

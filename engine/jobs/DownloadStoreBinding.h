@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/schedule/ScheduledTaskSource.h"
 #include "engine/jobs/ServiceStore.h"
+#include "engine/schedule/ScheduledTaskSource.h"
 
 class CDownloadStore;
 class CSettings;

@@ -1,11 +1,11 @@
 #include "engine/jobs/DownloadingJob.h"
 
+#include "engine/jobs/JobTimer.h"
+#include "engine/jobs/NetTask.h"
 #include "engine/net/FTP.h"
 #include "engine/net/HTTP.h"
 #include "engine/net/HTTPS.h"
 #include "engine/net/ProxySettings.h"
-#include "engine/jobs/JobTimer.h"
-#include "engine/jobs/NetTask.h"
 #include "platform/TraceSink.h"
 #include "store/DownloadStore.h"
 #include "store/Settings.h"
@@ -27,8 +27,12 @@ using platform::TraceSink;
 
 CDownloadingJob::CDownloadingJob(uint32_t urlID, uint32_t priority, JOB_TASK_INFO *task,
                                  const Services &services, EndNotice onEnd, std::weak_ptr<IJobHost> host)
-    : m_dwURLID(urlID), m_dwPriority(priority), m_pTask(task ? task : new JOB_TASK_INFO),
-      m_services(services), m_host(std::move(host)), m_onEnd(std::move(onEnd))
+    : m_dwURLID(urlID)
+    , m_dwPriority(priority)
+    , m_pTask(task ? task : new JOB_TASK_INFO)
+    , m_services(services)
+    , m_host(std::move(host))
+    , m_onEnd(std::move(onEnd))
 {
     m_connections.reserve(17);
 }
@@ -418,7 +422,9 @@ void CDownloadingJob::BuildProxySettings(PROXY_SETTINGS &proxy) const
 
 uint64_t CDownloadingJob::FreeSpaceFor(const QString &path) const
 {
-    struct statvfs info {};
+    struct statvfs info
+    {
+    };
     const QByteArray folder = QFile::encodeName(GetDirectoryPart(path));
     if (folder.isEmpty() || statvfs(folder.constData(), &info) != 0)
         return UINT64_MAX; // unknown: the writes will tell
@@ -545,7 +551,8 @@ bool CDownloadingJob::CompleteDownload()
     JOB_TASK_INFO &task = *m_pTask;
     QString target = task.m_strFileName;
     DOWNLOAD_ITEM item;
-    if (m_services.pStore != nullptr && m_services.pStore->GetItem(m_dwURLID, item) && !item.FileName.isEmpty())
+    if (m_services.pStore != nullptr && m_services.pStore->GetItem(m_dwURLID, item)
+        && !item.FileName.isEmpty())
         target = item.FileName;
     const JOB_PROGRESS now = GetProgress();
     if (task.m_dwLengthKnown && task.m_dwIsStreaming && now.nReceived < m_ullSize)
@@ -584,7 +591,8 @@ void CDownloadingJob::DropEmptyTemporaryFile()
     task.m_strTempFileName.clear();
     // The name is free again: a later run picks its names anew.
     DOWNLOAD_ITEM item;
-    if (m_services.pStore != nullptr && m_services.pStore->GetItem(m_dwURLID, item) && item.TempFileName == temp)
+    if (m_services.pStore != nullptr && m_services.pStore->GetItem(m_dwURLID, item)
+        && item.TempFileName == temp)
         m_services.pStore->SetFileNames(m_dwURLID, item.FileName, 1, QString());
 }
 

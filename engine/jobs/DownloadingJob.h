@@ -1,11 +1,11 @@
 #pragma once
 
 #include "engine/jobs/DownloadJobFactory.h"
-#include "engine/net/GenericProtocol.h"
 #include "engine/jobs/JobFileWriter.h"
 #include "engine/jobs/JobTaskInfo.h"
 #include "engine/jobs/NewBlockAllocator.h"
 #include "engine/jobs/ServiceJob.h"
+#include "engine/net/GenericProtocol.h"
 #include "store/NotifyRecord.h"
 #include "util/SemaphoreLock.h"
 
@@ -25,12 +25,12 @@ struct NET_TASK;
 
 // Failure reasons a job hands to the store (the failed status's reason).
 enum : uint32_t {
-    STOP_REASON_NONE = 0,            // retries used up, or no reason given
-    STOP_REASON_NOT_FOUND = 1,       // not found, client/server error, unsupported status
-    STOP_REASON_CONNECT = 2,         // no connection after all retries
-    STOP_REASON_LOGIN = 3,           // the login prompt was cancelled or refused
-    STOP_REASON_PROXY = 4,           // the proxy could not be reached
-    STOP_REASON_PROXY_LOGIN = 5,     // the proxy refused its login
+    STOP_REASON_NONE = 0,        // retries used up, or no reason given
+    STOP_REASON_NOT_FOUND = 1,   // not found, client/server error, unsupported status
+    STOP_REASON_CONNECT = 2,     // no connection after all retries
+    STOP_REASON_LOGIN = 3,       // the login prompt was cancelled or refused
+    STOP_REASON_PROXY = 4,       // the proxy could not be reached
+    STOP_REASON_PROXY_LOGIN = 5, // the proxy refused its login
 };
 
 // One running download: its connection threads ("CDownloadingJobNetTaskThread",
@@ -59,7 +59,8 @@ public:
     // required; the rest may be null (no prompt or accounts: a login request
     // fails the download; no resolver: no video sites; no categories: no
     // category rule).
-    struct Services {
+    struct Services
+    {
         CDownloadStore *pStore = nullptr;
         const CSettings *pSettings = nullptr;
         IAuthPrompt *pPrompt = nullptr;
@@ -72,7 +73,7 @@ public:
     static constexpr uint32_t kCellsPerBlock = 16;
     static constexpr uint32_t kMaxRedirects = 20;
     static constexpr uint32_t kMaxLoginPrompts = 3;
-    static constexpr uint32_t kSequentialTimeout = 5000;   // seconds, as the sequential reads use
+    static constexpr uint32_t kSequentialTimeout = 5000;    // seconds, as the sequential reads use
     static constexpr uint32_t kMaxChunk = 16 * 1024 * 1024; // larger chunk sizes end the body
     static constexpr uint32_t kStackKiB = 1024;
     static constexpr uint32_t kSkipPiece = 64 * 1024; // bytes read past at a time when a reopen starts over
@@ -199,7 +200,7 @@ private:
 
     uint64_t FreeSpaceFor(const QString &path) const;
 
-    mutable CSemaphoreLock m_lock{CSemaphoreLock::kOpen};
+    mutable CSemaphoreLock m_lock {CSemaphoreLock::kOpen};
     bool m_bEnded = false;
     bool m_bStopping = false;
     bool m_bRequeue = false;
@@ -210,7 +211,7 @@ private:
     CNewBlockAllocator m_allocator;
     JOB_TASK_INFO *m_pTask;
     CJobFileWriter m_writer;
-    std::atomic<uint32_t> m_dwProtocolKind{PROTOCOL_KIND_UNKNOWN};
+    std::atomic<uint32_t> m_dwProtocolKind {PROTOCOL_KIND_UNKNOWN};
     uint32_t m_dwTimerID = 0;
     static constexpr uint32_t m_dwTimerPeriod = 1000;
 
@@ -231,7 +232,7 @@ private:
     uint32_t m_dwFailureReported = 0;
     uint32_t m_dwFailureReason = 0;
     bool m_bFirstCancelled = false;
-    std::atomic<bool> m_bFirstSucceeded{false};
+    std::atomic<bool> m_bFirstSucceeded {false};
     // A connection met what ends the download as failed (job lock).
     bool m_bFailed = false;
     uint32_t m_dwFailReason = 0;
@@ -239,12 +240,12 @@ private:
     bool m_bChunked = false;
     // The server answered a range with data from elsewhere: the first
     // connection alone goes on, reopening from the first byte.
-    std::atomic<bool> m_bNoRanges{false};
+    std::atomic<bool> m_bNoRanges {false};
     // Running saves of the resume state: when the next is due (steady clock,
     // ms; never before the file is prepared) and whether one is under way.
     uint32_t m_dwSaveIntervalMs = kStateSaveIntervalMs;
-    std::atomic<int64_t> m_nextSaveMs{INT64_MAX};
-    std::atomic<bool> m_bSaving{false};
+    std::atomic<int64_t> m_nextSaveMs {INT64_MAX};
+    std::atomic<bool> m_bSaving {false};
 
     Services m_services;
     const std::weak_ptr<IJobHost> m_host;

@@ -4,8 +4,8 @@
 #include "engine/jobs/DownloadingJob.h"
 
 #include "engine/jobs/DownloadService.h"
-#include "engine/net/HTTP.h"
 #include "engine/jobs/NetTask.h"
+#include "engine/net/HTTP.h"
 #include "platform/TraceSink.h"
 #include "store/DownloadStore.h"
 
@@ -16,7 +16,8 @@
 
 using platform::TraceSink;
 
-struct CDownloadingJob::Connection {
+struct CDownloadingJob::Connection
+{
     bool counted = false;
     bool firstRead = false;
     uint32_t newCells = 0; // cells this connection wrote since it was (re)opened
@@ -27,7 +28,8 @@ namespace {
 
 bool IsOpenSuccess(int result, uint64_t length)
 {
-    return result >= 0 || result < PROTO_UNSUPPORTED_STATUS || (result == PROTO_SERVER_FILENAME && length > 0);
+    return result >= 0 || result < PROTO_UNSUPPORTED_STATUS
+        || (result == PROTO_SERVER_FILENAME && length > 0);
 }
 
 } // namespace
@@ -214,11 +216,12 @@ int CDownloadingJob::ReadBlockCells(NET_TASK *task, int block, BLOCK_ENTRY *entr
     uint32_t held = 0;
     for (uint32_t done = entry->nDoneCells.load(); done < cells;) {
         const uint32_t at = done * cellSize;
-        const uint32_t left = entry->nLength - at;          // the block's missing bytes
-        const uint32_t next = std::min(cellSize, left);      // the next cell (the last may be short)
+        const uint32_t left = entry->nLength - at;      // the block's missing bytes
+        const uint32_t next = std::min(cellSize, left); // the next cell (the last may be short)
         // Waits for the rest of one cell only; whatever else has arrived with
         // it comes along, up to the end of the block.
-        const uint32_t got = protocol->ReadSome(buffer + held, next - held, left - held, m_pTask->m_dwReadTimeout);
+        const uint32_t got =
+            protocol->ReadSome(buffer + held, next - held, left - held, m_pTask->m_dwReadTimeout);
         if (got == 0 || got > left - held)
             return 0; // the cells written so far stay counted
         held += got;

@@ -7,8 +7,8 @@ CDownloadingJobFactory::CDownloadingJobFactory(CDownloadStore &store, const CSet
 }
 
 std::shared_ptr<IServiceJob> CDownloadingJobFactory::CreateJob(uint32_t urlID, uint32_t priority,
-                                                               JOB_TASK_INFO *task, std::weak_ptr<IJobHost> host,
-                                                               EndNotice onEnd)
+                                                               JOB_TASK_INFO *task,
+                                                               std::weak_ptr<IJobHost> host, EndNotice onEnd)
 {
     if (task == nullptr)
         return nullptr;

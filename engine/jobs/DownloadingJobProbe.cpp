@@ -18,13 +18,14 @@
 
 using platform::TraceSink;
 
-struct CDownloadingJob::Probe {
+struct CDownloadingJob::Probe
+{
     const PROXY_SETTINGS *proxy = nullptr;
     uint64_t length = 0;
     uint32_t lengthKnown = 1;
     uint32_t resumable = 0;
-    bool peeked = false;          // the URL and cookie come from a resolved video page
-    bool pagePeeked = false;      // the ".html" page was searched once
+    bool peeked = false;     // the URL and cookie come from a resolved video page
+    bool pagePeeked = false; // the ".html" page was searched once
     QString title;
     uint32_t redirects = 0;
     bool accountTried = false;
@@ -79,7 +80,8 @@ int CDownloadingJob::ResolvePage(NET_TASK *task, Probe &p, int useWinINet)
     if (m_services.pResolver == nullptr)
         return 0;
     QString result, cookies;
-    const int found = m_services.pResolver->PeekPage(m_pTask->m_strURL, &task->m_bCancel, result, cookies, useWinINet);
+    const int found =
+        m_services.pResolver->PeekPage(m_pTask->m_strURL, &task->m_bCancel, result, cookies, useWinINet);
     if (task->IsCancelled())
         return -1;
     if (found != IPageResolver::kResolved)
@@ -107,9 +109,8 @@ bool CDownloadingJob::ApplyRedirect(NET_TASK *task, Probe &p, const QString &loc
     // A relative location is taken against the URL that answered; an
     // absolute one is used as the server wrote it.
     const QUrl given(location);
-    const QString target = given.isRelative()
-        ? QUrl(t.m_strURL).resolved(given).toString(QUrl::FullyEncoded)
-        : location;
+    const QString target =
+        given.isRelative() ? QUrl(t.m_strURL).resolved(given).toString(QUrl::FullyEncoded) : location;
     const uint32_t oldKind = ProtocolKindOf(t.m_strURL);
     if (!SwitchScheme(task, target))
         return false;
@@ -140,7 +141,8 @@ int CDownloadingJob::ShowLoginDialog(NET_TASK *connection, bool &accountTried, u
     if (!accountTried && m_services.pAccounts != nullptr) {
         accountTried = true;
         const ACCOUNT account = m_services.pAccounts->Lookup(site);
-        if (!account.IsEmpty() && !(account.strUserName == t.m_strUserName && account.strPassword == t.m_strPasswd)) {
+        if (!account.IsEmpty()
+            && !(account.strUserName == t.m_strUserName && account.strPassword == t.m_strPasswd)) {
             t.m_strUserName = account.strUserName;
             t.m_strPasswd = account.strPassword;
             if (m_services.pStore != nullptr)
@@ -153,7 +155,8 @@ int CDownloadingJob::ShowLoginDialog(NET_TASK *connection, bool &accountTried, u
         return 0;
     ++prompts;
     QString user = t.m_strUserName, password = t.m_strPasswd;
-    if (!m_services.pPrompt->AskLogin(GetURLRoot(t.m_strURL), t.m_strURL, user, password, &connection->m_bCancel)
+    if (!m_services.pPrompt->AskLogin(GetURLRoot(t.m_strURL), t.m_strURL, user, password,
+                                      &connection->m_bCancel)
         || connection->IsCancelled())
         return 0;
     t.m_strUserName = user;

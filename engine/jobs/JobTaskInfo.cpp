@@ -3,7 +3,8 @@
 #include "store/DownloadStore.h"
 #include "store/Settings.h"
 
-OPEN_REQUEST MakeOpenRequest(const JOB_TASK_INFO &task, const PROXY_SETTINGS &proxy, uint64_t start, uint64_t end)
+OPEN_REQUEST MakeOpenRequest(const JOB_TASK_INFO &task, const PROXY_SETTINGS &proxy, uint64_t start,
+                             uint64_t end)
 {
     OPEN_REQUEST request;
     request.Proxy = proxy;
@@ -38,7 +39,8 @@ void FillTaskFromItem(JOB_TASK_INFO &task, const DOWNLOAD_ITEM &item)
     task.m_strComment = item.Comment;
     task.m_strCookie = item.Cookie;
     task.m_BlockInfo = item.BlockInfo;
-    task.m_ullTotalBytesReceived = item.TotalBytesReceived > 0 ? static_cast<uint64_t>(item.TotalBytesReceived) : 0;
+    task.m_ullTotalBytesReceived =
+        item.TotalBytesReceived > 0 ? static_cast<uint64_t>(item.TotalBytesReceived) : 0;
     task.m_dwElapsed = item.Elapsed;
     task.m_dwSplitDownloadNum = item.SplitDownloadNum;
     task.m_dwExpectedRecordingMinutes = item.ExpectedRecordingMinutes;

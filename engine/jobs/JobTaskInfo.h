@@ -36,13 +36,13 @@ struct JOB_TASK_INFO
     QString m_strCookie;
     uint32_t m_dwConnectTimeout = 120;
     uint32_t m_dwReadTimeout = 120;
-    std::atomic<uint32_t> m_dwSplitDownloadNum{0};
+    std::atomic<uint32_t> m_dwSplitDownloadNum {0};
     uint32_t m_dwRetryDelay = 5000;
     uint32_t m_dwRetryCount = 10;
     uint32_t m_dwRetryForever = 0;
-    std::atomic<uint32_t> m_dwIsStreaming{0};
-    std::atomic<uint32_t> m_dwLengthKnown{1};
-    std::atomic<uint32_t> m_dwServerSupportResume{1};
+    std::atomic<uint32_t> m_dwIsStreaming {0};
+    std::atomic<uint32_t> m_dwLengthKnown {1};
+    std::atomic<uint32_t> m_dwServerSupportResume {1};
     uint32_t m_dwStartOffset = 0;
     uint32_t m_dwReadSize = 0;
     uint32_t m_dwLiveStopOnConnectLost = 1;
@@ -56,7 +56,8 @@ struct JOB_TASK_INFO
 
 // The Open of one of the task's connections: its URL, login, extra header,
 // cookie and connect time-out, for the bytes start..end (end 0: to the end).
-OPEN_REQUEST MakeOpenRequest(const JOB_TASK_INFO &task, const PROXY_SETTINGS &proxy, uint64_t start, uint64_t end);
+OPEN_REQUEST MakeOpenRequest(const JOB_TASK_INFO &task, const PROXY_SETTINGS &proxy, uint64_t start,
+                             uint64_t end);
 
 // The envelope in which a task reaches the download service; it owns the task.
 struct WAITING_JOB

@@ -12,7 +12,8 @@ using Clock = std::chrono::steady_clock;
 
 struct CJobTimer::State
 {
-    struct Entry {
+    struct Entry
+    {
         std::chrono::milliseconds period;
         Clock::time_point due;
         uint32_t user;
@@ -22,8 +23,8 @@ struct CJobTimer::State
     std::condition_variable changed;
     std::map<uint32_t, Entry> timers;
     uint32_t nextId = 1;
-    uint32_t running = 0;   // the timer whose callback runs now
-    uint32_t threadId = 0;  // registry id of the timer thread, 0 before it starts
+    uint32_t running = 0;  // the timer whose callback runs now
+    uint32_t threadId = 0; // registry id of the timer thread, 0 before it starts
     bool stop = false;
 };
 
@@ -75,7 +76,10 @@ CJobTimer &CJobTimer::Instance()
     return timer;
 }
 
-CJobTimer::CJobTimer() : m_state(std::make_shared<State>()) {}
+CJobTimer::CJobTimer()
+    : m_state(std::make_shared<State>())
+{
+}
 
 CJobTimer::~CJobTimer()
 {
@@ -114,7 +118,7 @@ uint32_t CJobTimer::SetTimer(uint32_t periodMs, uint32_t user, Callback callback
     if (m_state->nextId == 0)
         m_state->nextId = 1;
     const auto period = std::chrono::milliseconds(periodMs ? periodMs : 1);
-    m_state->timers[id] = State::Entry{period, Clock::now() + period, user, std::move(callback)};
+    m_state->timers[id] = State::Entry {period, Clock::now() + period, user, std::move(callback)};
     m_state->changed.notify_all();
     return id;
 }

@@ -3,7 +3,8 @@
 #include "engine/jobs/DownloadingJob.h"
 
 NET_TASK::NET_TASK(std::shared_ptr<CDownloadingJob> job, bool first)
-    : m_pJob(std::move(job)), m_bFirst(first ? 1 : 0)
+    : m_pJob(std::move(job))
+    , m_bFirst(first ? 1 : 0)
 {
 }
 

@@ -11,7 +11,7 @@ class CDownloadingJob;
 
 // Connection states of a NET_TASK.
 enum : uint32_t {
-    NET_TASK_NEW = 0,          // started, not yet connected
+    NET_TASK_NEW = 0, // started, not yet connected
     NET_TASK_RUNNING = 1,
     NET_TASK_RECONNECTING = 2,
     NET_TASK_STOPPING = 3,
@@ -49,11 +49,11 @@ struct NET_TASK
     std::shared_ptr<CDownloadingJob> m_pJob;
     const uint32_t m_bFirst;
     uint32_t m_dwThreadID = 0;
-    std::atomic<bool> m_bCancel{false};
+    std::atomic<bool> m_bCancel {false};
 
 private:
     std::unique_ptr<CGenericProtocol> m_pProtocol;
-    CSemaphoreLock m_lock{CSemaphoreLock::kOpen};
-    CSemaphoreLock m_wake{0, 1};
-    std::atomic<uint32_t> m_dwState{NET_TASK_NEW};
+    CSemaphoreLock m_lock {CSemaphoreLock::kOpen};
+    CSemaphoreLock m_wake {0, 1};
+    std::atomic<uint32_t> m_dwState {NET_TASK_NEW};
 };

@@ -167,7 +167,7 @@ int CNewBlockAllocator::Init(uint64_t rangeEnd, uint32_t startOffset, const CByt
             // One unfinished block; it stays unassigned with its cells kept.
             BLOCK_ENTRY &entry = m_pBlocks[k];
             sound = m_pStates[k].nState == BLOCK_UNASSIGNED && entry.nDoneCells == 0
-                    && count <= CellsOf(entry.nLength, cellSize);
+                && count <= CellsOf(entry.nLength, cellSize);
             if (sound)
                 entry.nDoneCells = count;
         } else if (sound) {
@@ -285,8 +285,7 @@ int CNewBlockAllocator::AssignOneBlock_FastMode(int wanted)
     uint32_t block = 0;
     bool hasNext = false;
     CUnassignedChain::RunLink next;
-    if (wanted >= 0 && uint32_t(wanted) < m_nBlockCount
-        && m_pStates[wanted].nState == BLOCK_UNASSIGNED) {
+    if (wanted >= 0 && uint32_t(wanted) < m_nBlockCount && m_pStates[wanted].nState == BLOCK_UNASSIGNED) {
         BLOCK_STATE &state = m_pStates[wanted];
         if (!state.bHasLink) {
             platform::TraceSink::WriteF("CNewBlockAllocator::AssignOneBlock_FastMode--1\r\n");
@@ -365,8 +364,7 @@ int CNewBlockAllocator::UnassignBlock(int block)
     } else if (before) {
         mended = m_chain.UnassignOneBlock_AttachtoPre(b);
     } else if (after) {
-        mended = m_pStates[b + 1].bHasLink
-                 && m_chain.UnassignOneBlock_AttachtoNext(b, m_pStates[b + 1].link);
+        mended = m_pStates[b + 1].bHasLink && m_chain.UnassignOneBlock_AttachtoNext(b, m_pStates[b + 1].link);
         if (mended) {
             state.bHasLink = true;
             state.link = m_pStates[b + 1].link;
@@ -455,10 +453,17 @@ bool CNewBlockAllocator::CheckInvariants()
     uint32_t done = 0, unassigned = 0, assigned = 0;
     for (uint32_t k = 0; k < m_nBlockCount; ++k) {
         switch (m_pStates[k].nState) {
-        case BLOCK_DONE: ++done; break;
-        case BLOCK_ASSIGNED: ++assigned; break;
-        case BLOCK_UNASSIGNED: ++unassigned; break;
-        default: return false;
+        case BLOCK_DONE:
+            ++done;
+            break;
+        case BLOCK_ASSIGNED:
+            ++assigned;
+            break;
+        case BLOCK_UNASSIGNED:
+            ++unassigned;
+            break;
+        default:
+            return false;
         }
         if (m_pBlocks[k].nDoneCells > CellsOf(m_pBlocks[k].nLength, m_nCellSize))
             return false;

@@ -14,7 +14,7 @@
 struct BLOCK_ENTRY
 {
     uint32_t nLength = 0;
-    std::atomic<uint32_t> nDoneCells{0};
+    std::atomic<uint32_t> nDoneCells {0};
 };
 
 enum : uint32_t { BLOCK_DONE = 0, BLOCK_ASSIGNED = 1, BLOCK_UNASSIGNED = 2 };
@@ -22,7 +22,7 @@ enum : uint32_t { BLOCK_DONE = 0, BLOCK_ASSIGNED = 1, BLOCK_UNASSIGNED = 2 };
 struct BLOCK_STATE
 {
     uint32_t nState = BLOCK_UNASSIGNED;
-    bool bHasLink = false;             // the run that begins at this block
+    bool bHasLink = false; // the run that begins at this block
     CUnassignedChain::RunLink link;
 };
 
@@ -76,10 +76,7 @@ public:
     uint32_t GetRunCount();
 
     // Cells of block `block` (the last block may be short).
-    static uint32_t CellsOf(uint32_t length, uint32_t cellSize)
-    {
-        return (length + cellSize - 1) / cellSize;
-    }
+    static uint32_t CellsOf(uint32_t length, uint32_t cellSize) { return (length + cellSize - 1) / cellSize; }
 
 private:
     void Reset();
@@ -88,7 +85,7 @@ private:
     int AssignOneBlock_FastMode(int wanted);
     void RebuildRuns();
 
-    CSemaphoreLock m_lock{CSemaphoreLock::kOpen};
+    CSemaphoreLock m_lock {CSemaphoreLock::kOpen};
     uint32_t m_bInitialised = 0;
     uint64_t m_nRangeEnd = 0;
     uint32_t m_nStartOffset = 0;

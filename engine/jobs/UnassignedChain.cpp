@@ -14,7 +14,7 @@ bool CUnassignedChain::InsertTail(uint32_t first, uint32_t last, uint32_t active
         platform::TraceSink::WriteF("CUnassignedChain::InsertTail-1\r\n");
         return false;
     }
-    m_runs.push_back(UNASSIGNED_RUN{active, first, last});
+    m_runs.push_back(UNASSIGNED_RUN {active, first, last});
     if (!active)
         ++m_nInactive;
     if (pLink)
@@ -112,7 +112,7 @@ int CUnassignedChain::AssignOneBlock_FastMode(uint32_t *pBlock, RunLink *pNext, 
         const uint32_t last = run->nLast;
         *pBlock = run->nFirst + distance;
         run->nLast = *pBlock - 1;
-        *pNext = m_runs.insert(std::next(run), UNASSIGNED_RUN{1, *pBlock + 1, last});
+        *pNext = m_runs.insert(std::next(run), UNASSIGNED_RUN {1, *pBlock + 1, last});
         *pHasNext = true;
     }
     return 1;
@@ -182,7 +182,7 @@ bool CUnassignedChain::UnassignOneBlock_Insert(uint32_t block, RunLink *pLink)
     auto it = m_runs.begin();
     while (it != m_runs.end() && it->nFirst < block)
         ++it;
-    *pLink = m_runs.insert(it, UNASSIGNED_RUN{0, block, block});
+    *pLink = m_runs.insert(it, UNASSIGNED_RUN {0, block, block});
     ++m_nInactive;
     return true;
 }

@@ -21,8 +21,7 @@ bool CWaitingJobQueue::PutBack(WAITING_JOB *entry)
 {
     if (entry == nullptr)
         return false;
-    if (m_bEnabled && entry->m_dwPriority < kPriorities
-        && m_lists[entry->m_dwPriority].AddHead(entry) == 1)
+    if (m_bEnabled && entry->m_dwPriority < kPriorities && m_lists[entry->m_dwPriority].AddHead(entry) == 1)
         return true;
     delete entry;
     return false;

@@ -11,10 +11,10 @@
 
 namespace {
 
-constexpr int kMaxReplyLines = 1000;    // a hostile server cannot keep one reply going forever
+constexpr int kMaxReplyLines = 1000; // a hostile server cannot keep one reply going forever
 constexpr qsizetype kMaxReplyBytes = 64 * 1024;
 constexpr int kActivePortBase = 5800;
-constexpr int kActivePortRange = 5000;  // 5800 to 10799
+constexpr int kActivePortRange = 5000; // 5800 to 10799
 constexpr int kActiveBindAttempts = 8;
 
 // CR, LF and NUL would end a command early and start another one.
@@ -225,10 +225,12 @@ int CFTP::LoginProxy(const PROXY_SETTINGS &proxy, const QString &host, uint16_t 
         return reason;
     char code = 0;
     if (proxy.FtpLogin != 0) {
-        if (const int reason = Command(QStringLiteral("USER ") + proxy.FtpUsername, code); reason != REASON_NONE)
+        if (const int reason = Command(QStringLiteral("USER ") + proxy.FtpUsername, code);
+            reason != REASON_NONE)
             return reason;
         if (code == '3') {
-            if (const int reason = Command(QStringLiteral("PASS ") + proxy.FtpPassword, code); reason != REASON_NONE)
+            if (const int reason = Command(QStringLiteral("PASS ") + proxy.FtpPassword, code);
+                reason != REASON_NONE)
                 return reason;
         }
         if (code != '2')
@@ -308,7 +310,8 @@ int CFTP::OpenActive(const QString &startText, QByteArray &retrReply)
         return reason;
     if (code != '3')
         return REASON_UNEXPECTED;
-    if (const int reason = Command(QStringLiteral("RETR ") + m_strFileName, code, &retrReply); reason != REASON_NONE)
+    if (const int reason = Command(QStringLiteral("RETR ") + m_strFileName, code, &retrReply);
+        reason != REASON_NONE)
         return reason;
     if (code != '1')
         return REASON_NOT_FOUND;
@@ -379,8 +382,9 @@ int CFTP::OpenTransfer(const OPEN_REQUEST &request, uint64_t &length)
 
     const QString user = request.User.isEmpty() ? QStringLiteral("anonymous") : request.User;
     const QString password = request.Password.isEmpty() ? ANONYMOUS_PASSWORD : request.Password;
-    for (const QString *text : std::initializer_list<const QString *> {&host, &m_strDirectory, &m_strFileName, &user, &password, &proxy.FtpUsername,
-                                &proxy.FtpPassword, &proxy.FtpProxy})
+    for (const QString *text :
+         std::initializer_list<const QString *> {&host, &m_strDirectory, &m_strFileName, &user, &password,
+                                                 &proxy.FtpUsername, &proxy.FtpPassword, &proxy.FtpProxy})
         if (HasCommandBreak(*text))
             return fail(REASON_NO_REPLY);
     if (host.isEmpty())

@@ -9,8 +9,8 @@ bool IsProtocolResultCode(int result)
 
 bool IsProtocolFailure(int result)
 {
-    return IsProtocolResultCode(result) && result != PROTO_REDIRECT
-        && result != PROTO_SERVER_FILENAME && result != PROTO_CHUNKED;
+    return IsProtocolResultCode(result) && result != PROTO_REDIRECT && result != PROTO_SERVER_FILENAME
+        && result != PROTO_CHUNKED;
 }
 
 CGenericProtocol::~CGenericProtocol() = default;

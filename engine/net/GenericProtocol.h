@@ -35,9 +35,9 @@ enum : int {
 // FTP proxy kinds of PROXY_SETTINGS::FtpType.
 enum : uint32_t {
     FTP_PROXY_NONE = 0,
-    FTP_PROXY_USER = 3,  // "USER user@server:port" to the proxy
-    FTP_PROXY_OPEN = 4,  // "OPEN server" after the proxy login
-    FTP_PROXY_SITE = 5,  // "SITE server" after the proxy login
+    FTP_PROXY_USER = 3, // "USER user@server:port" to the proxy
+    FTP_PROXY_OPEN = 4, // "OPEN server" after the proxy login
+    FTP_PROXY_SITE = 5, // "SITE server" after the proxy login
 };
 
 // True for -12..-1, whatever the code means.
@@ -49,10 +49,10 @@ bool IsProtocolFailure(int result);
 // proxy group. HTTPS ignores it.
 struct PROXY_SETTINGS
 {
-    uint32_t HttpEnabled = 0;  // 1: HTTP requests go through HttpProxy
+    uint32_t HttpEnabled = 0; // 1: HTTP requests go through HttpProxy
     QString HttpProxy;
     uint32_t HttpPort = 0;
-    uint32_t HttpLogin = 0;  // non-zero: send HttpUsername/HttpPassword with every request
+    uint32_t HttpLogin = 0; // non-zero: send HttpUsername/HttpPassword with every request
     QString HttpUsername;
     QString HttpPassword;
     uint32_t FtpType = FTP_PROXY_NONE;
@@ -61,7 +61,7 @@ struct PROXY_SETTINGS
     uint32_t FtpLogin = 0;
     QString FtpUsername;
     QString FtpPassword;
-    uint32_t PasvMode = 0;  // non-zero: passive FTP data connections
+    uint32_t PasvMode = 0; // non-zero: passive FTP data connections
 };
 
 // What one Open asks of a server. The engine builds it from the download's
@@ -71,12 +71,12 @@ struct OPEN_REQUEST
 {
     PROXY_SETTINGS Proxy;
     QString URL;
-    uint64_t Start = 0;  // first byte
-    uint64_t End = 0;    // last byte; 0: to the end of the file
+    uint64_t Start = 0; // first byte
+    uint64_t End = 0;   // last byte; 0: to the end of the file
     QString User;
     QString Password;
-    uint32_t Timeout = 120;  // seconds, per wait
-    QString ExtraHeader;   // whole header lines, each ended by CR LF
+    uint32_t Timeout = 120; // seconds, per wait
+    QString ExtraHeader;    // whole header lines, each ended by CR LF
     QString Cookie;
 };
 
@@ -84,12 +84,12 @@ struct OPEN_REQUEST
 // comes from an earlier attempt.
 struct OPEN_RESULT
 {
-    int Code = PROTO_FAILED;  // 0 (or a client's own success value) or a PROTO_* code
+    int Code = PROTO_FAILED; // 0 (or a client's own success value) or a PROTO_* code
     uint32_t LengthKnown = 1;
     uint32_t Resumable = 0;
-    uint64_t Length = 0;      // the file's size, or the answer's length
-    QString Location;         // with PROTO_REDIRECT
-    QString ServerFileName;   // with PROTO_SERVER_FILENAME
+    uint64_t Length = 0;    // the file's size, or the answer's length
+    QString Location;       // with PROTO_REDIRECT
+    QString ServerFileName; // with PROTO_SERVER_FILENAME
     // With PROTO_UNSUPPORTED_STATUS: a request from an offset was answered
     // with data that begins elsewhere (the server takes no ranges).
     bool RangeIgnored = false;

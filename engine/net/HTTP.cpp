@@ -26,8 +26,7 @@ int Seconds(uint32_t timeout)
 
 bool HasLineBreakOrNul(const QString &text)
 {
-    return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'))
-        || text.contains(QChar(0));
+    return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n')) || text.contains(QChar(0));
 }
 
 // Extra header text must be whole header lines, each ended by its own CR LF: no
@@ -39,9 +38,8 @@ bool IsWellFormedExtraHeader(const QString &text)
     if (!text.endsWith(QLatin1String("\r\n")) || text.contains(QChar(0)))
         return false;
     const QStringList lines = text.left(text.size() - 2).split(QLatin1String("\r\n"));
-    return std::all_of(lines.begin(), lines.end(), [](const QString &line) {
-        return !line.isEmpty() && !HasLineBreakOrNul(line);
-    });
+    return std::all_of(lines.begin(), lines.end(),
+                       [](const QString &line) { return !line.isEmpty() && !HasLineBreakOrNul(line); });
 }
 
 QString Credentials(const QString &user, const QString &password)
@@ -79,7 +77,7 @@ bool CHTTP::SplitURL(const QString &url, QString &host, uint16_t &port, QString 
     path = rest.mid(end);
     const qsizetype fragment = path.indexOf(QLatin1Char('#'));
     if (fragment >= 0)
-        path.truncate(fragment);  // never sent: it is the client's own
+        path.truncate(fragment); // never sent: it is the client's own
     if (!path.startsWith(QLatin1Char('/')))
         path.prepend(QLatin1Char('/'));
 
@@ -152,7 +150,8 @@ int CHTTP::SendRequest(const OPEN_REQUEST &open)
     if (!open.Cookie.isEmpty())
         request += QLatin1String("Cookie: ") + open.Cookie + QLatin1String("\r\n");
     if (!open.User.isEmpty() || !open.Password.isEmpty())
-        request += QLatin1String("Authorization: ") + Credentials(open.User, open.Password) + QLatin1String("\r\n");
+        request +=
+            QLatin1String("Authorization: ") + Credentials(open.User, open.Password) + QLatin1String("\r\n");
     if (viaProxy && proxy.HttpLogin != 0)
         request += QLatin1String("Proxy-Authorization: ")
             + Credentials(proxy.HttpUsername, proxy.HttpPassword) + QLatin1String("\r\n");
@@ -173,7 +172,8 @@ int CHTTP::SendRequest(const OPEN_REQUEST &open)
     const uint32_t targetPort = viaProxy ? proxy.HttpPort : port;
     const int connectFailure = viaProxy ? PROTO_PROXY_CONNECT_FAILED : PROTO_CONNECT_FAILED;
     std::unique_ptr<char[]> targetText;
-    if (ConvertWideToOem(target, int(target.size()), targetText) == 0 || targetPort == 0 || targetPort > 65535)
+    if (ConvertWideToOem(target, int(target.size()), targetText) == 0 || targetPort == 0
+        || targetPort > 65535)
         return connectFailure;
     if (!m_socket.Connect(targetText.get(), uint16_t(targetPort))) {
         TraceSink::Write(QStringLiteral("Initial Connect Failed"));
@@ -215,7 +215,8 @@ int CHTTP::ReadResponseHeader(const OPEN_REQUEST &request, OPEN_RESULT &out)
     }
     int result = reader.Result();
     const bool dataFollows = result == PROTO_OK || result == PROTO_CHUNKED || result == PROTO_SERVER_FILENAME;
-    if (dataFollows && start > 0 && !CHTTPHeaderReader::AnswersRange(reader.Status(), reader.ContentRange(), start, request.End)) {
+    if (dataFollows && start > 0
+        && !CHTTPHeaderReader::AnswersRange(reader.Status(), reader.ContentRange(), start, request.End)) {
         // A 200 from the first byte, or a 206 for another range: the data belongs
         // elsewhere in the file. PROTO_UNSUPPORTED_STATUS, not PROTO_FAILED: asking
         // again gets the same answer, and the engine fails a reopen on this code
@@ -259,7 +260,8 @@ uint32_t CHTTP::Read(void *buffer, uint32_t count, uint32_t timeout)
 
 uint32_t CHTTP::ReadSome(void *buffer, uint32_t minimum, uint32_t count, uint32_t timeout)
 {
-    const size_t got = m_socket.IsConnected() ? m_socket.ReceiveSome(buffer, minimum, count, Seconds(timeout)) : 0;
+    const size_t got =
+        m_socket.IsConnected() ? m_socket.ReceiveSome(buffer, minimum, count, Seconds(timeout)) : 0;
     if (got > 0) {
         m_bFailed = 0;
         return uint32_t(got);
@@ -280,15 +282,17 @@ bool CHTTP::ReadChunkSize(uint32_t &size, uint32_t timeout)
 {
     if (m_bUntilClose) {
         m_piece.resize(kChunkPiece);
-        const size_t got = m_socket.IsConnected() ? m_socket.Receive(m_piece.data(), kChunkPiece, Seconds(timeout)) : 0;
+        const size_t got =
+            m_socket.IsConnected() ? m_socket.Receive(m_piece.data(), kChunkPiece, Seconds(timeout)) : 0;
         m_piece.resize(qsizetype(got));
-        if (got == 0 && (m_bCancelled || !m_socket.IsConnected() || m_socket.GetLastError() != TCP_ERROR_NONE)) {
+        if (got == 0
+            && (m_bCancelled || !m_socket.IsConnected() || m_socket.GetLastError() != TCP_ERROR_NONE)) {
             m_socket.Close();
             m_bFailed = 1;
             return false;
         }
         if (got == 0)
-            m_socket.Close();  // the server's orderly close ends the body
+            m_socket.Close(); // the server's orderly close ends the body
         size = uint32_t(got);
         return true;
     }

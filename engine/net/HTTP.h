@@ -72,6 +72,6 @@ private:
     std::atomic<uint32_t> m_bFailed {0};
     std::atomic<uint32_t> m_bCancelled {0};
     QString m_strUserAgent;
-    bool m_bUntilClose = false;  // the body of the last answer runs to the connection's end
-    QByteArray m_piece;          // the piece ReadChunkSize took for ReadChunk
+    bool m_bUntilClose = false; // the body of the last answer runs to the connection's end
+    QByteArray m_piece;         // the piece ReadChunkSize took for ReadChunk
 };

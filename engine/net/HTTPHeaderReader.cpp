@@ -26,7 +26,7 @@ int CHTTPHeaderReader::MapStatus(int status, bool redirectsFollowed)
         return PROTO_CLIENT_ERROR;
     case HttpWire::Status::ServerError:
         return PROTO_SERVER_ERROR;
-    case HttpWire::Status::Interim:  // never a final answer
+    case HttpWire::Status::Interim: // never a final answer
     case HttpWire::Status::Failed:
         break;
     }
@@ -81,8 +81,8 @@ bool CHTTPHeaderReader::ParseContentRange(const QByteArray &value, uint64_t &fir
         return false;
     uint64_t from = 0;
     uint64_t to = 0;
-    if (!ParseLength(rangeText.left(dash), from) || !ParseLength(rangeText.mid(dash + 1, slash - dash - 1), to)
-        || from > to)
+    if (!ParseLength(rangeText.left(dash), from)
+        || !ParseLength(rangeText.mid(dash + 1, slash - dash - 1), to) || from > to)
         return false;
     const QByteArray total = rangeText.mid(slash + 1);
     uint64_t size = 0;
@@ -125,7 +125,7 @@ CHTTPHeaderReader::Step CHTTPHeaderReader::Feed(const QByteArray &line)
 CHTTPHeaderReader::Step CHTTPHeaderReader::Status(const QByteArray &line)
 {
     if (line.isEmpty() && m_status != 0)
-        return Step::More;  // the blank line after an interim answer
+        return Step::More; // the blank line after an interim answer
     const int status = HttpWire::StatusCode(line);
     if (status >= 100 && status <= 199) {
         m_status = status;
@@ -146,7 +146,7 @@ CHTTPHeaderReader::Step CHTTPHeaderReader::Header(const QByteArray &line)
 {
     if (line.isEmpty()) {
         if (HttpWire::IsRedirect(m_status))
-            m_result = PROTO_UNSUPPORTED_STATUS;  // no Location came: nothing to follow
+            m_result = PROTO_UNSUPPORTED_STATUS; // no Location came: nothing to follow
         m_phase = Phase::Done;
         return Step::Done;
     }

@@ -122,7 +122,8 @@ int CHTTPS::OpenRequest(const OPEN_REQUEST &open, OPEN_RESULT &out)
 
     int result = MapStatus(out);
     if ((result == PROTO_OK || result == PROTO_CHUNKED) && start > 0
-        && !CHTTPHeaderReader::AnswersRange(m_request.Status(), m_request.HeaderValue("Content-Range"), start, 0)) {
+        && !CHTTPHeaderReader::AnswersRange(m_request.Status(), m_request.HeaderValue("Content-Range"), start,
+                                            0)) {
         // The server ignored or misplaced the range: its data belongs elsewhere.
         // The same code as the HTTP client's: asking again gets the same answer.
         TraceSink::Write(QStringLiteral("Range Not Honoured"));

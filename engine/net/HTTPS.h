@@ -44,8 +44,8 @@ private:
 
     QString m_strHost;
     QString m_strObjectPath;
-    platform::InetSession m_session;  // the root
-    platform::InetRequest m_request;  // connection and request; lives as long as the object
+    platform::InetSession m_session; // the root
+    platform::InetRequest m_request; // connection and request; lives as long as the object
     std::atomic<uint32_t> m_bFailed {0};
     std::atomic<uint32_t> m_bCancelled {0};
 };

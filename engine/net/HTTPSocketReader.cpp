@@ -39,8 +39,8 @@ CHTTPSocketReader::LineRead CHTTPSocketReader::ReadLine(QByteArray &line, int64_
     }
 }
 
-CHTTPSocketReader::Head CHTTPSocketReader::ReadHeader(CHTTPHeaderReader &reader, int timeout, qsizetype maxHeader,
-                                                      QByteArray *text)
+CHTTPSocketReader::Head CHTTPSocketReader::ReadHeader(CHTTPHeaderReader &reader, int timeout,
+                                                      qsizetype maxHeader, QByteArray *text)
 {
     QByteArray line;
     qsizetype total = 0;

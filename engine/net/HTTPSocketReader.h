@@ -24,12 +24,15 @@ public:
     static constexpr qsizetype kMaxHeaderLine = 64 * 1024;
 
     enum class Head {
-        Done,     // the reader has its result
-        Closed,   // the connection ended or timed out first; the reader was finished
-        TooLong,  // a line or the header passed its limit
+        Done,    // the reader has its result
+        Closed,  // the connection ended or timed out first; the reader was finished
+        TooLong, // a line or the header passed its limit
     };
 
-    explicit CHTTPSocketReader(CTCPSocket &socket) : m_socket(socket) {}
+    explicit CHTTPSocketReader(CTCPSocket &socket)
+        : m_socket(socket)
+    {
+    }
 
     // Feeds header lines, without their line ends, to reader up to its Done,
     // all within timeout seconds. text, when given, receives each line with CR LF.

@@ -20,7 +20,9 @@ PROXY_SETTINGS ProxySettingsFrom(const PROXY_OPTIONS &options)
 {
     PROXY_SETTINGS proxy = HttpProxySettingsFrom(options);
     if (options.FtpEnabled) {
-        proxy.FtpType = options.FtpType == 1 ? FTP_PROXY_OPEN : options.FtpType == 2 ? FTP_PROXY_SITE : FTP_PROXY_USER;
+        proxy.FtpType = options.FtpType == 1 ? FTP_PROXY_OPEN
+            : options.FtpType == 2           ? FTP_PROXY_SITE
+                                             : FTP_PROXY_USER;
         proxy.FtpProxy = options.FtpProxy;
         proxy.FtpPort = options.FtpPort;
         proxy.FtpLogin = options.FtpLogin;

@@ -123,13 +123,14 @@ CTCPSocket::Wait CTCPSocket::WaitFor(short events, int timeout)
     for (;;) {
         int waitMs = -1;
         if (!unlimited) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
             waitMs = static_cast<int>(std::clamp<long long>(left, 0, INT_MAX));
         }
         pollfd fd {m_hSocket, events, 0};
         const int n = poll(&fd, 1, waitMs);
         if (n > 0)
-            return Wait::Ready;  // readable, writable, hung up or failed: the next call tells
+            return Wait::Ready; // readable, writable, hung up or failed: the next call tells
         if (n == 0) {
             SetSystemError(ETIMEDOUT);
             return Wait::TimedOut;
@@ -440,8 +441,7 @@ size_t ReadSocketLine(CTCPSocket &socket, char *buffer, size_t capacity, int tim
     buffer[0] = '\0';
     for (;;) {
         char byte = 0;
-        const bool ok = timeout == 0 ? socket.Receive(&byte, 1) == 1
-                                     : socket.ReceiveExact(&byte, 1, timeout);
+        const bool ok = timeout == 0 ? socket.Receive(&byte, 1) == 1 : socket.ReceiveExact(&byte, 1, timeout);
         if (!ok) {
             buffer[stored] = '\0';
             return 0;

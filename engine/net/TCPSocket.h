@@ -14,10 +14,10 @@
 // stored as errno + TCP_SYSTEM_ERROR_BASE, so they never read as one of these.
 enum : uint32_t {
     TCP_ERROR_NONE = 0,
-    TCP_ERROR_UNRESOLVED = 1,     // the host name did not resolve
-    TCP_ERROR_NOT_CONNECTED = 2,  // the call needs a connected socket
-    TCP_ERROR_NO_MEMORY = 3,      // no object for an accepted connection
-    TCP_ERROR_WOULD_BLOCK = 5,    // the connect would block
+    TCP_ERROR_UNRESOLVED = 1,    // the host name did not resolve
+    TCP_ERROR_NOT_CONNECTED = 2, // the call needs a connected socket
+    TCP_ERROR_NO_MEMORY = 3,     // no object for an accepted connection
+    TCP_ERROR_WOULD_BLOCK = 5,   // the connect would block
     TCP_SYSTEM_ERROR_BASE = 10000,
 };
 
@@ -104,7 +104,7 @@ private:
     uint32_t m_dwLastError = 0;
 
     std::atomic<bool> m_bAborted {false};
-    mutable std::mutex m_handleLock;  // guards m_hSocket against a cross-thread Close
+    mutable std::mutex m_handleLock; // guards m_hSocket against a cross-thread Close
     std::thread::id m_owner;
     std::vector<char> m_buffer;
     size_t m_bufferStart = 0;

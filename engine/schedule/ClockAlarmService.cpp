@@ -15,15 +15,17 @@ namespace {
 // not keep the thread busy for long.
 constexpr qint64 kMaxTicksPerWake = 366LL * 1440;
 
-struct ALARM {
+struct ALARM
+{
     quint32 id = 0;
-    SYSTEMTIME time{};
+    SYSTEMTIME time {};
     quint32 repeatKind = 0;
     ThreadLib::ThreadRoutine routine = nullptr;
     void *argument = nullptr;
 };
 
-struct ALARM_NODE {
+struct ALARM_NODE
+{
     ALARM alarm;
     quint32 delta = 0;
 };
@@ -35,8 +37,12 @@ qint64 MinuteOf(time_t t)
 
 } // namespace
 
-struct CClockAlarmService::Core {
-    explicit Core(IWallClock &c) : clock(c) {}
+struct CClockAlarmService::Core
+{
+    explicit Core(IWallClock &c)
+        : clock(c)
+    {
+    }
 
     IWallClock &clock;
     mutable std::mutex lock; // the alarm list, the running counts, the flags
@@ -61,7 +67,7 @@ struct CClockAlarmService::Core {
         }
         if (it != alarms.end())
             it->delta -= minutes;
-        alarms.insert(it, ALARM_NODE{alarm, minutes});
+        alarms.insert(it, ALARM_NODE {alarm, minutes});
     }
 
     // Caller holds `lock`. Counts one minute; the alarms due are moved to `due`
@@ -94,7 +100,8 @@ struct CClockAlarmService::Core {
 
 namespace {
 
-struct ALARM_RUN {
+struct ALARM_RUN
+{
     std::shared_ptr<void> core; // keeps the clock's state alive for the thread
     ALARM alarm;
 };
@@ -102,7 +109,8 @@ struct ALARM_RUN {
 } // namespace
 
 CClockAlarmService::CClockAlarmService(IWallClock &clock)
-    : m_clock(clock), m_core(std::make_shared<Core>(clock))
+    : m_clock(clock)
+    , m_core(std::make_shared<Core>(clock))
 {
     m_core->lastMinute = MinuteOf(clock.Now());
 }
@@ -170,8 +178,7 @@ quint32 CClockAlarmService::Peeker(void *argument)
     // thread abandoned by Stop touches nothing freed.
     std::shared_ptr<Core> core = *static_cast<std::shared_ptr<Core> *>(argument);
     delete static_cast<std::shared_ptr<Core> *>(argument);
-    ThreadLib::SetThreadName(ThreadLib::GetCurrentThreadId(),
-                             QStringLiteral("ClockAlarm Peeker Thread"));
+    ThreadLib::SetThreadName(ThreadLib::GetCurrentThreadId(), QStringLiteral("ClockAlarm Peeker Thread"));
     for (;;) {
         {
             std::unique_lock guard(core->lock);
@@ -213,7 +220,7 @@ void CClockAlarmService::HandleClockOn(const std::shared_ptr<Core> &core)
             core->TickLocked(due);
     }
     for (const ALARM &alarm : due) {
-        auto *run = new ALARM_RUN{core, alarm};
+        auto *run = new ALARM_RUN {core, alarm};
         const quint32 id = ThreadLib::CreateThread(&CClockAlarmService::RunAlarm, run);
         if (id == 0) {
             platform::TraceSink::WriteF("CClockAlarmService: no thread for alarm %u\r\n", alarm.id);
@@ -275,7 +282,8 @@ int CClockAlarmService::WaitAlarmIdle(quint32 handle, quint32 milliseconds)
     std::unique_lock guard(m_core->lock);
     return m_core->idle.wait_for(guard, std::chrono::milliseconds(milliseconds),
                                  [&] { return m_core->running.count(handle) == 0; })
-        ? 1 : 0;
+        ? 1
+        : 0;
 }
 
 quint32 CClockAlarmService::GetAlarmCount() const
@@ -303,8 +311,7 @@ quint32 CClockAlarmService::MinutesUntil(const SYSTEMTIME &localTime, quint32 re
     return MinutesUntilAt(localTime, repeatKind, m_clock.Now());
 }
 
-quint32 CClockAlarmService::MinutesUntilAt(const SYSTEMTIME &localTime, quint32 repeatKind,
-                                           time_t now)
+quint32 CClockAlarmService::MinutesUntilAt(const SYSTEMTIME &localTime, quint32 repeatKind, time_t now)
 {
     time_t target = 0;
     if (repeatKind == REPEAT_ONCE) {
@@ -331,7 +338,7 @@ quint32 CClockAlarmService::MinutesUntilAt(const SYSTEMTIME &localTime, quint32 
 
 SYSTEMTIME CClockAlarmService::LocalTimeOf(time_t t)
 {
-    tm parts{};
+    tm parts {};
     SYSTEMTIME out;
     if (localtime_r(&t, &parts) != nullptr)
         SystemTimeFromTm(parts, 0, out);

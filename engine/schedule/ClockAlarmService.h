@@ -44,8 +44,8 @@ public:
     void Stop();
 
     // The handle of the new alarm, 0 for a repeat kind other than 0 or 2.
-    quint32 AddAlarm(const SYSTEMTIME &localTime, quint32 repeatKind,
-                     ThreadLib::ThreadRoutine routine, void *argument);
+    quint32 AddAlarm(const SYSTEMTIME &localTime, quint32 repeatKind, ThreadLib::ThreadRoutine routine,
+                     void *argument);
     // 1 when the alarm was pending and is removed; 0 for 0 or an alarm no
     // longer pending (a one-time alarm that fired).
     int RemoveAlarm(quint32 handle);

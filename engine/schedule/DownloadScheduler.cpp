@@ -23,7 +23,9 @@ SYSTEMTIME WithoutSeconds(SYSTEMTIME time)
 
 CDownloadScheduler::CDownloadScheduler(CClockAlarmService &clock, CSettings &settings,
                                        IScheduleTarget &target)
-    : m_clock(clock), m_settings(settings), m_target(target)
+    : m_clock(clock)
+    , m_settings(settings)
+    , m_target(target)
 {
 }
 
@@ -35,8 +37,8 @@ CDownloadScheduler::~CDownloadScheduler()
 void CDownloadScheduler::Reset()
 {
     std::lock_guard guard(m_lock);
-    m_nextStart = SYSTEMTIME{};
-    m_nextStop = SYSTEMTIME{};
+    m_nextStart = SYSTEMTIME {};
+    m_nextStop = SYSTEMTIME {};
     m_dwStartAlarm = 0;
     m_dwStopAlarm = 0;
 }
@@ -73,21 +75,20 @@ void CDownloadScheduler::ComputeStartTime(time_t now)
     day.wMinute = configured.wMinute;
     // Through mktime again, so that the day of the week and a time that the
     // clock skips are right.
-    m_nextStart = CClockAlarmService::LocalTimeOf(
-        CClockAlarmService::CalendarTimeOf(WithoutSeconds(day)));
+    m_nextStart = CClockAlarmService::LocalTimeOf(CClockAlarmService::CalendarTimeOf(WithoutSeconds(day)));
 }
 
 void CDownloadScheduler::ComputeStopTime(time_t now)
 {
-    const qint64 duration = m_options.SchedulerStopDuration.wHour * 3600LL
-        + m_options.SchedulerStopDuration.wMinute * 60LL;
+    const qint64 duration =
+        m_options.SchedulerStopDuration.wHour * 3600LL + m_options.SchedulerStopDuration.wMinute * 60LL;
     time_t from = 0;
     if (m_options.SchedulerStopFromNow)
         from = now;
     else if (m_options.SchedulerStart)
         from = CClockAlarmService::CalendarTimeOf(m_nextStart);
     if (from == 0 || from == static_cast<time_t>(-1)) {
-        m_nextStop = SYSTEMTIME{};
+        m_nextStop = SYSTEMTIME {};
         return;
     }
     m_nextStop = WithoutSeconds(CClockAlarmService::LocalTimeOf(from + duration));
@@ -103,19 +104,19 @@ int CDownloadScheduler::Arm()
     ComputeStopTime(now);
 
     if (m_options.SchedulerStart && !InPast(m_nextStart, now) && m_dwStartAlarm == 0) {
-        m_dwStartAlarm = m_clock.AddAlarm(
-            m_nextStart,
-            m_options.SchedulerStartOnce ? CClockAlarmService::REPEAT_ONCE
-                                         : CClockAlarmService::REPEAT_DAILY,
-            &CDownloadScheduler::StartAlarmProc, this);
+        m_dwStartAlarm = m_clock.AddAlarm(m_nextStart,
+                                          m_options.SchedulerStartOnce ? CClockAlarmService::REPEAT_ONCE
+                                                                       : CClockAlarmService::REPEAT_DAILY,
+                                          &CDownloadScheduler::StartAlarmProc, this);
         if (m_dwStartAlarm == 0)
             return 0;
     }
     if (m_options.SchedulerStop && !InPast(m_nextStop, now) && m_dwStopAlarm == 0) {
         const bool once = m_options.SchedulerStopFromNow || m_options.SchedulerStartOnce;
-        m_dwStopAlarm = m_clock.AddAlarm(
-            m_nextStop, once ? CClockAlarmService::REPEAT_ONCE : CClockAlarmService::REPEAT_DAILY,
-            &CDownloadScheduler::StopAlarmProc, this);
+        m_dwStopAlarm =
+            m_clock.AddAlarm(m_nextStop,
+                             once ? CClockAlarmService::REPEAT_ONCE : CClockAlarmService::REPEAT_DAILY,
+                             &CDownloadScheduler::StopAlarmProc, this);
         if (m_dwStopAlarm == 0)
             return 0;
     }
@@ -138,8 +139,7 @@ void CDownloadScheduler::Disarm()
         m_clock.RemoveAlarm(alarm);
         // A routine that already started finishes before the alarm is armed
         // again or the scheduler goes; it sees the alarm disarmed.
-        while (!m_clock.WaitAlarmIdle(alarm, kPauseMs)) {
-        }
+        while (!m_clock.WaitAlarmIdle(alarm, kPauseMs)) { }
     }
 }
 

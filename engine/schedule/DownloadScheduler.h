@@ -38,8 +38,7 @@ public:
 
     // The next start and stop as calendar times (0 when never computed) and
     // whether each alarm is armed.
-    void GetScheduleTimes(qint64 &startTime, bool &startArmed, qint64 &stopTime,
-                          bool &stopArmed) const;
+    void GetScheduleTimes(qint64 &startTime, bool &startArmed, qint64 &stopTime, bool &stopArmed) const;
 
     static quint32 StartAlarmProc(void *argument);
     static quint32 StopAlarmProc(void *argument);
@@ -55,8 +54,8 @@ private:
 
     mutable std::mutex m_lock;
     SCHEDULER_OPTIONS m_options;
-    SYSTEMTIME m_nextStart{};
-    SYSTEMTIME m_nextStop{};
+    SYSTEMTIME m_nextStart {};
+    SYSTEMTIME m_nextStop {};
     quint32 m_dwStartAlarm = 0;
     quint32 m_dwStopAlarm = 0;
 };

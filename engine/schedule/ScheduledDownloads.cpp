@@ -1,7 +1,8 @@
 #include "engine/schedule/ScheduledDownloads.h"
 
 CScheduledDownloads::CScheduledDownloads(CDownloadService &service, IScheduledTaskSource &source)
-    : m_service(service), m_source(source)
+    : m_service(service)
+    , m_source(source)
 {
 }
 

@@ -7,7 +7,7 @@ class CSystemWallClock final : public IWallClock
 public:
     time_t Now() const override
     {
-        timespec now{};
+        timespec now {};
         clock_gettime(CLOCK_REALTIME, &now);
         return now.tv_sec;
     }

@@ -64,7 +64,8 @@ UPDATE_CHECK_SETTINGS UPDATE_CHECK_SETTINGS::Read()
 {
     UPDATE_CHECK_SETTINGS settings;
     platform::HKEY key = nullptr;
-    if (platform::RegOpenKey(platform::HKEY_CURRENT_USER, CSettings::KeyPath(), &key) != platform::ERROR_SUCCESS)
+    if (platform::RegOpenKey(platform::HKEY_CURRENT_USER, CSettings::KeyPath(), &key)
+        != platform::ERROR_SUCCESS)
         return settings;
     const UPDATE_CHECK_SETTINGS defaults;
     RegReadString(key, QStringLiteral("UpdateHost"), settings.strHost, defaults.strHost);
@@ -75,8 +76,8 @@ UPDATE_CHECK_SETTINGS UPDATE_CHECK_SETTINGS::Read()
     return settings;
 }
 
-QString CUpdateCheck::BuildRequestPath(const QString &path, const QString &installID, const QString &osDescription,
-                                       quint32 downloadCount)
+QString CUpdateCheck::BuildRequestPath(const QString &path, const QString &installID,
+                                       const QString &osDescription, quint32 downloadCount)
 {
     return path + QStringLiteral("?g=") + Encode(installID) + QStringLiteral("&i=quarndm_en&v=")
         + Encode(QString::fromLatin1(kProgramVersion)) + QStringLiteral("&p=qn&s=") + Encode(osDescription)
@@ -161,7 +162,8 @@ void CUpdateCheck::Cancel()
 
 bool CUpdateCheck::Fetch(const QString &url, QByteArray &body, QString *error)
 {
-    static const platform::InetSession session(QStringLiteral("Quarn/") + QString::fromLatin1(kProgramVersion));
+    static const platform::InetSession session(QStringLiteral("Quarn/")
+                                               + QString::fromLatin1(kProgramVersion));
     platform::InetRequest request(session);
     {
         std::lock_guard<std::mutex> guard(m_requestLock);
@@ -206,8 +208,9 @@ bool CUpdateCheck::Fetch(const QString &url, QByteArray &body, QString *error)
     return ok;
 }
 
-bool CUpdateCheck::Check(const UPDATE_CHECK_SETTINGS &settings, const QString &installID, const QString &osDescription,
-                         quint32 downloadCount, UPDATE_REPLY &out, QString *error)
+bool CUpdateCheck::Check(const UPDATE_CHECK_SETTINGS &settings, const QString &installID,
+                         const QString &osDescription, quint32 downloadCount, UPDATE_REPLY &out,
+                         QString *error)
 {
     const QString url = QStringLiteral("https://") + settings.strHost
         + BuildRequestPath(settings.strPath, installID, osDescription, downloadCount);

@@ -26,9 +26,9 @@ struct UPDATE_CHECK_SETTINGS
 struct UPDATE_REPLY
 {
     QString strVersion;
-    QString strLink;         // the new version's download, only when it is an http(s) address
-    QString strChangeLog;    // lines ended with CR LF
-    QString strNoticeTarget; // what a click on the notice opens, only when it is an http(s) address
+    QString strLink;           // the new version's download, only when it is an http(s) address
+    QString strChangeLog;      // lines ended with CR LF
+    QString strNoticeTarget;   // what a click on the notice opens, only when it is an http(s) address
     bool bHasSiteList = false; // a "XML_SITE_LIST" element was found
     std::vector<SITE_INFO> sites;
 };
@@ -47,8 +47,8 @@ public:
     static constexpr int kTimeoutSec = 30;
 
     // "/path?g=...&i=quarndm_en&v=...&p=qn&s=...&t=N", each value percent-encoded.
-    static QString BuildRequestPath(const QString &path, const QString &installID, const QString &osDescription,
-                                    quint32 downloadCount);
+    static QString BuildRequestPath(const QString &path, const QString &installID,
+                                    const QString &osDescription, quint32 downloadCount);
     // The value between two tags, searched without regard to case, cut from
     // the text as received; with the clamps of a missing tag.
     static QString CutValue(const QString &reply, const QString &lowered, const QString &tag);
@@ -77,7 +77,7 @@ public:
 private:
     bool Fetch(const QString &url, QByteArray &body, QString *error);
 
-    std::atomic<bool> m_cancelled{false};
+    std::atomic<bool> m_cancelled {false};
     std::mutex m_requestLock; // guards m_pRequest against Cancel
     platform::InetRequest *m_pRequest = nullptr;
 };

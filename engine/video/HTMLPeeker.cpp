@@ -1,11 +1,11 @@
 #include "engine/video/HTMLPeeker.h"
 
-#include "engine/video/HTMLPeekerMap.h"
 #include "engine/net/GenericProtocol.h"
 #include "engine/net/HTTPHeaderReader.h"
 #include "engine/net/HTTPSocketReader.h"
 #include "engine/net/ProxySettings.h"
 #include "engine/net/TCPSocket.h"
+#include "engine/video/HTMLPeekerMap.h"
 #include "platform/HttpWire.h"
 #include "platform/InetRequest.h"
 #include "platform/InetSession.h"
@@ -33,7 +33,7 @@ std::mutex g_configLock;
 CHTMLPeeker::Poster g_poster;
 std::function<PEEK_SETTINGS()> g_settingsSource;
 std::shared_ptr<CParserLibrary> g_parserOverride;
-std::atomic<quint32> g_waitLimit{kDefaultWaitMs};
+std::atomic<quint32> g_waitLimit {kDefaultWaitMs};
 
 bool HasControlBreak(const QString &text)
 {
@@ -50,10 +50,10 @@ struct CHTMLPeeker::PEEK_STATE
     std::shared_ptr<CParserLibrary> parser;
     Poster poster;
 
-    std::atomic<quint32> nThreadID{0};
-    std::atomic<quint32> nAbort{0};
-    CTCPSocket socket;        // socket path; Close may come from another thread
-    CSemaphoreLock doneLock;  // created taken; released when the thread ends
+    std::atomic<quint32> nThreadID {0};
+    std::atomic<quint32> nAbort {0};
+    CTCPSocket socket;       // socket path; Close may come from another thread
+    CSemaphoreLock doneLock; // created taken; released when the thread ends
 
     std::mutex lock; // guards everything below
     std::condition_variable endedSignal;
@@ -122,7 +122,8 @@ void ChooseVideoStream(CHTMLPeeker::PEEK_STATE &state, const QString &pageURL, c
             if (!chosen) {
                 // Posted, never sent: the fetch does not wait for the windows.
                 if (state.poster)
-                    state.poster(CHTMLPeeker::UM_SHOW_VIDEO_QUALITY, reinterpret_cast<quintptr>(kQualityText), 0);
+                    state.poster(CHTMLPeeker::UM_SHOW_VIDEO_QUALITY, reinterpret_cast<quintptr>(kQualityText),
+                                 0);
                 chosen = &streams.front();
             }
         }
@@ -260,8 +261,8 @@ QString CHTMLPeeker::CleanTitle(const QString &title)
     for (QChar c : title) {
         if (c == u'\t' || c == u'\r' || c == u'\n')
             continue;
-        if (c == u'\\' || c == u'/' || c == u':' || c == u'*' || c == u'?' || c == u'"' || c == u'<' ||
-            c == u'>' || c == u'|' || c == u' ')
+        if (c == u'\\' || c == u'/' || c == u':' || c == u'*' || c == u'?' || c == u'"' || c == u'<'
+            || c == u'>' || c == u'|' || c == u' ')
             out += u'_';
         else
             out += c;
@@ -366,10 +367,11 @@ quint32 CHTMLPeeker::HTMLPeekerThreadFunc(void *argument)
     }
     const bool proxy = settings.HttpEnabled && !settings.HttpProxy.isEmpty();
     // Text from a page or a setting never adds a line to the request.
-    if (host.isEmpty() || HasControlBreak(host) || HasControlBreak(path) ||
-        HasControlBreak(settings.UserAgentString) ||
-        (proxy && (HasControlBreak(settings.HttpProxy) || HasControlBreak(settings.HttpUsername) ||
-                   HasControlBreak(settings.HttpPassword)))) {
+    if (host.isEmpty() || HasControlBreak(host) || HasControlBreak(path)
+        || HasControlBreak(settings.UserAgentString)
+        || (proxy
+            && (HasControlBreak(settings.HttpProxy) || HasControlBreak(settings.HttpUsername)
+                || HasControlBreak(settings.HttpPassword)))) {
         Finish(state, nullptr);
         return 0;
     }
@@ -380,9 +382,10 @@ quint32 CHTMLPeeker::HTMLPeekerThreadFunc(void *argument)
     request += QStringLiteral("Host: ") + host + u'\n';
     request += QStringLiteral("Accept: */*\n");
     if (proxy && settings.HttpLogin) {
-        request += QStringLiteral("Proxy-Authorization: ") +
-                   QString::fromLatin1(platform::HttpWire::BasicCredentials(settings.HttpUsername, settings.HttpPassword)) +
-                   QStringLiteral("\r\n");
+        request += QStringLiteral("Proxy-Authorization: ")
+            + QString::fromLatin1(
+                       platform::HttpWire::BasicCredentials(settings.HttpUsername, settings.HttpPassword))
+            + QStringLiteral("\r\n");
     }
     request += QStringLiteral("Range: bytes= 0-\n");
     if (!settings.UserAgentString.isEmpty())
@@ -399,8 +402,8 @@ quint32 CHTMLPeeker::HTMLPeekerThreadFunc(void *argument)
     }
 
     FetchResult result;
-    bool ok = !s.nAbort.load() && s.socket.Create() &&
-              s.socket.Connect(connectHost.toUtf8().constData(), connectPort) && !s.nAbort.load();
+    bool ok = !s.nAbort.load() && s.socket.Create()
+        && s.socket.Connect(connectHost.toUtf8().constData(), connectPort) && !s.nAbort.load();
     if (ok) {
         const QByteArray bytes = request.toUtf8();
         ok = s.socket.SendAll(bytes.constData(), size_t(bytes.size()));
@@ -408,7 +411,9 @@ quint32 CHTMLPeeker::HTMLPeekerThreadFunc(void *argument)
     CHTTPSocketReader reader(s.socket);
     CHTTPHeaderReader head;
     QByteArray header;
-    ok = ok && reader.ReadHeader(head, kHeaderTimeoutSec, kMaxHeaderBytes, &header) == CHTTPSocketReader::Head::Done
+    ok = ok
+        && reader.ReadHeader(head, kHeaderTimeoutSec, kMaxHeaderBytes, &header)
+            == CHTTPSocketReader::Head::Done
         && IsPageAnswer(head.Result()) && !s.nAbort.load();
     QByteArray body;
     if (ok) {
@@ -519,7 +524,8 @@ int CHTMLPeeker::PeekHTMLFile(const QString &pageUrl, const void *cancel, QStrin
     // https goes through the HTTP/TLS layer: never as plain http.
     const bool inet = useWinINet || pageUrl.startsWith(QStringLiteral("https://"), Qt::CaseInsensitive);
     auto *argument = new std::shared_ptr<PEEK_STATE>(state);
-    const quint32 id = ThreadLib::CreateThreadEx(inet ? HTMLPeekerThreadFuncInet : HTMLPeekerThreadFunc, argument, 4096);
+    const quint32 id =
+        ThreadLib::CreateThreadEx(inet ? HTMLPeekerThreadFuncInet : HTMLPeekerThreadFunc, argument, 4096);
     if (!id) {
         delete argument;
         return kPeekFailure;

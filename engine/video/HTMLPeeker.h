@@ -81,7 +81,8 @@ public:
 
     // -7 with "video URL/name.type" in `result` and the page's cookies, or -1.
     // The cancel flag is accepted and not consulted; Abort stops a fetch.
-    int PeekHTMLFile(const QString &pageUrl, const void *cancel, QString &result, QString &cookies, int useWinINet);
+    int PeekHTMLFile(const QString &pageUrl, const void *cancel, QString &result, QString &cookies,
+                     int useWinINet);
     // Stops a running fetch: flag, connection shut, up to 10 x 500 ms for the
     // thread to end, then the thread is abandoned and the caller released.
     void Abort();

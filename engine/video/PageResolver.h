@@ -17,13 +17,21 @@ public:
     virtual ~IPageResolver() = default;
     // 1 when the URL is a video site's page (it may be rewritten, e.g. a
     // search engine's redirect prefix removed), else 0.
-    virtual int IsVideoSiteURL(QString &url) { (void)url; return 0; }
+    virtual int IsVideoSiteURL(QString &url)
+    {
+        (void)url;
+        return 0;
+    }
     // Fetches the page; kResolved with `result` and the page's `cookies`, or
     // another value for nothing found. Must return early once *pCancel is set.
     virtual int PeekPage(const QString &url, const std::atomic<bool> *pCancel, QString &result,
                          QString &cookies, int useWinINet)
     {
-        (void)url; (void)pCancel; (void)result; (void)cookies; (void)useWinINet;
+        (void)url;
+        (void)pCancel;
+        (void)result;
+        (void)cookies;
+        (void)useWinINet;
         return -1;
     }
 };

@@ -43,15 +43,15 @@ std::shared_ptr<CParserLibrary> CParserLibrary::Load(const QString &absolutePath
         pointer = reinterpret_cast<std::remove_reference_t<decltype(pointer)>>(dlsym(module, name));
         return pointer != nullptr;
     };
-    const bool all = bind(library->m_pfnURLParseInit, "URLParseInit") &&
-                     bind(library->m_pfnURLServerParse, "URLServerParse") &&
-                     bind(library->m_pfnURLParseGetTitle, "URLParseGetTitle") &&
-                     bind(library->m_pfnURLParseGetURLCnt, "URLParseGetURLCnt") &&
-                     bind(library->m_pfnURLParseGetITag, "URLParseGetITag") &&
-                     bind(library->m_pfnURLParseGetQuality, "URLParseGetQuality") &&
-                     bind(library->m_pfnURLParseGetType, "URLParseGetType") &&
-                     bind(library->m_pfnURLParseGetURL, "URLParseGetURL") &&
-                     bind(library->m_pfnURLParseFree, "URLParseFree");
+    const bool all = bind(library->m_pfnURLParseInit, "URLParseInit")
+        && bind(library->m_pfnURLServerParse, "URLServerParse")
+        && bind(library->m_pfnURLParseGetTitle, "URLParseGetTitle")
+        && bind(library->m_pfnURLParseGetURLCnt, "URLParseGetURLCnt")
+        && bind(library->m_pfnURLParseGetITag, "URLParseGetITag")
+        && bind(library->m_pfnURLParseGetQuality, "URLParseGetQuality")
+        && bind(library->m_pfnURLParseGetType, "URLParseGetType")
+        && bind(library->m_pfnURLParseGetURL, "URLParseGetURL")
+        && bind(library->m_pfnURLParseFree, "URLParseFree");
     if (!all)
         return nullptr; // the destructor unloads it; parsing stays off
     return library;

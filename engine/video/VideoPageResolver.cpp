@@ -1,7 +1,7 @@
 #include "engine/video/VideoPageResolver.h"
 
-#include "engine/video/HTMLPeeker.h"
 #include "engine/jobs/JobTimer.h"
+#include "engine/video/HTMLPeeker.h"
 #include "engine/video/VideoParseService.h"
 
 int CVideoPageResolver::IsVideoSiteURL(QString &url)
@@ -15,7 +15,7 @@ int CVideoPageResolver::PeekPage(const QString &url, const std::atomic<bool> *pC
     if (pCancel != nullptr && pCancel->load())
         return CHTMLPeeker::kPeekFailure;
     CHTMLPeeker peeker;
-    std::atomic<bool> aborted{false};
+    std::atomic<bool> aborted {false};
     uint32_t watch = 0;
     if (pCancel != nullptr) {
         // KillTimer below waits for a running tick, so the tick never

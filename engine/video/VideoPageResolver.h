@@ -12,7 +12,10 @@ class CVideoPageResolver : public IPageResolver
 {
 public:
     // Without a service no URL is a video site; pages are still searched.
-    explicit CVideoPageResolver(const CVideoParseService *service = nullptr) : m_pService(service) {}
+    explicit CVideoPageResolver(const CVideoParseService *service = nullptr)
+        : m_pService(service)
+    {
+    }
 
     int IsVideoSiteURL(QString &url) override;
     int PeekPage(const QString &url, const std::atomic<bool> *pCancel, QString &result, QString &cookies,

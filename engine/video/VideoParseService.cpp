@@ -9,7 +9,7 @@
 
 namespace {
 
-std::atomic<int> g_liveParseThreads{0};
+std::atomic<int> g_liveParseThreads {0};
 
 } // namespace
 
@@ -17,7 +17,7 @@ std::atomic<int> g_liveParseThreads{0};
 struct PARSE_REQUEST
 {
     QString strURL;
-    std::atomic<quint32> nAbort{0};
+    std::atomic<quint32> nAbort {0};
     quint32 nThreadID = 0;
     std::shared_ptr<CVideoParseService::SHARED> service;
 };
@@ -48,10 +48,10 @@ struct CVideoParseService::SHARED
     Poster poster;
     PageFetcher fetcher;
 
-    CSemaphoreLock requestLock{CSemaphoreLock::kOpen};
+    CSemaphoreLock requestLock {CSemaphoreLock::kOpen};
     std::map<quint32, std::shared_ptr<PARSE_REQUEST>> requests;
     CSemaphoreLock allDone; // held from creation; released when the last request ends after stop
-    std::atomic<quint32> stop{0};
+    std::atomic<quint32> stop {0};
 };
 
 CVideoParseService::CVideoParseService(const QString &libraryPath)
@@ -244,7 +244,8 @@ void CVideoParseService::RequestParse(QString &url, int &type)
 
 quint32 CVideoParseService::PerformServerParse(void *argument)
 {
-    std::unique_ptr<std::shared_ptr<PARSE_REQUEST>> holder(static_cast<std::shared_ptr<PARSE_REQUEST> *>(argument));
+    std::unique_ptr<std::shared_ptr<PARSE_REQUEST>> holder(
+        static_cast<std::shared_ptr<PARSE_REQUEST> *>(argument));
     const std::shared_ptr<PARSE_REQUEST> request = *holder;
     const std::shared_ptr<SHARED> shared = request->service;
 

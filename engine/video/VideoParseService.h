@@ -56,8 +56,8 @@ public:
     // Posts a message to the browser main window.
     using Poster = std::function<void(quint32 message, quintptr wParam, qintptr lParam)>;
     // Fetches and resolves a page: -7 with "video URL/name" in `result`, or -1.
-    using PageFetcher = std::function<int(const QString &url, const std::atomic<quint32> *abort, QString &result,
-                                          QString &cookies)>;
+    using PageFetcher = std::function<int(const QString &url, const std::atomic<quint32> *abort,
+                                          QString &result, QString &cookies)>;
 
     // Loads the parser library from an absolute path (by default the program
     // folder's libparse.so); without it parsing stays off and nothing is found.

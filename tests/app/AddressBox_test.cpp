@@ -44,12 +44,14 @@ TEST_F(AddressBoxTest, TheBoxShowsItsWholeHintInTheCurrentLanguage)
     CComboBoxURLSearch *box = frame->URLSearchBox();
     ASSERT_NE(box, nullptr);
     ExpectHint(box, QStringLiteral("Address to download"));
-    SaveScreenshot(*frame->ToolBar(), QStringLiteral("downloadmainframe"), QStringLiteral("address-box-hint"));
+    SaveScreenshot(*frame->ToolBar(), QStringLiteral("downloadmainframe"),
+                   QStringLiteral("address-box-hint"));
 
     ASSERT_TRUE(frame->OnCommand(int(CLanguageManger::LangIdToMenuId(1031))));
     PumpFor(50);
     ExpectHint(box, QStringLiteral("Download-Adresse"));
-    SaveScreenshot(*frame->ToolBar(), QStringLiteral("downloadmainframe"), QStringLiteral("address-box-hint-German"));
+    SaveScreenshot(*frame->ToolBar(), QStringLiteral("downloadmainframe"),
+                   QStringLiteral("address-box-hint-German"));
     ASSERT_TRUE(frame->OnCommand(int(CLanguageManger::LangIdToMenuId(1033))));
     EXPECT_EQ(box->lineEdit()->placeholderText(), QStringLiteral("Address to download"));
 }
@@ -57,7 +59,8 @@ TEST_F(AddressBoxTest, TheBoxShowsItsWholeHintInTheCurrentLanguage)
 TEST_F(AddressBoxTest, TheDialogsAccountButtonOpensTheChooserAndItsChoiceFillsTheLogin)
 {
     CAccountStore accounts;
-    accounts.Add(ACCOUNT{QStringLiteral("http://files.example/"), QStringLiteral("alice"), QStringLiteral("s3cret")});
+    accounts.Add(
+        ACCOUNT {QStringLiteral("http://files.example/"), QStringLiteral("alice"), QStringLiteral("s3cret")});
     CQNDownloadMainFrame::OPTIONS options = FrameOptions();
     options.doc.pAccounts = &accounts;
     Open(std::move(options));
@@ -89,7 +92,8 @@ TEST_F(AddressBoxTest, TheDialogsAccountButtonOpensTheChooserAndItsChoiceFillsTh
         CTabNewSettings *page = dialog->SettingsPage();
         if (!clicked) {
             clicked = true;
-            QTest::mouseClick(page->LoginCheck(), Qt::LeftButton, {}, QPoint(4, page->LoginCheck()->height() / 2));
+            QTest::mouseClick(page->LoginCheck(), Qt::LeftButton, {},
+                              QPoint(4, page->LoginCheck()->height() / 2));
             // The chooser runs its own loop: clicked outside this timer's slot.
             QPointer<QPushButton> button = page->AccountButton();
             QTimer::singleShot(0, [button] {

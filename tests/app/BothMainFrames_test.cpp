@@ -114,7 +114,8 @@ protected:
     // Shows one window (the other hides), as the side switch does.
     void Show(QMainWindow &window)
     {
-        for (QMainWindow *other : {static_cast<QMainWindow *>(download.get()), static_cast<QMainWindow *>(browser.get())})
+        for (QMainWindow *other :
+             {static_cast<QMainWindow *>(download.get()), static_cast<QMainWindow *>(browser.get())})
             other->setVisible(other == &window);
         window.setGeometry(40, 40, 1100, 720);
         PumpFor(50);
@@ -148,7 +149,8 @@ protected:
         for (QWidget *top : QApplication::topLevelWidgets()) {
             auto *menu = qobject_cast<QMenu *>(top);
             if (menu && menu->isVisible())
-                painter.drawImage(menu->geometry().topLeft() - window.geometry().topLeft(), menu->grab().toImage());
+                painter.drawImage(menu->geometry().topLeft() - window.geometry().topLeft(),
+                                  menu->grab().toImage());
         }
         return shot;
     }
@@ -185,15 +187,20 @@ TEST_F(BothMainFrames, ASkinSwitchRecoloursTheMenusBarsAndPanesOfBothWindows)
         SaveScreenshot(WithMenus(*download), QStringLiteral("downloadmainframe"),
                        QStringLiteral("skin-%1-menu").arg(skin));
         CloseMenus();
-        EXPECT_EQ(DominantColour(download->ToolBar()->grab().toImage()), skins.GetQColor(77)) << "the tool bar";
-        EXPECT_EQ(DominantColour(download->statusBar()->grab().toImage()), skins.GetQColor(77)) << "the status bar";
+        EXPECT_EQ(DominantColour(download->ToolBar()->grab().toImage()), skins.GetQColor(77))
+            << "the tool bar";
+        EXPECT_EQ(DominantColour(download->statusBar()->grab().toImage()), skins.GetQColor(77))
+            << "the status bar";
 
         // The caption's own drop-downs take the skin too.
         CQNCaptionBarWidget *caption = download->Caption();
         const QRect software = CQNCaptionBar::GetInstance()->GetControl(1, CAPTION_SOFTWARE)->GetRect();
         QTest::mouseClick(caption, Qt::LeftButton, {}, software.center());
-        ASSERT_TRUE(PumpUntil([caption] { return caption->GetOpenPopup() && caption->GetOpenPopup()->isVisible(); }, 2000));
-        EXPECT_EQ(DominantColour(caption->GetOpenPopup()->grab().toImage()), skins.GetQColor(45)) << "a drop-down";
+        ASSERT_TRUE(
+            PumpUntil([caption] { return caption->GetOpenPopup() && caption->GetOpenPopup()->isVisible(); },
+                      2000));
+        EXPECT_EQ(DominantColour(caption->GetOpenPopup()->grab().toImage()), skins.GetQColor(45))
+            << "a drop-down";
         CloseMenus();
 
         // The browser window follows without a command of its own.
@@ -201,7 +208,8 @@ TEST_F(BothMainFrames, ASkinSwitchRecoloursTheMenusBarsAndPanesOfBothWindows)
         QMenu *tools = OpenCaptionMenu(browser->Caption(), kToolsMenu);
         ASSERT_NE(tools, nullptr);
         EXPECT_EQ(DominantColour(tools->grab().toImage()), skins.GetQColor(45));
-        SaveScreenshot(WithMenus(*browser), QStringLiteral("browsermainframe"), QStringLiteral("skin-%1-menu").arg(skin));
+        SaveScreenshot(WithMenus(*browser), QStringLiteral("browsermainframe"),
+                       QStringLiteral("skin-%1-menu").arg(skin));
         CloseMenus();
         EXPECT_EQ(DominantColour(browser->statusBar()->grab().toImage()), skins.GetQColor(77));
     }
@@ -222,7 +230,8 @@ TEST_F(BothMainFrames, CheckMarksShowTheCurrentStateWhereverItWasChanged)
     EXPECT_TRUE(browser->CommandAction(kSkinBlue)->isChecked());
     EXPECT_FALSE(browser->CommandAction(kSkinBlack)->isChecked());
     EXPECT_FALSE(browser->CommandAction(kDropWindow)->isChecked());
-    SaveScreenshot(WithMenus(*browser), QStringLiteral("browsermainframe"), QStringLiteral("checks-from-download"));
+    SaveScreenshot(WithMenus(*browser), QStringLiteral("browsermainframe"),
+                   QStringLiteral("checks-from-download"));
     CloseMenus();
     ASSERT_NE(OpenCaptionMenu(browser->Caption(), kToolsMenu), nullptr);
     EXPECT_TRUE(browser->CommandAction(kSearchVideo)->isChecked());
@@ -249,10 +258,13 @@ TEST_F(BothMainFrames, CheckMarksShowTheCurrentStateWhereverItWasChanged)
     CQNCaptionBarWidget *caption = download->Caption();
     QTest::mouseClick(caption, Qt::LeftButton, {},
                       CQNCaptionBar::GetInstance()->GetControl(1, CAPTION_SEARCH_TYPE)->GetRect().center());
-    ASSERT_TRUE(PumpUntil([caption] { return caption->GetOpenPopup() && caption->GetOpenPopup()->isVisible(); }, 2000));
+    ASSERT_TRUE(
+        PumpUntil([caption] { return caption->GetOpenPopup() && caption->GetOpenPopup()->isVisible(); },
+                  2000));
     EXPECT_TRUE(download->CommandAction(kSearchWeb)->isChecked());
     EXPECT_FALSE(download->CommandAction(kSearchVideo)->isChecked());
-    SaveScreenshot(WithMenus(*download), QStringLiteral("downloadmainframe"), QStringLiteral("search-type-checks"));
+    SaveScreenshot(WithMenus(*download), QStringLiteral("downloadmainframe"),
+                   QStringLiteral("search-type-checks"));
     CloseMenus();
 }
 

@@ -58,12 +58,15 @@ protected:
             EXPECT_LE(RightOf(r), width - CQNCaptionBar::kBorderWidth) << "control " << id;
         }
         // The bottom row, left to right, each clear of the next.
-        const int row[] = {CAPTION_BACK,     CAPTION_FORWARD,     CAPTION_REFRESH, CAPTION_HOME,
-                           CAPTION_BROWSER_SIDE, CAPTION_DOWNLOAD_SIDE, CAPTION_VIDEO_DETECTED, CAPTION_SEPARATOR_1,
-                           CAPTION_SOFTWARE, CAPTION_VIDEO,       CAPTION_MUSIC,   CAPTION_SEPARATOR_2,
-                           CAPTION_LOGO,     CAPTION_SEARCH_BOX,  CAPTION_SEARCH,  CAPTION_SEARCH_TYPE};
+        const int row[] = {CAPTION_BACK,           CAPTION_FORWARD,      CAPTION_REFRESH,
+                           CAPTION_HOME,           CAPTION_BROWSER_SIDE, CAPTION_DOWNLOAD_SIDE,
+                           CAPTION_VIDEO_DETECTED, CAPTION_SEPARATOR_1,  CAPTION_SOFTWARE,
+                           CAPTION_VIDEO,          CAPTION_MUSIC,        CAPTION_SEPARATOR_2,
+                           CAPTION_LOGO,           CAPTION_SEARCH_BOX,   CAPTION_SEARCH,
+                           CAPTION_SEARCH_TYPE};
         for (size_t i = 0; i + 1 < std::size(row); ++i)
-            EXPECT_LE(RightOf(rect(row[i])), rect(row[i + 1]).left()) << "controls " << row[i] << " and " << row[i + 1];
+            EXPECT_LE(RightOf(rect(row[i])), rect(row[i + 1]).left())
+                << "controls " << row[i] << " and " << row[i + 1];
         // The menu bar ends before the window buttons.
         EXPECT_LE(RightOf(caption->GetMenuBar()->geometry()), rect(CAPTION_MINIMIZE).left());
         // The search box shows its hint whole.
@@ -101,17 +104,21 @@ TEST_F(CaptionWidths, EveryControlShowsWholeAt1024And1600PixelsInEachLanguage)
         browser = std::make_unique<CQNBrowserMainFrame>(browserOptions);
         CQNCaptionBar::GetInstance()->UpdateDetectedVideos();
         for (int width : {1024, 1600}) {
-            for (QMainWindow *window : {static_cast<QMainWindow *>(frame.get()), static_cast<QMainWindow *>(browser.get())}) {
+            for (QMainWindow *window :
+                 {static_cast<QMainWindow *>(frame.get()), static_cast<QMainWindow *>(browser.get())}) {
                 const bool isBrowser = window == browser.get();
                 window->setGeometry(0, 0, width, 720);
                 window->show();
                 PumpFor(50);
                 CQNCaptionBarWidget *caption = isBrowser ? browser->Caption() : frame->Caption();
-                const QString what = QStringLiteral("%1-%2-%3")
-                                         .arg(isBrowser ? QStringLiteral("browser") : QStringLiteral("download"))
-                                         .arg(QLatin1String(name))
-                                         .arg(width);
-                SaveScreenshot(*caption, isBrowser ? QStringLiteral("browsermainframe") : QStringLiteral("downloadmainframe"),
+                const QString what =
+                    QStringLiteral("%1-%2-%3")
+                        .arg(isBrowser ? QStringLiteral("browser") : QStringLiteral("download"))
+                        .arg(QLatin1String(name))
+                        .arg(width);
+                SaveScreenshot(*caption,
+                               isBrowser ? QStringLiteral("browsermainframe")
+                                         : QStringLiteral("downloadmainframe"),
                                QStringLiteral("caption-%1-%2").arg(QLatin1String(name)).arg(width));
                 ExpectWhole(caption, what);
                 window->hide();
@@ -120,7 +127,8 @@ TEST_F(CaptionWidths, EveryControlShowsWholeAt1024And1600PixelsInEachLanguage)
         browser.reset();
         frame.reset();
     }
-    ASSERT_TRUE(language->LoadLanguage(CLanguageManger::TranslationsFolder() + QStringLiteral("/English.lang")));
+    ASSERT_TRUE(
+        language->LoadLanguage(CLanguageManger::TranslationsFolder() + QStringLiteral("/English.lang")));
 }
 
 } // namespace

@@ -7,14 +7,14 @@
 #include "support/gui/Screenshots.h"
 #include "util/CommandIds.h"
 
+#include "app/QNDownloadMainFrame.h"
+#include "app/caption/QNCaptionBarWidget.h"
+#include "app/list/QNDownloadView.h"
 #include "app/panes/DownloadView.h"
 #include "app/panes/PropertiesDialog.h"
-#include "app/caption/QNCaptionBarWidget.h"
-#include "dialogs/common/QNComboBox.h"
 #include "app/panes/QNDownloadChildFrame.h"
-#include "app/QNDownloadMainFrame.h"
 #include "app/panes/QNDownloadTree.h"
-#include "app/list/QNDownloadView.h"
+#include "dialogs/common/QNComboBox.h"
 #include "store/DownloadStore.h"
 #include "support/EventPump.h"
 #include "util/LanguageText.h"
@@ -58,8 +58,8 @@ protected:
         for (uint32_t id = 2; id <= 5; ++id) {
             CATEGORY builtIn;
             ASSERT_TRUE(Store().GetCategory(id, builtIn));
-            Store().UpdateCategory(id, builtIn.Name, downloads + QLatin1Char('/') + builtIn.Name, builtIn.IconID,
-                                   builtIn.FileExt.join(QLatin1Char(' ')));
+            Store().UpdateCategory(id, builtIn.Name, downloads + QLatin1Char('/') + builtIn.Name,
+                                   builtIn.IconID, builtIn.FileExt.join(QLatin1Char(' ')));
         }
     }
     CDownloadStore &Store() { return frame->Document()->Store(); }
@@ -169,7 +169,7 @@ TEST_F(CategoryCommandsTest, NewCategoryGoesBelowTheSelectedOneAndIntoBothPanes)
     const CATEGORY &live = children.front();
     EXPECT_EQ(live.Name, QStringLiteral("Live"));
     EXPECT_EQ(live.Dir, parent.Dir + QStringLiteral("/Live"));
-    EXPECT_EQ(live.FileExt, QStringList{QStringLiteral("flac")});
+    EXPECT_EQ(live.FileExt, QStringList {QStringLiteral("flac")});
     EXPECT_TRUE(QFileInfo(live.Dir).isDir());
     QTreeWidgetItem *node = Pane()->FindCategoryNode(live.CATEGORYID);
     ASSERT_NE(node, nullptr);
@@ -231,7 +231,8 @@ TEST_F(CategoryCommandsTest, DeleteAsksAndKeepsTheDownloads)
     CATEGORY kept;
     EXPECT_TRUE(Store().GetCategory(books, kept)) << "No keeps it";
     ASSERT_EQ(answers.texts.size(), 1);
-    EXPECT_TRUE(answers.texts.first().contains(QStringLiteral("\"Books\""))) << answers.texts.first().toStdString();
+    EXPECT_TRUE(answers.texts.first().contains(QStringLiteral("\"Books\"")))
+        << answers.texts.first().toStdString();
 
     answers.Answer(QMessageBox::Yes);
     frame->OnCommand(command_ids::kDeleteCategory);
@@ -257,10 +258,21 @@ TEST_F(CategoryCommandsTest, OpenFolderCreatesAMissingFolderOnYes)
         bool opens;
     } cases[] = {
         {"exists", downloads, QMessageBox::Ok, {}, true},
-        {"missing, no", downloads + QStringLiteral("/x/y"), QMessageBox::No, {CLanguageText::Load(341)}, false},
-        {"missing, yes", downloads + QStringLiteral("/x/y"), QMessageBox::Yes, {CLanguageText::Load(341)}, true},
-        {"cannot be made", downloads + QStringLiteral("/plain/z"), QMessageBox::Yes,
-         {CLanguageText::Load(341), CLanguageText::Load(342)}, false},
+        {"missing, no",
+         downloads + QStringLiteral("/x/y"),
+         QMessageBox::No,
+         {CLanguageText::Load(341)},
+         false},
+        {"missing, yes",
+         downloads + QStringLiteral("/x/y"),
+         QMessageBox::Yes,
+         {CLanguageText::Load(341)},
+         true},
+        {"cannot be made",
+         downloads + QStringLiteral("/plain/z"),
+         QMessageBox::Yes,
+         {CLanguageText::Load(341), CLanguageText::Load(342)},
+         false},
     };
     for (const auto &c : cases) {
         const uint32_t id = AddCategory(1, QString::fromLatin1(c.what), c.dir);
@@ -270,7 +282,7 @@ TEST_F(CategoryCommandsTest, OpenFolderCreatesAMissingFolderOnYes)
         answers.Answer(c.answer);
         frame->OnCommand(command_ids::kOpenCategoryFolder);
         EXPECT_EQ(answers.texts, c.messages) << c.what;
-        EXPECT_EQ(opened, c.opens ? QStringList{c.dir} : QStringList{}) << c.what;
+        EXPECT_EQ(opened, c.opens ? QStringList {c.dir} : QStringList {}) << c.what;
     }
 }
 
@@ -293,9 +305,9 @@ TEST_F(CategoryCommandsTest, TheMoveToCategoryPopupListsTheTreeAndMoves)
         for (QAction *action : popup->actions())
             names << (action->isSeparator() ? QStringLiteral("-") : action->text());
         ASSERT_GE(names.size(), 7);
-        EXPECT_EQ(names.mid(1), (QStringList{QStringLiteral("-"), CLanguageText::Load(170), CLanguageText::Load(171),
-                                             QStringLiteral("Live"), CLanguageText::Load(172),
-                                             CLanguageText::Load(173)}))
+        EXPECT_EQ(names.mid(1),
+                  (QStringList {QStringLiteral("-"), CLanguageText::Load(170), CLanguageText::Load(171),
+                                QStringLiteral("Live"), CLanguageText::Load(172), CLanguageText::Load(173)}))
             << names.join(QLatin1Char('|')).toStdString();
         EXPECT_EQ(popup->actions().first()->data().toInt(), command_ids::kNoCategory)
             << "no category stays first";

@@ -3,12 +3,12 @@
 // branch, the saved selection, drops of downloads on categories and the menu.
 #include "support/gui/PaneTestSupport.h"
 
+#include "app/list/QNDownloadView.h"
 #include "app/panes/DownloadView.h"
-#include "core/list/ListColumns.h"
+#include "app/panes/QNDownloadTree.h"
 #include "core/PaneMessages.h"
 #include "core/PostedMessage.h"
-#include "app/panes/QNDownloadTree.h"
-#include "app/list/QNDownloadView.h"
+#include "core/list/ListColumns.h"
 #include "support/gui/Screenshots.h"
 
 #include <QDragMoveEvent>

@@ -2,47 +2,47 @@
 #include "util/CommandIds.h"
 
 #include "app/list/DownloadItemDelegate.h"
-#include "core/list/DownloadListModel.h"
-#include "dialogs/common/LanguageManger.h"
-#include "dialogs/common/LanguagePictures.h"
-#include "core/list/ListColumns.h"
-#include "core/QNDownloadDoc.h"
 #include "app/list/QNDownloadView.h"
 #include "app/list/QNFlatHeaderCtrl.h"
-#include "dialogs/common/SkinColors.h"
+#include "core/QNDownloadDoc.h"
 #include "core/UserMessages.h"
 #include "core/WindowRegistry.h"
+#include "core/list/DownloadListModel.h"
+#include "core/list/ListColumns.h"
 #include "dialogs/adding/NewDownloadDialog.h"
 #include "dialogs/adding/ReDownloadDialog.h"
 #include "dialogs/adding/YouTubeQualitySelectionDialog.h"
+#include "dialogs/common/LanguageManger.h"
+#include "dialogs/common/LanguagePictures.h"
+#include "dialogs/common/SkinColors.h"
 #include "dialogs/options/OptionsDialog.h"
 #include "dialogs/options/OptionsPage.h"
-#include "store/AccountStore.h"
 #include "engine/video/HTMLPeeker.h"
 #include "engine/video/ParserLibrary.h"
 #include "platform/Folders.h"
-#include "util/LanguageText.h"
-#include "support/NginxServer.h"
+#include "store/AccountStore.h"
 #include "support/EventPump.h"
+#include "support/NginxServer.h"
 #include "support/TempHome.h"
 #include "support/TestFiles.h"
+#include "util/LanguageText.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QClipboard>
-#include <QDir>
-#include <QPointer>
-#include <QPushButton>
-#include <QTimer>
 #include <QCryptographicHash>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QThread>
+#include <QTimer>
 
 using namespace quarn::test;
 
@@ -159,19 +159,25 @@ TEST_F(DownloadViewTest, EveryStatusAsTheUserSeesIt)
     const QString savedProgramDir = platform::Folders::ProgramDir();
     platform::Folders::SetProgramDir(QStringLiteral(QUARN_PROGRAM_DIR));
     CLanguageManger language;
-    ASSERT_TRUE(language.LoadLanguage(CLanguageManger::TranslationsFolder() + QStringLiteral("/English.lang")));
+    ASSERT_TRUE(
+        language.LoadLanguage(CLanguageManger::TranslationsFolder() + QStringLiteral("/English.lang")));
     SetLanguagePictureSource(&language);
     view->Initialize();
-    const struct { const char *name; int32_t status; } kRows[] = {
-        {"failed.zip", STATUS_FAILED}, {"stopped.iso", STATUS_STOPPED}, {"completed.pdf", STATUS_COMPLETED},
-        {"queued.tar.gz", STATUS_QUEUED}, {"not-started.mp4", STATUS_NOT_STARTED}, {"scheduled.deb", STATUS_SCHEDULED},
-        {"connecting.bin", STATUS_CONNECTING}, {"downloading.img", STATUS_DOWNLOADING},
+    const struct
+    {
+        const char *name;
+        int32_t status;
+    } kRows[] = {
+        {"failed.zip", STATUS_FAILED},           {"stopped.iso", STATUS_STOPPED},
+        {"completed.pdf", STATUS_COMPLETED},     {"queued.tar.gz", STATUS_QUEUED},
+        {"not-started.mp4", STATUS_NOT_STARTED}, {"scheduled.deb", STATUS_SCHEDULED},
+        {"connecting.bin", STATUS_CONNECTING},   {"downloading.img", STATUS_DOWNLOADING},
     };
     std::vector<uint32_t> ids;
     for (const auto &r : kRows) {
         const int32_t initial = r.status == STATUS_SCHEDULED ? STATUS_SCHEDULED : STATUS_NOT_STARTED;
-        const uint32_t id =
-            Add(QString::fromLatin1(r.name), nginx.Url(QStringLiteral("/x/") + QLatin1String(r.name)), initial);
+        const uint32_t id = Add(QString::fromLatin1(r.name),
+                                nginx.Url(QStringLiteral("/x/") + QLatin1String(r.name)), initial);
         doc->Store().SetSize(id, 1000000, 0);
         ids.push_back(id);
     }
@@ -218,7 +224,8 @@ TEST_F(DownloadViewTest, EveryStatusAsTheUserSeesIt)
     // No bar in a stopped row.
     const int stopped = doc->ListService().FindItem(ids[1]);
     EXPECT_NE(QColor(105, 167, 214), QColor(shot.pixel(barX, rowY(stopped) - 4)));
-    EXPECT_EQ(QStringLiteral("50.00 KB/sec"), view->Model()->index(downloading, LIST_COLUMN_SPEED).data().toString());
+    EXPECT_EQ(QStringLiteral("50.00 KB/sec"),
+              view->Model()->index(downloading, LIST_COLUMN_SPEED).data().toString());
 
     // Each row's icon cell shows its status picture (the finished file is
     // gone: the default picture).
@@ -245,7 +252,8 @@ TEST_F(DownloadViewTest, EveryStatusAsTheUserSeesIt)
         for (int dy = -3; dy <= 3; ++dy) {
             for (int dx = -3; dx <= 3; ++dx) {
                 const QRect box(iconX + 2 + dx, header + row * 22 + 4 + dy, 16, 16);
-                const QImage drawn = shot.copy(QRect(box.topLeft() * scale, box.size() * scale)).scaled(16, 16);
+                const QImage drawn =
+                    shot.copy(QRect(box.topLeft() * scale, box.size() * scale)).scaled(16, 16);
                 int count = 0;
                 for (int y = 0; y < 16; ++y)
                     for (int x = 0; x < 16; ++x)
@@ -304,7 +312,8 @@ TEST_F(DownloadViewTest, StopThenRemoveKeepsNothingButTheFinishedFile)
     ASSERT_TRUE(WaitStatus(slow, STATUS_STOPPED));
     DOWNLOAD_ITEM item;
     ASSERT_TRUE(doc->Store().GetItem(slow, item));
-    ASSERT_TRUE(PumpUntil([&] { return QFile::exists(item.TempFileName); }, 5000)) << item.TempFileName.toStdString();
+    ASSERT_TRUE(PumpUntil([&] { return QFile::exists(item.TempFileName); }, 5000))
+        << item.TempFileName.toStdString();
     // Remove takes the record and the temporary file, nothing else.
     Select(slow);
     Command(command_ids::kRemove);
@@ -372,7 +381,8 @@ TEST_F(DownloadViewTest, RedownloadAndPriority)
     // The old file goes, the download runs again and completes under the same name.
     ASSERT_TRUE(PumpUntil([&] {
         QFile file(first.FileName);
-        return StatusOf(id) == STATUS_COMPLETED && file.open(QIODevice::ReadOnly) && file.readAll() == PatternBytes(300000, 131, 0, 7);
+        return StatusOf(id) == STATUS_COMPLETED && file.open(QIODevice::ReadOnly)
+            && file.readAll() == PatternBytes(300000, 131, 0, 7);
     }));
     DOWNLOAD_ITEM again;
     ASSERT_TRUE(doc->Store().GetItem(id, again));
@@ -397,10 +407,10 @@ TEST_F(DownloadViewTest, SelectionCopyAndDrag)
     int first = -1;
     int last = -1;
     view->GetSelectedIDs(ids, first, last);
-    EXPECT_EQ((std::vector<uint32_t>{a}), ids);
+    EXPECT_EQ((std::vector<uint32_t> {a}), ids);
     view->SelectRows(-3, 99, true);
     view->GetSelectedIDs(ids, first, last);
-    EXPECT_EQ((std::vector<uint32_t>{a, b}), ids);
+    EXPECT_EQ((std::vector<uint32_t> {a, b}), ids);
     EXPECT_EQ(0, first);
     EXPECT_EQ(1, last);
     Command(command_ids::kCopyURLs);
@@ -649,7 +659,8 @@ TEST_F(DownloadViewTest, RemovingTheCompletedDownloadsClosesTheirStatusWindows)
         COptionsPage::SetMessageHook([](const QString &, QMessageBox::Icon) { return QMessageBox::Yes; });
     options.findChild<QPushButton *>(QStringLiteral("1258"))->click();
     COptionsPage::SetMessageHook(before);
-    EXPECT_TRUE(PumpUntil([&] { return doneWindow.isNull(); }, 10000)) << "the removed download's window closed";
+    EXPECT_TRUE(PumpUntil([&] { return doneWindow.isNull(); }, 10000))
+        << "the removed download's window closed";
     EXPECT_EQ(view->StatusWindow(done), nullptr);
     ASSERT_NE(view->StatusWindow(kept), nullptr);
     EXPECT_TRUE(view->StatusWindow(kept)->isVisible());
@@ -660,7 +671,8 @@ TEST_F(DownloadViewTest, RemovingTheCompletedDownloadsClosesTheirStatusWindows)
 // document's settings, posts the notice and the list shows it.
 TEST_F(DownloadViewTest, ThePageFetcherQualityNoticeIsShownByTheList)
 {
-    std::shared_ptr<CParserLibrary> library = CParserLibrary::Load(QStringLiteral(QUARN_PROGRAM_DIR "/libparse.so"));
+    std::shared_ptr<CParserLibrary> library =
+        CParserLibrary::Load(QStringLiteral(QUARN_PROGRAM_DIR "/libparse.so"));
     ASSERT_TRUE(library);
     CHTMLPeeker::SetParserLibrary(library);
     ASSERT_TRUE(nginx.WriteFile(QStringLiteral("watch/webm.html"),
@@ -681,11 +693,12 @@ TEST_F(DownloadViewTest, ThePageFetcherQualityNoticeIsShownByTheList)
         doc->Settings().SetDownload(download);
         CHTMLPeeker peeker;
         QString result, cookies;
-        EXPECT_EQ(peeker.PeekHTMLFile(nginx.Url(QStringLiteral("/watch/webm.html")), nullptr, result, cookies, 0),
+        EXPECT_EQ(peeker.PeekHTMLFile(nginx.Url(QStringLiteral("/watch/webm.html")), nullptr, result, cookies,
+                                      0),
                   CHTMLPeeker::kPeekSuccess);
         // Quality 1 takes the first stream that is not webm, without a notice.
-        EXPECT_EQ(result.section(QLatin1Char('/'), 0, 3), quality ? QStringLiteral("http://c.test/b.flv")
-                                                                  : QStringLiteral("http://c.test/a.webm"));
+        EXPECT_EQ(result.section(QLatin1Char('/'), 0, 3),
+                  quality ? QStringLiteral("http://c.test/b.flv") : QStringLiteral("http://c.test/a.webm"));
         PumpUntil([&] { return !notices().isEmpty(); }, quality ? 300 : 10000);
         ASSERT_EQ(notices().size(), quality ? 0 : 1);
     }

@@ -5,8 +5,8 @@
 
 #include "app/DropWindow.h"
 #include "app/LayeredWindow.h"
-#include "app/panes/OScopeCtrl.h"
 #include "app/caption/QNToolTip.h"
+#include "app/panes/OScopeCtrl.h"
 #include "platform/Registry.h"
 #include "store/Settings.h"
 #include "support/gui/Screenshots.h"

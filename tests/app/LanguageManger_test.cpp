@@ -27,7 +27,10 @@ using namespace platform;
 
 const QString kKey = QStringLiteral("Software\\Quarn Software\\QuarnDM");
 
-bool App() { return quarn::test::WidgetApplication(); }
+bool App()
+{
+    return quarn::test::WidgetApplication();
+}
 
 // A temporary home, program folder and Translations/ with small language files.
 class LanguageManger : public ::testing::Test
@@ -58,8 +61,8 @@ protected:
     }
     static QByteArray Language(int id, const char *failed)
     {
-        return "[Language]\nID = " + QByteArray::number(id) + "\n[Strings]\n159 = " + failed +
-               "\n36211 = Deutsch\n36210 = Français\n";
+        return "[Language]\nID = " + QByteArray::number(id) + "\n[Strings]\n159 = " + failed
+            + "\n36211 = Deutsch\n36210 = Français\n";
     }
 
     static bool ReadLanguageValue(quint32 &value)
@@ -72,8 +75,8 @@ protected:
         const bool found = RegQueryValue(key, QStringLiteral("LanguageID"), &type, &data) == ERROR_SUCCESS;
         RegCloseKey(key);
         if (found && data.size() == 4)
-            value = quint32(quint8(data[0])) | quint32(quint8(data[1])) << 8 | quint32(quint8(data[2])) << 16 |
-                    quint32(quint8(data[3])) << 24;
+            value = quint32(quint8(data[0])) | quint32(quint8(data[1])) << 8 | quint32(quint8(data[2])) << 16
+                | quint32(quint8(data[3])) << 24;
         return found;
     }
     static void WriteLanguageValue(quint32 value)
@@ -135,7 +138,8 @@ TEST_F(LanguageManger, StartUpLoadsOnlyALanguageOfTheTable)
     WriteLanguageValue(1049);
     {
         CLanguageManger manager;
-        EXPECT_FALSE(manager.LoadStartupLanguage()) << "1049 is outside the table, whatever Translations holds";
+        EXPECT_FALSE(manager.LoadStartupLanguage())
+            << "1049 is outside the table, whatever Translations holds";
         EXPECT_EQ(manager.GetLangID(), 1049);
         EXPECT_EQ(manager.LoadString(159), QStringLiteral("Failed")) << "the program's own English answers";
         EXPECT_EQ(CLanguageText::Load(159), QStringLiteral("Failed"));
@@ -145,7 +149,8 @@ TEST_F(LanguageManger, StartUpLoadsOnlyALanguageOfTheTable)
     EXPECT_TRUE(manager.LoadStartupLanguage());
     EXPECT_EQ(manager.GetLangID(), 1031);
     EXPECT_EQ(manager.LoadString(159), QStringLiteral("Fehlgeschlagen"));
-    EXPECT_EQ(CLanguageText::Load(159), QStringLiteral("Fehlgeschlagen")) << "code below the windows reads it too";
+    EXPECT_EQ(CLanguageText::Load(159), QStringLiteral("Fehlgeschlagen"))
+        << "code below the windows reads it too";
     EXPECT_EQ(QLocale().language(), QLocale::German);
     QLocale::setDefault(QLocale::c());
 }
@@ -189,8 +194,11 @@ TEST_F(LanguageManger, FailedLoadLeavesLanguageZeroWhichTheNextStartReadsAs1033)
 
 TEST_F(LanguageManger, TableMapsBothWays)
 {
-    const struct { unsigned int menu; quint16 lang; } table[] = {
-        {35201, 2052}, {35207, 1033}, {35210, 1036}, {35211, 1031}, {35216, 1041}, {35223, 1046}};
+    const struct
+    {
+        unsigned int menu;
+        quint16 lang;
+    } table[] = {{35201, 2052}, {35207, 1033}, {35210, 1036}, {35211, 1031}, {35216, 1041}, {35223, 1046}};
     for (const auto &row : table) {
         EXPECT_EQ(CLanguageManger::MenuIdToLangId(row.menu), row.lang);
         EXPECT_EQ(CLanguageManger::LangIdToMenuId(row.lang), row.menu);
@@ -235,11 +243,13 @@ TEST_F(LanguageManger, PicturesComeFromBesideTheFileOrFromTheIconTheme)
         GTEST_SKIP() << "needs a widget application";
     ASSERT_TRUE(QDir(m_program.path()).mkpath(QStringLiteral("Translations/pictures")));
     Write(QStringLiteral("pictures/dot.svg"),
-          "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"16\" height=\"16\"><circle cx=\"8\" cy=\"8\" r=\"6\" "
+          "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"16\" height=\"16\"><circle cx=\"8\" cy=\"8\" "
+          "r=\"6\" "
           "fill=\"#d93025\"/></svg>");
-    const QString path = Write(QStringLiteral("English.lang"), "[Language]\nID = 1033\n[Icons]\n1 = pictures/dot.svg\n"
-                                                               "2 = theme:folder-symbolic\n3 = pictures/none.svg\n"
-                                                               "[Bitmaps]\n4 = pictures/dot.svg\n");
+    const QString path = Write(QStringLiteral("English.lang"),
+                               "[Language]\nID = 1033\n[Icons]\n1 = pictures/dot.svg\n"
+                               "2 = theme:folder-symbolic\n3 = pictures/none.svg\n"
+                               "[Bitmaps]\n4 = pictures/dot.svg\n");
     CLanguageManger manager;
     EXPECT_TRUE(manager.LoadIcon(1).isNull()) << "no file loaded yet";
     ASSERT_TRUE(manager.LoadLanguage(path));

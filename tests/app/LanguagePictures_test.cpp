@@ -20,7 +20,10 @@
 
 namespace {
 
-bool App() { return quarn::test::WidgetApplication(); }
+bool App()
+{
+    return quarn::test::WidgetApplication();
+}
 
 QString ScreenshotPath(const QString &name)
 {
@@ -80,8 +83,8 @@ protected:
 TEST_P(LanguagePictures, EveryPictureDrawsAtBothSizes)
 {
     CLanguageManger manager;
-    ASSERT_TRUE(manager.LoadLanguage(CLanguageManger::TranslationsFolder() + QLatin1Char('/') +
-                                     QLatin1String(GetParam())));
+    ASSERT_TRUE(manager.LoadLanguage(CLanguageManger::TranslationsFolder() + QLatin1Char('/')
+                                     + QLatin1String(GetParam())));
     const int cell = 40;
     const int perRow = 12;
     const int count = int(std::size(resource_ids::kIcons));
@@ -113,8 +116,8 @@ TEST_P(LanguagePictures, EveryPictureDrawsAtBothSizes)
 TEST_P(LanguagePictures, DownloadWindowMenuBar)
 {
     CLanguageManger manager;
-    ASSERT_TRUE(manager.LoadLanguage(CLanguageManger::TranslationsFolder() + QLatin1Char('/') +
-                                     QLatin1String(GetParam())));
+    ASSERT_TRUE(manager.LoadLanguage(CLanguageManger::TranslationsFolder() + QLatin1Char('/')
+                                     + QLatin1String(GetParam())));
     QMenuBar bar;
     const QList<LANGUAGE_MENU_ITEM> menu = manager.LoadMenu(128);
     ASSERT_EQ(menu.size(), 5);
@@ -142,6 +145,7 @@ TEST_P(LanguagePictures, DownloadWindowMenuBar)
     EXPECT_GT(menuShot.height(), 200);
 }
 
-INSTANTIATE_TEST_SUITE_P(Shipped, LanguagePictures, ::testing::Values("English.lang", "German.lang", "French.lang"));
+INSTANTIATE_TEST_SUITE_P(Shipped, LanguagePictures,
+                         ::testing::Values("English.lang", "German.lang", "French.lang"));
 
 } // namespace

@@ -3,12 +3,12 @@
 // The download main window's rules without a window: where each command goes,
 // the priority rule, the close decision, the tray clicks, the status texts,
 // the language popup and what a click may open.
-#include "core/CloseDecision.h"
-#include "dialogs/common/DesktopOpen.h"
 #include "app/LanguageMenu.h"
+#include "core/CloseDecision.h"
 #include "core/MainFrameCommands.h"
 #include "core/MainStatusTexts.h"
 #include "core/TrayClickCounter.h"
+#include "dialogs/common/DesktopOpen.h"
 #include "store/DownloadItem.h"
 #include "support/TimeZoneGuard.h"
 #include "util/LanguageText.h"
@@ -94,8 +94,10 @@ TEST(MainFrameCommands, PriorityOnlyForFailedStoppedOrNotStartedSelections)
 {
     EXPECT_FALSE(CMainFrameCommands::IsPriorityEnabled({})) << "nothing selected";
     EXPECT_TRUE(CMainFrameCommands::IsPriorityEnabled({STATUS_FAILED, STATUS_STOPPED, STATUS_NOT_STARTED}));
-    for (int32_t blocking : {STATUS_COMPLETED, STATUS_QUEUED, STATUS_SCHEDULED, STATUS_CONNECTING, STATUS_DOWNLOADING})
-        EXPECT_FALSE(CMainFrameCommands::IsPriorityEnabled({STATUS_STOPPED, blocking, STATUS_FAILED})) << blocking;
+    for (int32_t blocking :
+         {STATUS_COMPLETED, STATUS_QUEUED, STATUS_SCHEDULED, STATUS_CONNECTING, STATUS_DOWNLOADING})
+        EXPECT_FALSE(CMainFrameCommands::IsPriorityEnabled({STATUS_STOPPED, blocking, STATUS_FAILED}))
+            << blocking;
 }
 
 TEST(CloseDecision, TableOfSettingsStateAndAnswer)
@@ -117,7 +119,7 @@ TEST(CloseDecision, TableOfSettingsStateAndAnswer)
         {1, 1, false, true, true, false, true, CLOSE_ACTION::Hide, false},
         {1, 0, false, false, false, false, true, CLOSE_ACTION::Quit, false}, // no tray: it closes
         {1, 1, true, true, true, false, true, CLOSE_ACTION::Quit, true},     // Exit chosen: asks
-        {0, 1, false, true, true, false, false, CLOSE_ACTION::Stay, true},    // No keeps running
+        {0, 1, false, true, true, false, false, CLOSE_ACTION::Stay, true},   // No keeps running
         {0, 1, false, true, true, false, true, CLOSE_ACTION::Quit, true},
         {0, 1, false, false, true, false, false, CLOSE_ACTION::Quit, false}, // nothing runs: no question
         {0, 0, false, true, true, false, false, CLOSE_ACTION::Quit, false},  // no prompt set
@@ -165,7 +167,8 @@ TEST(MainStatusTexts, SpeedAndSchedulePanes)
 {
     quarn::test::TimeZoneGuard zone("UTC");
     EXPECT_EQ(CMainStatusTexts::SpeedPane(true, 0), QStringLiteral("Speed [ idle ]"));
-    EXPECT_EQ(CMainStatusTexts::SpeedPane(false, 2048), QStringLiteral("Speed [ idle ]")) << "no bandwidth pane";
+    EXPECT_EQ(CMainStatusTexts::SpeedPane(false, 2048), QStringLiteral("Speed [ idle ]"))
+        << "no bandwidth pane";
     EXPECT_EQ(CMainStatusTexts::SpeedPane(true, 2048), QStringLiteral("Speed [2.00 KB/sec ]"));
 
     const time_t now = 1700000000; // 11/14/2023, 22:13:20 UTC
@@ -174,11 +177,13 @@ TEST(MainStatusTexts, SpeedAndSchedulePanes)
     EXPECT_EQ(CMainStatusTexts::SchedulePane(true, ahead, true, now),
               QStringLiteral("Scheduled start: [11/14/2023, 23:13:20]"));
     EXPECT_EQ(CMainStatusTexts::SchedulePane(true, ahead, false, now), CLanguageText::Load(336));
-    EXPECT_EQ(CMainStatusTexts::SchedulePane(true, now - 1, true, now), CLanguageText::Load(337)) << "past, armed";
+    EXPECT_EQ(CMainStatusTexts::SchedulePane(true, now - 1, true, now), CLanguageText::Load(337))
+        << "past, armed";
     EXPECT_EQ(CMainStatusTexts::SchedulePane(true, now, false, now), CLanguageText::Load(337)) << "now";
     EXPECT_EQ(CMainStatusTexts::SchedulePane(false, now - 5, false, now), CLanguageText::Load(340));
     EXPECT_EQ(CMainStatusTexts::SchedulePane(false, ahead, false, now), CLanguageText::Load(339));
-    EXPECT_TRUE(CMainStatusTexts::SchedulePane(false, ahead, true, now).startsWith(CLanguageText::Load(338) + ": ["));
+    EXPECT_TRUE(
+        CMainStatusTexts::SchedulePane(false, ahead, true, now).startsWith(CLanguageText::Load(338) + ": ["));
 }
 
 TEST(LanguageMenu, ListsTheKnownLanguagesInCommandOrderAndNamesDamagedFiles)
@@ -193,25 +198,25 @@ TEST(LanguageMenu, ListsTheKnownLanguagesInCommandOrderAndNamesDamagedFiles)
     };
     const QList<LANGUAGE_MENU_TEXT> entries = CLanguageMenu::Build(languages, 1031, names);
     ASSERT_EQ(entries.size(), 3);
-    EXPECT_EQ(entries[0], (LANGUAGE_MENU_TEXT{35207, 1033, "English", "/p/Translations/English.lang", false}));
+    EXPECT_EQ(entries[0],
+              (LANGUAGE_MENU_TEXT {35207, 1033, "English", "/p/Translations/English.lang", false}));
     EXPECT_EQ(entries[1].nCommand, 35210u);
     // The damaged file is named with its own language id, not the current one.
     EXPECT_EQ(entries[1].strText, QStringLiteral("(dll 1036 corrupt or missing) French.lang"));
-    EXPECT_EQ(entries[2], (LANGUAGE_MENU_TEXT{35211, 1031, "Deutsch", "/p/Translations/German.lang", true}));
+    EXPECT_EQ(entries[2], (LANGUAGE_MENU_TEXT {35211, 1031, "Deutsch", "/p/Translations/German.lang", true}));
 }
 
 TEST(DesktopOpen, OnlyWebAddressesLeave)
 {
     EXPECT_TRUE(CDesktopOpen::IsWebAddress("https://example.com/new"));
     EXPECT_TRUE(CDesktopOpen::IsWebAddress("http://example.com"));
-    for (const char *refused : {"file:///etc/passwd", "/home/user/x.desktop", "javascript:alert(1)", "smb://host/share",
-                                "https://", ""})
+    for (const char *refused : {"file:///etc/passwd", "/home/user/x.desktop", "javascript:alert(1)",
+                                "smb://host/share", "https://", ""})
         EXPECT_FALSE(CDesktopOpen::IsWebAddress(QString::fromLatin1(refused))) << refused;
 
     EXPECT_EQ(CDesktopOpen::JoinFolderAndName("/home/u/dl//", "//a.zip"), QStringLiteral("/home/u/dl/a.zip"));
     EXPECT_EQ(CDesktopOpen::JoinFolderAndName("/home/u/dl", "a.zip"), QStringLiteral("/home/u/dl/a.zip"));
 }
-
 
 TEST(MainFrameCommandsTest, ApplicationCommandsAreTheAboutBoxTheUpdateCheckAndTheHelpPages)
 {
@@ -249,7 +254,7 @@ TEST(ToolbarButtonsTest, StoredArrangementsAreCheckedBeforeUse)
     for (const auto &c : cases) {
         QList<int> result = {1};
         EXPECT_EQ(CToolbarButtons::Decode(c.bytes, known, result), c.ok) << c.bytes.toHex().toStdString();
-        EXPECT_EQ(result, c.ok ? c.buttons : QList<int>{1}) << "a damaged record leaves the list alone";
+        EXPECT_EQ(result, c.ok ? c.buttons : QList<int> {1}) << "a damaged record leaves the list alone";
     }
 }
 

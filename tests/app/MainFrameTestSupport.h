@@ -4,8 +4,8 @@
 // answers and counts, and the window over a store in a temporary home, opened
 // without timers (tests tick by hand) and with a site table of its own.
 #include "app/MainFramePrompts.h"
-#include "app/panes/QNDownloadChildFrame.h"
 #include "app/QNDownloadMainFrame.h"
+#include "app/panes/QNDownloadChildFrame.h"
 #include "core/SystemPower.h"
 #include "engine/video/VideoParseService.h"
 #include "support/EventPump.h"

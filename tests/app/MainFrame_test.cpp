@@ -6,39 +6,39 @@
 
 #include "MainFrameTestSupport.h"
 #include "OpenedAddresses.h"
-#include "core/URLListFile.h"
-#include "app/caption/ComboBoxURLSearch.h"
 #include "app/DownloadAdding.h"
+#include "app/caption/ComboBoxURLSearch.h"
 #include "app/caption/QNCaptionBar.h"
 #include "app/skin/SkinManager.h"
+#include "core/URLListFile.h"
 #include "dialogs/AboutDialog.h"
-#include "dialogs/status/AnimatedProgressDlg.h"
 #include "dialogs/CustomizeToolbarDialog.h"
-#include "dialogs/notifier/Notifier.h"
 #include "dialogs/ShutdownComputer.h"
 #include "dialogs/UpdateQuarnDialog.h"
+#include "dialogs/notifier/Notifier.h"
+#include "dialogs/status/AnimatedProgressDlg.h"
 #include "support/TestFiles.h"
 
-#include "core/AppProfile.h"
 #include "app/DropWindow.h"
-#include "app/caption/QNToolTip.h"
-#include "dialogs/options/OptionsDialog.h"
-#include "store/AccountStore.h"
-#include "core/list/ColumnLayout.h"
-#include "app/list/QNFlatHeaderCtrl.h"
-#include "store/ListColumns.h"
-#include "app/list/DownloadItemDelegate.h"
-#include "core/MainFrameMessages.h"
 #include "app/MainFramePrompts.h"
-#include "core/PostedMessage.h"
-#include "app/caption/QNCaptionBarWidget.h"
-#include "app/panes/QNDownloadChildFrame.h"
 #include "app/QNDownloadMainFrame.h"
+#include "app/caption/QNCaptionBarWidget.h"
+#include "app/caption/QNToolTip.h"
+#include "app/list/DownloadItemDelegate.h"
 #include "app/list/QNDownloadView.h"
+#include "app/list/QNFlatHeaderCtrl.h"
+#include "app/panes/QNDownloadChildFrame.h"
+#include "core/AppProfile.h"
+#include "core/MainFrameMessages.h"
+#include "core/PostedMessage.h"
 #include "core/UserMessages.h"
+#include "core/list/ColumnLayout.h"
+#include "dialogs/options/OptionsDialog.h"
 #include "engine/update/UpdateCheck.h"
 #include "engine/video/VideoParseService.h"
 #include "platform/Registry.h"
+#include "store/AccountStore.h"
+#include "store/ListColumns.h"
 #include "store/Settings.h"
 #include "support/EventPump.h"
 #include "support/NginxServer.h"
@@ -49,22 +49,22 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QCheckBox>
 #include <QApplication>
+#include <QCheckBox>
+#include <QDir>
 #include <QDockWidget>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
-#include <QListWidget>
-#include <QPushButton>
-#include <QDir>
-#include <QTemporaryDir>
 
 using namespace quarn::test;
 
@@ -74,7 +74,10 @@ namespace {
 class MessageCounter : public QObject
 {
 public:
-    explicit MessageCounter(uint32_t message) : m_message(message) {}
+    explicit MessageCounter(uint32_t message)
+        : m_message(message)
+    {
+    }
     bool eventFilter(QObject *, QEvent *event) override
     {
         if (event->type() == CPostedMessage::EventType()
@@ -133,8 +136,10 @@ TEST_F(MainFrameTest, ComesUpFramelessWithItsStatusPanesAndWithoutATray)
         EXPECT_GE(frame->StatusPane(i)->width(), widths[i]) << i;
     EXPECT_EQ(frame->statusBar()->findChildren<QLabel *>().size(), 4);
     EXPECT_NE(frame->Caption(), nullptr);
-    EXPECT_EQ(frame->menuWidget(), static_cast<QWidget *>(frame->Caption())) << "the caption bar is the window's top";
-    EXPECT_TRUE(frame->StatusPane(0)->text().startsWith(QStringLiteral("Time: ["))) << frame->StatusPane(0)->text().toStdString();
+    EXPECT_EQ(frame->menuWidget(), static_cast<QWidget *>(frame->Caption()))
+        << "the caption bar is the window's top";
+    EXPECT_TRUE(frame->StatusPane(0)->text().startsWith(QStringLiteral("Time: [")))
+        << frame->StatusPane(0)->text().toStdString();
     EXPECT_EQ(frame->StatusPane(3)->text(), QStringLiteral("Speed [ idle ]"));
     EXPECT_EQ(frame->ToolBar()->windowTitle(), QStringLiteral("Standard"));
     EXPECT_FALSE(frame->ToolBar()->actions().isEmpty());
@@ -146,13 +151,20 @@ TEST_F(MainFrameTest, ComesUpFramelessWithItsStatusPanesAndWithoutATray)
 TEST_F(MainFrameTest, WithASampleStore)
 {
     Open();
-    const struct { const char *name; int32_t status; } kRows[] = {
-        {"ubuntu-24.04-desktop-amd64.iso", STATUS_COMPLETED}, {"holiday-video.mp4", STATUS_STOPPED},
-        {"report-2026.pdf", STATUS_FAILED}, {"source-archive.tar.gz", STATUS_NOT_STARTED},
+    const struct
+    {
+        const char *name;
+        int32_t status;
+    } kRows[] = {
+        {"ubuntu-24.04-desktop-amd64.iso", STATUS_COMPLETED},
+        {"holiday-video.mp4", STATUS_STOPPED},
+        {"report-2026.pdf", STATUS_FAILED},
+        {"source-archive.tar.gz", STATUS_NOT_STARTED},
         {"podcast-episode-42.mp3", STATUS_QUEUED},
     };
     for (const auto &r : kRows) {
-        const uint32_t id = Add(QString::fromLatin1(r.name), r.status == STATUS_QUEUED ? STATUS_NOT_STARTED : r.status);
+        const uint32_t id =
+            Add(QString::fromLatin1(r.name), r.status == STATUS_QUEUED ? STATUS_NOT_STARTED : r.status);
         frame->Document()->Store().SetSize(id, 734003200, 0);
         if (r.status == STATUS_QUEUED)
             frame->Document()->Store().QueueItem(id);
@@ -202,7 +214,7 @@ TEST_F(MainFrameTest, PaneMakersFillThePanesWhenTheyShow)
 {
     int made = 0;
     CQNDownloadMainFrame::OPTIONS options = FrameOptions();
-    options.panes = PANE_FACTORIES{};
+    options.panes = PANE_FACTORIES {};
     options.panes.bandwidth = [&](CQNDownloadDoc &, CQNDownloadView &, QWidget *parent) {
         ++made;
         auto *label = new QLabel(QStringLiteral("graph"), parent);
@@ -224,13 +236,16 @@ TEST_F(MainFrameTest, LayoutsAreKeptInTheRegistry)
 {
     Open();
     QByteArray saved;
-    EXPECT_TRUE(CAppProfile::ReadBinary(QStringLiteral("DefaultLayout"), QStringLiteral("DockingPanes"), saved))
+    EXPECT_TRUE(
+        CAppProfile::ReadBinary(QStringLiteral("DefaultLayout"), QStringLiteral("DockingPanes"), saved))
         << "the first start saves the default layout";
-    EXPECT_FALSE(CAppProfile::ReadBinary(QStringLiteral("CurrentLayout"), QStringLiteral("DockingPanes"), saved));
+    EXPECT_FALSE(
+        CAppProfile::ReadBinary(QStringLiteral("CurrentLayout"), QStringLiteral("DockingPanes"), saved));
     frame->OnCommand(command_ids::kPaneBandwidth);
     frame->OnCommand(command_ids::kPanePreview);
     frame.reset(); // closing keeps the current layout
-    ASSERT_TRUE(CAppProfile::ReadBinary(QStringLiteral("CurrentLayout"), QStringLiteral("DockingPanes"), saved));
+    ASSERT_TRUE(
+        CAppProfile::ReadBinary(QStringLiteral("CurrentLayout"), QStringLiteral("DockingPanes"), saved));
 
     Open();
     EXPECT_FALSE(frame->ChildFrame()->IsPaneVisible(command_ids::kPaneBandwidth)) << "restored hidden";
@@ -267,7 +282,8 @@ TEST_F(MainFrameTest, TheColumnLayoutComesBackAfterARestart)
     Add(QStringLiteral("a.bin"));
     CQNFlatHeaderCtrl *header = frame->View()->Header();
     ASSERT_TRUE(header->ShowColumn(LIST_COLUMN_SPEED, false));
-    header->moveSection(header->visualIndex(LIST_COLUMN_SIZE), header->visualIndex(LIST_COLUMN_ICON) + 1); // a drag
+    header->moveSection(header->visualIndex(LIST_COLUMN_SIZE),
+                        header->visualIndex(LIST_COLUMN_ICON) + 1); // a drag
     header->moveSection(header->visualIndex(LIST_COLUMN_URL), header->visualIndex(LIST_COLUMN_FILE_NAME) + 1);
     header->resizeSection(LIST_COLUMN_FILE_NAME, 300);
     auto visibleOrder = [](CQNFlatHeaderCtrl *h) {
@@ -305,7 +321,10 @@ TEST_F(MainFrameTest, ClosingAsksOnlyWhenDownloadsRunAndNoKeepsItRunning)
     ASSERT_TRUE(nginx.WriteFile(QStringLiteral("slow/big.bin"), QByteArray(4000000, 'q')));
     ASSERT_TRUE(nginx.Start()) << nginx.Error().toStdString();
     Open();
-    SetGeneral([](GENERAL_OPTIONS &g) { g.ExitPrompt = 1; g.XButtonBehaviour = 1; });
+    SetGeneral([](GENERAL_OPTIONS &g) {
+        g.ExitPrompt = 1;
+        g.XButtonBehaviour = 1;
+    });
 
     // Nothing runs: it closes without a question (and without a tray the close button closes).
     frame->close();
@@ -315,7 +334,8 @@ TEST_F(MainFrameTest, ClosingAsksOnlyWhenDownloadsRunAndNoKeepsItRunning)
 
     Open();
     SetGeneral([](GENERAL_OPTIONS &g) { g.ExitPrompt = 1; });
-    const uint32_t id = Add(QStringLiteral("big.bin"), STATUS_NOT_STARTED, nginx.Url(QStringLiteral("/slow/big.bin")));
+    const uint32_t id =
+        Add(QStringLiteral("big.bin"), STATUS_NOT_STARTED, nginx.Url(QStringLiteral("/slow/big.bin")));
     frame->View()->SelectRows(0, 0, true);
     frame->OnCommand(command_ids::kStartSelected);
     ASSERT_TRUE(PumpUntil([&] { return frame->Document()->Service().HasDownloadingJobs() != 0; }));
@@ -437,7 +457,8 @@ TEST_F(MainFrameTest, TheOptionsCommandOpensTheOptionsDialogAndTheToolbarFollows
     runOptions(true);
     EXPECT_EQ(frame->Document()->Settings().GetGeneral().LargeIcons, 0u);
     EXPECT_EQ(frame->ToolBar()->iconSize(), QSize(16, 16));
-    SaveScreenshot(*frame->ToolBar(), QStringLiteral("downloadmainframe"), QStringLiteral("toolbar-small-icons"));
+    SaveScreenshot(*frame->ToolBar(), QStringLiteral("downloadmainframe"),
+                   QStringLiteral("toolbar-small-icons"));
     runOptions(true);
     EXPECT_EQ(frame->ToolBar()->iconSize(), QSize(32, 32));
 }
@@ -460,7 +481,8 @@ TEST_F(MainFrameTest, TheLanguagePopupListsTheShippedLanguages)
 
     frame->OnCommand(35211); // German
     EXPECT_EQ(language->GetLangID(), 1031);
-    EXPECT_NE(frame->StatusPane(3)->text(), QStringLiteral("Speed [ idle ]")) << "the texts follow the language";
+    EXPECT_NE(frame->StatusPane(3)->text(), QStringLiteral("Speed [ idle ]"))
+        << "the texts follow the language";
     frame->OnCommand(35207);
     EXPECT_EQ(frame->StatusPane(3)->text(), QStringLiteral("Speed [ idle ]"));
 }
@@ -480,8 +502,9 @@ TEST_F(MainFrameTest, ALanguageSwitchRedrawsTheStatusPicturesOfTheList)
     ASSERT_FALSE(germanText.isEmpty());
     PutFile(folder + QStringLiteral("/German.lang"),
             germanText + QStringLiteral("\n[Icons]\n%1 = red.svg\n").arg(failedPicture).toUtf8());
-    PutFile(folder + QStringLiteral("/red.svg"), "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"16\" height=\"16\">"
-                                                 "<rect width=\"16\" height=\"16\" fill=\"#ff0000\"/></svg>");
+    PutFile(folder + QStringLiteral("/red.svg"),
+            "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"16\" height=\"16\">"
+            "<rect width=\"16\" height=\"16\" fill=\"#ff0000\"/></svg>");
     platform::Folders::SetProgramDir(programDir.path());
     language = std::make_unique<CLanguageManger>();
     ASSERT_TRUE(language->LoadLanguage(shipped + QStringLiteral("/English.lang")));
@@ -489,7 +512,8 @@ TEST_F(MainFrameTest, ALanguageSwitchRedrawsTheStatusPicturesOfTheList)
     Open();
     Add(QStringLiteral("report.pdf"), STATUS_FAILED);
     CQNDownloadView *view = frame->View();
-    const QPoint iconCentre(view->columnViewportPosition(LIST_COLUMN_ICON) + 10, view->rowViewportPosition(0) + 12);
+    const QPoint iconCentre(view->columnViewportPosition(LIST_COLUMN_ICON) + 10,
+                            view->rowViewportPosition(0) + 12);
     auto cellColour = [&] {
         PumpFor(100);
         return QColor(view->viewport()->grab().toImage().pixel(iconCentre));
@@ -499,7 +523,8 @@ TEST_F(MainFrameTest, ALanguageSwitchRedrawsTheStatusPicturesOfTheList)
     frame->OnCommand(35211); // German
     ASSERT_EQ(language->GetLangID(), 1031);
     EXPECT_EQ(cellColour(), QColor(Qt::red)) << "the row shows the German picture without a restart";
-    SaveScreenshot(*frame, QStringLiteral("downloadmainframe"), QStringLiteral("language-switch-status-picture"));
+    SaveScreenshot(*frame, QStringLiteral("downloadmainframe"),
+                   QStringLiteral("language-switch-status-picture"));
 }
 
 TEST_F(MainFrameTest, TheUpdateAnswerReachesTheWindowOnItsOwnThread)
@@ -520,10 +545,11 @@ TEST_F(MainFrameTest, TheUpdateAnswerReachesTheWindowOnItsOwnThread)
     // A target that is not a web address is refused.
     post(QStringLiteral("<qnversion>6.2.2.3300</qnversion><qnversionttl>file:///etc/passwd</qnversionttl>"));
     EXPECT_TRUE(frame->NoticeTarget().isEmpty());
-    post(QStringLiteral("<qnversion>7.0</qnversion><qnversionttl>https://example.com/new</qnversionttl>"
-                        "<qnversionsupportedsites><XML_SITE_LIST><SITE_INFO><NAME>A</NAME><DETECTTYPE>1</DETECTTYPE>"
-                        "<DOMAIN>a.example</DOMAIN><PATTERN></PATTERN></SITE_INFO></XML_SITE_LIST>"
-                        "</qnversionsupportedsites>"));
+    post(QStringLiteral(
+        "<qnversion>7.0</qnversion><qnversionttl>https://example.com/new</qnversionttl>"
+        "<qnversionsupportedsites><XML_SITE_LIST><SITE_INFO><NAME>A</NAME><DETECTTYPE>1</DETECTTYPE>"
+        "<DOMAIN>a.example</DOMAIN><PATTERN></PATTERN></SITE_INFO></XML_SITE_LIST>"
+        "</qnversionsupportedsites>"));
     ASSERT_EQ(notices.count(), 1);
     EXPECT_EQ(notices[0][0].toString(), QStringLiteral("Click here for more information"));
     EXPECT_EQ(notices[0][1].toString(), QStringLiteral("A new version is available: 7.0"));
@@ -545,7 +571,8 @@ TEST_F(MainFrameTest, TheCheckRunsOnceOverTlsAgainstTheConfiguredHost)
     ASSERT_TRUE(nginx.WriteFile(QStringLiteral("v.php"), "<qnversion>6.3</qnversion>"));
     ASSERT_TRUE(nginx.Start()) << nginx.Error().toStdString();
     platform::HKEY key = nullptr;
-    ASSERT_EQ(platform::RegCreateKey(platform::HKEY_CURRENT_USER, CSettings::KeyPath(), &key), platform::ERROR_SUCCESS);
+    ASSERT_EQ(platform::RegCreateKey(platform::HKEY_CURRENT_USER, CSettings::KeyPath(), &key),
+              platform::ERROR_SUCCESS);
     RegWriteString(key, QStringLiteral("UpdateHost"), QStringLiteral("localhost:%1").arg(nginx.Port()));
     RegWriteString(key, QStringLiteral("UpdatePath"), QStringLiteral("/v.php"));
     platform::RegCloseKey(key);
@@ -559,12 +586,10 @@ TEST_F(MainFrameTest, TheCheckRunsOnceOverTlsAgainstTheConfiguredHost)
     EXPECT_EQ(notices[0][1].toString(), QStringLiteral("A new version is available: 6.3"));
 }
 
-
 // Runs act on the first modal dialog of type T that opens (the caller then
 // runs the command that opens it); a dialog that never shows ends the wait,
 // and any modal still open after the limit is closed, so nothing hangs.
-template <typename T>
-void OnModal(std::function<void(T *)> act, int limitMs = 15000)
+template <typename T> void OnModal(std::function<void(T *)> act, int limitMs = 15000)
 {
     auto *timer = new QTimer;
     auto clock = std::make_shared<QElapsedTimer>();
@@ -596,13 +621,15 @@ TEST_F(MainFrameTest, TheNotifierShowsTheUpdateNoticeAndItsClickOpensTheTarget)
         message->SetPayload(std::make_unique<UPDATE_REPLY>(CUpdateCheck::ParseReply(text)));
         CWindowRegistry::Post(frame->WindowId(), std::move(message));
     };
-    post(QStringLiteral("<qnversion>7.1</qnversion><qnversionttl>https://example.com/whatsnew</qnversionttl>"));
+    post(QStringLiteral(
+        "<qnversion>7.1</qnversion><qnversionttl>https://example.com/whatsnew</qnversionttl>"));
     ASSERT_TRUE(PumpUntil([&] { return frame->Notifier()->IsUpdateNoticeShowing(); }, 5000));
-    ASSERT_TRUE(PumpUntil([&] { return frame->Notifier()->Slide().GetState() == CNotifierSlide::Staying; }, 10000));
+    ASSERT_TRUE(
+        PumpUntil([&] { return frame->Notifier()->Slide().GetState() == CNotifierSlide::Staying; }, 10000));
     SaveScreenshot(*frame->Notifier(), QStringLiteral("downloadmainframe"), QStringLiteral("update-notice"));
     CWindowRegistry::Post(frame->WindowId(), UM_NOTIFIER_CLICK);
     ASSERT_TRUE(PumpUntil([&] { return !opened.opened.isEmpty(); }, 5000));
-    EXPECT_EQ(opened.opened, QStringList{QStringLiteral("https://example.com/whatsnew")});
+    EXPECT_EQ(opened.opened, QStringList {QStringLiteral("https://example.com/whatsnew")});
 }
 
 TEST_F(MainFrameTest, AFinishedDownloadIsAnnouncedAndItsClickOpensTheFile)
@@ -622,13 +649,15 @@ TEST_F(MainFrameTest, AFinishedDownloadIsAnnouncedAndItsClickOpensTheFile)
         return true;
     });
     QDir().mkpath(home.Path() + QStringLiteral("/dl"));
-    const uint32_t id = Add(QStringLiteral("done.bin"), STATUS_NOT_STARTED, nginx.Url(QStringLiteral("/files/done.bin")));
+    const uint32_t id =
+        Add(QStringLiteral("done.bin"), STATUS_NOT_STARTED, nginx.Url(QStringLiteral("/files/done.bin")));
     frame->Document()->QueueDownloads({id});
-    ASSERT_TRUE(PumpUntil([&] { return frame->Notifier()->isVisible(); }, 20000)) << "the completion is announced";
+    ASSERT_TRUE(PumpUntil([&] { return frame->Notifier()->isVisible(); }, 20000))
+        << "the completion is announced";
     EXPECT_FALSE(frame->Notifier()->IsUpdateNoticeShowing());
     CWindowRegistry::Post(frame->WindowId(), UM_NOTIFIER_CLICK);
     ASSERT_TRUE(PumpUntil([&] { return !filesOpened.isEmpty(); }, 5000));
-    EXPECT_EQ(filesOpened, QStringList{home.Path() + QStringLiteral("/dl/done.bin")});
+    EXPECT_EQ(filesOpened, QStringList {home.Path() + QStringLiteral("/dl/done.bin")});
     EXPECT_EQ(FileContent(filesOpened[0]), body);
 }
 
@@ -785,7 +814,8 @@ TEST_F(MainFrameTest, SkinCommandsSwitchTheSkinAndMarkTheCurrentOne)
 TEST_F(MainFrameTest, ExportWritesTheSelectedAddressesAndImportOffersThem)
 {
     Open();
-    const QStringList urls = {QStringLiteral("http://a.example/1.bin"), QStringLiteral("https://b.example/\u00e9.iso"),
+    const QStringList urls = {QStringLiteral("http://a.example/1.bin"),
+                              QStringLiteral("https://b.example/\u00e9.iso"),
                               QStringLiteral("ftp://c.example/x/3.zip")};
     for (int i = 0; i < urls.size(); ++i)
         Add(QStringLiteral("f%1").arg(i), STATUS_NOT_STARTED, urls[i]);
@@ -797,7 +827,8 @@ TEST_F(MainFrameTest, ExportWritesTheSelectedAddressesAndImportOffersThem)
     EXPECT_TRUE(frame->OnCommand(command_ids::kExportList));
     QStringList sorted = urls;
     const QByteArray bytes = FileContent(prompts.listFile);
-    const QString text = QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData()), bytes.size() / 2);
+    const QString text =
+        QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData()), bytes.size() / 2);
     QStringList written = text.split(QStringLiteral("\r\n"));
     ASSERT_EQ(written.size(), 4) << text.toStdString();
     EXPECT_TRUE(written.last().isEmpty()) << "every line ends with CR LF";
@@ -806,7 +837,7 @@ TEST_F(MainFrameTest, ExportWritesTheSelectedAddressesAndImportOffersThem)
     sorted.sort();
     EXPECT_EQ(written, sorted);
     EXPECT_FALSE(bytes.startsWith("\xff\xfe")) << "no byte-order mark";
-    EXPECT_EQ(prompts.informations, QStringList{QStringLiteral("Export|The list of addresses was saved.")});
+    EXPECT_EQ(prompts.informations, QStringList {QStringLiteral("Export|The list of addresses was saved.")});
 
     // A place that cannot be written is reported, not announced as saved.
     PutFile(home.Path() + QStringLiteral("/blocker"), "x");
@@ -831,7 +862,7 @@ TEST_F(MainFrameTest, ExportWritesTheSelectedAddressesAndImportOffersThem)
     ASSERT_TRUE(PumpUntil([&] { return !offered.isEmpty(); }, 15000));
     offered.sort();
     EXPECT_EQ(offered, sorted);
-    EXPECT_EQ(prompts.listFileAsks, (QList<bool>{true, true, true, false}));
+    EXPECT_EQ(prompts.listFileAsks, (QList<bool> {true, true, true, false}));
     EXPECT_EQ(frame->Document()->Store().GetCount(), 3u);
 }
 
@@ -873,7 +904,8 @@ TEST_F(MainFrameTest, AHugeListFileIsReadAsideAndCutAtItsCap)
     EXPECT_EQ(kMaxURLListLines, offered.size());
     EXPECT_EQ(QStringLiteral("http://h.example/99999.bin"), offered.last());
     ASSERT_EQ(1, prompts.informations.size());
-    EXPECT_TRUE(prompts.informations.front().contains(QStringLiteral("0 lines were too long"))) << prompts.informations.front().toStdString();
+    EXPECT_TRUE(prompts.informations.front().contains(QStringLiteral("0 lines were too long")))
+        << prompts.informations.front().toStdString();
     EXPECT_TRUE(prompts.informations.front().contains(QStringLiteral("were not read")));
     QFile::remove(path);
 }
@@ -923,7 +955,6 @@ TEST_F(MainFrameTest, TheUpdateCommandOpensTheUpdateDialog)
     EXPECT_EQ(title, QStringLiteral("Check for Updates"));
 }
 
-
 TEST_F(MainFrameTest, TheToolbarIsCustomisedAndKeptForTheNextStart)
 {
     Open();
@@ -939,10 +970,10 @@ TEST_F(MainFrameTest, TheToolbarIsCustomisedAndKeptForTheNextStart)
     OnModal<CCustomizeToolbarDialog>([&](CCustomizeToolbarDialog *dialog) {
         EXPECT_EQ(dialog->ButtonList()->count(), before.size());
         dialog->ButtonList()->setCurrentRow(0);
-        dialog->RemoveSelected();                 // New Download
-        dialog->SelectGroup(3);                   // Tools
+        dialog->RemoveSelected();                      // New Download
+        dialog->SelectGroup(3);                        // Tools
         dialog->AddCommand(command_ids::kCheckUpdate); // after the selected first button
-        dialog->MoveSelected(-1);                 // to the front
+        dialog->MoveSelected(-1);                      // to the front
         dialog->AddCommand(command_ids::kCheckUpdate); // once only
         SaveScreenshot(*dialog, QStringLiteral("downloadmainframe"), QStringLiteral("customise"));
         chosen = dialog->Buttons();
@@ -958,7 +989,8 @@ TEST_F(MainFrameTest, TheToolbarIsCustomisedAndKeptForTheNextStart)
               QStringLiteral("Check for &Updates..."));
     ASSERT_NE(frame->URLSearchBox(), nullptr);
     EXPECT_TRUE(frame->URLSearchBox()->isVisible()) << "the address box stays";
-    SaveScreenshot(*frame->ToolBar(), QStringLiteral("downloadmainframe"), QStringLiteral("toolbar-customised"));
+    SaveScreenshot(*frame->ToolBar(), QStringLiteral("downloadmainframe"),
+                   QStringLiteral("toolbar-customised"));
 
     frame.reset();
     Open();

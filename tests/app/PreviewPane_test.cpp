@@ -13,10 +13,10 @@
 #include <QFile>
 #include <QPainter>
 #include <QtEndian>
-#include <sys/stat.h>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <sys/stat.h>
 #include <thread>
 
 using namespace quarn::test;
@@ -35,7 +35,7 @@ public:
         return true;
     }
     int seen = 0;
-    CWindowId id{this};
+    CWindowId id {this};
 };
 
 uint32_t Crc32(const QByteArray &data)
@@ -259,8 +259,8 @@ TEST_F(PreviewPaneTest, AHugePictureDecodesAsideAndANewerSelectionCancelsIt)
     std::mutex lock;
     std::condition_variable opened;
     bool gate = false;
-    std::atomic<int> started{0}, finished{0};
-    std::atomic<bool> bigCancelled{false};
+    std::atomic<int> started {0}, finished {0};
+    std::atomic<bool> bigCancelled {false};
     control->SetPictureLoader([&](const QString &path, const std::atomic<bool> &cancelled) {
         ++started;
         {

@@ -11,7 +11,7 @@
 namespace {
 
 const QColor kBack(Qt::magenta);
-const QColor kTop(0xD6, 0xA7, 0x69);    // flat bar, as the list draws it
+const QColor kTop(0xD6, 0xA7, 0x69); // flat bar, as the list draws it
 const QColor kLabel(Qt::black);
 const QColor kFilledLabel(Qt::white);
 
@@ -58,10 +58,10 @@ TEST(ProgressCell, EmptyBarHasFrameAndBackgroundOnly)
     const QImage image = Draw(0, rect);
     // L=1, T=0, R=98, B=19 after the adjustment.
     EXPECT_EQ(QRect(1, 0, 97, 19), rect);
-    EXPECT_EQ(ColorFromRef(0x418BAD), At(image, 1, 5));  // left edge
-    EXPECT_EQ(ColorFromRef(0x418BAD), At(image, 98, 5)); // right edge
+    EXPECT_EQ(ColorFromRef(0x418BAD), At(image, 1, 5));   // left edge
+    EXPECT_EQ(ColorFromRef(0x418BAD), At(image, 98, 5));  // right edge
     EXPECT_EQ(ColorFromRef(0x418BAD), At(image, 50, 19)); // bottom
-    EXPECT_EQ(ColorFromRef(0xF1FCFF), At(image, 2, 5));  // highlight
+    EXPECT_EQ(ColorFromRef(0xF1FCFF), At(image, 2, 5));   // highlight
     EXPECT_EQ(ColorFromRef(0xE0E0E0), At(image, 50, 10)); // inside: no fill, no label
     EXPECT_FALSE(HasColorInColumns(image, 3, 98, kTop, 2, 19));
     EXPECT_EQ(kBack, At(image, 0, 5)); // nothing left of the cell

@@ -2,10 +2,10 @@
 // selection, and the user's changes reaching the store and a running job.
 #include "support/gui/PaneTestSupport.h"
 
-#include "core/PaneMessages.h"
-#include "dialogs/common/ProgressBar.h"
 #include "app/panes/PropertiesDialog.h"
+#include "core/PaneMessages.h"
 #include "core/PropertiesRules.h"
+#include "dialogs/common/ProgressBar.h"
 #include "dialogs/common/QNComboBox.h"
 #include "support/NginxServer.h"
 #include "support/gui/Screenshots.h"

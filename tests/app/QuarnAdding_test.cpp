@@ -20,8 +20,8 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QThread>
-#include <gtest/gtest.h>
 #include <csignal>
+#include <gtest/gtest.h>
 
 using namespace quarn::test;
 
@@ -71,9 +71,9 @@ protected:
     bool WindowAnswers()
     {
         platform::WindowChannelClient client;
-        return client.ConnectWithRetry(
-            platform::WindowChannel::SocketPath(platform::Folders::RuntimeDir(), kQuarnWindowClass),
-            kQuarnWindowTitle, 20000);
+        return client.ConnectWithRetry(platform::WindowChannel::SocketPath(platform::Folders::RuntimeDir(),
+                                                                           kQuarnWindowClass),
+                                       kQuarnWindowTitle, 20000);
     }
 
     int RunToEnd(const QStringList &arguments)
@@ -129,7 +129,8 @@ TEST_F(QuarnAdding, ASecondStartHandsItsAddressAndTheDownloadCompletes)
                         QStringLiteral("/TITLE-UTF8:%C3%9Cber.mp4")}),
               0);
     // A video goes to the video category's folder below the download folder.
-    EXPECT_TRUE(WaitForFile(Downloads() + QStringLiteral("/") + CLanguageText::Load(493).mid(1) + QStringLiteral("/Über.mp4"),
+    EXPECT_TRUE(WaitForFile(Downloads() + QStringLiteral("/") + CLanguageText::Load(493).mid(1)
+                                + QStringLiteral("/Über.mp4"),
                             Sha256(data.left(100000))));
     StopFirst();
 
@@ -175,7 +176,8 @@ TEST_F(QuarnAdding, StopSignalsEndTheProgramAsExitDoesAndTheStoreMatchesTheDisk)
     clock.start();
     while (clock.elapsed() < 30000) {
         const QStringList found = QDir(Downloads()).entryList({QStringLiteral("*.qn#")}, QDir::Files);
-        if (!found.isEmpty() && QFileInfo(Downloads() + QLatin1Char('/') + found.front()).size() > 1024 * 1024) {
+        if (!found.isEmpty()
+            && QFileInfo(Downloads() + QLatin1Char('/') + found.front()).size() > 1024 * 1024) {
             temporary = Downloads() + QLatin1Char('/') + found.front();
             break;
         }

@@ -15,11 +15,11 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
-#include <QFileInfo>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
-#include <gtest/gtest.h>
 #include <csignal>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 namespace {
@@ -160,7 +160,8 @@ TEST_F(QuarnProgram, AnAddressTooLongForARecordIsRefusedNotCut)
     const QStringList fitting = {"/URL:" + base + QString(10239 - int(base.size()), QLatin1Char('y'))};
     EXPECT_EQ(RunToEnd(fitting, &errors), 0) << errors.toStdString();
     QByteArray seen;
-    EXPECT_TRUE(WaitForTrace(*first, seen, "ProcessCopyData-0-6-" + RecordDigest(fitting))) << seen.toStdString();
+    EXPECT_TRUE(WaitForTrace(*first, seen, "ProcessCopyData-0-6-" + RecordDigest(fitting)))
+        << seen.toStdString();
     EXPECT_EQ(seen.count("ProcessCopyData"), 1) << "nothing of the cut address arrived";
     Stop(*first);
 }
@@ -188,7 +189,8 @@ TEST_F(QuarnProgram, ASettingsFileThatIsAFolderIsReportedOnce)
     auto quarn = Start({});
     ASSERT_TRUE(WindowAnswers());
     QByteArray seen;
-    EXPECT_TRUE(WaitForTrace(*quarn, seen, "CQNDownloadMainFrame::ActivateDownloadChild-1")) << seen.toStdString();
+    EXPECT_TRUE(WaitForTrace(*quarn, seen, "CQNDownloadMainFrame::ActivateDownloadChild-1"))
+        << seen.toStdString();
     WaitForTrace(*quarn, seen, "cannot be read or written");
     EXPECT_EQ(seen.count("cannot be read or written"), 1) << seen.toStdString();
     EXPECT_TRUE(seen.contains(hive.toLocal8Bit()));
@@ -291,7 +293,9 @@ TEST_F(QuarnProgram, ARuntimeFolderOpenToOthersIsRefused)
     QByteArray errors;
     EXPECT_EQ(RunToEnd({}, &errors), 1);
     EXPECT_TRUE(errors.contains("runtime folder " + folder.toUtf8())) << errors.toStdString();
-    struct stat info {};
+    struct stat info
+    {
+    };
     EXPECT_NE(lstat((folder + "/Quarn5Instance.lock").toUtf8().constData(), &info), 0)
         << "nothing was made there";
 }

@@ -3,16 +3,16 @@
 #include "support/gui/Screenshots.h"
 #include "util/CommandIds.h"
 
-#include "dialogs/common/LanguageManger.h"
 #include "app/MainFramePrompts.h"
-#include "app/caption/QNCaptionBar.h"
-#include "app/caption/QNCaptionBarWidget.h"
+#include "app/QNBrowserMainFrame.h"
 #include "app/QNDownloadMainFrame.h"
 #include "app/QuarnApp.h"
+#include "app/caption/QNCaptionBar.h"
+#include "app/caption/QNCaptionBarWidget.h"
 #include "browser/BrowserPages.h"
 #include "browser/BrowserTabHost.h"
 #include "browser/IndicatorStatusBar.h"
-#include "app/QNBrowserMainFrame.h"
+#include "dialogs/common/LanguageManger.h"
 #include "platform/Folders.h"
 #include "platform/TraceSink.h"
 #include "support/TempHome.h"
@@ -53,8 +53,8 @@ public:
         return answerYes;
     }
     bool ConfirmPowerOff(QWidget *) override { return false; }
-    void ShowError(QWidget *, const QString &) override {}
-    void ShowInformation(QWidget *, const QString &, const QString &) override {}
+    void ShowError(QWidget *, const QString &) override { }
+    void ShowInformation(QWidget *, const QString &, const QString &) override { }
     QString ChooseListFile(QWidget *, bool) override { return QString(); }
 
     int asked = 0;
@@ -65,7 +65,10 @@ public:
 class FakePages : public IBrowserPages
 {
 public:
-    explicit FakePages(CBrowserTabHost *host) : m_host(host) {}
+    explicit FakePages(CBrowserTabHost *host)
+        : m_host(host)
+    {
+    }
     void OpenFirstPage() override
     {
         ++firstPages;
@@ -151,7 +154,11 @@ TEST_F(BrowserFrameTest, ProgressPaneShowsOnlyWhileNotZero)
 {
     Open();
     CIndicatorStatusBar *status = frame->StatusBar();
-    const struct { int set; bool shown; } steps[] = {{0, false}, {40, true}, {40, true}, {100, true}, {0, false}};
+    const struct
+    {
+        int set;
+        bool shown;
+    } steps[] = {{0, false}, {40, true}, {40, true}, {100, true}, {0, false}};
     for (const auto &step : steps) {
         status->SetProgress(step.set);
         EXPECT_EQ(status->GetProgress(), step.set);
@@ -252,7 +259,8 @@ TEST_F(BrowserFrameTest, SwitchingSidesShowsOneWindowInThePlaceOfTheOther)
     SaveScreenshot(*browser, QStringLiteral("browsermainframe"), QStringLiteral("switched-from-download"));
 
     // A record that adds a download switches back, without activating.
-    app.SwitchForCommandRecord(COPYDATA_COMMAND::Make(COPYCMD_LINK, LINKTYPE_DIRECT, "http://127.0.0.1:9/a.zip", {}));
+    app.SwitchForCommandRecord(
+        COPYDATA_COMMAND::Make(COPYCMD_LINK, LINKTYPE_DIRECT, "http://127.0.0.1:9/a.zip", {}));
     EXPECT_EQ(app.m_nMode, CQuarnApp::MODE_DOWNLOAD);
     EXPECT_TRUE(download->isVisible());
     EXPECT_FALSE(browser->isVisible());
@@ -285,28 +293,34 @@ TEST_F(BrowserFrameTest, BothWindowsResizeFromOneMarginAroundTheirCaption)
     download.show();
     PumpFor(100);
 
-    const struct { QPoint pos; Qt::CursorShape shape; } kCases[] = {
-        {{600, 400}, Qt::ArrowCursor},   {{1, 400}, Qt::SizeHorCursor},     {{1198, 400}, Qt::SizeHorCursor},
-        {{600, 1}, Qt::SizeVerCursor},   {{600, 718}, Qt::SizeVerCursor},   {{0, 0}, Qt::SizeFDiagCursor},
+    const struct
+    {
+        QPoint pos;
+        Qt::CursorShape shape;
+    } kCases[] = {
+        {{600, 400}, Qt::ArrowCursor},    {{1, 400}, Qt::SizeHorCursor},   {{1198, 400}, Qt::SizeHorCursor},
+        {{600, 1}, Qt::SizeVerCursor},    {{600, 718}, Qt::SizeVerCursor}, {{0, 0}, Qt::SizeFDiagCursor},
         {{1199, 0}, Qt::SizeBDiagCursor}, {{3, 400}, Qt::ArrowCursor},
     };
-    for (QMainWindow *window : {static_cast<QMainWindow *>(frame.get()), static_cast<QMainWindow *>(&download)}) {
+    for (QMainWindow *window :
+         {static_cast<QMainWindow *>(frame.get()), static_cast<QMainWindow *>(&download)}) {
         const QString name = window->objectName();
         // The caption sits inside the margin, so every edge is the frame's.
         EXPECT_EQ(window->menuWidget()->geometry().topLeft(), QPoint(3, 3)) << name.toStdString();
         for (const auto &c : kCases) {
-            QMouseEvent move(QEvent::MouseMove, QPointF(c.pos), window->mapToGlobal(QPointF(c.pos)), Qt::NoButton,
-                             Qt::NoButton, Qt::NoModifier);
+            QMouseEvent move(QEvent::MouseMove, QPointF(c.pos), window->mapToGlobal(QPointF(c.pos)),
+                             Qt::NoButton, Qt::NoButton, Qt::NoModifier);
             QApplication::sendEvent(window, &move);
-            EXPECT_EQ(window->cursor().shape(), c.shape) << name.toStdString() << " " << c.pos.x() << "," << c.pos.y();
+            EXPECT_EQ(window->cursor().shape(), c.shape)
+                << name.toStdString() << " " << c.pos.x() << "," << c.pos.y();
         }
     }
     // Maximized, nothing resizes.
     download.showMaximized();
     PumpFor(100);
     if (download.isMaximized()) {
-        QMouseEvent move(QEvent::MouseMove, QPointF(1, 400), download.mapToGlobal(QPointF(1, 400)), Qt::NoButton,
-                         Qt::NoButton, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, QPointF(1, 400), download.mapToGlobal(QPointF(1, 400)),
+                         Qt::NoButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(&download, &move);
         EXPECT_EQ(download.cursor().shape(), Qt::ArrowCursor);
     }

@@ -43,9 +43,10 @@ protected:
         m_process.setProcessEnvironment(environment);
         m_process.start(kProgram, {});
         ASSERT_TRUE(m_process.waitForStarted(10000));
-        ASSERT_TRUE(m_client.ConnectWithRetry(
-            platform::WindowChannel::SocketPath(platform::Folders::RuntimeDir(), kQuarnWindowClass),
-            kQuarnWindowTitle, 20000));
+        ASSERT_TRUE(
+            m_client.ConnectWithRetry(platform::WindowChannel::SocketPath(platform::Folders::RuntimeDir(),
+                                                                          kQuarnWindowClass),
+                                      kQuarnWindowTitle, 20000));
     }
     void TearDown() override
     {
@@ -100,10 +101,13 @@ TEST_F(BrowserProgram, RecordsOfEveryCommandHaveTheirEffect)
         Send(command, 0);
     ASSERT_TRUE(WaitForTrace("CQNBrowserMainFrame::ProcessCopyData-", 4)) << m_trace.toStdString();
     URLCATCHER_OPTIONS catcher;
-    WaitUntil([&] {
-        catcher = Catcher();
-        return catcher.PromptIE + catcher.PromptFireFox + catcher.CaptureIE + catcher.CaptureFirefox == 4u;
-    }, 10000);
+    WaitUntil(
+        [&] {
+            catcher = Catcher();
+            return catcher.PromptIE + catcher.PromptFireFox + catcher.CaptureIE + catcher.CaptureFirefox
+                == 4u;
+        },
+        10000);
     EXPECT_EQ(catcher.PromptIE, 1u);
     EXPECT_EQ(catcher.PromptFireFox, 1u);
     EXPECT_EQ(catcher.CaptureIE, 1u);
@@ -111,16 +115,20 @@ TEST_F(BrowserProgram, RecordsOfEveryCommandHaveTheirEffect)
     for (uint32_t command : {7u, 8u, 11u, 12u})
         Send(command, 0);
     ASSERT_TRUE(WaitForTrace("CQNBrowserMainFrame::ProcessCopyData-", 8)) << m_trace.toStdString();
-    WaitUntil([&] {
-        catcher = Catcher();
-        return catcher.PromptIE + catcher.PromptFireFox + catcher.CaptureIE + catcher.CaptureFirefox == 0u;
-    }, 10000);
+    WaitUntil(
+        [&] {
+            catcher = Catcher();
+            return catcher.PromptIE + catcher.PromptFireFox + catcher.CaptureIE + catcher.CaptureFirefox
+                == 0u;
+        },
+        10000);
     EXPECT_EQ(catcher.PromptIE + catcher.PromptFireFox + catcher.CaptureIE + catcher.CaptureFirefox, 0u);
 
     // The drop window flag flips; a reload takes a value written meanwhile.
     quint32 dropBefore = 1;
     platform::HKEY key = nullptr;
-    ASSERT_EQ(platform::RegCreateKey(platform::HKEY_CURRENT_USER, CSettings::KeyPath(), &key), platform::ERROR_SUCCESS);
+    ASSERT_EQ(platform::RegCreateKey(platform::HKEY_CURRENT_USER, CSettings::KeyPath(), &key),
+              platform::ERROR_SUCCESS);
     RegReadDword(key, QStringLiteral("DropWindow"), dropBefore, 1);
     Send(COPYCMD_SHOW_HIDE_DROP_WINDOW, 0);
     {
@@ -141,7 +149,10 @@ TEST_F(BrowserProgram, RecordsOfEveryCommandHaveTheirEffect)
     Send(COPYCMD_LINK, LINKTYPE_UTF8_PAIR, "http://127.0.0.1:9/two?id=2||Zwei.bin");
     Send(COPYCMD_NEW_DOWNLOAD, 0, "http://127.0.0.1:9/four.iso");
     Send(COPYCMD_VIDEO_DOWNLOAD, TITLEKIND_ANSI, "Title A.mp4", "http://127.0.0.1:9/va");
-    Send(COPYCMD_VIDEO_DOWNLOAD, TITLEKIND_UTF8, "\xC3\x9C" "ber.mp4", "http://127.0.0.1:9/vb");
+    Send(COPYCMD_VIDEO_DOWNLOAD, TITLEKIND_UTF8,
+         "\xC3\x9C"
+         "ber.mp4",
+         "http://127.0.0.1:9/vb");
     Send(COPYCMD_LINK, 4, "http://127.0.0.1:9/kind4.zip"); // not a kind: nothing
     Send(99, 6, "http://127.0.0.1:9/cmd99.zip");           // not a command: nothing
     // Malformed blocks: no crash, nothing added. The short one reads as
@@ -168,10 +179,18 @@ TEST_F(BrowserProgram, RecordsOfEveryCommandHaveTheirEffect)
             items.push_back(item);
     }
     ASSERT_EQ(items.size(), 5u);
-    const struct { const char *url; const char *name; } expected[] = {
-        {"http://127.0.0.1:9/one.zip", "one.zip"},     {"http://127.0.0.1:9/two?id=2", "Zwei.bin"},
-        {"http://127.0.0.1:9/four.iso", "four.iso"},   {"http://127.0.0.1:9/va", "Title_A.mp4"},
-        {"http://127.0.0.1:9/vb", "\xC3\x9C" "ber.mp4"},
+    const struct
+    {
+        const char *url;
+        const char *name;
+    } expected[] = {
+        {"http://127.0.0.1:9/one.zip", "one.zip"},
+        {"http://127.0.0.1:9/two?id=2", "Zwei.bin"},
+        {"http://127.0.0.1:9/four.iso", "four.iso"},
+        {"http://127.0.0.1:9/va", "Title_A.mp4"},
+        {"http://127.0.0.1:9/vb",
+         "\xC3\x9C"
+         "ber.mp4"},
     };
     for (size_t i = 0; i < items.size(); ++i) {
         EXPECT_EQ(items[i].URL, QString::fromUtf8(expected[i].url)) << i;

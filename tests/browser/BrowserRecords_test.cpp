@@ -3,13 +3,13 @@
 #include "support/AddingTestSupport.h"
 #include "util/CommandIds.h"
 
-#include "core/records/CommandRecordReceiver.h"
+#include "app/DownloadAdding.h"
+#include "app/QNBrowserMainFrame.h"
 #include "app/caption/QNCaptionBar.h"
+#include "browser/BrowserRecords.h"
 #include "core/QuarnCommandLine.h"
 #include "core/UserMessages.h"
-#include "app/DownloadAdding.h"
-#include "browser/BrowserRecords.h"
-#include "app/QNBrowserMainFrame.h"
+#include "core/records/CommandRecordReceiver.h"
 #include "platform/TraceSink.h"
 #include "platform/WindowChannel.h"
 #include "store/Settings.h"
@@ -24,7 +24,8 @@ using namespace quarn::test;
 
 namespace {
 
-COPYDATA_COMMAND Record(uint32_t command, uint32_t kind, const QByteArray &text1 = {}, const QByteArray &text2 = {})
+COPYDATA_COMMAND Record(uint32_t command, uint32_t kind, const QByteArray &text1 = {},
+                        const QByteArray &text2 = {})
 {
     return COPYDATA_COMMAND::Make(command, kind, text1, text2);
 }
@@ -34,23 +35,52 @@ COPYDATA_COMMAND Record(uint32_t command, uint32_t kind, const QByteArray &text1
 TEST(BrowserRecords, DispatchTable)
 {
     using A = BROWSER_RECORD_ACTION;
-    const struct { uint32_t command; uint32_t kind; A action; } cases[] = {
-        {0, 6, A::AddDownload},     {0, 8, A::AddDownload},   {0, 0, A::None},           {0, 1, A::None},
-        {0, 2, A::None},            {0, 3, A::None},          {0, 4, A::None},           {0, 5, A::None},
-        {0, 7, A::None},            {0, 9, A::None},          {0, 100, A::None},         {1, 0, A::ShowOptions},
-        {2, 0, A::ToggleDropWindow}, {3, 0, A::ReloadSettings}, {4, 0, A::None},          {5, 0, A::SetCatcherValue},
-        {8, 0, A::SetCatcherValue}, {12, 0, A::SetCatcherValue}, {13, 100, A::None},      {14, 0, A::None},
-        {1000, 6, A::None},         {0xFFFFFFFFu, 8, A::None},
+    const struct
+    {
+        uint32_t command;
+        uint32_t kind;
+        A action;
+    } cases[] = {
+        {0, 6, A::AddDownload},
+        {0, 8, A::AddDownload},
+        {0, 0, A::None},
+        {0, 1, A::None},
+        {0, 2, A::None},
+        {0, 3, A::None},
+        {0, 4, A::None},
+        {0, 5, A::None},
+        {0, 7, A::None},
+        {0, 9, A::None},
+        {0, 100, A::None},
+        {1, 0, A::ShowOptions},
+        {2, 0, A::ToggleDropWindow},
+        {3, 0, A::ReloadSettings},
+        {4, 0, A::None},
+        {5, 0, A::SetCatcherValue},
+        {8, 0, A::SetCatcherValue},
+        {12, 0, A::SetCatcherValue},
+        {13, 100, A::None},
+        {14, 0, A::None},
+        {1000, 6, A::None},
+        {0xFFFFFFFFu, 8, A::None},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(CBrowserRecords::Classify(Record(c.command, c.kind)), c.action) << c.command << "/" << c.kind;
+        EXPECT_EQ(CBrowserRecords::Classify(Record(c.command, c.kind)), c.action)
+            << c.command << "/" << c.kind;
 }
 
 TEST(BrowserRecords, AddressAndNameOfALinkRecord)
 {
     const QByteArray longURL = "http://h/" + QByteArray(5000, 'a');
     const QByteArray barLate = "http://h/" + QByteArray(4200, 'b') + "||late.zip";
-    const struct { const char *what; uint32_t kind; QByteArray text1; QString url; QString name; } cases[] = {
+    const struct
+    {
+        const char *what;
+        uint32_t kind;
+        QByteArray text1;
+        QString url;
+        QString name;
+    } cases[] = {
         {"double bar", 8, "http://h/a.zip||b.zip", "http://h/a.zip", "b.zip"},
         {"single bar loses a character", 8, "http://h/a.zip|b.zip", "http://h/a.zi", "b.zip"},
         {"bar first: no address", 8, "|name", "", "name"},
@@ -58,11 +88,17 @@ TEST(BrowserRecords, AddressAndNameOfALinkRecord)
         {"no bar, longer than 4,096 bytes: whole", 8, longURL, QString::fromLatin1(longURL), ""},
         {"a bar past 4,096 bytes is not seen", 8, barLate, QString::fromLatin1(barLate), ""},
         {"the last bar wins", 8, "http://h/?a=1|2||c.zip", "http://h/?a=1|2", "c.zip"},
-        {"UTF-8 name", 8, "http://h/x||\xC3\x9C" "ber.mp4", "http://h/x", QString::fromUtf8("\xC3\x9C" "ber.mp4")},
+        {"UTF-8 name", 8,
+         "http://h/x||\xC3\x9C"
+         "ber.mp4",
+         "http://h/x",
+         QString::fromUtf8("\xC3\x9C"
+                           "ber.mp4")},
         {"kind 6 keeps bars", 6, "http://h/a||b", "http://h/a||b", ""},
     };
     for (const auto &c : cases) {
-        const BROWSER_ADD_REQUEST request = CBrowserRecords::AddOf(Record(COPYCMD_LINK, c.kind, c.text1, "k=v"));
+        const BROWSER_ADD_REQUEST request =
+            CBrowserRecords::AddOf(Record(COPYCMD_LINK, c.kind, c.text1, "k=v"));
         EXPECT_EQ(request.strURL, c.url) << c.what;
         EXPECT_EQ(request.strFileName, c.name) << c.what;
         EXPECT_EQ(request.strCookie, QStringLiteral("k=v")) << c.what;
@@ -71,11 +107,16 @@ TEST(BrowserRecords, AddressAndNameOfALinkRecord)
 
 TEST(BrowserRecords, EachCatcherCommandSetsOneFlag)
 {
-    const struct { uint32_t command; uint32_t URLCATCHER_OPTIONS::*field; uint32_t value; } cases[] = {
-        {5, &URLCATCHER_OPTIONS::PromptIE, 1},       {6, &URLCATCHER_OPTIONS::PromptFireFox, 1},
-        {7, &URLCATCHER_OPTIONS::PromptIE, 0},       {8, &URLCATCHER_OPTIONS::PromptFireFox, 0},
-        {9, &URLCATCHER_OPTIONS::CaptureIE, 1},      {10, &URLCATCHER_OPTIONS::CaptureFirefox, 1},
-        {11, &URLCATCHER_OPTIONS::CaptureIE, 0},     {12, &URLCATCHER_OPTIONS::CaptureFirefox, 0},
+    const struct
+    {
+        uint32_t command;
+        uint32_t URLCATCHER_OPTIONS::*field;
+        uint32_t value;
+    } cases[] = {
+        {5, &URLCATCHER_OPTIONS::PromptIE, 1},   {6, &URLCATCHER_OPTIONS::PromptFireFox, 1},
+        {7, &URLCATCHER_OPTIONS::PromptIE, 0},   {8, &URLCATCHER_OPTIONS::PromptFireFox, 0},
+        {9, &URLCATCHER_OPTIONS::CaptureIE, 1},  {10, &URLCATCHER_OPTIONS::CaptureFirefox, 1},
+        {11, &URLCATCHER_OPTIONS::CaptureIE, 0}, {12, &URLCATCHER_OPTIONS::CaptureFirefox, 0},
     };
     for (const auto &c : cases) {
         URLCATCHER_OPTIONS before;
@@ -138,7 +179,8 @@ protected:
 TEST_F(BrowserRecordsTest, LinkRecordsAddDownloadsInArrivalOrderOnePerPost)
 {
     EXPECT_EQ(Send(Record(COPYCMD_LINK, LINKTYPE_DIRECT, "http://127.0.0.1:9/one.zip", "c=1").Encode()), 0u);
-    EXPECT_EQ(Send(Record(COPYCMD_LINK, LINKTYPE_UTF8_PAIR, "http://127.0.0.1:9/two?x||Zwei.bin").Encode()), 0u);
+    EXPECT_EQ(Send(Record(COPYCMD_LINK, LINKTYPE_UTF8_PAIR, "http://127.0.0.1:9/two?x||Zwei.bin").Encode()),
+              0u);
     EXPECT_EQ(Send(Record(COPYCMD_LINK, LINKTYPE_LEECH1, "http://127.0.0.1:9/page").Encode()), 0u);
     EXPECT_EQ(adding.doc->Store().GetCount(), 0u) << "nothing runs inside the sender's call";
     ASSERT_TRUE(PumpUntil([&] { return traces.filter("ProcessCopyData").size() == 3; }));
@@ -189,10 +231,12 @@ TEST_F(BrowserRecordsTest, MalformedRecordsAddNoGarbage)
     unterminated.replace(0, 8, QByteArray(8, '\0')); // command 0, kind 0
     QByteArray unterminatedPair = unterminated;
     unterminatedPair[4] = char(LINKTYPE_UTF8_PAIR);
-    QByteArray shortDirect = Record(COPYCMD_LINK, LINKTYPE_DIRECT, "http://127.0.0.1:9/short.zip").Encode().left(40);
+    QByteArray shortDirect =
+        Record(COPYCMD_LINK, LINKTYPE_DIRECT, "http://127.0.0.1:9/short.zip").Encode().left(40);
     const QByteArray fullText(10239, 'x');
     const quint64 taken = COPYDATA_COMMAND::kAnswerTaken, refused = COPYDATA_COMMAND::kAnswerRefused;
-    const struct {
+    const struct
+    {
         QByteArray block;
         quint64 answer;
     } blocks[] = {
@@ -269,8 +313,15 @@ TEST_F(BrowserRecordsTest, NewDownloadTakesTheClipboardsAddressAndDetectedVideos
 
 TEST_F(BrowserRecordsTest, TheCommandLineIsQueuedForThisWindow)
 {
-    const struct { const char *what; QStringList arguments; size_t added; } cases[] = {
-        {"mode 0 with an address", {QStringLiteral("/URL:http://127.0.0.1:9/cl.zip||Named.zip"), QStringLiteral("/linktype:8")}, 1},
+    const struct
+    {
+        const char *what;
+        QStringList arguments;
+        size_t added;
+    } cases[] = {
+        {"mode 0 with an address",
+         {QStringLiteral("/URL:http://127.0.0.1:9/cl.zip||Named.zip"), QStringLiteral("/linktype:8")},
+         1},
         {"mode 1: options", {QStringLiteral("/showoptions")}, 0},
         {"nothing", {}, 0},
     };
@@ -280,7 +331,8 @@ TEST_F(BrowserRecordsTest, TheCommandLineIsQueuedForThisWindow)
         CQuarnCommandLine line;
         line.ParseCommandLine(c.arguments, {});
         frame->ProcessCommandLine(line);
-        EXPECT_TRUE(traces.contains(QStringLiteral("CQNBrowserMainFrame::ProcessCommandLine-0\r\n"))) << c.what;
+        EXPECT_TRUE(traces.contains(QStringLiteral("CQNBrowserMainFrame::ProcessCommandLine-0\r\n")))
+            << c.what;
         PumpFor(50);
         total += c.added;
         EXPECT_EQ(adding.doc->Store().GetCount(), total) << c.what;

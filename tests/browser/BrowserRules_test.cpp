@@ -22,27 +22,30 @@ TEST(FileTypeCatch, AddressesAndLists)
         const char *list;
         bool caught;
     } const cases[] = {
-        {"http://h/a/x.zip", "ZIP EXE", true},         // the list ignores case
-        {"https://h/x.Zip", "exe zip", true},          // so does the extension
+        {"http://h/a/x.zip", "ZIP EXE", true}, // the list ignores case
+        {"https://h/x.Zip", "exe zip", true},  // so does the extension
         {"ftp://h/x.zip", "zip", true},
-        {"http://h/x.zip?dl=1", "zip", false},         // a query after the last dot stays in the extension
-        {"http://h/x.html", "zip", false},             // another type opens as a page
+        {"http://h/x.zip?dl=1", "zip", false}, // a query after the last dot stays in the extension
+        {"http://h/x.html", "zip", false},     // another type opens as a page
         {"http://h/x.zip", "", false},
-        {"http://h/x.zip", " zip", true},              // a leading blank hides nothing
-        {"http://h/x.rar", "zip  rar", true},          // nor does a double blank
-        {"file:///tmp/x.zip", "zip", false},           // only http, https and ftp
+        {"http://h/x.zip", " zip", true},     // a leading blank hides nothing
+        {"http://h/x.rar", "zip  rar", true}, // nor does a double blank
+        {"file:///tmp/x.zip", "zip", false},  // only http, https and ftp
         {"about:blank.zip", "zip", false},
         {"javascript:x.zip", "zip", false},
-        {"HTTP://h/x.zip", "zip", false},              // the scheme test is case-sensitive
-        {"see http://h/x.zip", "zip", true},           // ... and looks anywhere
+        {"HTTP://h/x.zip", "zip", false},    // the scheme test is case-sensitive
+        {"see http://h/x.zip", "zip", true}, // ... and looks anywhere
     };
     for (const CASE &c : cases)
-        EXPECT_EQ(CFileTypeCatch::ShouldCatch(QString::fromLatin1(c.url), QString::fromLatin1(c.list)), c.caught)
+        EXPECT_EQ(CFileTypeCatch::ShouldCatch(QString::fromLatin1(c.url), QString::fromLatin1(c.list)),
+                  c.caught)
             << c.url << " / '" << c.list << "'";
 
     EXPECT_EQ(S(CFileTypeCatch::ExtensionOf(QStringLiteral("http://h/x.ZIP?a=1"))), "zip?a=1");
-    EXPECT_EQ(S(CFileTypeCatch::ExtensionOf(QStringLiteral("nodot"))), "nodot") << "no dot: the whole address";
-    EXPECT_TRUE(CFileTypeCatch::ListHas(QStringLiteral("nodot"), CFileTypeCatch::ExtensionOf(QStringLiteral("NoDot"))));
+    EXPECT_EQ(S(CFileTypeCatch::ExtensionOf(QStringLiteral("nodot"))), "nodot")
+        << "no dot: the whole address";
+    EXPECT_TRUE(CFileTypeCatch::ListHas(QStringLiteral("nodot"),
+                                        CFileTypeCatch::ExtensionOf(QStringLiteral("NoDot"))));
 }
 
 TEST(BrowserStartPages, AddressesAndCommands)
@@ -61,7 +64,8 @@ TEST(BrowserStartPages, AddressesAndCommands)
         hosts << QStringLiteral("127.0.0.1:%1").arg(8000 + i);
     pages.SetStartLinkHosts(hosts);
     pages.SetPortalAddress(QStringLiteral("http://127.0.0.1:9/"));
-    EXPECT_EQ(S(pages.GetStartLink(1)), "http://127.0.0.1:8001/?referral=quarn") << "only link 1 has the query";
+    EXPECT_EQ(S(pages.GetStartLink(1)), "http://127.0.0.1:8001/?referral=quarn")
+        << "only link 1 has the query";
     EXPECT_EQ(S(pages.GetStartLink(15)), "http://127.0.0.1:8015/");
     EXPECT_EQ(S(pages.GetHomeURL()), "http://127.0.0.1:9/?ref=qndm&v=6.2.2.3300");
     pages.SetStartLinkHosts({QStringLiteral("one")});
@@ -97,10 +101,10 @@ TEST(BrowserView, ProgressStates)
     {
         int progress, maximum, stateBefore, state, percent;
     } const cases[] = {
-        {0, 100, -1, 0, 0},    {24, 100, -1, 0, 24}, {25, 100, 0, 1, 25},  {74, 100, 1, 2, 74},
-        {75, 100, 2, 3, 75},   {100, 100, 2, 3, 100}, {150, 100, 2, 3, 150}, // state never above 3
-        {5, 0, 2, 2, 0},       // a zero maximum: percent 0, the state stays
-        {-1, 100, 1, 1, 0},    // negative progress: the same
+        {0, 100, -1, 0, 0},  {24, 100, -1, 0, 24},  {25, 100, 0, 1, 25},   {74, 100, 1, 2, 74},
+        {75, 100, 2, 3, 75}, {100, 100, 2, 3, 100}, {150, 100, 2, 3, 150}, // state never above 3
+        {5, 0, 2, 2, 0},    // a zero maximum: percent 0, the state stays
+        {-1, 100, 1, 1, 0}, // negative progress: the same
         {1, 3, -1, 1, 33},
     };
     for (const CASE &c : cases) {
@@ -119,14 +123,15 @@ TEST(BrowserTabs, OpenAddressSuggestion)
         const char *clipboard;
         const char *suggestion;
     } const cases[] = {
-        {"www.example.com", ""},                                 // a host without a scheme
+        {"www.example.com", ""},                                             // a host without a scheme
         {"  see http://a.example/x here \n", "see http://a.example/x here"}, // the whole trimmed text
         {"https://a.example/", "https://a.example/"},
-        {"HTTP://A.EXAMPLE/", ""},                               // compared with case
+        {"HTTP://A.EXAMPLE/", ""}, // compared with case
         {"", ""},
     };
     for (const CASE &c : cases)
-        EXPECT_EQ(S(CQNBrowserTabs::URLSuggestion(QString::fromUtf8(c.clipboard))), c.suggestion) << c.clipboard;
+        EXPECT_EQ(S(CQNBrowserTabs::URLSuggestion(QString::fromUtf8(c.clipboard))), c.suggestion)
+            << c.clipboard;
 }
 
 } // namespace

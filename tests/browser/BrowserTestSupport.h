@@ -46,8 +46,8 @@ public:
     struct POSTED
     {
         uint32_t message;
-        QString text;  // a QString payload
-        QImage image;  // an image payload (favicons)
+        QString text; // a QString payload
+        QImage image; // an image payload (favicons)
     };
 
     uint32_t Id() const { return m_id.Get(); }
@@ -60,7 +60,7 @@ protected:
         if (e->type() != CPostedMessage::EventType())
             return QObject::event(e);
         const auto *message = static_cast<CPostedMessage *>(e);
-        POSTED posted{message->Message(), {}, {}};
+        POSTED posted {message->Message(), {}, {}};
         if (const QString *text = message->Payload<QString>())
             posted.text = *text;
         if (inspect)
@@ -70,7 +70,7 @@ protected:
     }
 
 private:
-    CWindowId m_id{this};
+    CWindowId m_id {this};
 };
 
 // A small picture in a format.

@@ -3,13 +3,13 @@
 // covers a whole path.
 #include "BrowserTestSupport.h"
 
-#include "support/AddingTestSupport.h"
-#include "core/DownloadAdder.h"
 #include "app/caption/QNCaptionBar.h"
 #include "browser/BrowserFrame.h"
 #include "browser/QNBrowserTabs.h"
 #include "browser/QNBrowserView.h"
+#include "core/DownloadAdder.h"
 #include "engine/video/VideoParseService.h"
+#include "support/AddingTestSupport.h"
 #include "support/NginxServer.h"
 #include "support/TestFiles.h"
 #include "support/gui/Screenshots.h"
@@ -18,8 +18,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
-#include <QLineEdit>
 #include <QFile>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
 #include <QTabBar>
@@ -95,15 +95,18 @@ protected:
             qunsetenv(name);
         m_archive = PatternBytes(300000, 7, 31);
         ASSERT_TRUE(m_server.WriteFile(QStringLiteral("index.html"), kIndex));
-        ASSERT_TRUE(m_server.WriteFile(QStringLiteral("frame.html"),
-                                       "<html><body><a id='z' href='/files/inner.zip'>inner</a></body></html>"));
-        ASSERT_TRUE(m_server.WriteFile(QStringLiteral("other.html"),
-                                       "<html><head><title>Other</title></head><body><p>Other page</p></body></html>"));
+        ASSERT_TRUE(
+            m_server.WriteFile(QStringLiteral("frame.html"),
+                               "<html><body><a id='z' href='/files/inner.zip'>inner</a></body></html>"));
+        ASSERT_TRUE(m_server.WriteFile(
+            QStringLiteral("other.html"),
+            "<html><head><title>Other</title></head><body><p>Other page</p></body></html>"));
         ASSERT_TRUE(m_server.WriteFile(QStringLiteral("popup.html"),
                                        "<html><head><title>Popup</title></head><body>Pop-up</body></html>"));
-        ASSERT_TRUE(m_server.WriteFile(QStringLiteral("closer.html"),
-                                       "<html><head><title>Closer</title></head><body>"
-                                       "<script>setTimeout(function(){window.close();}, 200);</script></body></html>"));
+        ASSERT_TRUE(m_server.WriteFile(
+            QStringLiteral("closer.html"),
+            "<html><head><title>Closer</title></head><body>"
+            "<script>setTimeout(function(){window.close();}, 200);</script></body></html>"));
         // Asks for a listed file, then closes itself while the add runs.
         ASSERT_TRUE(m_server.WriteFile(QStringLiteral("closingzip.html"),
                                        "<html><head><title>Closing</title></head><body><script>"
@@ -113,9 +116,10 @@ protected:
         ASSERT_TRUE(m_server.WriteFile(QStringLiteral("error.html"),
                                        "<html><head><title>Error</title></head><body>"
                                        "<script>throw new Error('broken');</script></body></html>"));
-        ASSERT_TRUE(m_server.WriteFile(QStringLiteral("activex.html"),
-                                       "<html><head><title>ActiveX</title></head><body>"
-                                       "<script>alert('This page needs an ActiveX control.');</script></body></html>"));
+        ASSERT_TRUE(m_server.WriteFile(
+            QStringLiteral("activex.html"),
+            "<html><head><title>ActiveX</title></head><body>"
+            "<script>alert('This page needs an ActiveX control.');</script></body></html>"));
         ASSERT_TRUE(m_server.WriteFile(QStringLiteral("files/archive.zip"), m_archive));
         ASSERT_TRUE(m_server.WriteFile(QStringLiteral("files/inner.zip"), m_archive));
         ASSERT_TRUE(m_server.Start()) << S(m_server.Error());
@@ -161,7 +165,8 @@ protected:
     }
     static bool WaitLoaded(CQNBrowserView *view)
     {
-        return WaitUntil([view] { return view->GetProgressState() == 3 && !view->Page()->title().isEmpty(); });
+        return WaitUntil(
+            [view] { return view->GetProgressState() == 3 && !view->Page()->title().isEmpty(); });
     }
     static QVariant RunScript(CQNBrowserView *view, const QString &script)
     {
@@ -182,7 +187,7 @@ protected:
     QTabWidget m_host;
     QWebEngineProfile *m_profile = nullptr;
     std::unique_ptr<CQNBrowserTabs> m_tabs;
-    std::atomic<int> m_iconFetches{0};
+    std::atomic<int> m_iconFetches {0};
     QStringList m_saveQuestions;
 };
 
@@ -197,7 +202,8 @@ TEST_F(BrowserViewTest, ALinkToAListedTypeBecomesADownloadAndOtherLinksOpen)
     EXPECT_EQ(S(m_host.tabToolTip(0)), S(m_server.Url(QStringLiteral("/index.html"))));
 
     // A link inside a frame of the page is left to the frame.
-    RunScript(view, QStringLiteral("document.getElementById('frame').contentDocument.getElementById('z').click()"));
+    RunScript(view,
+              QStringLiteral("document.getElementById('frame').contentDocument.getElementById('z').click()"));
     Settle(500);
     EXPECT_TRUE(m_frame.added.empty()) << "a frame's navigation is not caught";
 
@@ -273,7 +279,8 @@ TEST_F(BrowserViewTest, ACaughtLinkInANewWindowLeavesNoEmptyTab)
         RunScript(opener, QStringLiteral("document.getElementById('%1').click()").arg(QLatin1String(link)));
         ASSERT_TRUE(WaitUntil([&] { return m_frame.added.size() > before; })) << link;
         EXPECT_EQ(S(m_frame.added.back().url), S(archive)) << link;
-        ASSERT_TRUE(WaitUntil([&] { return m_host.count() == 1; }, 5000)) << link << ": the new window's tab went";
+        ASSERT_TRUE(WaitUntil([&] { return m_host.count() == 1; }, 5000))
+            << link << ": the new window's tab went";
         EXPECT_EQ(m_tabs->ActiveView(), opener) << link;
         EXPECT_EQ(S(opener->Doc().GetTitle()), "Index") << link;
     }
@@ -335,7 +342,8 @@ TEST_F(BrowserViewTest, OneFaviconFetchPerDomainAndAnotherAfterGoingBack)
     EXPECT_FALSE(m_host.tabIcon(0).isNull());
 
     view->Navigate(m_server.Url(QStringLiteral("/other.html")));
-    ASSERT_TRUE(WaitUntil([&] { return view->Doc().GetTitle() == QLatin1String("Other") && view->GetProgressState() == 3; }));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return view->Doc().GetTitle() == QLatin1String("Other") && view->GetProgressState() == 3; }));
     Settle(300);
     EXPECT_EQ(view->FaviconFetchCount(), 1) << "same domain: no second fetch";
 
@@ -344,8 +352,8 @@ TEST_F(BrowserViewTest, OneFaviconFetchPerDomainAndAnotherAfterGoingBack)
     EXPECT_TRUE(view->GetFavicon().isNull());
     EXPECT_TRUE(view->IsAnimating());
     ASSERT_TRUE(WaitUntil([&] { return view->FaviconFetchCount() == 2 && !view->GetFavicon().isNull(); }))
-        << view->FaviconFetchCount() << " " << S(view->Doc().GetURL()) << " " << view->GetProgressState() << " "
-        << S(view->GetFaviconDomain());
+        << view->FaviconFetchCount() << " " << S(view->Doc().GetURL()) << " " << view->GetProgressState()
+        << " " << S(view->GetFaviconDomain());
 }
 
 TEST_F(BrowserViewTest, AFailedPageWithoutAnIconLeavesItsTabPictureStill)
@@ -377,7 +385,8 @@ TEST_F(BrowserViewTest, TabsStartPagesAndTheirCommands)
     // Start links and the new-tab command open tabs as well.
     EXPECT_TRUE(m_tabs->OnCommand(60004));
     EXPECT_EQ(m_host.count(), 3);
-    EXPECT_EQ(S(m_tabs->ActiveView()->Doc().GetURL()), S(QStringLiteral("http://127.0.0.1:%1/").arg(m_server.Port())));
+    EXPECT_EQ(S(m_tabs->ActiveView()->Doc().GetURL()),
+              S(QStringLiteral("http://127.0.0.1:%1/").arg(m_server.Port())));
     EXPECT_TRUE(m_tabs->OnCommand(CQNBrowserTabs::ID_START_PAGE));
     EXPECT_EQ(m_host.count(), 4);
 
@@ -432,7 +441,8 @@ TEST_F(BrowserViewTest, TheOpenAddressDialog)
         EXPECT_EQ(m_host.count(), c.opens ? 1 : 0) << "'" << c.typed << "' at OK counts as Cancel";
     }
 
-    QApplication::clipboard()->setText(QStringLiteral("  ") + m_server.Url(QStringLiteral("/other.html")) + QStringLiteral("\n"));
+    QApplication::clipboard()->setText(QStringLiteral("  ") + m_server.Url(QStringLiteral("/other.html"))
+                                       + QStringLiteral("\n"));
     QString suggested;
     QTimer::singleShot(200, [&] {
         if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {

@@ -62,31 +62,34 @@ TEST(FaviconCache, HostsNamesAndAddresses)
         const char *domain;
         const char *host;
     } const cases[] = {
-        {"www.a.com", "a.com"},           // with and without "www." one site
+        {"www.a.com", "a.com"}, // with and without "www." one site
         {"a.com", "a.com"},
         {"http://www.a.com", "a.com"},
         {"WWW.A.Com", "a.com"},
-        {"xwww.b.com", "xwww.b.com"},     // "www." after other letters is part of the name
+        {"xwww.b.com", "xwww.b.com"}, // "www." after other letters is part of the name
         {"b.www.c.com", "b.www.c.com"},
         {"127.0.0.1", "127.0.0.1"},
         {"", ""},
-        {"../../etc", ""},                // never a path
+        {"../../etc", ""}, // never a path
         {"a.com/../../x", "a.com"},
         {"a b.com", ""},
-        {"a_b.com", ""},                  // not a host name
+        {"a_b.com", ""}, // not a host name
         {".a.com", ""},
     };
     for (const CASE &c : cases)
         EXPECT_EQ(S(CFaviconCache::HostOfDomain(QString::fromLatin1(c.domain))), c.host) << c.domain;
 
-    EXPECT_EQ(CFaviconCache::CacheFileName(QStringLiteral("a.com")), CFaviconCache::CacheFileName(QStringLiteral("a.com")));
-    EXPECT_NE(CFaviconCache::CacheFileName(QStringLiteral("a.b.com")), CFaviconCache::CacheFileName(QStringLiteral("a-b.com")))
+    EXPECT_EQ(CFaviconCache::CacheFileName(QStringLiteral("a.com")),
+              CFaviconCache::CacheFileName(QStringLiteral("a.com")));
+    EXPECT_NE(CFaviconCache::CacheFileName(QStringLiteral("a.b.com")),
+              CFaviconCache::CacheFileName(QStringLiteral("a-b.com")))
         << "sites that differ only in a dot keep their own file";
     const QString name = CFaviconCache::CacheFileName(QStringLiteral("a.com"));
     EXPECT_EQ(name.size(), 64 + 4);
     EXPECT_TRUE(name.endsWith(QLatin1String(".ico")));
     EXPECT_EQ(CFaviconCache::IconAddresses(QStringLiteral("a.com")),
-              QStringList({QStringLiteral("http://www.a.com/favicon.ico"), QStringLiteral("http://a.com/favicon.ico")}));
+              QStringList({QStringLiteral("http://www.a.com/favicon.ico"),
+                           QStringLiteral("http://a.com/favicon.ico")}));
 }
 
 TEST(FaviconCache, FolderUnderTheCacheHome)
@@ -119,7 +122,8 @@ TEST(FaviconCache, DecodesOnlyBoundedPictures)
     ASSERT_TRUE(huge.save(&buffer, "png"));
     ASSERT_LT(bomb.size(), CFaviconCache::kMaxIconBytes);
     EXPECT_TRUE(CFaviconCache::DecodeIcon(bomb).isNull());
-    EXPECT_TRUE(CFaviconCache::DecodeIcon(Picture("png") + QByteArray(CFaviconCache::kMaxIconBytes, '\0')).isNull());
+    EXPECT_TRUE(
+        CFaviconCache::DecodeIcon(Picture("png") + QByteArray(CFaviconCache::kMaxIconBytes, '\0')).isNull());
 }
 
 class FaviconFetchTest : public ::testing::Test
@@ -137,7 +141,8 @@ protected:
     }
     QString CacheFile() const
     {
-        return CFaviconCache::GetFaviconCacheFolder() + CFaviconCache::CacheFileName(QStringLiteral("site.test"));
+        return CFaviconCache::GetFaviconCacheFolder()
+            + CFaviconCache::CacheFileName(QStringLiteral("site.test"));
     }
 
     TempHome m_home;
@@ -157,8 +162,9 @@ TEST_F(FaviconFetchTest, FetchedOnceThenReadFromTheCache)
     QImage icon;
     EXPECT_EQ(CFaviconFetch::Run(request, &icon), 0);
     EXPECT_FALSE(icon.isNull());
-    EXPECT_EQ(net.asked, QStringList({QStringLiteral("http://www.site.test/favicon.ico"),
-                                      QStringLiteral("http://site.test/favicon.ico")}));
+    EXPECT_EQ(net.asked,
+              QStringList({QStringLiteral("http://www.site.test/favicon.ico"),
+                           QStringLiteral("http://site.test/favicon.ico")}));
     EXPECT_FALSE(ReadBytes(CacheFile()).isEmpty());
     ASSERT_TRUE(WaitUntil([&] { return !view.posts.empty(); }, 5000));
     EXPECT_EQ(view.posts[0].message, CFaviconFetch::UM_FAVICON_READY);
@@ -216,8 +222,8 @@ TEST_F(FaviconFetchTest, StopFlagsEndTheAttempts)
 TEST_F(FaviconFetchTest, AViewThatLeftDuringTheFetchIsNotTouched)
 {
     ScriptedNet net;
-    std::atomic<bool> release{false};
-    std::atomic<bool> done{false};
+    std::atomic<bool> release {false};
+    std::atomic<bool> done {false};
     net.answer = [&](const QString &, QByteArray &body) {
         while (!release)
             QThread::msleep(2);
@@ -244,8 +250,10 @@ TEST_F(FaviconFetchTest, TheProgramsClientOverLoopback)
     NginxServer server;
     const QByteArray icon = Picture("ico");
     ASSERT_TRUE(server.WriteFile(QStringLiteral("favicon.ico"), icon));
-    ASSERT_TRUE(server.WriteFile(QStringLiteral("huge/favicon.ico"), Picture("png") + QByteArray(200 * 1024, 'x')));
-    ASSERT_TRUE(server.WriteFile(QStringLiteral("page/favicon.ico"), "<html><body>Not an icon</body></html>"));
+    ASSERT_TRUE(
+        server.WriteFile(QStringLiteral("huge/favicon.ico"), Picture("png") + QByteArray(200 * 1024, 'x')));
+    ASSERT_TRUE(
+        server.WriteFile(QStringLiteral("page/favicon.ico"), "<html><body>Not an icon</body></html>"));
     ASSERT_TRUE(server.Start()) << S(server.Error());
     for (const char *name : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY"})
         qunsetenv(name);
@@ -258,13 +266,17 @@ TEST_F(FaviconFetchTest, TheProgramsClientOverLoopback)
                                              &CFaviconCache::HttpFetch)
                      .isNull());
     EXPECT_EQ(ReadBytes(cache), icon);
-    struct stat info {};
+    struct stat info
+    {
+    };
     ASSERT_EQ(stat(QFile::encodeName(CFaviconCache::GetFaviconCacheFolder()).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
 
     // Hostile answers: refused, and the cache of another site stays untouched.
-    EXPECT_FALSE(CFaviconCache::HttpFetch(server.Url(QStringLiteral("/huge/favicon.ico")), body)) << "over 64 KiB";
-    const QString other = CFaviconCache::GetFaviconCacheFolder() + CFaviconCache::CacheFileName(QStringLiteral("other.test"));
+    EXPECT_FALSE(CFaviconCache::HttpFetch(server.Url(QStringLiteral("/huge/favicon.ico")), body))
+        << "over 64 KiB";
+    const QString other =
+        CFaviconCache::GetFaviconCacheFolder() + CFaviconCache::CacheFileName(QStringLiteral("other.test"));
     EXPECT_TRUE(CFaviconCache::FetchFavicon(server.Url(QStringLiteral("/huge/favicon.ico")), other,
                                             &CFaviconCache::HttpFetch)
                     .isNull());

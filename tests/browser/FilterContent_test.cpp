@@ -23,11 +23,9 @@ TEST(FilterContent, OffersHttpRequestsWhileThePageHasADetectType)
         bool offered;
     } const cases[] = {
         {-1, "http://a.test/x.mp4", false}, // no type: nothing reaches detection
-        {0, "http://a.test/x.mp4", true},
-        {1, "https://a.test/watch?v=1", true},
-        {0, "ftp://a.test/x.mp4", false},   // only http and https
-        {0, "file:///tmp/x.mp4", false},
-        {0, "data:text/plain,x", false},
+        {0, "http://a.test/x.mp4", true},      {1, "https://a.test/watch?v=1", true},
+        {0, "ftp://a.test/x.mp4", false}, // only http and https
+        {0, "file:///tmp/x.mp4", false},       {0, "data:text/plain,x", false},
         {0, "blob:http://a.test/1234", false},
     };
     for (const CASE &c : cases) {

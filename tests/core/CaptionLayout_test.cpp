@@ -124,14 +124,14 @@ TEST(CaptionLayoutTest, NarrowWindowsGiveUpRoomInOrder)
     const int fits = Need(probe) + SwitchEnd(probe);
     auto narrow = [](int width) {
         CAPTION_LAYOUT_INPUT in = Input(width);
-        in.compactSizes[CAPTION_LOGO] = {30, 28};     // 50 less
-        in.compactSizes[CAPTION_SOFTWARE] = {40, 24}; // 50 less
-        in.compactSizes[CAPTION_VIDEO] = {40, 24};    // 30 less
-        in.compactSizes[CAPTION_MUSIC] = {40, 24};    // 30 less
-        in.compactSizes[CAPTION_BROWSER_SIDE] = {115, 28};   // 35 less
-        in.compactSizes[CAPTION_DOWNLOAD_SIDE] = {120, 28};  // 40 less
-        in.compactSizes[CAPTION_SEARCH_TYPE] = {20, 32};     // 40 less
-        in.compactSizes[CAPTION_VIDEO_DETECTED] = {40, 24};  // 90 less
+        in.compactSizes[CAPTION_LOGO] = {30, 28};           // 50 less
+        in.compactSizes[CAPTION_SOFTWARE] = {40, 24};       // 50 less
+        in.compactSizes[CAPTION_VIDEO] = {40, 24};          // 30 less
+        in.compactSizes[CAPTION_MUSIC] = {40, 24};          // 30 less
+        in.compactSizes[CAPTION_BROWSER_SIDE] = {115, 28};  // 35 less
+        in.compactSizes[CAPTION_DOWNLOAD_SIDE] = {120, 28}; // 40 less
+        in.compactSizes[CAPTION_SEARCH_TYPE] = {20, 32};    // 40 less
+        in.compactSizes[CAPTION_VIDEO_DETECTED] = {40, 24}; // 90 less
         in.nSearchMinWidth = 160;
         return in;
     };

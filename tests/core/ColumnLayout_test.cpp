@@ -26,8 +26,9 @@ std::vector<int> NaturalOrder()
 
 TEST(ColumnLayout, TheDefaultShowsEveryColumnInNaturalOrder)
 {
-    EXPECT_EQ(QStringLiteral("1 25 0%1 240 1%1 90 2%1 80 3%1 80 4%1 80 5%1 70 6%1 50 7%1 114 8%1 65 9%1 65 10%"
-                             "1 50 11%1 600 12%"),
+    EXPECT_EQ(QStringLiteral(
+                  "1 25 0%1 240 1%1 90 2%1 80 3%1 80 4%1 80 5%1 70 6%1 50 7%1 114 8%1 65 9%1 65 10%"
+                  "1 50 11%1 600 12%"),
               DefaultColumnLayout());
     EXPECT_EQ(DefaultColumnLayout(), FormatColumnLayout(LayoutFromTable(DefaultTable())));
 }
@@ -73,12 +74,17 @@ TEST(ColumnLayout, AHiddenColumnKeepsItsWidthAcrossSaveAndApply)
 TEST(ColumnLayout, DamagedLayoutsAreRefused)
 {
     const QString good = DefaultColumnLayout();
-    const struct { const char *what; QString text; } kCases[] = {
+    const struct
+    {
+        const char *what;
+        QString text;
+    } kCases[] = {
         {"empty", QString()},
         {"fewer entries", QStringLiteral("1 25 0%1 240 1%")},
         {"a missing number", QString(good).replace(QStringLiteral("1 240 1%"), QStringLiteral("1 240%"))},
         {"not a number", QString(good).replace(QStringLiteral("1 240 1%"), QStringLiteral("1 wide 1%"))},
-        {"index out of range", QString(good).replace(QStringLiteral("1 240 1%"), QStringLiteral("1 240 13%"))},
+        {"index out of range",
+         QString(good).replace(QStringLiteral("1 240 1%"), QStringLiteral("1 240 13%"))},
         {"negative index", QString(good).replace(QStringLiteral("1 240 1%"), QStringLiteral("1 240 -1%"))},
         {"repeated index", QString(good).replace(QStringLiteral("1 240 1%"), QStringLiteral("1 240 0%"))},
         {"shown flag 2", QString(good).replace(QStringLiteral("1 240 1%"), QStringLiteral("2 240 1%"))},
@@ -91,7 +97,8 @@ TEST(ColumnLayout, DamagedLayoutsAreRefused)
         EXPECT_FALSE(ParseColumnLayout(c.text, LIST_COLUMN_COUNT, layout)) << c.what;
     }
     COLUMN_LAYOUT layout;
-    EXPECT_TRUE(ParseColumnLayout(good + QStringLiteral("%%"), LIST_COLUMN_COUNT, layout)); // empty pieces skipped
+    EXPECT_TRUE(
+        ParseColumnLayout(good + QStringLiteral("%%"), LIST_COLUMN_COUNT, layout)); // empty pieces skipped
 }
 
 TEST(ColumnLayout, TheRegistryValueIsWrittenBackWhenMissing)
@@ -125,7 +132,7 @@ TEST(ColumnStateTable, AColumnShownAgainInAReorderedListReturnsBesideItsNeighbou
     ASSERT_TRUE(table.SetOrder({0, 1, 12, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
     ASSERT_TRUE(table.ShowColumn(6, false, 70));
     ASSERT_TRUE(table.ShowColumn(6, true, 0));
-    EXPECT_EQ(table.GetOrder(), (std::vector<int>{0, 1, 12, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+    EXPECT_EQ(table.GetOrder(), (std::vector<int> {0, 1, 12, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
 
     // After a restart the layout is applied to a fresh table: the same place.
     ASSERT_TRUE(table.ShowColumn(6, false, 70));
@@ -135,7 +142,7 @@ TEST(ColumnStateTable, AColumnShownAgainInAReorderedListReturnsBesideItsNeighbou
     ASSERT_TRUE(ParseColumnLayout(saved, LIST_COLUMN_COUNT, layout));
     ApplyLayoutToTable(layout, restored);
     ASSERT_TRUE(restored.ShowColumn(6, true, 0));
-    EXPECT_EQ(restored.GetOrder(), (std::vector<int>{0, 1, 12, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+    EXPECT_EQ(restored.GetOrder(), (std::vector<int> {0, 1, 12, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
 
     // Its neighbour hidden too: after the shown column of the nearest lower number.
     ASSERT_TRUE(restored.ShowColumn(6, false, 70));

@@ -15,7 +15,9 @@ namespace {
 
 struct ProcessorTest : ::testing::Test
 {
-    ProcessorTest() : adder(*docs.doc, host), processor(docs.doc->Settings(), adder, host)
+    ProcessorTest()
+        : adder(*docs.doc, host)
+        , processor(docs.doc->Settings(), adder, host)
     {
         docs.SetStart(1, 2); // silent, added only
     }
@@ -27,7 +29,7 @@ struct ProcessorTest : ::testing::Test
     {
         const auto items = docs.Items();
         EXPECT_EQ(items.size(), 1u);
-        return items.empty() ? DOWNLOAD_ITEM{} : items[0];
+        return items.empty() ? DOWNLOAD_ITEM {} : items[0];
     }
     AddingDoc docs;
     FakeAddHost host;
@@ -37,11 +39,19 @@ struct ProcessorTest : ::testing::Test
 
 TEST(CommandRecordSplit, UrlAndNamePairs)
 {
-    struct Case { QString text; bool bar; QString url; QString name; };
+    struct Case
+    {
+        QString text;
+        bool bar;
+        QString url;
+        QString name;
+    };
     const Case cases[] = {
-        {QStringLiteral("http://h/a.zip||b.zip"), true, QStringLiteral("http://h/a.zip"), QStringLiteral("b.zip")},
+        {QStringLiteral("http://h/a.zip||b.zip"), true, QStringLiteral("http://h/a.zip"),
+         QStringLiteral("b.zip")},
         // One bar: the URL loses its last character.
-        {QStringLiteral("http://h/a.zip|b.zip"), true, QStringLiteral("http://h/a.zi"), QStringLiteral("b.zip")},
+        {QStringLiteral("http://h/a.zip|b.zip"), true, QStringLiteral("http://h/a.zi"),
+         QStringLiteral("b.zip")},
         {QStringLiteral("http://h/a.zip"), false, QStringLiteral("http://h/a.zip"), QString()},
         // A name holding a bar: split at the last one.
         {QStringLiteral("http://h/a||x|y"), true, QStringLiteral("http://h/a||"), QStringLiteral("y")},
@@ -129,7 +139,12 @@ TEST_F(ProcessorTest, DialogCommandsArePostedAndLeechKindsAskForTheLeechDialog)
 
 TEST_F(ProcessorTest, CatcherCommandsFlipOneValueEachAndSave)
 {
-    struct Case { uint32_t command; uint32_t URLCATCHER_OPTIONS::*field; uint32_t value; };
+    struct Case
+    {
+        uint32_t command;
+        uint32_t URLCATCHER_OPTIONS::*field;
+        uint32_t value;
+    };
     const Case cases[] = {
         {COPYCMD_PROMPT_IE_ON, &URLCATCHER_OPTIONS::PromptIE, 1},
         {COPYCMD_PROMPT_FIREFOX_ON, &URLCATCHER_OPTIONS::PromptFireFox, 1},
@@ -157,7 +172,14 @@ TEST_F(ProcessorTest, CatcherCommandsFlipOneValueEachAndSave)
 
 TEST(CommandLineRecords, ModeTable)
 {
-    struct Case { int mode; QString url; int count; uint32_t command; uint32_t kind; };
+    struct Case
+    {
+        int mode;
+        QString url;
+        int count;
+        uint32_t command;
+        uint32_t kind;
+    };
     const Case cases[] = {
         {0, QStringLiteral("http://h/a"), 1, COPYCMD_LINK, 3},
         {0, QString(), 0, 0, 0},

@@ -51,13 +51,16 @@ QString ExecutedLine(const QByteArray &record)
 TEST(CommandRecordReceiver, HandOversWithoutADownloadAddressAreRefusedAtOnce)
 {
     ReceiverFixture f;
-    const struct {
+    const struct
+    {
         const char *what;
         QByteArray record;
     } refused[] = {
-        {"a file address", COPYDATA_COMMAND::Make(COPYCMD_LINK, LINKTYPE_UTF8_PAIR, "file:///etc/hosts||hosts", {}).Encode()},
+        {"a file address",
+         COPYDATA_COMMAND::Make(COPYCMD_LINK, LINKTYPE_UTF8_PAIR, "file:///etc/hosts||hosts", {}).Encode()},
         {"an empty address", COPYDATA_COMMAND::Make(COPYCMD_LINK, LINKTYPE_DIRECT, "", {}).Encode()},
-        {"a video without one", COPYDATA_COMMAND::Make(COPYCMD_VIDEO_DOWNLOAD, TITLEKIND_UTF8, "t", " ").Encode()},
+        {"a video without one",
+         COPYDATA_COMMAND::Make(COPYCMD_VIDEO_DOWNLOAD, TITLEKIND_UTF8, "t", " ").Encode()},
     };
     for (const auto &c : refused)
         EXPECT_EQ(f.SendBlock(c.record), COPYDATA_COMMAND::kAnswerRefused) << c.what;
@@ -137,13 +140,14 @@ TEST(CommandRecordReceiver, ARecordArrivingWhileADialogIsOpenRunsAfterIt)
             dialogOpen = false;
         },
         [] {
-            return std::vector<COPYDATA_COMMAND>{COPYDATA_COMMAND::Make(COPYCMD_NEW_DOWNLOAD, 0, {}, {}),
-                                                 COPYDATA_COMMAND::Make(COPYCMD_RELOAD_SETTINGS, 0, {}, {})};
+            return std::vector<COPYDATA_COMMAND> {COPYDATA_COMMAND::Make(COPYCMD_NEW_DOWNLOAD, 0, {}, {}),
+                                                  COPYDATA_COMMAND::Make(COPYCMD_RELOAD_SETTINGS, 0, {}, {})};
         });
     f.receiver->ProcessCommandLine();
     EXPECT_TRUE(order.empty()) << "queued, not run at once";
     for (int i = 0; i < 10 && order.size() < 3; ++i)
         QCoreApplication::processEvents();
-    EXPECT_EQ(order, std::vector<uint32_t>({COPYCMD_NEW_DOWNLOAD, COPYCMD_RELOAD_SETTINGS, COPYCMD_SHOW_OPTIONS}));
+    EXPECT_EQ(order,
+              std::vector<uint32_t>({COPYCMD_NEW_DOWNLOAD, COPYCMD_RELOAD_SETTINGS, COPYCMD_SHOW_OPTIONS}));
     EXPECT_FALSE(dialogOpen);
 }

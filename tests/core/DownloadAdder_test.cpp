@@ -13,7 +13,10 @@ namespace {
 
 struct AdderTest : ::testing::Test
 {
-    AdderTest() : adder(*docs.doc, host) {}
+    AdderTest()
+        : adder(*docs.doc, host)
+    {
+    }
     AddingDoc docs;
     FakeAddHost host;
     CDownloadAdder adder;
@@ -23,7 +26,8 @@ TEST_F(AdderTest, ALoginInTheAddressGoesToTheRecordAndTheAddressIsStoredClean)
 {
     uint32_t id = 0;
     ASSERT_EQ(CDownloadAdder::ADD_OK,
-              adder.AddDownload(QStringLiteral("  http://ann:s3cret@h.test/dir/file.zip "), {}, 1, {}, 2, &id));
+              adder.AddDownload(QStringLiteral("  http://ann:s3cret@h.test/dir/file.zip "), {}, 1, {}, 2,
+                                &id));
     DOWNLOAD_ITEM item;
     ASSERT_TRUE(docs.doc->Store().GetItem(id, item));
     EXPECT_EQ(item.URL, QStringLiteral("http://h.test/dir/file.zip"));
@@ -60,7 +64,12 @@ TEST_F(AdderTest, TheSecondAddOfAnAddressSaysSoAndKeepsOneRecord)
 
 TEST_F(AdderTest, NothingIsAddedForAnEmptyAddressANonAddressOrACancelledDialog)
 {
-    struct Case { QString url; uint32_t silent; uint32_t message; };
+    struct Case
+    {
+        QString url;
+        uint32_t silent;
+        uint32_t message;
+    };
     const Case cases[] = {
         {QStringLiteral("   "), 1, 290},
         {QStringLiteral("javascript:alert(1)"), 1, 269},
@@ -69,7 +78,8 @@ TEST_F(AdderTest, NothingIsAddedForAnEmptyAddressANonAddressOrACancelledDialog)
     };
     for (const Case &c : cases) {
         host.messages.clear();
-        EXPECT_EQ(CDownloadAdder::ADD_NOTHING, adder.AddDownload(c.url, {}, c.silent, {}, 1)) << c.url.toStdString();
+        EXPECT_EQ(CDownloadAdder::ADD_NOTHING, adder.AddDownload(c.url, {}, c.silent, {}, 1))
+            << c.url.toStdString();
         if (c.message) {
             ASSERT_EQ(host.messages.size(), 1u);
             EXPECT_EQ(host.messages[0].id, c.message);
@@ -90,13 +100,17 @@ TEST_F(AdderTest, AStoreThatRefusesGivesText295)
 
 TEST_F(AdderTest, TheStartSettingGivesTheStatusAndOnlyStartNowQueues)
 {
-    const std::pair<uint32_t, int32_t> table[] = {{1, STATUS_QUEUED}, {2, STATUS_NOT_STARTED}, {3, STATUS_SCHEDULED},
-                                                  {0, STATUS_NOT_STARTED}, {7, STATUS_NOT_STARTED}};
+    const std::pair<uint32_t, int32_t> table[] = {{1, STATUS_QUEUED},
+                                                  {2, STATUS_NOT_STARTED},
+                                                  {3, STATUS_SCHEDULED},
+                                                  {0, STATUS_NOT_STARTED},
+                                                  {7, STATUS_NOT_STARTED}};
     for (const auto &[start, status] : table)
         EXPECT_EQ(CDownloadAdder::StatusForStartSetting(start), status) << start;
 
     uint32_t id = 0;
-    ASSERT_EQ(CDownloadAdder::ADD_OK, adder.AddDownload(QStringLiteral("http://h.test/s"), {}, 1, {}, 3, &id));
+    ASSERT_EQ(CDownloadAdder::ADD_OK,
+              adder.AddDownload(QStringLiteral("http://h.test/s"), {}, 1, {}, 3, &id));
     DOWNLOAD_ITEM item;
     ASSERT_TRUE(docs.doc->Store().GetItem(id, item));
     EXPECT_EQ(item.Status, STATUS_SCHEDULED);
@@ -117,7 +131,8 @@ TEST_F(AdderTest, RecordFieldsFollowTheSettingsAndTheAddress)
 
     uint32_t id = 0;
     DOWNLOAD_ITEM item;
-    ASSERT_EQ(CDownloadAdder::ADD_OK, adder.AddDownload(QStringLiteral("http://h.test/many.bin"), {}, 1, {}, 2, &id));
+    ASSERT_EQ(CDownloadAdder::ADD_OK,
+              adder.AddDownload(QStringLiteral("http://h.test/many.bin"), {}, 1, {}, 2, &id));
     ASSERT_TRUE(docs.doc->Store().GetItem(id, item));
     EXPECT_EQ(item.SplitDownloadNum, 6u);
     EXPECT_EQ(item.Priority, 1);
@@ -133,12 +148,14 @@ TEST_F(AdderTest, ABlankInThePathIsEscapedOnlyWhenTheNameIsTheDerivedOne)
 {
     uint32_t id = 0;
     DOWNLOAD_ITEM item;
-    ASSERT_EQ(CDownloadAdder::ADD_OK, adder.AddDownload(QStringLiteral("http://h.test/a b.zip"), {}, 1, {}, 2, &id));
+    ASSERT_EQ(CDownloadAdder::ADD_OK,
+              adder.AddDownload(QStringLiteral("http://h.test/a b.zip"), {}, 1, {}, 2, &id));
     ASSERT_TRUE(docs.doc->Store().GetItem(id, item));
     EXPECT_EQ(item.URL, QStringLiteral("http://h.test/a%20b.zip"));
 
     ASSERT_EQ(CDownloadAdder::ADD_OK,
-              adder.AddDownload(QStringLiteral("http://h.test/c d.zip"), QStringLiteral("mine.zip"), 1, {}, 2, &id));
+              adder.AddDownload(QStringLiteral("http://h.test/c d.zip"), QStringLiteral("mine.zip"), 1, {}, 2,
+                                &id));
     ASSERT_TRUE(docs.doc->Store().GetItem(id, item));
     EXPECT_EQ(item.URL, QStringLiteral("http://h.test/c d.zip"));
     EXPECT_EQ(item.FileName, docs.Downloads() + QStringLiteral("/mine.zip"));
@@ -166,7 +183,8 @@ TEST_F(AdderTest, ANameFromOutsideStaysInsideTheFolder)
     };
     uint32_t id = 0;
     DOWNLOAD_ITEM item;
-    ASSERT_EQ(CDownloadAdder::ADD_OK, adder.AddDownload(QStringLiteral("http://h.test/d"), {}, 0, {}, 1, &id));
+    ASSERT_EQ(CDownloadAdder::ADD_OK,
+              adder.AddDownload(QStringLiteral("http://h.test/d"), {}, 0, {}, 1, &id));
     ASSERT_TRUE(docs.doc->Store().GetItem(id, item));
     EXPECT_EQ(item.FileName, docs.Downloads() + QStringLiteral("/_._up.bin"));
 }
@@ -184,7 +202,8 @@ TEST_F(AdderTest, TheDialogGetsTheWorkingValuesAndItsAnswerIsStored)
     };
     uint32_t id = 0;
     ASSERT_EQ(CDownloadAdder::ADD_OK,
-              adder.AddDownload(QStringLiteral("http://u:p@h.test/x/y.iso"), {}, 0, QStringLiteral("c=1"), 1, &id));
+              adder.AddDownload(QStringLiteral("http://u:p@h.test/x/y.iso"), {}, 0, QStringLiteral("c=1"), 1,
+                                &id));
     ASSERT_EQ(host.dialogs.size(), 1u);
     const NEW_DOWNLOAD_VALUES &shown = host.dialogs[0];
     EXPECT_EQ(shown.strURL, QStringLiteral("http://h.test/x/y.iso"));
@@ -205,14 +224,21 @@ TEST_F(AdderTest, TheDialogGetsTheWorkingValuesAndItsAnswerIsStored)
 
 TEST(SplitPastedURLs, PiecesAsAPasteFindsThem)
 {
-    struct Case { QString text; QStringList pieces; };
+    struct Case
+    {
+        QString text;
+        QStringList pieces;
+    };
     const Case cases[] = {
         // Two URLs with a word between: the word stays glued to the first.
-        {QStringLiteral("http://a/1 word http://b/2"), {QStringLiteral("http://a/1word"), QStringLiteral("http://b/2")}},
+        {QStringLiteral("http://a/1 word http://b/2"),
+         {QStringLiteral("http://a/1word"), QStringLiteral("http://b/2")}},
         // One URL and words: the whole text, blanks back.
         {QStringLiteral("see http://a/1 now"), {QStringLiteral("see http://a/1 now")}},
-        {QStringLiteral("http://a/1\r\nftp://b/2"), {QStringLiteral("http://a/1"), QStringLiteral("ftp://b/2")}},
-        {QStringLiteral("ftp://b/2\thttp://a/1"), {QStringLiteral("ftp://b/2"), QStringLiteral("http://a/1")}},
+        {QStringLiteral("http://a/1\r\nftp://b/2"),
+         {QStringLiteral("http://a/1"), QStringLiteral("ftp://b/2")}},
+        {QStringLiteral("ftp://b/2\thttp://a/1"),
+         {QStringLiteral("ftp://b/2"), QStringLiteral("http://a/1")}},
         // A start inside a word is none.
         {QStringLiteral("http://a/?u=http://b/2"), {QStringLiteral("http://a/?u=http://b/2")}},
         {QStringLiteral("xhttp://a/1 http://b/2"), {QStringLiteral("xhttp://a/1 http://b/2")}},
@@ -229,9 +255,11 @@ TEST(SplitPastedURLs, PiecesAsAPasteFindsThem)
 TEST_F(AdderTest, APasteOfSeveralAddressesAddsEachDownloadAddress)
 {
     docs.SetStart(1, 2);
-    adder.AddPastedText(QStringLiteral("http://h.test/1.bin\nmms://h.test/s\nhttps://h.test/2.bin ftp://h.test/3.bin"));
-    EXPECT_EQ(host.offered, QStringList({QStringLiteral("http://h.test/1.bin"), QStringLiteral("https://h.test/2.bin"),
-                                         QStringLiteral("ftp://h.test/3.bin")}));
+    adder.AddPastedText(
+        QStringLiteral("http://h.test/1.bin\nmms://h.test/s\nhttps://h.test/2.bin ftp://h.test/3.bin"));
+    EXPECT_EQ(host.offered,
+              QStringList({QStringLiteral("http://h.test/1.bin"), QStringLiteral("https://h.test/2.bin"),
+                           QStringLiteral("ftp://h.test/3.bin")}));
     EXPECT_EQ(docs.doc->Store().GetCount(), 3u);
 
     adder.AddURLList({QStringLiteral("http://h.test/4.bin"), QString(), QStringLiteral("not a url")});

@@ -40,7 +40,10 @@ const OPEN_CASE kCases[] = {
     {"a.snap", "x", false, true},
     {"a.msi", "x", false, true},
     {"renamed.txt", "#!/bin/sh\necho hi\n", false, true},
-    {"program", "\x7f" "ELF\x02\x01\x01", false, true},
+    {"program",
+     "\x7f"
+     "ELF\x02\x01\x01",
+     false, true},
     {"plain.dat", "x", true, true},
     {"song.mp3", "ID3", true, true},
 };

@@ -7,7 +7,13 @@ namespace {
 TEST(FrameEdgesTest, TheMarginOfEachSideAndCornerResizesAndTheCursorSaysWhere)
 {
     const QSize window(800, 600);
-    const struct { QPoint pos; bool maximized; Qt::Edges edges; Qt::CursorShape cursor; } kCases[] = {
+    const struct
+    {
+        QPoint pos;
+        bool maximized;
+        Qt::Edges edges;
+        Qt::CursorShape cursor;
+    } kCases[] = {
         {{400, 300}, false, {}, Qt::ArrowCursor},
         {{0, 300}, false, Qt::LeftEdge, Qt::SizeHorCursor},
         {{2, 300}, false, Qt::LeftEdge, Qt::SizeHorCursor},
@@ -29,7 +35,8 @@ TEST(FrameEdgesTest, TheMarginOfEachSideAndCornerResizesAndTheCursorSaysWhere)
         EXPECT_EQ(c.cursor, CFrameEdges::CursorFor(edges)) << c.pos.x() << "," << c.pos.y();
     }
     // A window narrower than two margins still answers one side, never both.
-    EXPECT_EQ(Qt::Edges(Qt::LeftEdge), CFrameEdges::At(QSize(4, 4), QPoint(1, 2), false) & (Qt::LeftEdge | Qt::RightEdge));
+    EXPECT_EQ(Qt::Edges(Qt::LeftEdge),
+              CFrameEdges::At(QSize(4, 4), QPoint(1, 2), false) & (Qt::LeftEdge | Qt::RightEdge));
 }
 
 } // namespace

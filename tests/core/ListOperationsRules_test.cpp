@@ -39,21 +39,33 @@ COMMAND_STATES S(bool open, bool start, bool stop, bool redownload, bool remove)
 
 TEST(CommandStates, FollowTheSelection)
 {
-    const struct { const char *what; std::vector<SELECTED_DOWNLOAD> selection; COMMAND_STATES expected; } kCases[] = {
-        {"nothing", {}, COMMAND_STATES{}},
+    const struct
+    {
+        const char *what;
+        std::vector<SELECTED_DOWNLOAD> selection;
+        COMMAND_STATES expected;
+    } kCases[] = {
+        {"nothing", {}, COMMAND_STATES {}},
         {"one finished", {D(STATUS_COMPLETED)}, S(true, false, false, true, true)},
         {"two finished", {D(STATUS_COMPLETED), D(STATUS_COMPLETED)}, S(true, false, false, false, true)},
-        {"finished and downloading", {D(STATUS_COMPLETED), D(STATUS_DOWNLOADING)}, S(false, false, true, false, false)},
+        {"finished and downloading",
+         {D(STATUS_COMPLETED), D(STATUS_DOWNLOADING)},
+         S(false, false, true, false, false)},
         {"stopped", {D(STATUS_STOPPED)}, S(false, true, false, false, true)},
         {"stopped without resume", {D(STATUS_STOPPED, false)}, S(false, false, false, false, true)},
-        {"stopped and failed without resume", {D(STATUS_STOPPED), D(STATUS_FAILED, false)},
+        {"stopped and failed without resume",
+         {D(STATUS_STOPPED), D(STATUS_FAILED, false)},
          S(false, false, false, false, true)},
         {"scheduled", {D(STATUS_SCHEDULED)}, S(false, true, false, false, true)},
         {"not started", {D(STATUS_NOT_STARTED)}, S(false, true, false, false, true)},
         {"queued", {D(STATUS_QUEUED)}, S(false, false, true, false, false)},
         {"connecting", {D(STATUS_CONNECTING)}, S(false, false, true, false, false)},
-        {"finished and stopped", {D(STATUS_COMPLETED), D(STATUS_STOPPED)}, S(false, true, false, false, true)},
-        {"stopped and downloading", {D(STATUS_STOPPED), D(STATUS_DOWNLOADING)}, S(false, false, true, false, false)},
+        {"finished and stopped",
+         {D(STATUS_COMPLETED), D(STATUS_STOPPED)},
+         S(false, true, false, false, true)},
+        {"stopped and downloading",
+         {D(STATUS_STOPPED), D(STATUS_DOWNLOADING)},
+         S(false, false, true, false, false)},
         {"unreadable", {Unreadable()}, S(false, false, false, false, true)},
     };
     for (const auto &c : kCases)
@@ -63,12 +75,12 @@ TEST(CommandStates, FollowTheSelection)
 TEST(StartPick, FiltersByStatusAndOrder)
 {
     const std::vector<std::pair<uint32_t, int32_t>> rows = {
-        {1, STATUS_FAILED}, {2, STATUS_STOPPED}, {3, STATUS_COMPLETED}, {4, STATUS_NOT_STARTED},
-        {5, STATUS_SCHEDULED}, {6, STATUS_DOWNLOADING}, {0, STATUS_STOPPED}, {7, STATUS_QUEUED},
+        {1, STATUS_FAILED},    {2, STATUS_STOPPED},     {3, STATUS_COMPLETED}, {4, STATUS_NOT_STARTED},
+        {5, STATUS_SCHEDULED}, {6, STATUS_DOWNLOADING}, {0, STATUS_STOPPED},   {7, STATUS_QUEUED},
     };
-    EXPECT_EQ((std::vector<uint32_t>{1, 2, 4, 5}), PickStartIDs(rows, StartPick::Selected));
-    EXPECT_EQ((std::vector<uint32_t>{4, 2, 1}), PickStartIDs(rows, StartPick::All));
-    EXPECT_EQ((std::vector<uint32_t>{4}), PickStartIDs(rows, StartPick::NotStarted));
+    EXPECT_EQ((std::vector<uint32_t> {1, 2, 4, 5}), PickStartIDs(rows, StartPick::Selected));
+    EXPECT_EQ((std::vector<uint32_t> {4, 2, 1}), PickStartIDs(rows, StartPick::All));
+    EXPECT_EQ((std::vector<uint32_t> {4}), PickStartIDs(rows, StartPick::NotStarted));
 }
 
 TEST(OwnDownloadFile, OnlyTheDownloadsOwnFilesInItsFolder)
@@ -78,7 +90,8 @@ TEST(OwnDownloadFile, OnlyTheDownloadsOwnFilesInItsFolder)
     const QString folder = dir.path() + QStringLiteral("/dl");
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString outside = dir.path() + QStringLiteral("/precious.txt");
-    for (const QString &name : {folder + QStringLiteral("/a.iso"), folder + QStringLiteral("/a.iso.qn#"), outside}) {
+    for (const QString &name :
+         {folder + QStringLiteral("/a.iso"), folder + QStringLiteral("/a.iso.qn#"), outside}) {
         QFile f(name);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }

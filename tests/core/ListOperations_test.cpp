@@ -85,7 +85,14 @@ protected:
 
 TEST_F(ListOperationsTest, RemoveAndDeleteTouchOnlyTheirOwnFiles)
 {
-    const struct { const char *name; bool finished; uint32_t kind; bool removesFile; bool targetStays; } kCases[] = {
+    const struct
+    {
+        const char *name;
+        bool finished;
+        uint32_t kind;
+        bool removesFile;
+        bool targetStays;
+    } kCases[] = {
         {"f-remove.bin", true, LISTOP_REMOVE, true, true},
         {"f-delete-keep.bin", true, LISTOP_DELETE, false, true},
         {"f-delete.bin", true, LISTOP_DELETE, true, false},
@@ -125,7 +132,7 @@ TEST_F(ListOperationsTest, AFileNameThatLeadsElsewhereIsNotDeleted)
     Touch(precious);
     const uint32_t id = Add(QStringLiteral("x.bin"), STATUS_NOT_STARTED);
     store.SetFileNames(id, Target(QStringLiteral("x.bin")), 1, precious);
-    ASSERT_TRUE(ops->QueueListOp(LIST_OP_REQUEST{LISTOP_DELETE, -1, 0, {id}}));
+    ASSERT_TRUE(ops->QueueListOp(LIST_OP_REQUEST {LISTOP_DELETE, -1, 0, {id}}));
     ASSERT_TRUE(ops->WaitIdle(10000));
     DOWNLOAD_ITEM item;
     EXPECT_FALSE(store.GetItem(id, item));
@@ -143,15 +150,15 @@ TEST_F(ListOperationsTest, RequestsMadeWhileTheWorkerWaitsAreNotLost)
     store.SetDownloading(stuck);
     const uint32_t second = Add(QStringLiteral("second.bin"), STATUS_STOPPED);
     const uint32_t third = WithFiles(QStringLiteral("third.bin"), true);
-    ASSERT_TRUE(ops->QueueListOp(LIST_OP_REQUEST{LISTOP_REMOVE, -1, 0, {stuck}}));
-    ASSERT_TRUE(ops->QueueListOp(LIST_OP_REQUEST{LISTOP_REMOVE, -1, 1, {second}}));
-    ASSERT_TRUE(ops->QueueListOp(LIST_OP_REQUEST{LISTOP_OPEN, -1, -1, {third, second}}));
-    EXPECT_FALSE(ops->QueueListOp(LIST_OP_REQUEST{LISTOP_STOP, 0, -1, {}})); // nothing to do
+    ASSERT_TRUE(ops->QueueListOp(LIST_OP_REQUEST {LISTOP_REMOVE, -1, 0, {stuck}}));
+    ASSERT_TRUE(ops->QueueListOp(LIST_OP_REQUEST {LISTOP_REMOVE, -1, 1, {second}}));
+    ASSERT_TRUE(ops->QueueListOp(LIST_OP_REQUEST {LISTOP_OPEN, -1, -1, {third, second}}));
+    EXPECT_FALSE(ops->QueueListOp(LIST_OP_REQUEST {LISTOP_STOP, 0, -1, {}})); // nothing to do
     ASSERT_TRUE(ops->WaitIdle(10000));
     DOWNLOAD_ITEM item;
     EXPECT_FALSE(store.GetItem(stuck, item));
     EXPECT_FALSE(store.GetItem(second, item));
-    EXPECT_EQ(QStringList{Target(QStringLiteral("third.bin"))}, host.opened);
+    EXPECT_EQ(QStringList {Target(QStringLiteral("third.bin"))}, host.opened);
 }
 
 TEST_F(ListOperationsTest, PriorityCategoryAndFolder)

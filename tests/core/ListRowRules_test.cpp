@@ -101,15 +101,17 @@ TEST(ListRowRules, EveryNoticeKindAgainstEveryViewKind)
         notice.nStatus = c.status;
         notice.nCatID = c.catID;
         notice.bCompletedInPeriod = c.inPeriod;
-        EXPECT_EQ(static_cast<int>(c.expected), static_cast<int>(DecideRowAction(c.viewKind, c.viewId, notice)))
+        EXPECT_EQ(static_cast<int>(c.expected),
+                  static_cast<int>(DecideRowAction(c.viewKind, c.viewId, notice)))
             << c.what;
     }
 }
 
 TEST(ListRowRules, OtherNoticeKindsChangeNothing)
 {
-    for (uint32_t kind : std::initializer_list<uint32_t>{0u, NOTIFY_PROGRESS, NOTIFY_CATEGORYDELETE, NOTIFY_SELECTION, 99u}) {
-        for (int32_t viewKind : std::initializer_list<int32_t>{ST, CAT, FIN}) {
+    for (uint32_t kind : std::initializer_list<uint32_t> {0u, NOTIFY_PROGRESS, NOTIFY_CATEGORYDELETE,
+                                                          NOTIFY_SELECTION, 99u}) {
+        for (int32_t viewKind : std::initializer_list<int32_t> {ST, CAT, FIN}) {
             ROW_NOTICE notice;
             notice.nKind = kind;
             notice.bListed = true;
@@ -157,8 +159,10 @@ TEST(ListRowRules, TraceLinesOfTheRowUpdates)
         notice.bListed = c.listed;
         notice.nStatus = c.status;
         notice.nCatID = c.catID;
-        const char *line = RowTraceLine(c.viewKind, c.viewId, notice, DecideRowAction(c.viewKind, c.viewId, notice));
-        const std::string expected = c.line ? std::string("CListService::HandleNotification_") + c.line + "\r\n" : "";
+        const char *line =
+            RowTraceLine(c.viewKind, c.viewId, notice, DecideRowAction(c.viewKind, c.viewId, notice));
+        const std::string expected =
+            c.line ? std::string("CListService::HandleNotification_") + c.line + "\r\n" : "";
         EXPECT_EQ(line ? std::string(line) : std::string(), expected) << c.what;
     }
 }

@@ -74,9 +74,9 @@ TEST_F(ListServiceTest, ViewsListTheirDownloadsSortedByCreationDate)
     const uint32_t b = Add(QStringLiteral("b.bin"), STATUS_STOPPED);
     const uint32_t c = Add(QStringLiteral("c.bin"), STATUS_NOT_STARTED);
     EXPECT_EQ(3u, Show(LISTMODE_STATUS, STATUSVIEW_ALL));
-    EXPECT_EQ((std::vector<uint32_t>{a, b, c}), Ids());
+    EXPECT_EQ((std::vector<uint32_t> {a, b, c}), Ids());
     EXPECT_EQ(2u, Show(LISTMODE_STATUS, STATUSVIEW_NOT_STARTED));
-    EXPECT_EQ((std::vector<uint32_t>{a, c}), Ids());
+    EXPECT_EQ((std::vector<uint32_t> {a, c}), Ids());
     EXPECT_EQ(0u, Show(LISTMODE_CATEGORY, 77));
     EXPECT_EQ(0u, Show(LISTMODE_STATUS, 42)); // no such view: empty
 }
@@ -105,14 +105,14 @@ TEST_F(ListServiceTest, QuickViewChangesAdoptOnlyTheLastFetch)
     ASSERT_TRUE(source->WaitHeld(std::chrono::seconds(10)));
     // The first fetch is stuck in the store; the user picks another view.
     EXPECT_EQ(1u, Show(LISTMODE_STATUS, STATUSVIEW_NOT_STARTED));
-    EXPECT_EQ((std::vector<uint32_t>{a}), Ids());
+    EXPECT_EQ((std::vector<uint32_t> {a}), Ids());
     const size_t ready = sink.ReadyCount();
     source->Open();
     // The late fetch ends without handing anything over.
     EXPECT_EQ(1, service->Stop(10000));
     EXPECT_EQ(ready, sink.ReadyCount());
     EXPECT_EQ(1u, service->AdoptFetchedList());
-    EXPECT_EQ((std::vector<uint32_t>{a}), Ids());
+    EXPECT_EQ((std::vector<uint32_t> {a}), Ids());
 }
 
 TEST_F(ListServiceTest, StopWithAFetchBlockedBeyondItsWait)
@@ -145,14 +145,14 @@ TEST_F(ListServiceTest, SortByTheSameColumnTwiceReverses)
     const uint32_t mid = Add(QStringLiteral("c.bin"), STATUS_NOT_STARTED, 0, 300);
     Show(LISTMODE_STATUS, STATUSVIEW_ALL);
     service->SortBy(LIST_COLUMN_SIZE);
-    EXPECT_EQ((std::vector<uint32_t>{small, mid, big}), Ids());
+    EXPECT_EQ((std::vector<uint32_t> {small, mid, big}), Ids());
     EXPECT_TRUE(service->IsAscending());
     service->SortBy(LIST_COLUMN_SIZE);
-    EXPECT_EQ((std::vector<uint32_t>{big, mid, small}), Ids());
+    EXPECT_EQ((std::vector<uint32_t> {big, mid, small}), Ids());
     EXPECT_FALSE(service->IsAscending());
     // Text keys compare without regard to case: "A" before "b".
     service->SortBy(LIST_COLUMN_FILE_NAME);
-    EXPECT_EQ((std::vector<uint32_t>{big, small, mid}), Ids());
+    EXPECT_EQ((std::vector<uint32_t> {big, small, mid}), Ids());
 }
 
 TEST_F(ListServiceTest, SortingAnEmptyListChangesNothing)
@@ -173,11 +173,11 @@ TEST_F(ListServiceTest, StoreNoticesKeepTheRowsCurrent)
     // An insert appends at the end, unsorted.
     const uint32_t b = Add(QStringLiteral("0.bin"), STATUS_NOT_STARTED);
     Deliver();
-    EXPECT_EQ((std::vector<uint32_t>{a, b}), Ids());
+    EXPECT_EQ((std::vector<uint32_t> {a, b}), Ids());
     // Queued: leaves the not-started view.
     store.QueueItem(a);
     Deliver();
-    EXPECT_EQ((std::vector<uint32_t>{b}), Ids());
+    EXPECT_EQ((std::vector<uint32_t> {b}), Ids());
     // Progress is not posted; the next refresh reads it.
     store.QueueItem(b);
     Deliver();
@@ -185,7 +185,7 @@ TEST_F(ListServiceTest, StoreNoticesKeepTheRowsCurrent)
     store.SetConnecting(b);
     store.SetDownloading(b);
     Deliver();
-    EXPECT_EQ((std::vector<uint32_t>{a}), Ids());
+    EXPECT_EQ((std::vector<uint32_t> {a}), Ids());
     Show(LISTMODE_STATUS, STATUSVIEW_ALL);
     JOB_PROGRESS progress;
     progress.nReceived = 512;
@@ -209,14 +209,14 @@ class RowCalls : public IListRowObserver
 {
 public:
     void BeginReset() override { calls.push_back("reset"); }
-    void EndReset() override {}
+    void EndReset() override { }
     void BeginInsert(int nRow) override { calls.push_back("insert " + std::to_string(nRow)); }
-    void EndInsert() override {}
+    void EndInsert() override { }
     void BeginRemove(int nFirst, int nLast) override
     {
         calls.push_back("remove " + std::to_string(nFirst) + "-" + std::to_string(nLast));
     }
-    void EndRemove() override {}
+    void EndRemove() override { }
     void RowsChanged(int nFirst, int nLast) override
     {
         calls.push_back("rows " + std::to_string(nFirst) + "-" + std::to_string(nLast));
@@ -250,7 +250,7 @@ TEST_F(ListServiceTest, GatheredDeletionsLeaveTogetherAndEveryRowIsFoundByItsId)
         store.DeleteItem(ids[static_cast<size_t>(i)]);
     uint32_t count = 0;
     EXPECT_EQ(1, service->HandleListNotices(sink.TakeNotices(), count));
-    EXPECT_EQ((std::vector<std::string>{"remove 40-40", "remove 10-12"}), rows.calls);
+    EXPECT_EQ((std::vector<std::string> {"remove 40-40", "remove 10-12"}), rows.calls);
     std::vector<uint32_t> kept;
     for (int i = 0; i < 60; ++i)
         if (i < 10 || (i > 12 && i != 40))
@@ -298,8 +298,9 @@ TEST_F(ListServiceTest, ProgressRedrawsOnlyTheCellsWhoseValueChanged)
     progress.nSpeed = 2048;
     store.UpdateProgress(id, progress);
     EXPECT_EQ(1, service->RefreshChangedRows());
-    const uint32_t moved = (1u << LIST_COLUMN_PROGRESS) | (1u << LIST_COLUMN_RECEIVED) | (1u << LIST_COLUMN_SPEED);
-    EXPECT_EQ((std::vector<std::string>{"cells 0 " + std::to_string(moved)}), rows.calls);
+    const uint32_t moved =
+        (1u << LIST_COLUMN_PROGRESS) | (1u << LIST_COLUMN_RECEIVED) | (1u << LIST_COLUMN_SPEED);
+    EXPECT_EQ((std::vector<std::string> {"cells 0 " + std::to_string(moved)}), rows.calls);
     // The same values again: a notice, but nothing to draw.
     rows.calls.clear();
     store.UpdateProgress(id, progress);
@@ -324,7 +325,7 @@ TEST_F(ListServiceTest, ACompletedDownloadEntersTheFinishedViews)
     progress.nReceived = 1000;
     store.CompleteItem(a, &progress, QString());
     Deliver();
-    EXPECT_EQ((std::vector<uint32_t>{a}), Ids());
+    EXPECT_EQ((std::vector<uint32_t> {a}), Ids());
 }
 
 TEST_F(ListServiceTest, OnlyStoreNoticeKindsOneToFourArePosted)
@@ -404,7 +405,7 @@ TEST_F(ListServiceTest, ListedRowsAreTheRowsOfTheirRecords)
     std::vector<uint32_t> ids;
     std::vector<LIST_ROW> rows;
     ASSERT_TRUE(listing.ListRows(LISTMODE_STATUS, STATUSVIEW_ALL, ids, rows, nullptr));
-    ASSERT_EQ((std::vector<uint32_t>{here, gone, unfinished, nameless}), ids);
+    ASSERT_EQ((std::vector<uint32_t> {here, gone, unfinished, nameless}), ids);
     ASSERT_EQ(ids.size(), rows.size());
     for (size_t i = 0; i < ids.size(); ++i) {
         DOWNLOAD_ITEM item;
@@ -416,13 +417,14 @@ TEST_F(ListServiceTest, ListedRowsAreTheRowsOfTheirRecords)
         EXPECT_EQ(want.CompleteDate, rows[i].CompleteDate);
         EXPECT_EQ(want.bFileExists, rows[i].bFileExists) << i;
         for (int column = 0; column < kListColumnCount; ++column)
-            EXPECT_EQ(FormatListCell(want, column), FormatListCell(rows[i], column)) << i << " column " << column;
+            EXPECT_EQ(FormatListCell(want, column), FormatListCell(rows[i], column))
+                << i << " column " << column;
     }
     EXPECT_TRUE(rows[0].bFileExists);
     EXPECT_FALSE(rows[1].bFileExists);
     EXPECT_FALSE(rows[2].bFileExists); // a file, but not a finished download's
 
-    CDownloadStore::AbortFlag abort{1};
+    CDownloadStore::AbortFlag abort {1};
     EXPECT_FALSE(listing.ListRows(LISTMODE_STATUS, STATUSVIEW_ALL, ids, rows, &abort));
     EXPECT_TRUE(ids.empty());
     EXPECT_TRUE(rows.empty());
@@ -474,7 +476,7 @@ TEST_F(ListServiceTest, TheTaskOfARowComesFromItsStoredRecord)
 TEST(ProgressPercent, Rule)
 {
     EXPECT_EQ(0, ProgressPercent(0, 0));
-    EXPECT_EQ(100, ProgressPercent(1, 0));   // size 0 counts as 1
+    EXPECT_EQ(100, ProgressPercent(1, 0)); // size 0 counts as 1
     EXPECT_EQ(42, ProgressPercent(429, 1000));
     EXPECT_EQ(99, ProgressPercent(999, 1000));
     EXPECT_EQ(100, ProgressPercent(5000, 1000)); // capped

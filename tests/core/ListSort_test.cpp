@@ -15,10 +15,11 @@ namespace {
 // store's key of each id, texts case-folded and compared by operator<, and
 // std::sort over the row numbers.
 template <typename Key>
-std::vector<uint32_t> OrderByKeys(const std::vector<uint32_t> &ids, const std::vector<Key> &keys, bool ascending)
+std::vector<uint32_t> OrderByKeys(const std::vector<uint32_t> &ids, const std::vector<Key> &keys,
+                                  bool ascending)
 {
     std::vector<size_t> order(keys.size());
-    std::iota(order.begin(), order.end(), size_t{0});
+    std::iota(order.begin(), order.end(), size_t {0});
     if (ascending)
         std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return keys[a] < keys[b]; });
     else
@@ -52,7 +53,9 @@ std::vector<uint32_t> StoreKeyOrder(CDownloadStore &store, const std::vector<uin
 // Seconds since 1970 UTC of a UTC calendar time.
 int64_t Utc(int year, int month, int day, int hour, int minute, int second)
 {
-    struct tm t {};
+    struct tm t
+    {
+    };
     t.tm_year = year - 1900;
     t.tm_mon = month - 1;
     t.tm_mday = day;
@@ -137,8 +140,7 @@ std::vector<int64_t> WithOtherYears()
     return dates;
 }
 
-class ListSortTest : public ListStoreFixture,
-                     public ::testing::WithParamInterface<const char *>
+class ListSortTest : public ListStoreFixture, public ::testing::WithParamInterface<const char *>
 {
 protected:
     // Adds `count` downloads cycling through the set's names and dates and
@@ -214,17 +216,19 @@ TEST_P(ListSortTest, RowKeysOrderAsTheStoreKeysDid)
 }
 
 INSTANTIATE_TEST_SUITE_P(Zones, ListSortTest,
-                         ::testing::Values("UTC", "Europe/Berlin", "America/St_Johns", "Australia/Lord_Howe"));
+                         ::testing::Values("UTC", "Europe/Berlin", "America/St_Johns",
+                                           "Australia/Lord_Howe"));
 
 // Many texts made of a few pieces: long shared starts, one text the start of
 // another, case, folding beyond ASCII, surrogate pairs and NUL units, each
 // ordered as the case-folded texts compared by operator< order them.
 TEST(ListSort, ComposedTextsOrderAsTheirFoldedTexts)
 {
-    const QString pieces[] = {QStringLiteral("a"),      QStringLiteral("A"),          QStringLiteral("b"),
-                              QStringLiteral("\u00e4"), QStringLiteral("\u00c4"),     QStringLiteral("\u00df"),
-                              QString(QChar(0)),        QStringLiteral("\U0001F600"), QStringLiteral("/downloads/"),
-                              QStringLiteral("\uffff")};
+    const QString pieces[] =
+        {QStringLiteral("a"),      QStringLiteral("A"),          QStringLiteral("b"),
+         QStringLiteral("\u00e4"), QStringLiteral("\u00c4"),     QStringLiteral("\u00df"),
+         QString(QChar(0)),        QStringLiteral("\U0001F600"), QStringLiteral("/downloads/"),
+         QStringLiteral("\uffff")};
     uint32_t seed = 12345;
     std::vector<uint32_t> ids;
     std::vector<LIST_ROW> rows;
@@ -268,7 +272,7 @@ TEST(ListSort, RefusedSortsLeaveTheRowsAsTheyWere)
     EXPECT_FALSE(SortListRows(ids, fewer, LIST_COLUMN_SIZE, true));
     EXPECT_FALSE(SortListRows(ids, rows, -1, true));
     EXPECT_FALSE(SortListRows(ids, rows, kListColumnCount, true));
-    EXPECT_EQ((std::vector<uint32_t>{3, 1, 2}), ids);
+    EXPECT_EQ((std::vector<uint32_t> {3, 1, 2}), ids);
     for (size_t i = 0; i < rows.size(); ++i)
         EXPECT_EQ(ids[i], rows[i].URLID);
     // An empty list sorts to itself.

@@ -26,7 +26,7 @@ struct FakePrompts : ILoginPromptFactory
     QObject *OpenPrompt(const LOGIN_PROMPT &asked, ANSWER answer) override
     {
         auto *prompt = new QObject;
-        open.push_back(OPEN{asked, std::move(answer), prompt});
+        open.push_back(OPEN {asked, std::move(answer), prompt});
         return prompt;
     }
     void DismissPrompt(QObject *prompt) override

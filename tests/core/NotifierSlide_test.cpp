@@ -15,7 +15,7 @@ public:
         int interval;
         long long due;
     };
-    void StartTimer(int n, int ms) override { timers[n] = TIMER{ms, now + ms}; }
+    void StartTimer(int n, int ms) override { timers[n] = TIMER {ms, now + ms}; }
     void StopTimer(int n) override { timers.erase(n); }
     void PlaceWindow(const QPoint &p, const QSize &s) override
     {
@@ -53,8 +53,8 @@ public:
     QSize size;
     bool visible = false;
     int redraws = 0;
-    QRect work{0, 0, 1920, 1040};
-    QSize screen{1920, 1080};
+    QRect work {0, 0, 1920, 1040};
+    QSize screen {1920, 1080};
 };
 
 NOTICE_TEXTS Notice(const char *name)

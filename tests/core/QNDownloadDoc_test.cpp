@@ -46,7 +46,7 @@ public:
         closed += message == UM_CLOSE_PROGRESS_DIALOG;
         return true;
     }
-    CWindowId id{this};
+    CWindowId id {this};
     int shown = 0;
     int closed = 0;
 };
@@ -196,7 +196,7 @@ TEST_F(QNDownloadDocTest, TheWindowClosesWhileTheListWorkerShredsFiles)
     doc.SetDeleteProgressWindow(window->id.Get());
     auto ops = std::make_unique<CListOperations>(doc.Store(), &doc.Service(), doc.Settings());
     ops->SetDeleteProgressSink(&doc);
-    ASSERT_TRUE(ops->QueueListOp(LIST_OP_REQUEST{LISTOP_DELETE, -1, 0, ids}));
+    ASSERT_TRUE(ops->QueueListOp(LIST_OP_REQUEST {LISTOP_DELETE, -1, 0, ids}));
 
     // The window closes once the first shredding has shown itself, the worker
     // still at work; the list goes after it, as in the window's close.
@@ -266,7 +266,8 @@ TEST_F(QNDownloadDocTest, ExportListWritesTheAddressesInTheOrderAsked)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
-    const QString text = QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData()), bytes.size() / 2);
+    const QString text =
+        QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData()), bytes.size() / 2);
     EXPECT_EQ(QStringLiteral("http://h/two\r\n\r\nhttp://h/one\r\n"), text);
 
     // A folder where the file should be: nothing written, the reason given.
@@ -300,7 +301,8 @@ TEST_F(QNDownloadDocTest, SetConnectionsReachesTheRunningJob)
         return done();
     };
     ASSERT_TRUE(waitFor([&] {
-        return doc.Store().GetItem(id, item) && item.Status == STATUS_DOWNLOADING && item.TotalBytesReceived > 0;
+        return doc.Store().GetItem(id, item) && item.Status == STATUS_DOWNLOADING
+            && item.TotalBytesReceived > 0;
     }));
     EXPECT_EQ(1u, doc.Service().GetJobConnectionCount(id));
 

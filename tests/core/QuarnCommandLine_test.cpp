@@ -78,8 +78,9 @@ TEST(QuarnCommandLine, TraceLinesNameTheParserAndWhatItRead)
     platform::TraceSink::SetSink([&lines](const QString &line) { lines << line; });
     Parsed({"/showoptions", "/videodownload", "/TITLE-UTF8:caf%c3%a9"});
     platform::TraceSink::SetSink({});
-    EXPECT_EQ(lines, (QStringList{QStringLiteral("CQuarnCommandLine::ParseCommandLine-1\r\n"),
-                                  QString::fromUtf8("CQuarnCommandLine::ParseCommandLine-2-café\r\n")}));
+    EXPECT_EQ(lines,
+              (QStringList {QStringLiteral("CQuarnCommandLine::ParseCommandLine-1\r\n"),
+                            QString::fromUtf8("CQuarnCommandLine::ParseCommandLine-2-café\r\n")}));
 }
 
 TEST(QuarnCommandLine, ReadsOnlyPrivateCookieFilesAndDeletesThem)
@@ -89,7 +90,9 @@ TEST(QuarnCommandLine, ReadsOnlyPrivateCookieFilesAndDeletesThem)
     const QString path = CCookieFile::Write(runtime, "a=1; b=2");
     const CQuarnCommandLine line = Parsed({"/URL:http://h/f", "/cookie:" + path}, runtime);
     EXPECT_EQ(line.m_strCookie, "a=1; b=2");
-    struct stat info {};
+    struct stat info
+    {
+    };
     EXPECT_NE(stat(path.toUtf8().constData(), &info), 0) << "deleted after reading";
 
     const QString other = home.Path() + "/keep";

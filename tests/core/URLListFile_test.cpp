@@ -36,14 +36,15 @@ TEST_F(URLListFileTest, ExportWritesUtf16LinesEndedByCrLf)
 {
     QString error;
     const QString path = dir.path() + QStringLiteral("/new/folder/out.lst");
-    ASSERT_TRUE(WriteURLListFile(path, {QStringLiteral("http://a/1"), QString(), QStringLiteral("ftp://b/ü")}, error))
+    ASSERT_TRUE(
+        WriteURLListFile(path, {QStringLiteral("http://a/1"), QString(), QStringLiteral("ftp://b/ü")}, error))
         << error.toStdString();
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(Utf16(QStringLiteral("http://a/1\r\n\r\nftp://b/ü\r\n")), file.readAll());
     // Read back: the same URLs (the empty line is no URL).
     const URL_LIST_READ read = ReadURLListFile(path);
-    EXPECT_EQ((QStringList{QStringLiteral("http://a/1"), QStringLiteral("ftp://b/ü")}), read.lines);
+    EXPECT_EQ((QStringList {QStringLiteral("http://a/1"), QStringLiteral("ftp://b/ü")}), read.lines);
     EXPECT_EQ(QStringLiteral("http://a/1;ftp://b/ü;"), JoinForMultiURL(read.lines));
 }
 
@@ -53,21 +54,47 @@ TEST_F(URLListFileTest, ExportFailureIsReportedAndLeavesTheTargetAlone)
     Write("x");
     QFile::rename(dir.path() + QStringLiteral("/in.lst"), blocker);
     QString error;
-    EXPECT_FALSE(WriteURLListFile(blocker + QStringLiteral("/out.lst"), {QStringLiteral("http://a/")}, error));
+    EXPECT_FALSE(
+        WriteURLListFile(blocker + QStringLiteral("/out.lst"), {QStringLiteral("http://a/")}, error));
     EXPECT_FALSE(error.isEmpty());
 }
 
 TEST_F(URLListFileTest, ImportCases)
 {
-    const struct { const char *what; QByteArray bytes; QStringList lines; uint32_t skipped; bool odd; } kCases[] = {
-        {"crlf lines", Utf16(QStringLiteral("a\r\nb\r\n")), {QStringLiteral("a"), QStringLiteral("b")}, 0, false},
-        {"no final crlf", Utf16(QStringLiteral("a\r\nb")), {QStringLiteral("a"), QStringLiteral("b")}, 0, false},
+    const struct
+    {
+        const char *what;
+        QByteArray bytes;
+        QStringList lines;
+        uint32_t skipped;
+        bool odd;
+    } kCases[] = {
+        {"crlf lines",
+         Utf16(QStringLiteral("a\r\nb\r\n")),
+         {QStringLiteral("a"), QStringLiteral("b")},
+         0,
+         false},
+        {"no final crlf",
+         Utf16(QStringLiteral("a\r\nb")),
+         {QStringLiteral("a"), QStringLiteral("b")},
+         0,
+         false},
         {"lf only is one line", Utf16(QStringLiteral("a\nb\n")), {QStringLiteral("a\nb\n")}, 0, false},
-        {"odd byte length", Utf16(QStringLiteral("a\r\nb")) + "x", {QStringLiteral("a"), QStringLiteral("b")}, 0, true},
-        {"zero inside a line", Utf16(QStringLiteral("a\r\n")) + QByteArray("x\0y\0\0\0\r\0\n\0", 10),
-         {QStringLiteral("a")}, 1, false},
-        {"lone surrogate", Utf16(QStringLiteral("a\r\n")) + QByteArray("\x00\xD8\r\0\n\0", 6), {QStringLiteral("a")},
-         1, false},
+        {"odd byte length",
+         Utf16(QStringLiteral("a\r\nb")) + "x",
+         {QStringLiteral("a"), QStringLiteral("b")},
+         0,
+         true},
+        {"zero inside a line",
+         Utf16(QStringLiteral("a\r\n")) + QByteArray("x\0y\0\0\0\r\0\n\0", 10),
+         {QStringLiteral("a")},
+         1,
+         false},
+        {"lone surrogate",
+         Utf16(QStringLiteral("a\r\n")) + QByteArray("\x00\xD8\r\0\n\0", 6),
+         {QStringLiteral("a")},
+         1,
+         false},
         {"empty file", QByteArray(), {}, 0, false},
     };
     for (const auto &c : kCases) {
@@ -82,9 +109,10 @@ TEST_F(URLListFileTest, ImportCases)
 TEST_F(URLListFileTest, HostileFilesAreBounded)
 {
     // A line far beyond the bound, then a good one; then more lines than taken.
-    QByteArray bytes = Utf16(QString(kMaxURLListLine * 3, QLatin1Char('x')) + QStringLiteral("\r\nhttp://ok/\r\n"));
+    QByteArray bytes =
+        Utf16(QString(kMaxURLListLine * 3, QLatin1Char('x')) + QStringLiteral("\r\nhttp://ok/\r\n"));
     const URL_LIST_READ read = ReadURLListFile(Write(bytes));
-    EXPECT_EQ(QStringList{QStringLiteral("http://ok/")}, read.lines);
+    EXPECT_EQ(QStringList {QStringLiteral("http://ok/")}, read.lines);
     EXPECT_EQ(1u, read.nSkipped);
 
     // Reading stops at the most lines; the rest is reported, not read.

@@ -7,7 +7,7 @@
 namespace {
 
 const QList<SCREEN_AREA> kTwoScreens = {
-    {QRect(0, 0, 1920, 1080), QRect(0, 32, 1920, 1048)},     // primary, panel on top
+    {QRect(0, 0, 1920, 1080), QRect(0, 32, 1920, 1048)},      // primary, panel on top
     {QRect(1920, 0, 1280, 1024), QRect(1920, 0, 1280, 1024)}, // right of it
 };
 
@@ -35,7 +35,7 @@ TEST(WindowPlacement, RecordIs44LittleEndianBytesAndOnlyAWholeOneReads)
     WINDOW_PLACEMENT inverted = p;
     inverted.right = inverted.left - 5;
     EXPECT_FALSE(CWindowPlacement::Decode(CWindowPlacement::Encode(inverted), untouched)) << "inside out";
-    EXPECT_EQ(untouched, WINDOW_PLACEMENT{}) << "a refused record changes nothing";
+    EXPECT_EQ(untouched, WINDOW_PLACEMENT {}) << "a refused record changes nothing";
 }
 
 TEST(WindowPlacement, WorkspaceCoordinatesAndClampingToScreensThatExist)
@@ -46,7 +46,8 @@ TEST(WindowPlacement, WorkspaceCoordinatesAndClampingToScreensThatExist)
     EXPECT_EQ(CWindowPlacement::WorkspaceToScreen(workspace, kTwoScreens[0]), onPrimary);
 
     EXPECT_EQ(CWindowPlacement::NearestScreen(QRect(2000, 100, 300, 300), kTwoScreens), 1);
-    EXPECT_EQ(CWindowPlacement::NearestScreen(QRect(9000, 9000, 10, 10), kTwoScreens), 0) << "on none: primary";
+    EXPECT_EQ(CWindowPlacement::NearestScreen(QRect(9000, 9000, 10, 10), kTwoScreens), 0)
+        << "on none: primary";
 
     struct CASE
     {
@@ -54,11 +55,11 @@ TEST(WindowPlacement, WorkspaceCoordinatesAndClampingToScreensThatExist)
         QRect out;
     };
     const CASE cases[] = {
-        {QRect(100, 100, 800, 600), QRect(100, 100, 800, 600)},     // inside: unchanged
-        {QRect(9000, 9000, 800, 600), QRect(1120, 480, 800, 600)},   // on a screen that is gone
-        {QRect(-500, -400, 800, 600), QRect(0, 32, 800, 600)},       // off the top left
-        {QRect(0, 0, 5000, 3000), QRect(0, 32, 1920, 1048)},         // larger than the screen
-        {QRect(3000, 900, 400, 400), QRect(2800, 624, 400, 400)},    // hanging off the second screen
+        {QRect(100, 100, 800, 600), QRect(100, 100, 800, 600)},    // inside: unchanged
+        {QRect(9000, 9000, 800, 600), QRect(1120, 480, 800, 600)}, // on a screen that is gone
+        {QRect(-500, -400, 800, 600), QRect(0, 32, 800, 600)},     // off the top left
+        {QRect(0, 0, 5000, 3000), QRect(0, 32, 1920, 1048)},       // larger than the screen
+        {QRect(3000, 900, 400, 400), QRect(2800, 624, 400, 400)},  // hanging off the second screen
     };
     for (const CASE &c : cases)
         EXPECT_EQ(CWindowPlacement::ClampToScreens(c.in, kTwoScreens), c.out) << c.in.x() << "," << c.in.y();
@@ -78,12 +79,12 @@ TEST(WindowPlacement, HowTheWindowComesUp)
 
     // Nothing stored: maximised; restored, two thirds of the primary's usable area, centred.
     auto plan = CWindowPlacement::Plan(false, {}, false, true, kTwoScreens, QSize(640, 600));
-    EXPECT_EQ(plan, (CWindowPlacement::SHOW_PLAN{SHOW::Maximized, true, true, QRect(320, 207, 1280, 698)}));
+    EXPECT_EQ(plan, (CWindowPlacement::SHOW_PLAN {SHOW::Maximized, true, true, QRect(320, 207, 1280, 698)}));
     plan = CWindowPlacement::Plan(false, {}, false, false, kTwoScreens, QSize(640, 600));
     EXPECT_FALSE(plan.bPosition) << "Wayland: size only";
 
     plan = CWindowPlacement::Plan(true, normal, false, true, kTwoScreens);
-    EXPECT_EQ(plan, (CWindowPlacement::SHOW_PLAN{SHOW::Normal, true, true, QRect(100, 132, 900, 700)}));
+    EXPECT_EQ(plan, (CWindowPlacement::SHOW_PLAN {SHOW::Normal, true, true, QRect(100, 132, 900, 700)}));
 
     plan = CWindowPlacement::Plan(true, maximised, false, true, kTwoScreens);
     EXPECT_EQ(plan.show, SHOW::Maximized) << "maximised on its own screen";
@@ -96,7 +97,8 @@ TEST(WindowPlacement, HowTheWindowComesUp)
     EXPECT_EQ(CWindowPlacement::Plan(false, {}, true, true, kTwoScreens).show, SHOW::Minimized);
 
     plan = CWindowPlacement::Plan(true, lost, false, true, kTwoScreens);
-    EXPECT_TRUE(kTwoScreens[0].available.contains(plan.geometry) || kTwoScreens[1].available.contains(plan.geometry))
+    EXPECT_TRUE(kTwoScreens[0].available.contains(plan.geometry)
+                || kTwoScreens[1].available.contains(plan.geometry))
         << "pulled onto a screen that exists";
 
     plan = CWindowPlacement::Plan(true, normal, false, false, kTwoScreens);
@@ -114,7 +116,7 @@ TEST(WindowPlacement, FirstStartRectIsTwoThirdsCentredWithinTheMinimumAndTheScre
     const QSize minimum(640, 600);
     const CASE cases[] = {
         {QRect(0, 0, 1920, 1080), QRect(320, 180, 1280, 720)},
-        {QRect(0, 32, 1920, 1048), QRect(320, 207, 1280, 698)}, // below a top panel
+        {QRect(0, 32, 1920, 1048), QRect(320, 207, 1280, 698)},       // below a top panel
         {QRect(1920, 0, 1024, 768), QRect(1920 + 171, 84, 682, 600)}, // the minimum height wins
         {QRect(0, 0, 600, 500), QRect(0, 0, 600, 500)},               // a screen smaller than the minimum
     };
@@ -124,7 +126,8 @@ TEST(WindowPlacement, FirstStartRectIsTwoThirdsCentredWithinTheMinimumAndTheScre
 
 TEST(WindowPlacement, FromWindowKeepsWorkspaceCoordinates)
 {
-    const WINDOW_PLACEMENT p = CWindowPlacement::FromWindow(QRect(300, 332, 800, 600), false, false, kTwoScreens);
+    const WINDOW_PLACEMENT p =
+        CWindowPlacement::FromWindow(QRect(300, 332, 800, 600), false, false, kTwoScreens);
     EXPECT_EQ(p.showCmd, CWindowPlacement::SW_SHOWNORMAL);
     EXPECT_EQ(p.Normal(), QRect(300, 300, 800, 600));
     EXPECT_EQ(CWindowPlacement::FromWindow(QRect(2000, 10, 800, 600), true, false, kTwoScreens).Normal(),

@@ -11,7 +11,7 @@
 
 namespace {
 
-std::atomic<int> g_alive{0};
+std::atomic<int> g_alive {0};
 
 struct Payload
 {
@@ -34,7 +34,7 @@ public:
         ++received;
         return true;
     }
-    CWindowId id{this};
+    CWindowId id {this};
     uint32_t lastMessage = 0;
     int lastValue = 0;
     int received = 0;

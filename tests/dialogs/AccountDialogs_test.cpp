@@ -1,5 +1,6 @@
 // The site-account editor and chooser, the re-download prompt and the
 // video-quality notice.
+#include "DialogTestSupport.h"
 #include "dialogs/accounts/AccountDialog.h"
 #include "dialogs/accounts/ChooseAccountDialog.h"
 #include "dialogs/adding/ReDownloadDialog.h"
@@ -9,7 +10,6 @@
 #include "support/TempHome.h"
 #include "support/gui/Screenshots.h"
 #include "util/LanguageText.h"
-#include "DialogTestSupport.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -23,7 +23,11 @@ namespace {
 
 TEST(AccountDialog, SitesAreStoredLowerCaseWithASlashAndOnlyForDownloadSchemes)
 {
-    struct Case { QString typed; QString stored; };
+    struct Case
+    {
+        QString typed;
+        QString stored;
+    };
     const Case cases[] = {
         {QStringLiteral("HTTP://Example.COM"), QStringLiteral("http://example.com/")},
         {QStringLiteral("ftp://files.test/"), QStringLiteral("ftp://files.test/")},
@@ -51,8 +55,8 @@ struct ChooserTest : ::testing::Test
 {
     ChooserTest()
     {
-        accounts.Add(ACCOUNT{QStringLiteral("http://a.test/"), QStringLiteral("ann"), QStringLiteral("pa")});
-        accounts.Add(ACCOUNT{QStringLiteral("ftp://b.test/"), QStringLiteral("bob"), QStringLiteral("pb")});
+        accounts.Add(ACCOUNT {QStringLiteral("http://a.test/"), QStringLiteral("ann"), QStringLiteral("pa")});
+        accounts.Add(ACCOUNT {QStringLiteral("ftp://b.test/"), QStringLiteral("bob"), QStringLiteral("pb")});
     }
     CAccountStore accounts;
     int saves = 0;
@@ -192,7 +196,14 @@ TEST_F(ChooserTest, AProposalOpensTheEditorOnceTheChooserIsUp)
 TEST(ReDownloadDialog, TheAnswerBecomesTheDefaultOnlyWithTheCheck)
 {
     TempHome home;
-    struct Case { bool doNotAsk; bool deleteFile; uint32_t reDownload; uint32_t deleteOrg; int result; };
+    struct Case
+    {
+        bool doNotAsk;
+        bool deleteFile;
+        uint32_t reDownload;
+        uint32_t deleteOrg;
+        int result;
+    };
     const Case cases[] = {
         {true, true, 0, 1, QDialog::Accepted},
         {true, false, 0, 0, QDialog::Rejected},

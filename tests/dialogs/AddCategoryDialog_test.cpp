@@ -1,10 +1,10 @@
-#include "support/gui/ModalAnswerer.h"
 #include "DialogTestSupport.h"
+#include "support/gui/ModalAnswerer.h"
 #include "support/gui/PaneTestSupport.h"
 
+#include "dialogs/categories/AddCategoryDialog.h"
 #include "dialogs/common/LanguagePictures.h"
 #include "dialogs/common/QNComboBox.h"
-#include "dialogs/categories/AddCategoryDialog.h"
 #include "store/DownloadStore.h"
 #include "support/gui/Screenshots.h"
 #include "util/LanguageText.h"
@@ -65,7 +65,8 @@ TEST(AddCategoryFollowName, FolderFollowsEachKeystroke)
     };
     for (const Step &s : steps) {
         bool follow = s.follow;
-        EXPECT_EQ(CAddCategoryDialog::FollowName(QString::fromUtf8(s.folder), QString::fromUtf8(s.name), follow),
+        EXPECT_EQ(CAddCategoryDialog::FollowName(QString::fromUtf8(s.folder), QString::fromUtf8(s.name),
+                                                 follow),
                   QString::fromUtf8(s.after))
             << s.folder << " + " << s.name;
         EXPECT_EQ(follow, s.followAfter) << s.folder << " + " << s.name;
@@ -100,7 +101,7 @@ TEST_F(AddCategoryDialogTest, NewCategoryBelowAParentCreatesItsFolder)
     answers.Answer(QMessageBox::Yes);
     dialog.accept();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(answers.texts, QStringList{CLanguageText::Load(208)});
+    EXPECT_EQ(answers.texts, QStringList {CLanguageText::Load(208)});
     EXPECT_TRUE(QFileInfo(downloads + QStringLiteral("/Music/Live Sets")).isDir());
     EXPECT_EQ(dialog.Name(), QStringLiteral("Live Sets"));
     EXPECT_EQ(dialog.Folder(), downloads + QStringLiteral("/Music/Live Sets"));
@@ -142,8 +143,8 @@ TEST_F(AddCategoryDialogTest, EditingKeepsItsOwnNameAndAFolderUntilTheUserTypes)
 TEST_F(AddCategoryDialogTest, RenameMovesTheFolderToASibling)
 {
     uint32_t id = 0;
-    ASSERT_TRUE(doc->Store().AddCategory(1, id, QStringLiteral("Books"), downloads + QStringLiteral("/Books"), 0,
-                                         QStringLiteral("epub")));
+    ASSERT_TRUE(doc->Store().AddCategory(1, id, QStringLiteral("Books"), downloads + QStringLiteral("/Books"),
+                                         0, QStringLiteral("epub")));
     CAddCategoryDialog dialog(doc->Store(), downloads);
     dialog.SetEditing(id, QStringLiteral("Books"));
     dialog.SetFolder(downloads + QStringLiteral("/Books"));
@@ -170,7 +171,8 @@ TEST_F(AddCategoryDialogTest, RefusalsKeepTheDialogOpen)
         {"same name, other case", music.Name.toUpper(), downloads, QString(), CLanguageText::Load(450)},
         {"blanks only", QStringLiteral("   "), downloads, QString(), CLanguageText::Load(206)},
         {"no folder", QStringLiteral("Books"), QStringLiteral("  "), QString(), CLanguageText::Load(207)},
-        {"file type of another category", QStringLiteral("Books"), downloads, QStringLiteral("epub ") + music.FileExt.first(),
+        {"file type of another category", QStringLiteral("Books"), downloads,
+         QStringLiteral("epub ") + music.FileExt.first(),
          CLanguageText::Load(451) + music.FileExt.first() + CLanguageText::Load(452) + music.Name
              + CLanguageText::Load(453)},
         // Files are sorted by type whatever its case: "MP3" would claim the same files.
@@ -187,7 +189,7 @@ TEST_F(AddCategoryDialogTest, RefusalsKeepTheDialogOpen)
         ModalAnswerer answers;
         dialog.accept();
         EXPECT_TRUE(dialog.isVisible()) << c.what;
-        EXPECT_EQ(answers.texts, QStringList{c.message}) << c.what;
+        EXPECT_EQ(answers.texts, QStringList {c.message}) << c.what;
         // What the user typed is left as it was.
         EXPECT_EQ(dialog.NameEdit()->text(), c.name) << c.what;
     }
@@ -211,7 +213,10 @@ TEST_F(AddCategoryDialogTest, MissingFolderIsCreatedOnlyOnYes)
     } const cases[] = {
         {"no", missing, QMessageBox::No, false, {CLanguageText::Load(208)}},
         {"cancel", missing, QMessageBox::Cancel, false, {CLanguageText::Load(208)}},
-        {"yes, cannot be made", impossible, QMessageBox::Yes, false,
+        {"yes, cannot be made",
+         impossible,
+         QMessageBox::Yes,
+         false,
          {CLanguageText::Load(208), CLanguageText::Load(209)}},
         {"yes", missing, QMessageBox::Yes, true, {CLanguageText::Load(208)}},
     };

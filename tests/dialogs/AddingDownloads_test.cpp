@@ -1,12 +1,13 @@
 // Adding downloads end to end inside the program's own parts: the download
 // side's adding (dialog, paste, drop, list file) and the login prompt over a
 // real document, with files from loopback nginx checked by SHA-256.
+#include "DialogTestSupport.h"
 #include "app/DownloadAdding.h"
-#include "core/LoginPromptBridge.h"
-#include "dialogs/accounts/AuthPromptFactory.h"
 #include "app/caption/QNCaptionBar.h"
+#include "core/LoginPromptBridge.h"
 #include "core/QNDownloadDoc.h"
 #include "core/URLListFile.h"
+#include "dialogs/accounts/AuthPromptFactory.h"
 #include "dialogs/accounts/AuthRequiredDialog.h"
 #include "dialogs/adding/NewDownloadDialog.h"
 #include "dialogs/adding/TabNewSettings.h"
@@ -18,7 +19,6 @@
 #include "support/TestFiles.h"
 #include "support/gui/Screenshots.h"
 #include "util/LanguageText.h"
-#include "DialogTestSupport.h"
 
 #include <QClipboard>
 #include <QComboBox>
@@ -85,27 +85,26 @@ struct AddingTest : ::testing::Test
 
     QString Downloads() const { return home.Path() + QStringLiteral("/dl"); }
 
-    bool Serve(const QString &path, const QByteArray &data)
-    {
-        return nginx.WriteFile(path.mid(1), data);
-    }
+    bool Serve(const QString &path, const QByteArray &data) { return nginx.WriteFile(path.mid(1), data); }
 
     // The stored download of the URL, completed with its file equal to data.
     bool Completed(const QString &url, const QByteArray &data, QString *file = nullptr)
     {
-        return PumpUntil([&] {
-            for (uint32_t id = 1; id < 100; ++id) {
-                DOWNLOAD_ITEM item;
-                if (!doc->Store().GetItem(id, item) || item.URLorg != url)
-                    continue;
-                if (item.Status != STATUS_COMPLETED)
-                    return false;
-                if (file)
-                    *file = item.FileName;
-                return FileSha256(item.FileName) == Sha256(data);
-            }
-            return false;
-        }, 60000);
+        return PumpUntil(
+            [&] {
+                for (uint32_t id = 1; id < 100; ++id) {
+                    DOWNLOAD_ITEM item;
+                    if (!doc->Store().GetItem(id, item) || item.URLorg != url)
+                        continue;
+                    if (item.Status != STATUS_COMPLETED)
+                        return false;
+                    if (file)
+                        *file = item.FileName;
+                    return FileSha256(item.FileName) == Sha256(data);
+                }
+                return false;
+            },
+            60000);
     }
 
     DOWNLOAD_ITEM ItemOf(const QString &url)
@@ -122,7 +121,7 @@ struct AddingTest : ::testing::Test
     NginxServer nginx;
     CAccountStore accounts;
     CAuthPromptFactory prompts;
-    CLoginPromptBridge prompt{prompts};
+    CLoginPromptBridge prompt {prompts};
     std::unique_ptr<CQNDownloadDoc> doc;
     QWidget frame;
     CDownloadAdding *adding = nullptr;
@@ -205,7 +204,8 @@ TEST_F(AddingTest, PastedDroppedAndListedAddressesBecomeDownloads)
     for (int i = 0; i < 6; ++i)
         EXPECT_TRUE(Completed(url(i), files[size_t(i)].second)) << i;
     EXPECT_EQ(doc->Store().GetCount(), 6u);
-    EXPECT_TRUE(chooserSaw.contains(url(0)) && chooserSaw.contains(url(1))) << "the paste went through the choice";
+    EXPECT_TRUE(chooserSaw.contains(url(0)) && chooserSaw.contains(url(1)))
+        << "the paste went through the choice";
 }
 
 // Commands 20000 + i of the caption's "Video Detected" menu: entry i is added
@@ -215,13 +215,17 @@ TEST_F(AddingTest, ADetectedVideoIsAddedUnderItsTitle)
     const QByteArray clip = RandomBytes(120000);
     ASSERT_TRUE(Serve(QStringLiteral("/v/stream1"), clip));
     ASSERT_TRUE(nginx.Start()) << nginx.Error().toStdString();
-    std::vector<VIDEO_PARSE_RESULT> videos = {{nginx.Url(QStringLiteral("/v/other")), QStringLiteral("Other.mp4")},
-                                              {nginx.Url(QStringLiteral("/v/stream1")), QStringLiteral("My clip.mp4")}};
+    std::vector<VIDEO_PARSE_RESULT> videos = {{nginx.Url(QStringLiteral("/v/other")),
+                                               QStringLiteral("Other.mp4")},
+                                              {nginx.Url(QStringLiteral("/v/stream1")),
+                                               QStringLiteral("My clip.mp4")}};
     CQNCaptionBar *caption = CQNCaptionBar::GetInstance();
-    caption->SetVideoSource([&videos](std::vector<VIDEO_PARSE_RESULT> &out) {
-        out = videos;
-        return int(out.size());
-    }, [] {});
+    caption->SetVideoSource(
+        [&videos](std::vector<VIDEO_PARSE_RESULT> &out) {
+            out = videos;
+            return int(out.size());
+        },
+        [] {});
     caption->UpdateDetectedVideos();
     EXPECT_FALSE(adding->AddDetectedVideo(2));
     EXPECT_FALSE(adding->AddDetectedVideo(-1));
@@ -238,10 +242,11 @@ struct LoginTest : AddingTest
 {
     LoginTest()
     {
-        const QString passwords = nginx.WritePasswordFile(QStringLiteral("users"), QStringLiteral("ann"),
-                                                          QStringLiteral("s3cret"));
-        nginx.SetServerText(QStringLiteral("location /private/ { auth_basic \"Quarn test\"; auth_basic_user_file %1; }")
-                                .arg(passwords));
+        const QString passwords =
+            nginx.WritePasswordFile(QStringLiteral("users"), QStringLiteral("ann"), QStringLiteral("s3cret"));
+        nginx.SetServerText(
+            QStringLiteral("location /private/ { auth_basic \"Quarn test\"; auth_basic_user_file %1; }")
+                .arg(passwords));
         data = RandomBytes(300000);
         EXPECT_TRUE(Serve(QStringLiteral("/private/p.bin"), data));
         EXPECT_TRUE(nginx.Start()) << nginx.Error().toStdString();
@@ -285,7 +290,8 @@ TEST_F(LoginTest, AStopWhileThePromptIsOpenClosesIt)
     doc->StopDownloads({id});
     EXPECT_TRUE(PumpUntil([&] { return opened.isNull() || !opened->isVisible(); }));
     EXPECT_EQ(prompt.OpenPromptCount(), 0);
-    EXPECT_TRUE(PumpUntil([&] { return ItemOf(url).Status == STATUS_STOPPED || ItemOf(url).Status == STATUS_FAILED; }));
+    EXPECT_TRUE(PumpUntil(
+        [&] { return ItemOf(url).Status == STATUS_STOPPED || ItemOf(url).Status == STATUS_FAILED; }));
 }
 
 TEST(LoginPromptBridge, AWorkerThreadGetsTheAnswerAndCloseEndsEveryWait)
@@ -298,11 +304,12 @@ TEST(LoginPromptBridge, AWorkerThreadGetsTheAnswerAndCloseEndsEveryWait)
         prompt->PasswordEdit()->setText(QStringLiteral("p"));
         prompt->accept();
     });
-    std::atomic<bool> cancel{false};
+    std::atomic<bool> cancel {false};
     QString user, password;
-    std::atomic<int> answer{-1};
+    std::atomic<int> answer {-1};
     std::thread worker([&] {
-        answer = bridge.AskLogin(QStringLiteral("http://h/"), QStringLiteral("http://h/x"), user, password, &cancel);
+        answer = bridge.AskLogin(QStringLiteral("http://h/"), QStringLiteral("http://h/x"), user, password,
+                                 &cancel);
     });
     EXPECT_TRUE(PumpUntil([&] { return answer.load() >= 0; }));
     worker.join();

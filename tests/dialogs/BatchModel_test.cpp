@@ -41,16 +41,20 @@ TEST(BatchLetters, ConvertBothWays)
         int32_t value;
         bool ok;
     } const cases[] = {
-        {"a", 0, true},   {"aa", 0, true},  {"aaa", 0, true},  {"b", 1, true},    {"ba", 26, true},
-        {"zz", 675, true}, {"baa", 676, true}, {"", 0, true},   {" c ", 2, true},   {"aB", 0, false},
-        {"Bc", 2, false}, {"1b", 1, false},
+        {"a", 0, true},   {"aa", 0, true},   {"aaa", 0, true},   {"b", 1, true},
+        {"ba", 26, true}, {"zz", 675, true}, {"baa", 676, true}, {"", 0, true},
+        {" c ", 2, true}, {"aB", 0, false},  {"Bc", 2, false},   {"1b", 1, false},
     };
     for (const Case &c : cases) {
         int32_t value = -1;
         EXPECT_EQ(LettersToNumber(QString::fromUtf8(c.text), value), c.ok) << c.text;
         EXPECT_EQ(value, c.value) << c.text;
     }
-    const std::pair<int32_t, const char *> back[] = {{0, "a"}, {25, "z"}, {26, "ba"}, {675, "zz"}, {676, "baa"}};
+    const std::pair<int32_t, const char *> back[] = {{0, "a"},
+                                                     {25, "z"},
+                                                     {26, "ba"},
+                                                     {675, "zz"},
+                                                     {676, "baa"}};
     for (const auto &[value, text] : back) {
         QString out;
         NumberToLetters(value, out);
@@ -107,11 +111,14 @@ TEST(BatchUrls, ExpandTheRange)
         CBatchModel::RANGE range;
         QStringList urls;
     } const cases[] = {
-        {"http://h/img##.jpg", Range(N, "1", "3"),
+        {"http://h/img##.jpg",
+         Range(N, "1", "3"),
          {"http://h/img01.jpg", "http://h/img02.jpg", "http://h/img03.jpg"}},
         {"http://h/f#.txt", Range(N, "9", "11"), {"http://h/f9.txt", "http://h/f10.txt", "http://h/f11.txt"}},
         {"http://h/#/##.png", Range(N, "3", "3"), {"http://h/3/03.png"}},
-        {"http://h/x###.bin", Range(L, "a", "c"), {"http://h/xaaa.bin", "http://h/xaab.bin", "http://h/xaac.bin"}},
+        {"http://h/x###.bin",
+         Range(L, "a", "c"),
+         {"http://h/xaaa.bin", "http://h/xaab.bin", "http://h/xaac.bin"}},
         {"http://h/x###.bin", Range(L, "z", "ba"), {"http://h/xaaz.bin", "http://h/xaba.bin"}},
         {"http://h/my file #.txt", Range(N, "1", "2"), {"http://h/my file 1.txt", "http://h/my file 2.txt"}},
         {"http://h/none.txt", Range(N, "1", "3"), {}},
@@ -136,16 +143,16 @@ TEST(BatchNames, RenameFollowsTheUrlRows)
 
     model.FillNewNames(QStringLiteral("photo-###.jpg"), N, QStringLiteral("10"));
     EXPECT_EQ(model.RenameEnd(), QStringLiteral("12"));
-    EXPECT_EQ(Names(model), (QStringList{"photo-010.jpg", "photo-011.jpg", "photo-012.jpg"}));
+    EXPECT_EQ(Names(model), (QStringList {"photo-010.jpg", "photo-011.jpg", "photo-012.jpg"}));
     EXPECT_EQ(model.TargetName(1), QStringLiteral("photo-011.jpg"));
 
     model.FillNewNames(QStringLiteral("y-#"), L, QStringLiteral("y"));
     EXPECT_EQ(model.RenameEnd(), QStringLiteral("ba"));
-    EXPECT_EQ(Names(model), (QStringList{"y-y", "y-z", "y-ba"}));
+    EXPECT_EQ(Names(model), (QStringList {"y-y", "y-z", "y-ba"}));
 
     // Without a counter field there is no new name: the address's name is used.
     model.FillNewNames(QStringLiteral("plain.jpg"), N, QStringLiteral("1"));
-    EXPECT_EQ(Names(model), (QStringList{"", "", ""}));
+    EXPECT_EQ(Names(model), (QStringList {"", "", ""}));
     EXPECT_EQ(model.TargetName(2), QStringLiteral("a3.jpg"));
 
     // A wider URL range moves the end; a new file-name part replaces the rename template.
@@ -230,10 +237,10 @@ TEST(BatchAdd, CheckedRowsBecomeDownloads)
     EXPECT_EQ(item.Priority, 2);
     EXPECT_EQ(item.SplitDownloadNum, 4u);
     EXPECT_EQ(item.UserName, QStringLiteral("me"));
-    EXPECT_EQ(target.queued, (std::vector<uint32_t>{100}));
-    EXPECT_EQ(target.selected, (std::vector<int>{7}));
-    EXPECT_EQ(target.statusShown, (std::vector<uint32_t>{101}));
-    EXPECT_EQ(target.messages, (std::vector<unsigned int>{295}));
+    EXPECT_EQ(target.queued, (std::vector<uint32_t> {100}));
+    EXPECT_EQ(target.selected, (std::vector<int> {7}));
+    EXPECT_EQ(target.statusShown, (std::vector<uint32_t> {101}));
+    EXPECT_EQ(target.messages, (std::vector<unsigned int> {295}));
 }
 
 TEST(BatchAdd, StartOptionsAndEdgeRows)

@@ -8,7 +8,12 @@ QList<CATEGORY> Categories()
 {
     return {
         {2, 1, QStringLiteral("Music"), QStringLiteral("/d/Music"), 2, {QStringLiteral("mp3")}},
-        {3, 1, QStringLiteral("Video"), QStringLiteral("/d/Video/"), 3, {QStringLiteral("avi"), QStringLiteral("mkv")}},
+        {3,
+         1,
+         QStringLiteral("Video"),
+         QStringLiteral("/d/Video/"),
+         3,
+         {QStringLiteral("avi"), QStringLiteral("mkv")}},
         {6, 3, QStringLiteral("Clips"), QStringLiteral("/d/Video/Clips"), 3, {}},
     };
 }
@@ -42,7 +47,8 @@ TEST(CategoryWorkingCopy, ExtensionsClashInAnyLetterCase)
     }
     EXPECT_EQ(copy.CheckExtensions(3, QStringLiteral("avi ogg"), &message), 1);
     EXPECT_TRUE(message.isEmpty());
-    EXPECT_EQ(copy.CheckExtensions(2, QStringLiteral("MP3"), &message), 1) << "its own extensions never clash";
+    EXPECT_EQ(copy.CheckExtensions(2, QStringLiteral("MP3"), &message), 1)
+        << "its own extensions never clash";
 }
 
 TEST(CategoryWorkingCopy, CommitDropsBlanksAndASwitchCommitsFirst)
@@ -51,7 +57,7 @@ TEST(CategoryWorkingCopy, CommitDropsBlanksAndASwitchCommitsFirst)
     copy.Load(Categories());
     copy.SetExtensionText(QStringLiteral("  mp3   ogg  "));
     ASSERT_EQ(copy.Switch(2), 1);
-    EXPECT_EQ(copy.Categories()[0].FileExt, (QStringList{QStringLiteral("mp3"), QStringLiteral("ogg")}));
+    EXPECT_EQ(copy.Categories()[0].FileExt, (QStringList {QStringLiteral("mp3"), QStringLiteral("ogg")}));
     EXPECT_EQ(copy.Categories()[0].Dir, QStringLiteral("/d/Music/"));
     EXPECT_EQ(copy.ShownIndex(), 2);
     EXPECT_TRUE(copy.HasPendingEdit()) << "later Applies keep writing every category";

@@ -1,10 +1,10 @@
+#include "OpenedFiles.h"
 #include "core/PostedMessage.h"
-#include "dialogs/common/ProgressBar.h"
 #include "core/QNDownloadDoc.h"
 #include "core/UserMessages.h"
 #include "core/WindowRegistry.h"
+#include "dialogs/common/ProgressBar.h"
 #include "dialogs/status/DownloadPropertiesDialog.h"
-#include "OpenedFiles.h"
 #include "support/EventPump.h"
 #include "support/NginxServer.h"
 #include "support/TempHome.h"
@@ -41,7 +41,7 @@ public:
         return true;
     }
     std::vector<uint32_t> closed;
-    CWindowId id{this};
+    CWindowId id {this};
 };
 
 QByteArray Pattern(int size)
@@ -118,10 +118,12 @@ TEST_F(DownloadPropertiesDialogTest, FollowsARealDownloadStopsResumesAndClosesOn
     SaveScreenshot(*window, QStringLiteral("download-status"), QStringLiteral("not-started"));
 
     window->OnResume(); // the resume button queues a download that never ran
-    ASSERT_TRUE(PumpUntil([&] {
-        return window->LastView().bStopEnabled && window->LastView().strSpeed != QLatin1String("-") &&
-               window->LastView().nPercent > 5;
-    }, 30000));
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            return window->LastView().bStopEnabled && window->LastView().strSpeed != QLatin1String("-")
+                && window->LastView().nPercent > 5;
+        },
+        30000));
     const DOWNLOAD_STATUS_VIEW running = window->LastView();
     EXPECT_EQ(DOWNLOAD_STATUS_VIEW::BarPercent, running.nBar);
     EXPECT_EQ(3, running.nBarMode);
@@ -143,7 +145,7 @@ TEST_F(DownloadPropertiesDialogTest, FollowsARealDownloadStopsResumesAndClosesOn
     ASSERT_TRUE(PumpUntil([&] { return window.isNull(); }, 30000));
     EXPECT_EQ(STATUS_COMPLETED, Status(id));
     ASSERT_TRUE(PumpUntil([&] { return !view.closed.empty(); }, 30000));
-    EXPECT_EQ(std::vector<uint32_t>{id}, view.closed);
+    EXPECT_EQ(std::vector<uint32_t> {id}, view.closed);
     QFile file(home.Path() + QStringLiteral("/dl/big.bin"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(QCryptographicHash::hash(data, QCryptographicHash::Sha256),
@@ -156,8 +158,9 @@ class RefreshCounter : public QObject
 public:
     bool eventFilter(QObject *, QEvent *event) override
     {
-        if (event->type() == CPostedMessage::EventType() &&
-            static_cast<CPostedMessage *>(event)->Message() == CDownloadPropertiesDialog::UM_STATUS_REFRESH)
+        if (event->type() == CPostedMessage::EventType()
+            && static_cast<CPostedMessage *>(event)->Message()
+                == CDownloadPropertiesDialog::UM_STATUS_REFRESH)
             ++refreshes;
         return false;
     }
@@ -169,7 +172,8 @@ TEST_F(DownloadPropertiesDialogTest, AnotherDownloadsNoticesLeaveTheWindowAsItWa
     SetCloseOnCompletion(true);
     const uint32_t mine = Add(QStringLiteral("/slow/big.bin"), QStringLiteral("mine.bin"), STATUS_STOPPED);
     const uint32_t other = Add(QStringLiteral("/other.bin"), QStringLiteral("other.bin"));
-    QPointer<CDownloadPropertiesDialog> window = CDownloadPropertiesDialog::Open(*doc, mine, view.id.Get(), false);
+    QPointer<CDownloadPropertiesDialog> window =
+        CDownloadPropertiesDialog::Open(*doc, mine, view.id.Get(), false);
     RefreshCounter counter;
     window->installEventFilter(&counter);
     ASSERT_EQ(1, doc->QueueDownloads({other}));
@@ -186,7 +190,8 @@ TEST_F(DownloadPropertiesDialogTest, OpenedOnACompletedDownloadItStaysAndClosing
 {
     SetCloseOnCompletion(true);
     const uint32_t id = Add(QStringLiteral("/other.bin"), QStringLiteral("done.bin"), STATUS_COMPLETED);
-    QPointer<CDownloadPropertiesDialog> window = CDownloadPropertiesDialog::Open(*doc, id, view.id.Get(), false);
+    QPointer<CDownloadPropertiesDialog> window =
+        CDownloadPropertiesDialog::Open(*doc, id, view.id.Get(), false);
     QApplication::processEvents();
     ASSERT_FALSE(window.isNull());
     EXPECT_TRUE(window->LastView().bOpenEnabled);
@@ -197,13 +202,14 @@ TEST_F(DownloadPropertiesDialogTest, OpenedOnACompletedDownloadItStaysAndClosing
     ASSERT_TRUE(PumpUntil([&] { return window.isNull(); }, 30000));
     EXPECT_EQ(0u, doc->Settings().GetDownload().CloseDownloadStatusOnCompletion);
     ASSERT_TRUE(PumpUntil([&] { return !view.closed.empty(); }, 30000));
-    EXPECT_EQ(std::vector<uint32_t>{id}, view.closed);
+    EXPECT_EQ(std::vector<uint32_t> {id}, view.closed);
 }
 
 TEST_F(DownloadPropertiesDialogTest, OpenShowsTheFolderOfARunnableFileAndOpensAnyOther)
 {
     ASSERT_TRUE(QDir().mkpath(home.Path() + QStringLiteral("/dl")));
-    for (const QString &name : {QStringLiteral("setup.run"), QStringLiteral("tool.cmd"), QStringLiteral("photo.png")}) {
+    for (const QString &name :
+         {QStringLiteral("setup.run"), QStringLiteral("tool.cmd"), QStringLiteral("photo.png")}) {
         QFile file(home.Path() + QStringLiteral("/dl/") + name);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.close();
@@ -211,8 +217,9 @@ TEST_F(DownloadPropertiesDialogTest, OpenShowsTheFolderOfARunnableFileAndOpensAn
         QPointer<CDownloadPropertiesDialog> window = CDownloadPropertiesDialog::Open(*doc, id, 0, false);
         COpenedFiles files;
         Button(window, "Open")->click();
-        const QString expected = name.endsWith(QLatin1String(".png")) ? file.fileName() : home.Path() + QStringLiteral("/dl");
-        EXPECT_EQ(QStringList{expected}, files.opened) << name.toStdString();
+        const QString expected =
+            name.endsWith(QLatin1String(".png")) ? file.fileName() : home.Path() + QStringLiteral("/dl");
+        EXPECT_EQ(QStringList {expected}, files.opened) << name.toStdString();
         delete window;
     }
 }

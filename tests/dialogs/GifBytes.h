@@ -12,8 +12,8 @@ namespace quarn::test {
 struct GIF_SPEC_FRAME
 {
     QRect rect;
-    int colour = 1;      // index 0-3
-    int delay = -1;      // -1: no graphic control extension
+    int colour = 1; // index 0-3
+    int delay = -1; // -1: no graphic control extension
     int disposal = 0;
 };
 
@@ -88,7 +88,8 @@ inline QByteArray GifFrameBlocks(const GIF_SPEC_FRAME &frame)
     return out;
 }
 
-inline QByteArray BuildGif(int width, int height, const std::vector<GIF_SPEC_FRAME> &frames, bool withExtras = false)
+inline QByteArray BuildGif(int width, int height, const std::vector<GIF_SPEC_FRAME> &frames,
+                           bool withExtras = false)
 {
     QByteArray out = GifHeader(width, height);
     if (withExtras) {

@@ -1,6 +1,8 @@
-#include "dialogs/categories/CategoryPanes.h"
-#include "dialogs/categories/AddCategoryDialog.h"
+#include "DialogTestSupport.h"
+#include "LoopbackDownloads.h"
 #include "core/QNDownloadDoc.h"
+#include "dialogs/categories/AddCategoryDialog.h"
+#include "dialogs/categories/CategoryPanes.h"
 #include "dialogs/leech/LeechDownloads.h"
 #include "dialogs/leech/LinkRules.h"
 #include "dialogs/leech/NewLeechDownloadDlg.h"
@@ -10,12 +12,10 @@
 #include "support/NginxServer.h"
 #include "support/ScriptedServer.h"
 #include "support/TempHome.h"
+#include "support/TestFiles.h"
+#include "support/gui/ModalAnswerer.h"
 #include "support/gui/Screenshots.h"
 #include "util/LanguageText.h"
-#include "support/gui/ModalAnswerer.h"
-#include "DialogTestSupport.h"
-#include "LoopbackDownloads.h"
-#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -74,7 +74,8 @@ TEST(LeechDownloads, ThePagesCookieGoesOnlyToItsOrigin)
     options.nStartOption = 2;
     CFakeTarget target;
     target.answers = {CDownloadStore::ADD_OK, CDownloadStore::ADD_OK, CDownloadStore::ADD_OK};
-    AddLeechDownloads(rows, options, QStringLiteral("sid=1"), QStringLiteral("http://site.test/page"), true, target);
+    AddLeechDownloads(rows, options, QStringLiteral("sid=1"), QStringLiteral("http://site.test/page"), true,
+                      target);
     ASSERT_EQ(target.items.size(), 3u);
     EXPECT_EQ(target.items[0].Cookie, QStringLiteral("sid=1"));
     EXPECT_TRUE(target.items[1].Cookie.isEmpty()) << "another port";
@@ -103,13 +104,15 @@ TEST(LeechDownloads, CheckedRowsBecomeDownloads)
         uint32_t start;
         int32_t status;
         bool queued;
-    } const starts[] = {{1, STATUS_QUEUED, true}, {2, STATUS_NOT_STARTED, false}, {3, STATUS_SCHEDULED, false}};
+    } const starts[] = {{1, STATUS_QUEUED, true},
+                        {2, STATUS_NOT_STARTED, false},
+                        {3, STATUS_SCHEDULED, false}};
     for (const Case &c : starts) {
         options.nStartOption = c.start;
         CFakeTarget target;
         target.answers = {CDownloadStore::ADD_OK, CDownloadStore::ADD_EXISTS, CDownloadStore::ADD_FAILED};
-        EXPECT_EQ(AddLeechDownloads(rows, options, QStringLiteral("sid=1"), QStringLiteral("http://SITE.test/page"),
-                                    true, target),
+        EXPECT_EQ(AddLeechDownloads(rows, options, QStringLiteral("sid=1"),
+                                    QStringLiteral("http://SITE.test/page"), true, target),
                   1);
         ASSERT_EQ(target.items.size(), 3u);
         EXPECT_EQ(target.items[0].URL, QStringLiteral("http://site.test/a.zip"));
@@ -122,9 +125,9 @@ TEST(LeechDownloads, CheckedRowsBecomeDownloads)
         EXPECT_EQ(target.items[0].SplitDownloadNum, 3u);
         EXPECT_EQ(target.items[0].CatID, 4u);
         EXPECT_EQ(target.items[0].UserName, QStringLiteral("u"));
-        EXPECT_EQ(target.selected, std::vector<int>{7}) << "the first new row: the count before adding";
-        EXPECT_EQ(target.statusShown, std::vector<uint32_t>{101});
-        EXPECT_EQ(target.messages, std::vector<unsigned int>{295});
+        EXPECT_EQ(target.selected, std::vector<int> {7}) << "the first new row: the count before adding";
+        EXPECT_EQ(target.statusShown, std::vector<uint32_t> {101});
+        EXPECT_EQ(target.messages, std::vector<unsigned int> {295});
         EXPECT_EQ(target.queued.empty(), !c.queued);
     }
 
@@ -155,8 +158,8 @@ TEST_F(LeechDialogTest, OptionsPageFollowsTheFilterAndGuardsItsFields)
     ASSERT_EQ(pictures.Name, CLanguageText::Load(173));
     ASSERT_TRUE(store.UpdateCategory(5, QStringLiteral("Photos"), pictures.Dir, pictures.IconID, QString()));
     uint32_t mine = 0;
-    ASSERT_TRUE(store.AddCategory(1, mine, CLanguageText::Load(173) + QStringLiteral("2"), home.Path() + "/pics2", 0,
-                                  QStringLiteral("png")));
+    ASSERT_TRUE(store.AddCategory(1, mine, CLanguageText::Load(173) + QStringLiteral("2"),
+                                  home.Path() + "/pics2", 0, QStringLiteral("png")));
 
     CTabLeechAdvanced page(store, doc.Settings());
     struct Case
@@ -168,7 +171,8 @@ TEST_F(LeechDialogTest, OptionsPageFollowsTheFilterAndGuardsItsFields)
         page.SelectCategoryForFilter(c.filter);
         EXPECT_EQ(page.CategoryID(), c.category) << c.filter;
         CATEGORY category;
-        EXPECT_EQ(page.Folder(), store.GetCategory(c.category, category) ? category.Dir : downloadDir) << c.filter;
+        EXPECT_EQ(page.Folder(), store.GetCategory(c.category, category) ? category.Dir : downloadDir)
+            << c.filter;
         if (c.category == 0) {
             EXPECT_EQ(page.CategoryBox()->currentIndex(), 0) << c.filter;
         }
@@ -276,11 +280,11 @@ TEST_F(LeechDialogTest, CategoryMenuRunsTheCategoryDialogAndThePanesFollow)
     EXPECT_EQ(added.Name, QStringLiteral("Lectures"));
     EXPECT_EQ(added.ParentID, 4u);
     EXPECT_EQ(page->Folder(), added.Dir);
-    EXPECT_EQ(panes.added, (QList<QPair<uint32_t, uint32_t>>{{4u, added.CATEGORYID}}));
+    EXPECT_EQ(panes.added, (QList<QPair<uint32_t, uint32_t>> {{4u, added.CATEGORYID}}));
 
     answers.Answer(QMessageBox::Yes);
     page->OnDeleteCategory();
-    EXPECT_EQ(panes.deleted, QList<uint32_t>{added.CATEGORYID});
+    EXPECT_EQ(panes.deleted, QList<uint32_t> {added.CATEGORYID});
     EXPECT_EQ(page->CategoryID(), 0u);
 }
 
@@ -289,13 +293,17 @@ TEST_F(LeechDialogTest, ThreeFilesLinkedTwoCheckedBothDownloaded)
     NginxServer nginx;
     const std::vector<ServedFile> files = {{QStringLiteral("files/one.zip"), PatternBytes(120000, 151, 0, 1)},
                                            {QStringLiteral("files/two.bin"), PatternBytes(90000, 151, 0, 2)},
-                                           {QStringLiteral("files/three.mp3"), PatternBytes(70000, 151, 0, 3)}};
+                                           {QStringLiteral("files/three.mp3"),
+                                            PatternBytes(70000, 151, 0, 3)}};
     ASSERT_NO_FATAL_FAILURE(
-        Serve(nginx, {files[0], files[1], files[2],
-                      {QStringLiteral("files/index.html"),
-                       "<html><body><h1>Files</h1><ul><li><a href=\"one.zip\">one</a>"
-                       "<li><a href=\"/files/two.bin\">two</a><li><a href=\"three.mp3\">three</a>"
-                       "<li><a href=\"/\">home</a></ul></body></html>"}}));
+        Serve(nginx,
+              {files[0],
+               files[1],
+               files[2],
+               {QStringLiteral("files/index.html"),
+                "<html><body><h1>Files</h1><ul><li><a href=\"one.zip\">one</a>"
+                "<li><a href=\"/files/two.bin\">two</a><li><a href=\"three.mp3\">three</a>"
+                "<li><a href=\"/\">home</a></ul></body></html>"}}));
 
     CQNDownloadDoc doc(Options());
     ASSERT_TRUE(doc.OnNewDocument());

@@ -51,10 +51,11 @@ protected:
         nginx.SetServerText(hops);
         ASSERT_TRUE(nginx.WriteFile(QStringLiteral("index.html"), "<a href=\"root.zip\">r</a>"));
         ASSERT_TRUE(nginx.WriteFile(QStringLiteral("hop12"), "<a href=\"/files/end.zip\">e</a>"));
-        ASSERT_TRUE(nginx.WriteFile(QStringLiteral("site/dir/page.html"),
-                                    "<html><body><a href=\"a.zip\">a</a> <a href=\"/files/b.iso\">b</a>"
-                                    " <a href=\"http://other.test/c.exe\">c</a> <img src=\"p.png\">"
-                                    " <a href=\"sub/\">folder</a> <a href=\"mailto:x@y\">m</a></body></html>"));
+        ASSERT_TRUE(
+            nginx.WriteFile(QStringLiteral("site/dir/page.html"),
+                            "<html><body><a href=\"a.zip\">a</a> <a href=\"/files/b.iso\">b</a>"
+                            " <a href=\"http://other.test/c.exe\">c</a> <img src=\"p.png\">"
+                            " <a href=\"sub/\">folder</a> <a href=\"mailto:x@y\">m</a></body></html>"));
         ASSERT_TRUE(nginx.WriteFile(QStringLiteral("site/based.html"),
                                     "<html><head><base href=\"/mirror/pub/\"></head>"
                                     "<body><a href=\"x.iso\">x</a></body></html>"));
@@ -70,20 +71,22 @@ TEST_F(LinkGrabberNginx, PagesWithAndWithoutBaseElement)
 {
     const QString root = nginx.Url(QString());
     ASSERT_EQ(Grab(grabber, nginx.Url(QStringLiteral("/site/dir/page.html"))), CLinkGrabber::kStatusDone);
-    EXPECT_EQ(URLs(grabber), (QStringList{root + "/site/dir/a.zip", root + "/files/b.iso", "http://other.test/c.exe",
-                                          root + "/site/dir/p.png"}));
+    EXPECT_EQ(URLs(grabber),
+              (QStringList {root + "/site/dir/a.zip", root + "/files/b.iso", "http://other.test/c.exe",
+                            root + "/site/dir/p.png"}));
     EXPECT_EQ(grabber.FileName(), QStringLiteral("page.html"));
     EXPECT_GT(posts.load(), 2);
 
-    ASSERT_EQ(Grab(grabber, nginx.Url(QStringLiteral("/site/dir/page.html")), false), CLinkGrabber::kStatusDone);
+    ASSERT_EQ(Grab(grabber, nginx.Url(QStringLiteral("/site/dir/page.html")), false),
+              CLinkGrabber::kStatusDone);
     EXPECT_FALSE(URLs(grabber).contains(root + "/site/dir/p.png"));
 
     ASSERT_EQ(Grab(grabber, nginx.Url(QStringLiteral("/site/based.html"))), CLinkGrabber::kStatusDone);
-    EXPECT_EQ(URLs(grabber), (QStringList{root + "/mirror/pub/x.iso"}));
+    EXPECT_EQ(URLs(grabber), (QStringList {root + "/mirror/pub/x.iso"}));
 
     // Nothing after the host: the root page.
     ASSERT_EQ(Grab(grabber, root), CLinkGrabber::kStatusDone);
-    EXPECT_EQ(URLs(grabber), (QStringList{root + "/root.zip"}));
+    EXPECT_EQ(URLs(grabber), (QStringList {root + "/root.zip"}));
     EXPECT_EQ(grabber.PageURL(), root + "/");
 
     ASSERT_EQ(Grab(grabber, nginx.Url(QStringLiteral("/missing.html"))), CLinkGrabber::kStatusFailed);
@@ -95,7 +98,7 @@ TEST_F(LinkGrabberNginx, TenRedirectsAreFollowedAndTheEleventhFails)
 {
     ASSERT_EQ(Grab(grabber, nginx.Url(QStringLiteral("/hop2"))), CLinkGrabber::kStatusDone);
     EXPECT_EQ(grabber.PageURL(), nginx.Url(QStringLiteral("/hop12")));
-    EXPECT_EQ(URLs(grabber), (QStringList{nginx.Url(QStringLiteral("/files/end.zip"))}));
+    EXPECT_EQ(URLs(grabber), (QStringList {nginx.Url(QStringLiteral("/files/end.zip"))}));
     ASSERT_EQ(Grab(grabber, nginx.Url(QStringLiteral("/hop1"))), CLinkGrabber::kStatusFailed);
     EXPECT_TRUE(URLs(grabber).isEmpty());
 }
@@ -119,7 +122,8 @@ TEST(LinkGrabber, AnHttpsPageKeepsItsScheme)
     ASSERT_TRUE(ca.IsValid());
     NginxServer tls;
     tls.UseTls(ca, TestCa::Good);
-    ASSERT_TRUE(tls.WriteFile(QStringLiteral("tls/page.html"), "<a href=\"a.zip\">a</a><a href=\"/b.zip\">b</a>"));
+    ASSERT_TRUE(
+        tls.WriteFile(QStringLiteral("tls/page.html"), "<a href=\"a.zip\">a</a><a href=\"/b.zip\">b</a>"));
     ASSERT_TRUE(tls.Start()) << tls.Error().toStdString();
     for (const char *name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "no_proxy", "NO_PROXY"})
         unsetenv(name);
@@ -128,7 +132,7 @@ TEST(LinkGrabber, AnHttpsPageKeepsItsScheme)
 
     CLinkGrabber grabber(nullptr);
     ASSERT_EQ(Grab(grabber, root + QStringLiteral("/tls/page.html")), CLinkGrabber::kStatusDone);
-    EXPECT_EQ(URLs(grabber), (QStringList{root + "/tls/a.zip", root + "/b.zip"}));
+    EXPECT_EQ(URLs(grabber), (QStringList {root + "/tls/a.zip", root + "/b.zip"}));
 }
 
 // A page whose body never ends: a header without a length, then a link every
@@ -139,7 +143,8 @@ ScriptedServer::Script EndlessPage()
         c.ReadRequest();
         if (!c.Send("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n\r\n<html><body>"))
             return;
-        for (int i = 0; c.Send(QByteArray("<a href=\"endless") + QByteArray::number(i) + ".zip\">e</a>\n"); ++i)
+        for (int i = 0; c.Send(QByteArray("<a href=\"endless") + QByteArray::number(i) + ".zip\">e</a>\n");
+             ++i)
             c.Pause(20);
     };
 }
@@ -153,7 +158,7 @@ TEST_F(LinkGrabberNginx, ANewGrabAbortsAnEndlessOne)
 
     ASSERT_EQ(Grab(grabber, nginx.Url(QStringLiteral("/site/based.html"))), CLinkGrabber::kStatusDone);
     EXPECT_EQ(grabber.RunningCount(), 0);
-    EXPECT_EQ(URLs(grabber), (QStringList{nginx.Url(QStringLiteral("/mirror/pub/x.iso"))}));
+    EXPECT_EQ(URLs(grabber), (QStringList {nginx.Url(QStringLiteral("/mirror/pub/x.iso"))}));
     EXPECT_FALSE(grabber.IsRunning());
 }
 
@@ -195,11 +200,15 @@ TEST(LinkGrabber, BodiesWithoutLengthChunkedAndBroken)
         uint32_t status;
         int links;
     } const cases[] = {
-        {"to the close", "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<a href=\"a.zip\">a</a><a href=\"b.zip\">b</a>",
+        {"to the close",
+         "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<a href=\"a.zip\">a</a><a href=\"b.zip\">b</a>",
          CLinkGrabber::kStatusDone, 2},
-        {"chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n10\r\n<a href=\"a.zip\">\r\n5\r\na</a>\r\n0\r\n\r\n",
+        {"chunked",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n10\r\n<a "
+         "href=\"a.zip\">\r\n5\r\na</a>\r\n0\r\n\r\n",
          CLinkGrabber::kStatusDone, 1},
-        {"chunked, broken", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n10\r\n<a href=\"a.zip\">\r\n40\r\na</a>",
+        {"chunked, broken",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n10\r\n<a href=\"a.zip\">\r\n40\r\na</a>",
          CLinkGrabber::kStatusFailed, 0},
         {"length, cut short", "HTTP/1.1 200 OK\r\nContent-Length: 500\r\n\r\n<a href=\"a.zip\">a</a>",
          CLinkGrabber::kStatusFailed, 0},

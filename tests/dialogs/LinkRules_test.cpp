@@ -88,7 +88,8 @@ TEST(LinkRules, RawAttributeToAddress)
         {"http://", ""},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(CLinkRules::AddressOf(QString::fromUtf8(c.raw), kPage), QString::fromUtf8(c.address)) << c.raw;
+        EXPECT_EQ(CLinkRules::AddressOf(QString::fromUtf8(c.raw), kPage), QString::fromUtf8(c.address))
+            << c.raw;
 }
 
 TEST(LinkRules, FileNamesAndObjectSources)
@@ -107,9 +108,11 @@ TEST(LinkRules, FileNamesAndObjectSources)
         {"http://h/..%2F..%2Fx", "_._.._x"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(CLinkRules::FileNameOf(QString::fromUtf8(c.address)), QString::fromUtf8(c.name)) << c.address;
+        EXPECT_EQ(CLinkRules::FileNameOf(QString::fromUtf8(c.address)), QString::fromUtf8(c.name))
+            << c.address;
 
-    EXPECT_EQ(CLinkRules::ObjectSource(QStringLiteral("<param name=\"m\" SRC=\" clip.swf\">")), QStringLiteral("clip.swf"));
+    EXPECT_EQ(CLinkRules::ObjectSource(QStringLiteral("<param name=\"m\" SRC=\" clip.swf\">")),
+              QStringLiteral("clip.swf"));
     EXPECT_EQ(CLinkRules::ObjectSource(QStringLiteral("<param name=\"m\">")), QString());
     EXPECT_EQ(CLinkRules::ObjectSource(QStringLiteral("<embed src=\"open")), QString());
 }
@@ -122,16 +125,25 @@ TEST(LinkRules, FileTypeFilters)
         const char *name;
         bool shown;
     } const cases[] = {
-        {0, "anything", true},     {0, "a.zip", true},         {-1, "a.zip", true},
-        {5, "archive.TAR.GZ", true}, {5, "archive.tar.bz2", false}, {5, "zip", false},
-        {1, "photo.JPEG", true},   {1, "photo.jpeg.txt", false}, {2, "song.mp3", true},
-        {3, "clip.mp4", true},     {4, "setup.exe", true},     {4, "setup.exe.zip", false},
+        {0, "anything", true},
+        {0, "a.zip", true},
+        {-1, "a.zip", true},
+        {5, "archive.TAR.GZ", true},
+        {5, "archive.tar.bz2", false},
+        {5, "zip", false},
+        {1, "photo.JPEG", true},
+        {1, "photo.jpeg.txt", false},
+        {2, "song.mp3", true},
+        {3, "clip.mp4", true},
+        {4, "setup.exe", true},
+        {4, "setup.exe.zip", false},
         {6, "x", true},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(CLinkRules::MatchesFilter(c.filter, QString::fromUtf8(c.name)), c.shown) << c.filter << c.name;
+        EXPECT_EQ(CLinkRules::MatchesFilter(c.filter, QString::fromUtf8(c.name)), c.shown)
+            << c.filter << c.name;
     EXPECT_EQ(CLinkRules::FilterTextId(5), 464u);
-    EXPECT_EQ(CLinkRules::FilterExtensions(2), (QStringList{"mp3", "mid", "wav", "aif", "wma"}));
+    EXPECT_EQ(CLinkRules::FilterExtensions(2), (QStringList {"mp3", "mid", "wav", "aif", "wma"}));
 }
 
 TEST(LinkParser, ElementsDedupeAndOptions)
@@ -147,18 +159,19 @@ TEST(LinkParser, ElementsDedupeAndOptions)
         <p><a href="unclosed.mp3">unclosed
         </body></html>)html";
     const std::vector<FOUND_LINK> withImages = CLinkParser::ParseLinks(page, kPage, true);
-    EXPECT_EQ(URLs(withImages), (QStringList{
-                                    "http://h.test:8080/dir/a.zip",
-                                    "http://h.test:8080/dir/A.zip",
-                                    "http://h.test:8080/files/b.zip",
-                                    "http://h.test:8080/dir/get/file.zip?id=3",
-                                    "http://other.test/c.exe",
-                                    "http://h.test:8080/dir/pic.png",
-                                    "http://h.test:8080/media/clip.swf",
-                                    "http://h.test:8080/dir/movie.flv",
-                                    "http://h.test:8080/dir/..%2F..%2Fevil.sh",
-                                    "http://h.test:8080/dir/unclosed.mp3",
-                                }));
+    EXPECT_EQ(URLs(withImages),
+              (QStringList {
+                  "http://h.test:8080/dir/a.zip",
+                  "http://h.test:8080/dir/A.zip",
+                  "http://h.test:8080/files/b.zip",
+                  "http://h.test:8080/dir/get/file.zip?id=3",
+                  "http://other.test/c.exe",
+                  "http://h.test:8080/dir/pic.png",
+                  "http://h.test:8080/media/clip.swf",
+                  "http://h.test:8080/dir/movie.flv",
+                  "http://h.test:8080/dir/..%2F..%2Fevil.sh",
+                  "http://h.test:8080/dir/unclosed.mp3",
+              }));
     EXPECT_EQ(Names(withImages)[3], QStringLiteral("file.zip"));
     EXPECT_EQ(Names(withImages)[8], QStringLiteral("_._.._evil.sh"));
 
@@ -173,20 +186,22 @@ TEST(LinkParser, BaseElementEncodingAndDegenerateInput)
     const QByteArray withBase = R"(<html><head><base href="http://mirror.test/pub/"></head>
         <body><a href="x.iso">x</a><a href="/root.iso">r</a></body></html>)";
     EXPECT_EQ(URLs(CLinkParser::ParseLinks(withBase, kPage, true)),
-              (QStringList{"http://mirror.test/pub/x.iso", "http://mirror.test/root.iso"}));
+              (QStringList {"http://mirror.test/pub/x.iso", "http://mirror.test/root.iso"}));
     // A relative base resolves against the page.
     const QByteArray relativeBase = R"(<base href="../other/"><a href="y.iso">y</a>)";
-    EXPECT_EQ(URLs(CLinkParser::ParseLinks(relativeBase, kPage, true)), (QStringList{"http://h.test:8080/other/y.iso"}));
+    EXPECT_EQ(URLs(CLinkParser::ParseLinks(relativeBase, kPage, true)),
+              (QStringList {"http://h.test:8080/other/y.iso"}));
 
     // UTF-8 without a declaration, Latin-1 by its declaration.
     const QByteArray utf8 = "<a href=\"caf\xC3\xA9.mp3\">c</a>";
-    EXPECT_EQ(Names(CLinkParser::ParseLinks(utf8, kPage, true)), (QStringList{"caf\xC3\xA9.mp3"}));
+    EXPECT_EQ(Names(CLinkParser::ParseLinks(utf8, kPage, true)), (QStringList {"caf\xC3\xA9.mp3"}));
     const QByteArray latin1 = "<meta charset=\"iso-8859-1\"><a href=\"caf\xE9.mp3\">c</a>";
-    EXPECT_EQ(Names(CLinkParser::ParseLinks(latin1, kPage, true)), (QStringList{"caf\xC3\xA9.mp3"}));
+    EXPECT_EQ(Names(CLinkParser::ParseLinks(latin1, kPage, true)), (QStringList {"caf\xC3\xA9.mp3"}));
 
     // The page ends at its first zero byte.
-    const QByteArray zero = QByteArray("<a href=\"one.zip\">1</a>") + '\0' + QByteArray("<a href=\"two.zip\">2</a>");
-    EXPECT_EQ(Names(CLinkParser::ParseLinks(zero, kPage, true)), (QStringList{"one.zip"}));
+    const QByteArray zero =
+        QByteArray("<a href=\"one.zip\">1</a>") + '\0' + QByteArray("<a href=\"two.zip\">2</a>");
+    EXPECT_EQ(Names(CLinkParser::ParseLinks(zero, kPage, true)), (QStringList {"one.zip"}));
     EXPECT_TRUE(CLinkParser::ParseLinks(QByteArray(), kPage, true).empty());
     EXPECT_TRUE(CLinkParser::ParseLinks(QByteArray("\x01\x02 not html at all"), kPage, true).empty());
     // Deep nesting is walked without recursion; past the parser's own depth
@@ -195,7 +210,7 @@ TEST(LinkParser, BaseElementEncodingAndDegenerateInput)
     for (int i = 0; i < 200; ++i)
         deep += "<div>";
     deep += "<a href=\"deep.zip\">d</a>";
-    EXPECT_EQ(Names(CLinkParser::ParseLinks(deep, kPage, true)), (QStringList{"deep.zip"}));
+    EXPECT_EQ(Names(CLinkParser::ParseLinks(deep, kPage, true)), (QStringList {"deep.zip"}));
     CLinkParser::ParseLinks(deep.repeated(100), kPage, true);
 
     // An abort stops the walk.

@@ -45,8 +45,7 @@ inline void Serve(NginxServer &nginx, const std::vector<ServedFile> &files)
 
 // Chooses "start now" on a dialog's options page: the button with the text of
 // that dialog's start-now control.
-template <typename Page>
-void ChooseStartNow(Page &page, unsigned int dialogId)
+template <typename Page> void ChooseStartNow(Page &page, unsigned int dialogId)
 {
     for (QAbstractButton *button : page.template findChildren<QAbstractButton *>()) {
         if (button->text() == CLanguageText::LoadDialog(dialogId, 2037))
@@ -58,7 +57,8 @@ void ChooseStartNow(Page &page, unsigned int dialogId)
 // Once the dialog was accepted: the store holds one download per expected
 // file, all of them finish within a bounded wait, and each file in the folder
 // (by its name) holds the bytes that were served.
-inline void ExpectDownloaded(CDownloadStore &store, const QString &folder, const std::vector<ServedFile> &files)
+inline void ExpectDownloaded(CDownloadStore &store, const QString &folder,
+                             const std::vector<ServedFile> &files)
 {
     ASSERT_EQ(store.GetCount(), files.size());
     QElapsedTimer clock;

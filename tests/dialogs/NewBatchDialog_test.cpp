@@ -1,22 +1,22 @@
+#include "LoopbackDownloads.h"
 #include "core/QNDownloadDoc.h"
-#include "dialogs/batch/BatchCounterEdit.h"
 #include "dialogs/adding/MultiURLDialog.h"
-#include "dialogs/batch/NewBatchDialog.h"
 #include "dialogs/adding/TabAdvancedOptions.h"
 #include "dialogs/adding/TabRename.h"
 #include "dialogs/adding/TabURLSettings.h"
+#include "dialogs/batch/BatchCounterEdit.h"
+#include "dialogs/batch/NewBatchDialog.h"
 #include "dialogs/categories/CategoryEditing.h"
 #include "store/DownloadStore.h"
-#include "LoopbackDownloads.h"
+#include "support/NginxServer.h"
+#include "support/TempHome.h"
 #include "support/TestFiles.h"
 #include "support/gui/ModalAnswerer.h"
+#include "support/gui/Screenshots.h"
+#include "util/LanguageText.h"
 #include <QComboBox>
 #include <QMenu>
 #include <QTest>
-#include "support/NginxServer.h"
-#include "support/TempHome.h"
-#include "support/gui/Screenshots.h"
-#include "util/LanguageText.h"
 
 #include <gtest/gtest.h>
 
@@ -71,7 +71,8 @@ TEST_F(NewBatchDialogTest, PagesDriveThePreview)
     page->EndEdit()->Edit()->setText(QStringLiteral("3"));
     emit page->EndEdit()->Changed();
     ASSERT_EQ(dialog.UrlList()->model()->rowCount(), 3);
-    EXPECT_EQ(dialog.UrlList()->model()->index(2, 0).data().toString(), QStringLiteral("https://example.com/pics/img03.jpg"));
+    EXPECT_EQ(dialog.UrlList()->model()->index(2, 0).data().toString(),
+              QStringLiteral("https://example.com/pics/img03.jpg"));
     EXPECT_EQ(dialog.RenamePage()->RenameTemplate(), QStringLiteral("img##.jpg"));
 
     // A start past the end takes the end along.
@@ -108,7 +109,8 @@ TEST_F(NewBatchDialogTest, AHundredThousandRowsPreviewWithoutWidgetsPerRow)
     dialog.UrlPage()->EndEdit()->Edit()->setText(QStringLiteral("99999"));
     emit dialog.UrlPage()->EndEdit()->Changed();
     ASSERT_EQ(dialog.UrlList()->model()->rowCount(), 100000);
-    EXPECT_EQ(dialog.UrlList()->model()->index(99999, 0).data().toString(), QStringLiteral("http://h/f99999.bin"));
+    EXPECT_EQ(dialog.UrlList()->model()->index(99999, 0).data().toString(),
+              QStringLiteral("http://h/f99999.bin"));
     dialog.show();
     QCoreApplication::processEvents();
     EXPECT_TRUE(dialog.findChildren<QCheckBox *>().size() < 5);
@@ -119,7 +121,8 @@ TEST_F(NewBatchDialogTest, ABatchOfThreeIsDownloaded)
     NginxServer nginx;
     std::vector<ServedFile> files;
     for (int i = 1; i <= 3; ++i)
-        files.push_back({QStringLiteral("batch/part%1.bin").arg(i), PatternBytes(150000 + i * 1000, 131, 0, i)});
+        files.push_back(
+            {QStringLiteral("batch/part%1.bin").arg(i), PatternBytes(150000 + i * 1000, 131, 0, i)});
     ASSERT_NO_FATAL_FAILURE(Serve(nginx, files));
 
     CQNDownloadDoc doc(Options());
@@ -156,7 +159,8 @@ TEST(MultiURLDialog, SplitsPastedText)
             names << row.strName;
         EXPECT_EQ(names, c.names) << c.text;
     }
-    const QString tooLong = QStringLiteral("http://h/") + QString(CMultiURLDialog::kMaxPieceLength, QLatin1Char('x'));
+    const QString tooLong =
+        QStringLiteral("http://h/") + QString(CMultiURLDialog::kMaxPieceLength, QLatin1Char('x'));
     EXPECT_EQ(CMultiURLDialog::SplitInput(tooLong + QStringLiteral(";http://h/ok")).size(), 1u);
 }
 
@@ -173,7 +177,7 @@ TEST(MultiURLDialog, OkHandsBackTheCheckedAndSavesTheChoices)
     dialog.show();
     SaveScreenshot(dialog, QStringLiteral("multi-url-dialog"), QStringLiteral("three"));
     dialog.accept();
-    EXPECT_EQ(dialog.ChosenURLs(), (QStringList{"http://h/a.zip", "http://h/c.zip"}));
+    EXPECT_EQ(dialog.ChosenURLs(), (QStringList {"http://h/a.zip", "http://h/c.zip"}));
     CSettings reread;
     reread.Load();
     EXPECT_EQ(reread.GetGeneral().CustomizeEntry, 1u);
@@ -184,7 +188,7 @@ TEST(MultiURLDialog, OkHandsBackTheCheckedAndSavesTheChoices)
     split.SetInputURLs({QStringLiteral("http://h/a;b.zip"), QStringLiteral("http://h/dir/")});
     ASSERT_EQ(split.RowCount(), 2);
     split.accept();
-    EXPECT_EQ(split.ChosenURLs(), (QStringList{"http://h/a;b.zip", "http://h/dir/"}));
+    EXPECT_EQ(split.ChosenURLs(), (QStringList {"http://h/a;b.zip", "http://h/dir/"}));
 
     // Nothing checked still saves the choices.
     CMultiURLDialog none(settings);
@@ -214,7 +218,8 @@ TEST_F(NewBatchDialogTest, TheCategoryMenuAddsEditsAndDeletesCategories)
                                video.FileExt.join(QLatin1Char(' ')));
     CTabURLSettings page(doc.Store(), doc.Settings());
     QStringList folders;
-    QObject::connect(&page, &CTabURLSettings::FolderChosen, [&](const QString &folder) { folders << folder; });
+    QObject::connect(&page, &CTabURLSettings::FolderChosen,
+                     [&](const QString &folder) { folders << folder; });
 
     // Only adding while the blank entry is chosen.
     std::unique_ptr<QMenu> menu(CCategoryEditing::BuildPageMenu(nullptr, false));

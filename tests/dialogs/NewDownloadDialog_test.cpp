@@ -1,10 +1,7 @@
 // The new-download dialog and its URL check, offscreen, against loopback nginx
 // and a silent scripted server.
+#include "DialogTestSupport.h"
 #include "core/QNDownloadDoc.h"
-#include "support/gui/ModalAnswerer.h"
-#include <QDir>
-#include <QFileInfo>
-#include <QToolButton>
 #include "dialogs/adding/CheckURL.h"
 #include "dialogs/adding/NewDownloadDialog.h"
 #include "dialogs/adding/TabNewSettings.h"
@@ -12,9 +9,12 @@
 #include "support/NginxServer.h"
 #include "support/ScriptedServer.h"
 #include "support/TempHome.h"
+#include "support/gui/ModalAnswerer.h"
 #include "support/gui/Screenshots.h"
 #include "util/LanguageText.h"
-#include "DialogTestSupport.h"
+#include <QDir>
+#include <QFileInfo>
+#include <QToolButton>
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -88,7 +88,12 @@ struct NewDownloadTest : ::testing::Test
 
 TEST(SplitPastedURLs, TheFirstOfSeveralURLs)
 {
-    struct Case { QString text; bool several; QString first; };
+    struct Case
+    {
+        QString text;
+        bool several;
+        QString first;
+    };
     const Case cases[] = {
         {QStringLiteral("http://a/1.zip\r\nhttp://b/2.zip"), true, QStringLiteral("http://a/1.zip")},
         // The blank before the second URL stays; callers trim.
@@ -107,15 +112,25 @@ TEST(SplitPastedURLs, TheFirstOfSeveralURLs)
 
 TEST(TakeURLCredentials, LoginsBeforeTheHostMoveOut)
 {
-    struct Case { QString url; bool found; QString clean; QString user; QString password; };
+    struct Case
+    {
+        QString url;
+        bool found;
+        QString clean;
+        QString user;
+        QString password;
+    };
     const Case cases[] = {
         {QStringLiteral("http://ann:pw@h/f"), true, QStringLiteral("http://h/f"), QStringLiteral("ann"),
          QStringLiteral("pw")},
-        {QStringLiteral("ftp://ann@h/f"), true, QStringLiteral("ftp://h/f"), QStringLiteral("ann"), QString()},
+        {QStringLiteral("ftp://ann@h/f"), true, QStringLiteral("ftp://h/f"), QStringLiteral("ann"),
+         QString()},
         {QStringLiteral("http://h/p@q"), false, QStringLiteral("http://h/p@q"), QString(), QString()},
         // Empty pieces are skipped: the password takes the user's place.
-        {QStringLiteral("http://:pw@h/f"), true, QStringLiteral("http://h/f"), QStringLiteral("pw"), QString()},
-        {QStringLiteral("http://u:p@h"), true, QStringLiteral("http://h"), QStringLiteral("u"), QStringLiteral("p")},
+        {QStringLiteral("http://:pw@h/f"), true, QStringLiteral("http://h/f"), QStringLiteral("pw"),
+         QString()},
+        {QStringLiteral("http://u:p@h"), true, QStringLiteral("http://h"), QStringLiteral("u"),
+         QStringLiteral("p")},
     };
     for (const Case &c : cases) {
         QString url = c.url, user, password;
@@ -243,7 +258,8 @@ TEST_F(NewDownloadTest, TheCheckFillsNameAndSizeAndFollowsRedirections)
     ASSERT_TRUE(PumpUntil([&] { return dialog->OkButton()->isEnabled(); }));
     const QString served = page->FileNameEdit()->text();
     EXPECT_TRUE(served.endsWith(QStringLiteral("Served.zip"))) << served.toStdString();
-    EXPECT_FALSE(served.contains(QLatin1Char('/')) || served.startsWith(QLatin1Char('.'))) << served.toStdString();
+    EXPECT_FALSE(served.contains(QLatin1Char('/')) || served.startsWith(QLatin1Char('.')))
+        << served.toStdString();
 
     // An endless chain of redirections fails; the fields stay.
     Type(page->URLEdit(), nginx.Url(QStringLiteral("/loop/1")));
@@ -277,7 +293,9 @@ TEST(CheckURLResult, AnAbortedCheckReportsAnEmptyStatusAndDone)
     param.input.strURL = QStringLiteral("http://127.0.0.1:9/x");
     param.bAbort = true;
     std::vector<std::pair<uint32_t, QString>> posts;
-    param.post = [&](uint32_t message, const CHECK_URL_RESULT &r) { posts.emplace_back(message, r.strStatus); };
+    param.post = [&](uint32_t message, const CHECK_URL_RESULT &r) {
+        posts.emplace_back(message, r.strStatus);
+    };
     const CHECK_URL_RESULT result = RunCheckURL(param);
     EXPECT_EQ(result.nEnd, CHECK_URL_RESULT::ABORTED);
     ASSERT_GE(posts.size(), 2u);

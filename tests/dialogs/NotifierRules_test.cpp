@@ -23,9 +23,9 @@ TEST(NotifierRulesTest, EachStatusPlaysItsSoundOnlyWhenSwitchedOn)
         int32_t status;
         const char *sound;
     } rows[] = {
-        {STATUS_FAILED, "/s/failed.wav"}, {STATUS_STOPPED, ""},
+        {STATUS_FAILED, "/s/failed.wav"},      {STATUS_STOPPED, ""},
         {STATUS_COMPLETED, "/s/complete.wav"}, {STATUS_QUEUED, ""},
-        {STATUS_NOT_STARTED, "/s/added.wav"}, {STATUS_SCHEDULED, ""},
+        {STATUS_NOT_STARTED, "/s/added.wav"},  {STATUS_SCHEDULED, ""},
         {STATUS_CONNECTING, "/s/started.wav"}, {STATUS_DOWNLOADING, ""},
     };
     for (const auto &row : rows)
@@ -63,12 +63,17 @@ TEST(NotifierRulesTest, TheScannedFileIsAlwaysExactlyOneArgument)
         QString path;
         QStringList args;
     } rows[] = {
-        {QStringLiteral("--scan %FILE% --quiet"), plain, {QStringLiteral("--scan"), plain, QStringLiteral("--quiet")}},
+        {QStringLiteral("--scan %FILE% --quiet"),
+         plain,
+         {QStringLiteral("--scan"), plain, QStringLiteral("--quiet")}},
         {QString(), plain, {plain}},
         {QStringLiteral("--scan"), plain, {QStringLiteral("--scan"), plain}},
         {QStringLiteral("-f %File%"), plain, {QStringLiteral("-f"), plain}},
-        {QStringLiteral("--in=%file% %file%"), plain, {QStringLiteral("--in=") + plain, QStringLiteral("%file%")}},
-        {QStringLiteral("--scan \"%file%\" --log \"my log\""), plain,
+        {QStringLiteral("--in=%file% %file%"),
+         plain,
+         {QStringLiteral("--in=") + plain, QStringLiteral("%file%")}},
+        {QStringLiteral("--scan \"%file%\" --log \"my log\""),
+         plain,
          {QStringLiteral("--scan"), plain, QStringLiteral("--log"), QStringLiteral("my log")}},
         {QStringLiteral("--scan %file%"), hostile, {QStringLiteral("--scan"), hostile}},
         {QStringLiteral("--scan"), hostile, {QStringLiteral("--scan"), hostile}},

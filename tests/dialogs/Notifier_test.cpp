@@ -1,3 +1,4 @@
+#include "OpenedFiles.h"
 #include "core/PostedMessage.h"
 #include "core/QNDownloadDoc.h"
 #include "core/WindowRegistry.h"
@@ -6,7 +7,6 @@
 #include "dialogs/notifier/Notifier.h"
 #include "dialogs/notifier/ProgramStarter.h"
 #include "dialogs/notifier/SoundPlayer.h"
-#include "OpenedFiles.h"
 #include "support/TempHome.h"
 #include "support/gui/Screenshots.h"
 
@@ -50,7 +50,7 @@ class FakeStarter : public IProgramStarter
 public:
     bool Start(const QString &program, const QStringList &arguments) override
     {
-        calls.push_back(QStringList{program} + arguments);
+        calls.push_back(QStringList {program} + arguments);
         return true;
     }
     std::vector<QStringList> calls;
@@ -81,9 +81,12 @@ public:
         messages.push_back(static_cast<CPostedMessage *>(event)->Message());
         return true;
     }
-    int Count(uint32_t message) const { return static_cast<int>(std::count(messages.begin(), messages.end(), message)); }
+    int Count(uint32_t message) const
+    {
+        return static_cast<int>(std::count(messages.begin(), messages.end(), message));
+    }
     std::vector<uint32_t> messages;
-    CWindowId id{this};
+    CWindowId id {this};
 };
 
 void Pump()
@@ -119,7 +122,9 @@ protected:
         notifier = std::make_unique<CNotifier>(doc->Store(), doc->Settings());
         notifier->SetServices(&sound, &starter, &desktop);
         notifier->Create(nullptr, owner.id.Get());
-        ASSERT_EQ(1, notifier->SetSkin(QPixmap(QStringLiteral(QUARN_SOURCE_DIR "/translations/pictures/notifier-lightblue.svg"))));
+        ASSERT_EQ(1,
+                  notifier->SetSkin(QPixmap(
+                      QStringLiteral(QUARN_SOURCE_DIR "/translations/pictures/notifier-lightblue.svg"))));
         const QSize size = notifier->NotifierSize();
         notifier->SetTextFont(QStringLiteral("Verdana"), 85, 0, 4);
         notifier->SetTextColor(0, 0xC80000);
@@ -193,12 +198,13 @@ TEST_F(NotifierTest, SeveralCompletionsAtOnceAreEachAnnouncedScannedAndTested)
         scanned << call[2];
     }
     scanned.sort();
-    EXPECT_EQ((QStringList{home.Path() + QStringLiteral("/dl/a b.zip"), home.Path() + QStringLiteral("/dl/c.iso"),
-                           home.Path() + QStringLiteral("/dl/d\" ; $(id).txt")}),
+    EXPECT_EQ((QStringList {home.Path() + QStringLiteral("/dl/a b.zip"),
+                            home.Path() + QStringLiteral("/dl/c.iso"),
+                            home.Path() + QStringLiteral("/dl/d\" ; $(id).txt")}),
               scanned);
     EXPECT_EQ(3, sound.played.count(QStringLiteral("/snd/complete.wav")));
     EXPECT_EQ(3, sound.played.count(QStringLiteral("/snd/started.wav")));
-    EXPECT_EQ(std::set<std::thread::id>{std::this_thread::get_id()}, sound.threads);
+    EXPECT_EQ(std::set<std::thread::id> {std::this_thread::get_id()}, sound.threads);
     EXPECT_GE(owner.Count(UM_SHUTDOWN_COMPUTER), 1);
     EXPECT_EQ(0, owner.Count(UM_EXIT_APP));
     // The first notice slides in; the two after it make it the general notice.
@@ -244,8 +250,8 @@ TEST_F(NotifierTest, AClickTellsTheOwnerWhichOpensTheFileOrItsFolder)
     EXPECT_EQ(QStringLiteral("song.mp3"), notifier->Slide().Texts().strName);
     SaveScreenshot(*notifier, QStringLiteral("notifier"), QStringLiteral("completed"));
 
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(20, 20), QPointF(20, 20), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(20, 20), QPointF(20, 20), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(notifier.get(), &release);
     Pump();
     ASSERT_EQ(1, owner.Count(UM_NOTIFIER_CLICK));
@@ -257,7 +263,7 @@ TEST_F(NotifierTest, AClickTellsTheOwnerWhichOpensTheFileOrItsFolder)
         return true;
     });
     notifier->OpenClickedNotice();
-    EXPECT_EQ(QStringList{file.fileName()}, opened);
+    EXPECT_EQ(QStringList {file.fileName()}, opened);
     EXPECT_FALSE(notifier->isVisible());
     EXPECT_EQ(CNotifierSlide::Idle, notifier->Slide().GetState());
 }
@@ -280,7 +286,7 @@ TEST_F(NotifierTest, AClickedRunnableDownloadOpensItsFolderThroughTheOneRule)
         Pump();
         COpenedFiles files; // the default opener, as the program has it
         notifier->OpenClickedNotice();
-        EXPECT_EQ(QStringList{home.Path() + QStringLiteral("/dl")}, files.opened) << name.toStdString();
+        EXPECT_EQ(QStringList {home.Path() + QStringLiteral("/dl")}, files.opened) << name.toStdString();
     }
 }
 
@@ -347,12 +353,13 @@ TEST_F(NotifierTest, WithoutWindowPlacementTheDesktopServiceShowsTheSameNotice)
         return true;
     });
     notifier->OpenClickedNotice();
-    EXPECT_EQ(QStringList{file.fileName()}, opened);
+    EXPECT_EQ(QStringList {file.fileName()}, opened);
 }
 
 TEST_F(NotifierTest, AnUpdateNoticeFromAnotherThreadIsShownAndDrawn)
 {
-    std::thread checker([this] { notifier->PostUpdateNotice(QStringLiteral("6.3"), QStringLiteral("Quarn 6.3 is out")); });
+    std::thread checker(
+        [this] { notifier->PostUpdateNotice(QStringLiteral("6.3"), QStringLiteral("Quarn 6.3 is out")); });
     checker.join();
     Pump();
     EXPECT_TRUE(notifier->IsUpdateNoticeShowing());
@@ -384,8 +391,9 @@ TEST(NotifierServicesTest, TheScannerStartsWithoutAShellAndAMissingSoundPlaysNot
     const QString report = home.Path() + QStringLiteral("/descriptors");
     ASSERT_TRUE(starter.Start(QStringLiteral("/bin/sh"),
                               {QStringLiteral("-c"),
-                               QStringLiteral("{ readlink /proc/$$/fd/0 /proc/$$/fd/2; ls /proc/$$/fd; } > \"$1.part\";"
-                                              " mv \"$1.part\" \"$1\""),
+                               QStringLiteral(
+                                   "{ readlink /proc/$$/fd/0 /proc/$$/fd/2; ls /proc/$$/fd; } > \"$1.part\";"
+                                   " mv \"$1.part\" \"$1\""),
                                QStringLiteral("sh"), report}));
     QDeadlineTimer reported(10000);
     while (!QFile::exists(report) && !reported.hasExpired())

@@ -37,7 +37,9 @@ public:
     }
     bool UpdateCategory(const CATEGORY &category) override
     {
-        steps << QStringLiteral("category %1 %2 %3").arg(category.CATEGORYID).arg(category.Dir, category.FileExt.join(QLatin1Char(',')));
+        steps << QStringLiteral("category %1 %2 %3")
+                     .arg(category.CATEGORYID)
+                     .arg(category.Dir, category.FileExt.join(QLatin1Char(',')));
         return true;
     }
     void SaveSettings() override
@@ -51,15 +53,25 @@ public:
     void ApplyDisplayOptions() override { steps << QStringLiteral("display"); }
 
     CSettings settings;
-    QStringList runnable{QStringLiteral("/usr/bin/clamscan")};
+    QStringList runnable {QStringLiteral("/usr/bin/clamscan")};
     bool folderMade = true;
     QStringList steps;
 };
 
 QList<CATEGORY> TwoCategories()
 {
-    CATEGORY music{2, 1, QStringLiteral("Music"), QStringLiteral("/d/Down/Music"), 2, {QStringLiteral("mp3"), QStringLiteral("wav")}};
-    CATEGORY video{3, 1, QStringLiteral("Video"), QStringLiteral("/d/Down/Video"), 3, {QStringLiteral("avi")}};
+    CATEGORY music {2,
+                    1,
+                    QStringLiteral("Music"),
+                    QStringLiteral("/d/Down/Music"),
+                    2,
+                    {QStringLiteral("mp3"), QStringLiteral("wav")}};
+    CATEGORY video {3,
+                    1,
+                    QStringLiteral("Video"),
+                    QStringLiteral("/d/Down/Video"),
+                    3,
+                    {QStringLiteral("avi")}};
     return {music, video};
 }
 
@@ -122,8 +134,9 @@ TEST_F(OptionsApplyTest, EveryGroupReachesTheSettingsAndTheServicesInOrder)
     pages.proxy.HttpPassword = QStringLiteral("secret");
 
     ASSERT_EQ(Apply(), COptionsApply::APPLY_DONE) << message.toStdString();
-    EXPECT_EQ(fake.steps, (QStringList{QStringLiteral("autostart 1"), QStringLiteral("rearm 1"), QStringLiteral("max 4"),
-                                       QStringLiteral("save 0,1,2,3,5,6,7,8"), QStringLiteral("display")}));
+    EXPECT_EQ(fake.steps,
+              (QStringList {QStringLiteral("autostart 1"), QStringLiteral("rearm 1"), QStringLiteral("max 4"),
+                            QStringLiteral("save 0,1,2,3,5,6,7,8"), QStringLiteral("display")}));
     EXPECT_EQ(fake.settings.GetGeneral(), pages.general);
     EXPECT_EQ(fake.settings.GetDownload().StartSetting, 3u);
     EXPECT_EQ(fake.settings.GetDownload().ReDownloadDeleteOrg, 1u);
@@ -139,7 +152,8 @@ TEST_F(OptionsApplyTest, EveryGroupReachesTheSettingsAndTheServicesInOrder)
 
     // Nothing changed since: a second Apply writes every group again.
     ASSERT_EQ(Apply(), COptionsApply::APPLY_DONE);
-    EXPECT_EQ(fake.steps.filter(QStringLiteral("save")), QStringList{QStringLiteral("save 0,1,2,3,5,6,7,8")});
+    EXPECT_EQ(fake.steps.filter(QStringLiteral("save")),
+              QStringList {QStringLiteral("save 0,1,2,3,5,6,7,8")});
     EXPECT_TRUE(fake.steps.contains(QStringLiteral("autostart 1")));
 }
 
@@ -182,7 +196,7 @@ TEST_F(OptionsApplyTest, ANewDownloadFolderThatCannotBeMadeStopsApply)
     fake.folderMade = false;
     EXPECT_EQ(Apply(), COptionsApply::APPLY_FOLDER_REFUSED);
     EXPECT_TRUE(message.contains(QStringLiteral("/proc/nowhere")));
-    EXPECT_EQ(fake.steps, QStringList{QStringLiteral("folder /proc/nowhere")});
+    EXPECT_EQ(fake.steps, QStringList {QStringLiteral("folder /proc/nowhere")});
     EXPECT_EQ(fake.settings.GetCompletion().DownloadDir, QStringLiteral("/d/Down"));
 }
 
@@ -208,8 +222,8 @@ TEST_F(OptionsApplyTest, ACategoryClashStopsBeforeTheSettingsOrServicesChange)
     pages.categories.SetExtensionText(QStringLiteral("  avi   OGG "));
     ASSERT_EQ(Apply(), COptionsApply::APPLY_DONE);
     EXPECT_EQ(fake.steps.filter(QStringLiteral("category")),
-              (QStringList{QStringLiteral("category 2 /d/Down/Music mp3,wav"),
-                           QStringLiteral("category 3 /d/Down/Video/ avi,OGG")}));
+              (QStringList {QStringLiteral("category 2 /d/Down/Music mp3,wav"),
+                            QStringLiteral("category 3 /d/Down/Video/ avi,OGG")}));
     ASSERT_EQ(Apply(), COptionsApply::APPLY_DONE);
     EXPECT_EQ(fake.steps.filter(QStringLiteral("category")).size(), 2);
 }
@@ -222,8 +236,8 @@ TEST_F(OptionsApplyTest, ANewDownloadFolderMovesCategoryFoldersAndKeepsPendingEd
     ASSERT_EQ(Apply(), COptionsApply::APPLY_DONE) << message.toStdString();
     EXPECT_TRUE(fake.steps.contains(QStringLiteral("move /d/Down /d/down")));
     EXPECT_EQ(fake.steps.filter(QStringLiteral("category")),
-              (QStringList{QStringLiteral("category 2 /d/down/Music mp3,wav"),
-                           QStringLiteral("category 3 /d/down/Video avi,mkv")}));
+              (QStringList {QStringLiteral("category 2 /d/down/Music mp3,wav"),
+                            QStringLiteral("category 3 /d/down/Video avi,mkv")}));
 
     // Without the switch the folders stay where they are.
     pages.completion.UpdateCategoryDownloadDirectories = 0;
@@ -238,7 +252,7 @@ TEST_F(OptionsApplyTest, LaunchAtLoginOffRemovesTheEntryOnEveryApply)
     pages.general.LaunchOnStartup = 0;
     ASSERT_EQ(Apply(), COptionsApply::APPLY_DONE);
     ASSERT_EQ(Apply(), COptionsApply::APPLY_DONE);
-    EXPECT_EQ(fake.steps.filter(QStringLiteral("autostart")), QStringList{QStringLiteral("autostart 0")});
+    EXPECT_EQ(fake.steps.filter(QStringLiteral("autostart")), QStringList {QStringLiteral("autostart 0")});
 }
 
 TEST(OptionsLoad, PagesCorrectWhatTheyCannotShow)
@@ -284,7 +298,8 @@ TEST(OptionsLoad, PagesCorrectWhatTheyCannotShow)
     {
         QString stored, shown;
     } agents[] = {
-        {QStringLiteral("quarn download manager 3.0 (www.quarnsoft.com)"), CUserAgentList::ShortProductText()},
+        {QStringLiteral("quarn download manager 3.0 (www.quarnsoft.com)"),
+         CUserAgentList::ShortProductText()},
         {QStringLiteral("MOZILLA/3.04 (WIN98; I))"), QStringLiteral("Mozilla/3.04 (Win98; I))")},
         {QStringLiteral("My agent"), QStringLiteral("My agent")},
         {QString(), QString()},

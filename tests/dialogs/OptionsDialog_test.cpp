@@ -1,13 +1,13 @@
-#include "dialogs/common/LanguageManger.h"
-#include "core/QNDownloadDoc.h"
 #include "app/QuarnApp.h"
+#include "core/QNDownloadDoc.h"
+#include "dialogs/common/LanguageManger.h"
 #include "dialogs/options/CategoryOptionsDialog.h"
 #include "dialogs/options/CompletionOptionsDialog.h"
-#include "dialogs/options/ProxyOptionsDialog.h"
-#include "dialogs/options/SoundsOptionsDialog.h"
 #include "dialogs/options/OptionsDialog.h"
 #include "dialogs/options/PasswordsOptionsDialog.h"
+#include "dialogs/options/ProxyOptionsDialog.h"
 #include "dialogs/options/SchedulerOptionsDialog.h"
+#include "dialogs/options/SoundsOptionsDialog.h"
 #include "engine/schedule/WallClock.h"
 #include "platform/AutostartEntry.h"
 #include "platform/Registry.h"
@@ -45,7 +45,7 @@ public:
 
 SYSTEMTIME Local(int year, int month, int day, int hour, int minute)
 {
-    SYSTEMTIME t{};
+    SYSTEMTIME t {};
     t.wYear = quint16(year);
     t.wMonth = quint16(month);
     t.wDay = quint16(day);
@@ -70,8 +70,10 @@ protected:
     void SetUp() override
     {
         platform::HKEY key = nullptr;
-        ASSERT_EQ(platform::RegCreateKey(platform::HKEY_LOCAL_MACHINE, CSettings::KeyPath(), &key), platform::ERROR_SUCCESS);
-        RegWriteString(key, QStringLiteral("Install_Dir"), QStringLiteral("/opt/Quarn Download \"Manager\"/"));
+        ASSERT_EQ(platform::RegCreateKey(platform::HKEY_LOCAL_MACHINE, CSettings::KeyPath(), &key),
+                  platform::ERROR_SUCCESS);
+        RegWriteString(key, QStringLiteral("Install_Dir"),
+                       QStringLiteral("/opt/Quarn Download \"Manager\"/"));
         platform::RegCloseKey(key);
 
         theApp = &app;
@@ -99,14 +101,15 @@ protected:
     void UseLanguage(const char *name)
     {
         app.m_pLanguageManager = std::make_unique<CLanguageManger>();
-        ASSERT_TRUE(app.m_pLanguageManager->LoadLanguage(QStringLiteral(QUARN_SOURCE_DIR "/translations/%1.lang").arg(QLatin1String(name))));
+        ASSERT_TRUE(app.m_pLanguageManager->LoadLanguage(
+            QStringLiteral(QUARN_SOURCE_DIR "/translations/%1.lang").arg(QLatin1String(name))));
     }
     std::unique_ptr<COptionsDialog> Open()
     {
         return std::make_unique<COptionsDialog>(*doc, accounts, [this] { ++displayed; });
     }
 
-    quarn::test::TimeZoneGuard zone{"UTC"};
+    quarn::test::TimeZoneGuard zone {"UTC"};
     quarn::test::TempHome home;
     CQuarnApp app;
     FixedClock clock;
@@ -180,7 +183,7 @@ TEST_F(OptionsDialogTest, RefusedApplyKeepsTheDialogOpenAndChangesNothing)
     Find<QCheckBox>(*dialog, 1259)->click(); // virus check on, no scanner
     dialog->accept();
     EXPECT_TRUE(dialog->isVisible());
-    EXPECT_EQ(messages, QStringList{CLanguageText::Load(457)});
+    EXPECT_EQ(messages, QStringList {CLanguageText::Load(457)});
     EXPECT_NE(doc->Service().GetMaxDownloadJob(), 7u);
     EXPECT_NE(doc->Settings().GetConnection().MaxActiveInQueue, 7u);
     EXPECT_EQ(dialog->CurrentPage()->Title(), CLanguageText::Load(239));
@@ -206,7 +209,7 @@ TEST_F(OptionsDialogTest, AnEmptyDownloadFolderIsRefusedOnTheCompletionPage)
         Find<QLineEdit>(*dialog, 1250)->setText(QString::fromLatin1(typed));
         dialog->accept();
         EXPECT_TRUE(dialog->isVisible()) << "'" << typed << "'";
-        EXPECT_EQ(messages, QStringList{CLanguageText::Load(36490)}) << "'" << typed << "'";
+        EXPECT_EQ(messages, QStringList {CLanguageText::Load(36490)}) << "'" << typed << "'";
         EXPECT_EQ(dialog->CurrentPage()->Title(), CLanguageText::Load(239));
         EXPECT_EQ(doc->Settings().GetCompletion().DownloadDir, stored);
         dialog->reject();
@@ -287,7 +290,8 @@ TEST_F(OptionsDialogTest, SiteAccountsAreSavedAtOnceAndKeptAfterCancel)
     page->SetAccountEditor([&](QWidget *, bool, ACCOUNT &account) {
         if (edits++ > 0)
             return false;
-        account = {QStringLiteral("ftp://files.example/"), QStringLiteral("ann"), QStringLiteral("S3cret-pw")};
+        account = {QStringLiteral("ftp://files.example/"), QStringLiteral("ann"),
+                   QStringLiteral("S3cret-pw")};
         return true;
     });
     page->OnAdd();
@@ -377,7 +381,8 @@ TEST_F(OptionsDialogTest, ScreenshotsOfEveryPage)
             ASSERT_TRUE(dialog->SelectPage(page->Title()));
             QCoreApplication::processEvents();
             const QString path = quarn::test::SaveScreenshot(*dialog, QStringLiteral("options"),
-                                                             QStringLiteral("%1-%2").arg(QString::fromLatin1(language).toLower())
+                                                             QStringLiteral("%1-%2")
+                                                                 .arg(QString::fromLatin1(language).toLower())
                                                                  .arg(page->metaObject()->className()));
             EXPECT_TRUE(QFile::exists(path));
             // The page is drawn beside the tree, not over it.

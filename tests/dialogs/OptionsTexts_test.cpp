@@ -54,7 +54,8 @@ TEST(OptionsTexts, EveryTextTheDialogAsksForIsInEveryLanguage)
 
     for (const char *language : {"German", "French"}) {
         CLanguageFile file;
-        ASSERT_TRUE(file.Load(QStringLiteral(QUARN_SOURCE_DIR "/translations/%1.lang").arg(QLatin1String(language))));
+        ASSERT_TRUE(
+            file.Load(QStringLiteral(QUARN_SOURCE_DIR "/translations/%1.lang").arg(QLatin1String(language))));
         for (const auto &[dialogID, controlID] : recording->asked)
             EXPECT_FALSE(file.GetDialogText(dialogID, controlID).isEmpty())
                 << language << " dialog " << dialogID << " control " << controlID;

@@ -1,8 +1,8 @@
 #include "GifBytes.h"
 #include "dialogs/AboutDialog.h"
-#include "dialogs/status/AnimatedProgressDlg.h"
 #include "dialogs/common/GifFrames.h"
 #include "dialogs/common/PictureEx.h"
+#include "dialogs/status/AnimatedProgressDlg.h"
 #include "support/gui/Screenshots.h"
 
 #include <gtest/gtest.h>
@@ -23,9 +23,9 @@ const QColor kRed(255, 0, 0), kGreen(0, 255, 0), kBlue(0, 0, 255);
 QByteArray ThreeFrames()
 {
     return BuildGif(8, 8,
-                    {{QRect(0, 0, 8, 8), 1, 10, 0},  // red everywhere, 100 ms
-                     {QRect(2, 2, 4, 4), 2, 3, 2},   // green square, then a hole
-                     {QRect(0, 0, 4, 4), 3, 5, 3}},  // blue corner, then put back
+                    {{QRect(0, 0, 8, 8), 1, 10, 0}, // red everywhere, 100 ms
+                     {QRect(2, 2, 4, 4), 2, 3, 2},  // green square, then a hole
+                     {QRect(0, 0, 4, 4), 3, 5, 3}}, // blue corner, then put back
                     true);
 }
 
@@ -47,7 +47,8 @@ TEST(GifFramesTest, WalksBlocksCountsFramesAndCutsThemOut)
     EXPECT_EQ(QSize(4, 4), frames[1].size);
     EXPECT_EQ(3, frames[2].nDisposal);
     // A cut-out is the header and table, the frame's own blocks and a trailer.
-    const QByteArray expected = data.left(25) + GifFrameBlocks({QRect(2, 2, 4, 4), 2, 3, 2}) + QByteArray(1, 0x3B);
+    const QByteArray expected =
+        data.left(25) + GifFrameBlocks({QRect(2, 2, 4, 4), 2, 3, 2}) + QByteArray(1, 0x3B);
     EXPECT_EQ(expected, frames[1].data);
     EXPECT_FALSE(CPictureEx::DecodeLimited(frames[1].data, "gif").isNull());
 
@@ -98,16 +99,16 @@ TEST(PictureExTest, ComposesFramesWithTheirDisposalMethods)
     EXPECT_TRUE(picture.IsAnimating());
     const QImage &canvas = picture.Canvas();
     EXPECT_EQ(kRed, canvas.pixelColor(5, 5));
-    picture.NextFrame();                           // green square on red
+    picture.NextFrame(); // green square on red
     EXPECT_EQ(kGreen, canvas.pixelColor(3, 3));
     EXPECT_EQ(kRed, canvas.pixelColor(0, 0));
-    picture.NextFrame();                           // disposal 2: a background hole; blue corner
+    picture.NextFrame(); // disposal 2: a background hole; blue corner
     const QColor background = canvas.pixelColor(5, 5);
     EXPECT_NE(kGreen, background);
     EXPECT_NE(kRed, background);
     EXPECT_EQ(kBlue, canvas.pixelColor(0, 0));
     EXPECT_EQ(kBlue, canvas.pixelColor(3, 3));
-    picture.NextFrame();                           // disposal 3 restores, then the loop starts again
+    picture.NextFrame(); // disposal 3 restores, then the loop starts again
     EXPECT_EQ(0, picture.CurrentFrame());
     EXPECT_EQ(kRed, canvas.pixelColor(0, 0));
     picture.StopAnimation();

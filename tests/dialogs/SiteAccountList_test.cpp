@@ -32,7 +32,7 @@ protected:
 
     CAccountStore store;
     int saves = 0;
-    CSiteAccountList list{store, [this] { ++saves; }};
+    CSiteAccountList list {store, [this] { ++saves; }};
 };
 
 } // namespace
@@ -44,7 +44,8 @@ TEST_F(SiteAccountListTest, AddRefusesASiteThatIsListed)
     EXPECT_EQ(saves, 0);
     EXPECT_EQ(list.Add(Account("http://three.example/", "cy", "pw-three")), CSiteAccountList::DONE);
     EXPECT_EQ(saves, 1);
-    EXPECT_EQ(list.Rows().back(), (CSiteAccountList::ROW{QStringLiteral("http://three.example/"), QStringLiteral("cy")}));
+    EXPECT_EQ(list.Rows().back(),
+              (CSiteAccountList::ROW {QStringLiteral("http://three.example/"), QStringLiteral("cy")}));
     EXPECT_EQ(Password("http://three.example/"), QStringLiteral("pw-three"));
 }
 

@@ -28,7 +28,8 @@ TEST(SystemProxy, ParseTakesTheProtocolsPartOrTheWholeText)
         {"", true, false, "", 0},
     };
     for (const auto &c : cases) {
-        const auto copy = CSystemProxy::Parse(QString::fromLatin1(c.text), c.http ? QStringLiteral("http=") : QStringLiteral("ftp="),
+        const auto copy = CSystemProxy::Parse(QString::fromLatin1(c.text),
+                                              c.http ? QStringLiteral("http=") : QStringLiteral("ftp="),
                                               c.http ? 8080 : 21);
         EXPECT_EQ(copy.bFound, c.found) << c.text;
         EXPECT_EQ(copy.strHost, QString::fromLatin1(c.host)) << c.text;
@@ -44,15 +45,17 @@ TEST(SystemProxy, TheEnvironmentBecomesOneProxyText)
         const char *text;
     } cases[] = {
         {{{"http_proxy", "http://user:pw@proxy.example:3128/"}}, "http=proxy.example:3128"},
-        {{{"HTTPS_PROXY", "proxy.example:8443"}, {"ftp_proxy", "ftp://ftpproxy:2121"}}, "http=proxy.example:8443;ftp=ftpproxy:2121"},
+        {{{"HTTPS_PROXY", "proxy.example:8443"}, {"ftp_proxy", "ftp://ftpproxy:2121"}},
+         "http=proxy.example:8443;ftp=ftpproxy:2121"},
         {{{"all_proxy", "socks5://gate:1080"}}, "gate:1080"},
         {{{"http_proxy", "proxy.example"}, {"no_proxy", "localhost"}}, "http=proxy.example"},
         {{{"http_proxy", "  "}}, ""},
         {{}, ""},
     };
     for (const auto &c : cases) {
-        const QString text = CSystemProxy::ProxyText([&](const char *name) { return c.env.value(QString::fromLatin1(name)); },
-                                                     QString());
+        const QString text =
+            CSystemProxy::ProxyText([&](const char *name) { return c.env.value(QString::fromLatin1(name)); },
+                                    QString());
         EXPECT_EQ(text, QString::fromLatin1(c.text));
         EXPECT_FALSE(text.contains(QStringLiteral("pw"))) << "no login is copied";
     }
@@ -64,10 +67,12 @@ TEST(SystemProxy, KdeSettingsAreReadWhenTheEnvironmentHasNone)
     const QString path = home.Path() + QStringLiteral("/kioslaverc");
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("[Proxy Settings]\nProxyType=1\nhttpProxy=http://kproxy.example 3128\nftpProxy=http://kftp.example:2121\n");
+    file.write("[Proxy Settings]\nProxyType=1\nhttpProxy=http://kproxy.example "
+               "3128\nftpProxy=http://kftp.example:2121\n");
     file.close();
     const auto none = [](const char *) { return QString(); };
-    EXPECT_EQ(CSystemProxy::ProxyText(none, path), QStringLiteral("http=kproxy.example:3128;ftp=kftp.example:2121"));
+    EXPECT_EQ(CSystemProxy::ProxyText(none, path),
+              QStringLiteral("http=kproxy.example:3128;ftp=kftp.example:2121"));
 
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("[Proxy Settings]\nProxyType=0\nhttpProxy=http://kproxy.example 3128\n");

@@ -37,8 +37,8 @@ TEST_F(ClockAlarmTest, DailyAlarmFiresAtItsMinuteAndIsDueAgainTomorrow)
     wall.Set(TimeAt(2026, 3, 10, 7, 59, 30));
     CClockAlarmService clock(wall);
     CallCounter calls;
-    const quint32 alarm = clock.AddAlarm(LocalAt(2026, 1, 1, 8, 0), CClockAlarmService::REPEAT_DAILY,
-                                         &CountCall, &calls);
+    const quint32 alarm =
+        clock.AddAlarm(LocalAt(2026, 1, 1, 8, 0), CClockAlarmService::REPEAT_DAILY, &CountCall, &calls);
     ASSERT_NE(alarm, 0u);
     quint32 due = 0;
     ASSERT_TRUE(clock.GetDueMinutes(alarm, due));
@@ -65,23 +65,24 @@ TEST_F(ClockAlarmTest, MinutesUntilRoundsUpAndSendsPastDailyTimesToTomorrow)
 {
     wall.Set(TimeAt(2026, 3, 10, 8, 0, 10));
     CClockAlarmService clock(wall);
-    struct Case {
+    struct Case
+    {
         SYSTEMTIME time;
         quint32 kind;
         quint32 minutes;
     } cases[] = {
-        {LocalAt(2026, 1, 1, 8, 0), CClockAlarmService::REPEAT_DAILY, 1440},       // same minute: tomorrow
+        {LocalAt(2026, 1, 1, 8, 0), CClockAlarmService::REPEAT_DAILY, 1440}, // same minute: tomorrow
         {LocalAt(2026, 1, 1, 7, 59), CClockAlarmService::REPEAT_DAILY, 1439},
-        {LocalAt(2026, 1, 1, 8, 1), CClockAlarmService::REPEAT_DAILY, 1},          // 50 s, rounded up
+        {LocalAt(2026, 1, 1, 8, 1), CClockAlarmService::REPEAT_DAILY, 1}, // 50 s, rounded up
         {LocalAt(2026, 1, 1, 9, 0), CClockAlarmService::REPEAT_DAILY, 60},
         {LocalAt(2026, 3, 10, 8, 2), CClockAlarmService::REPEAT_ONCE, 2},
         {LocalAt(2026, 3, 11, 8, 0, 10), CClockAlarmService::REPEAT_ONCE, 1440},
-        {LocalAt(2026, 3, 10, 8, 0), CClockAlarmService::REPEAT_ONCE, 0},          // past
-        {LocalAt(2026, 3, 10, 9, 0), 1, 0},                                        // no such kind
+        {LocalAt(2026, 3, 10, 8, 0), CClockAlarmService::REPEAT_ONCE, 0}, // past
+        {LocalAt(2026, 3, 10, 9, 0), 1, 0},                               // no such kind
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << c.time.wDay << " " << c.time.wHour << ":"
-                                        << c.time.wMinute << " kind " << c.kind);
+        SCOPED_TRACE(testing::Message()
+                     << c.time.wDay << " " << c.time.wHour << ":" << c.time.wMinute << " kind " << c.kind);
         EXPECT_EQ(clock.MinutesUntil(c.time, c.kind), c.minutes);
     }
     CallCounter calls;
@@ -95,8 +96,8 @@ TEST_F(ClockAlarmTest, AlarmsOfOneMinuteAllFireAndTheNewestIsPlacedFirst)
     CallCounter calls;
     const SYSTEMTIME at = LocalAt(2026, 3, 10, 12, 3);
     const quint32 first = clock.AddAlarm(at, CClockAlarmService::REPEAT_ONCE, &CountCall, &calls);
-    const quint32 later = clock.AddAlarm(LocalAt(2026, 3, 10, 12, 5), CClockAlarmService::REPEAT_ONCE,
-                                         &CountCall, &calls);
+    const quint32 later =
+        clock.AddAlarm(LocalAt(2026, 3, 10, 12, 5), CClockAlarmService::REPEAT_ONCE, &CountCall, &calls);
     const quint32 second = clock.AddAlarm(at, CClockAlarmService::REPEAT_ONCE, &CountCall, &calls);
     quint32 due = 0;
     ASSERT_TRUE(clock.GetDueMinutes(second, due));
@@ -126,10 +127,10 @@ TEST_F(ClockAlarmTest, RemovingAnAlarmKeepsTheTimesOfTheOthers)
     wall.Set(TimeAt(2026, 3, 10, 12, 0, 0));
     CClockAlarmService clock(wall);
     CallCounter calls;
-    const quint32 head = clock.AddAlarm(LocalAt(2026, 3, 10, 12, 5), CClockAlarmService::REPEAT_ONCE,
-                                        &CountCall, &calls);
-    const quint32 next = clock.AddAlarm(LocalAt(2026, 3, 10, 12, 8), CClockAlarmService::REPEAT_ONCE,
-                                        &CountCall, &calls);
+    const quint32 head =
+        clock.AddAlarm(LocalAt(2026, 3, 10, 12, 5), CClockAlarmService::REPEAT_ONCE, &CountCall, &calls);
+    const quint32 next =
+        clock.AddAlarm(LocalAt(2026, 3, 10, 12, 8), CClockAlarmService::REPEAT_ONCE, &CountCall, &calls);
     EXPECT_EQ(clock.RemoveAlarm(head), 1);
     EXPECT_EQ(clock.RemoveAlarm(head), 0);
     EXPECT_EQ(clock.RemoveAlarm(0), 0);
@@ -137,8 +138,8 @@ TEST_F(ClockAlarmTest, RemovingAnAlarmKeepsTheTimesOfTheOthers)
     ASSERT_TRUE(clock.GetDueMinutes(next, due));
     EXPECT_EQ(due, 8u);
     // A new alarm never takes the handle of a removed one.
-    const quint32 fresh = clock.AddAlarm(LocalAt(2026, 3, 10, 12, 5), CClockAlarmService::REPEAT_ONCE,
-                                         &CountCall, &calls);
+    const quint32 fresh =
+        clock.AddAlarm(LocalAt(2026, 3, 10, 12, 5), CClockAlarmService::REPEAT_ONCE, &CountCall, &calls);
     EXPECT_NE(fresh, head);
     EXPECT_NE(fresh, next);
 

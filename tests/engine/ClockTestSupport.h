@@ -23,7 +23,7 @@ public:
     void Advance(time_t seconds) { m_now.fetch_add(seconds); }
 
 private:
-    std::atomic<time_t> m_now{0};
+    std::atomic<time_t> m_now {0};
 };
 
 // Runs the test in UTC so that local times are plain and no daylight-saving
@@ -31,7 +31,10 @@ private:
 class UtcZone : public TimeZoneGuard
 {
 public:
-    UtcZone() : TimeZoneGuard("UTC0") {}
+    UtcZone()
+        : TimeZoneGuard("UTC0")
+    {
+    }
 };
 
 inline SYSTEMTIME LocalAt(int year, int month, int day, int hour, int minute, int second = 0)

@@ -36,7 +36,7 @@ public:
     bool m_blockQueue = false;
     std::promise<void> m_entered;
     std::promise<void> m_release;
-    std::atomic<bool> m_lastStillArmed{false};
+    std::atomic<bool> m_lastStillArmed {false};
 };
 
 class SchedulerTest : public ::testing::Test
@@ -100,7 +100,8 @@ TEST_F(SchedulerTest, StartTimesAndWhatGetsArmed)
     dailyWithStop.SchedulerStop = 1;
     dailyWithStop.SchedulerStopDuration = LocalAt(0, 0, 0, 1, 0);
 
-    struct Case {
+    struct Case
+    {
         const char *name;
         SCHEDULER_OPTIONS options;
         time_t now;
@@ -109,12 +110,12 @@ TEST_F(SchedulerTest, StartTimesAndWhatGetsArmed)
         time_t stop; // start + duration is computed even when the stop is off
         bool stopArmed;
     } cases[] = {
-        {"daily, time has come", DailyStart(8, 0), TimeAt(2026, 5, 4, 8, 0, 10),
-         TimeAt(2026, 5, 5, 8, 0), true, TimeAt(2026, 5, 5, 8, 0), false},
-        {"one-time start in the past", once, TimeAt(2026, 5, 4, 12, 0),
-         TimeAt(2026, 5, 1, 9, 30), false, TimeAt(2026, 5, 1, 9, 30), false},
-        {"stop after a start that is off", stopFromStartWithoutStart, TimeAt(2026, 5, 4, 12, 0),
-         0, false, 0, false},
+        {"daily, time has come", DailyStart(8, 0), TimeAt(2026, 5, 4, 8, 0, 10), TimeAt(2026, 5, 5, 8, 0),
+         true, TimeAt(2026, 5, 5, 8, 0), false},
+        {"one-time start in the past", once, TimeAt(2026, 5, 4, 12, 0), TimeAt(2026, 5, 1, 9, 30), false,
+         TimeAt(2026, 5, 1, 9, 30), false},
+        {"stop after a start that is off", stopFromStartWithoutStart, TimeAt(2026, 5, 4, 12, 0), 0, false, 0,
+         false},
         {"daily stop an hour after the start", dailyWithStop, TimeAt(2026, 5, 4, 12, 0),
          TimeAt(2026, 5, 4, 23, 30), true, TimeAt(2026, 5, 5, 0, 30), true},
     };

@@ -1,5 +1,5 @@
-#include "engine/schedule/DownloadScheduler.h"
 #include "engine/jobs/DownloadService.h"
+#include "engine/schedule/DownloadScheduler.h"
 #include "engine/schedule/ScheduledDownloads.h"
 
 #include "ClockTestSupport.h"
@@ -136,7 +136,7 @@ TEST_F(DownloadServiceTest, StartsByPriorityAndInOrderWithinOne)
     QueueAll({{1, 4}, {2, 0}, {3, 2}, {4, 0}, {5, 5}});
     ASSERT_TRUE(factory.WaitForJobs(3));
     Settle();
-    EXPECT_EQ(factory.StartedIDs(), (std::vector<uint32_t>{2, 4, 3}));
+    EXPECT_EQ(factory.StartedIDs(), (std::vector<uint32_t> {2, 4, 3}));
     EXPECT_EQ(service->GetDownloadingJobCount(), 3u);
     EXPECT_EQ(service->GetWaitingJobCount(), 2u);
     EXPECT_EQ(service->GetJobConnectionCount(2), 3u);
@@ -183,8 +183,7 @@ TEST_F(DownloadServiceTest, LoweringTheMaximumRequeuesTheNewestAndRaisingItStart
     ASSERT_TRUE(factory.WaitForJobs(7));
     Settle();
     const auto started = factory.StartedIDs();
-    EXPECT_EQ(std::vector<uint32_t>(started.begin() + 5, started.end()),
-              (std::vector<uint32_t>{3, 4}));
+    EXPECT_EQ(std::vector<uint32_t>(started.begin() + 5, started.end()), (std::vector<uint32_t> {3, 4}));
     EXPECT_EQ(service->GetDownloadingJobCount(), 4u);
 }
 
@@ -209,7 +208,7 @@ TEST_F(DownloadServiceTest, StoppingAWaitingDownloadMarksItStoppedAndItNeverRuns
     EXPECT_EQ(service->ModifySplitDownloadNum(99, 6), 0);
 
     EXPECT_EQ(service->StopDownloadingJob(2), 0);
-    EXPECT_EQ(store.Stopped(), (std::vector<uint32_t>{2}));
+    EXPECT_EQ(store.Stopped(), (std::vector<uint32_t> {2}));
     EXPECT_EQ(service->StopDownloadingJob(99), 0);
     EXPECT_EQ(service->StopDownloadingJob(1), 1);
     auto running = factory.Job(1);
@@ -248,7 +247,7 @@ TEST_F(DownloadServiceTest, AJobThatCannotStartLeavesTheTableAndFails)
     ASSERT_EQ(service->AddWaitingJob(1, 0, Task(1)), 1);
     ASSERT_TRUE(factory.WaitForJobs(1));
     Settle();
-    EXPECT_EQ(store.Failed(), (std::vector<uint32_t>{1}));
+    EXPECT_EQ(store.Failed(), (std::vector<uint32_t> {1}));
     EXPECT_EQ(service->GetDownloadingJobCount(), 0u);
     // Neither waiting nor running: it may be queued again.
     factory.failStart.clear();
@@ -265,7 +264,7 @@ TEST_F(DownloadServiceTest, StopAllStopsTheRunningAndTakesOutTheWaiting)
     EXPECT_TRUE(factory.Job(1)->IsStopping());
     EXPECT_TRUE(factory.Job(2)->IsStopping());
     EXPECT_FALSE(factory.Job(2)->WantsRequeue());
-    EXPECT_EQ(store.Stopped(), (std::vector<uint32_t>{3, 4}));
+    EXPECT_EQ(store.Stopped(), (std::vector<uint32_t> {3, 4}));
     EXPECT_EQ(service->GetWaitingJobCount(), 0u);
 }
 
@@ -316,7 +315,7 @@ TEST_F(DownloadServiceTest, ShutdownIsBoundedWithJobsThatIgnoreTheStop)
     timer.start();
     service->Shutdown();
     EXPECT_LT(timer.elapsed(), 5000);
-    EXPECT_EQ(store.Stopped(), (std::vector<uint32_t>{3}));
+    EXPECT_EQ(store.Stopped(), (std::vector<uint32_t> {3}));
     EXPECT_TRUE(factory.Job(1)->IsStopping());
 
     // A job that ends after the shutdown, and after the service is gone, is harmless.
@@ -387,7 +386,7 @@ TEST_F(DownloadServiceTest, TheStartAlarmQueuesTheScheduledDownloadsByPriority)
     ASSERT_TRUE(factory.WaitForJobs(2));
     scheduler.Stop();
     Settle();
-    EXPECT_EQ(factory.StartedIDs(), (std::vector<uint32_t>{3, 2}));
+    EXPECT_EQ(factory.StartedIDs(), (std::vector<uint32_t> {3, 2}));
     EXPECT_EQ(service->GetWaitingJobCount(), 1u);
 }
 

@@ -29,7 +29,8 @@ public:
         const QByteArray idText = QByteArray::number(id);
         const QByteArray interval = QByteArray::number(intervalMs);
         char *argv[] = {const_cast<char *>(QUARN_JOB_CRASH_CHILD), const_cast<char *>(folder.constData()),
-                        const_cast<char *>(idText.constData()), const_cast<char *>(interval.constData()), nullptr};
+                        const_cast<char *>(idText.constData()), const_cast<char *>(interval.constData()),
+                        nullptr};
         return posix_spawn(&m_pid, QUARN_JOB_CRASH_CHILD, nullptr, nullptr, argv, environ) == 0;
     }
     // True when the child was still running and died of the kill.
@@ -87,12 +88,14 @@ TEST_F(DownloadingJobCrash, AKilledDownloadResumesFromItsLastSavedState)
 
     const auto cellDone = [&](uint64_t offset) {
         const uint32_t block = uint32_t(offset / kBlock);
-        return saved.GetBlockState(block) == BLOCK_DONE || (offset % kBlock) / kCell < saved.GetBlockDoneCells(block);
+        return saved.GetBlockState(block) == BLOCK_DONE
+            || (offset % kBlock) / kCell < saved.GetBlockDoneCells(block);
     };
     const QByteArray onDisk = FileContent(stopped.TempFileName, "<missing>");
     for (uint64_t offset = 0; offset < uint64_t(source.size()); offset += kCell) {
         if (cellDone(offset)) {
-            ASSERT_TRUE(onDisk.mid(qsizetype(offset), qsizetype(kCell)) == source.mid(qsizetype(offset), qsizetype(kCell)))
+            ASSERT_TRUE(onDisk.mid(qsizetype(offset), qsizetype(kCell))
+                        == source.mid(qsizetype(offset), qsizetype(kCell)))
                 << "a cell claimed at " << offset << " is not on disk";
         }
     }

@@ -73,7 +73,8 @@ void StartTlsNginx(NginxServer &tls, const QByteArray &file, const QString &extr
 // The file's URL by the name the certificate carries.
 QString TlsUrl(const NginxServer &tls)
 {
-    return tls.Url(QStringLiteral("/file.bin")).replace(QStringLiteral("127.0.0.1"), QStringLiteral("localhost"));
+    return tls.Url(QStringLiteral("/file.bin"))
+        .replace(QStringLiteral("127.0.0.1"), QStringLiteral("localhost"));
 }
 
 // A store in a temporary home, the download service with the real job factory
@@ -118,7 +119,8 @@ protected:
         DOWNLOAD_ITEM item;
         // The store keeps one record per URL; the query tells the downloads of
         // one server file apart.
-        item.URL = item.URLorg = url + QStringLiteral("?") + QString(name).replace(QLatin1Char('/'), QLatin1Char('-'));
+        item.URL = item.URLorg =
+            url + QStringLiteral("?") + QString(name).replace(QLatin1Char('/'), QLatin1Char('-'));
         item.FileName = folder + QLatin1Char('/') + name;
         item.TempFileName = tempName;
         item.Status = item.StartState = STATUS_NOT_STARTED;
@@ -150,10 +152,12 @@ protected:
     int32_t WaitForEnd(uint32_t id)
     {
         int32_t status = -1;
-        const bool ended = WaitFor([&] {
-            status = Item(id).Status;
-            return !IsRunning(status);
-        }, kDownloadLimitMs);
+        const bool ended = WaitFor(
+            [&] {
+                status = Item(id).Status;
+                return !IsRunning(status);
+            },
+            kDownloadLimitMs);
         return ended ? status : -1;
     }
     // Runs one download to its end; the status, and the file checked against
@@ -183,7 +187,8 @@ protected:
         ASSERT_EQ(WaitForEnd(id), STATUS_COMPLETED);
         const DOWNLOAD_ITEM done = Item(id);
         EXPECT_EQ(Sha256(FileContent(done.FileName, "<missing>")), Sha256(source));
-        EXPECT_EQ(uint64_t(done.TotalBytesReceived), uint64_t(source.size())) << "the count went on from the stop";
+        EXPECT_EQ(uint64_t(done.TotalBytesReceived), uint64_t(source.size()))
+            << "the count went on from the stop";
         EXPECT_GE(done.Elapsed, stopped.Elapsed) << "elapsed time went on from the stop";
     }
 
@@ -225,10 +230,12 @@ protected:
     // Waits until the download has run for a second and received atLeast bytes.
     bool WaitForProgress(uint32_t id, uint64_t atLeast)
     {
-        return WaitFor([&] {
-            const DOWNLOAD_ITEM item = Item(id);
-            return item.Elapsed >= 1 && uint64_t(item.TotalBytesReceived) >= atLeast;
-        }, kDownloadLimitMs);
+        return WaitFor(
+            [&] {
+                const DOWNLOAD_ITEM item = Item(id);
+                return item.Elapsed >= 1 && uint64_t(item.TotalBytesReceived) >= atLeast;
+            },
+            kDownloadLimitMs);
     }
 
     // Lets the download run for a second and a part of the file, stops it and
@@ -279,7 +286,7 @@ TEST_F(DownloadEndToEnd, ConnectionCountsAgainstRealAndFaultyServers)
     FaultyHttpServer::Options midCell;
     midCell.dropAfter = kCutAt;
     midCell.dropAnswers = 3;
-    FaultyHttpServer::Options everyAnswer;  // a drop on every answer, ~3 blocks in
+    FaultyHttpServer::Options everyAnswer; // a drop on every answer, ~3 blocks in
     everyAnswer.dropAfter = 3 * kBlock + 777;
     everyAnswer.dropAnswers = -1;
     FaultyHttpServer::Options trickle;
@@ -287,7 +294,7 @@ TEST_F(DownloadEndToEnd, ConnectionCountsAgainstRealAndFaultyServers)
     trickle.pauseMs = 1;
     FaultyHttpServer::Options noRanges;
     noRanges.ignoreRanges = true;
-    FaultyHttpServer::Options wholeAs206;  // every range answered with the whole file
+    FaultyHttpServer::Options wholeAs206; // every range answered with the whole file
     wholeAs206.wholeFileAs206 = true;
     FaultyHttpServer::Options redirect;
     redirect.redirectPath = QStringLiteral("/old.bin");
@@ -296,7 +303,7 @@ TEST_F(DownloadEndToEnd, ConnectionCountsAgainstRealAndFaultyServers)
     {
         const char *name;
         QString url;
-        const FaultyHttpServer::Options *options;  // null: nginx
+        const FaultyHttpServer::Options *options; // null: nginx
     };
     const Origin origins[] = {
         {"nginx", nginx.Url(QStringLiteral("/file.bin")), nullptr},
@@ -319,10 +326,12 @@ TEST_F(DownloadEndToEnd, ConnectionCountsAgainstRealAndFaultyServers)
             }
             const auto began = Clock::now();
             uint32_t id = 0;
-            ASSERT_EQ(Download(source.url, QString::fromStdString(label).replace('/', '-') + QStringLiteral(".bin"),
+            ASSERT_EQ(Download(source.url,
+                               QString::fromStdString(label).replace('/', '-') + QStringLiteral(".bin"),
                                connections, SourceFile(), &id),
                       STATUS_COMPLETED);
-            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - began).count();
+            const auto ms =
+                std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - began).count();
             const std::vector<FaultyHttpServer::Request> log = faulty.Requests();
             std::printf("%-18s %5u %8d %9lld\n", source.name, connections,
                         source.options ? int(log.size()) : -1, static_cast<long long>(ms));
@@ -344,7 +353,8 @@ TEST_F(DownloadEndToEnd, ConnectionCountsAgainstRealAndFaultyServers)
             }
             if (source.options == &wholeAs206) {
                 // A fast first connection may finish before another asks at all.
-                const bool asked = std::any_of(log.begin(), log.end(), [](const auto &r) { return r.first > 0; });
+                const bool asked =
+                    std::any_of(log.begin(), log.end(), [](const auto &r) { return r.first > 0; });
                 if (asked) {
                     EXPECT_EQ(Item(id).SplitDownloadNum, 1u) << "one connection from now on";
                 }
@@ -366,7 +376,8 @@ TEST_F(DownloadEndToEnd, BodiesOfUnknownLengthAreReadToTheirEnd)
     for (const auto &options : {chunked, untilClose}) {
         for (const uint32_t connections : {1u, 5u}) {
             server.SetOptions(options);
-            const QString name = QStringLiteral("%1-%2.bin").arg(options.chunked ? "chunked" : "close").arg(connections);
+            const QString name =
+                QStringLiteral("%1-%2.bin").arg(options.chunked ? "chunked" : "close").arg(connections);
             SCOPED_TRACE(name.toStdString());
             EXPECT_EQ(Download(server.Url(), name, connections, server.Content()), STATUS_COMPLETED);
         }
@@ -472,13 +483,14 @@ TEST_F(DownloadEndToEnd, EmptyFileCompletesAndMissingFileFails)
     ASSERT_TRUE(nginx.Start()) << nginx.Error().toStdString();
 
     uint32_t empty = 0;
-    ASSERT_EQ(Download(nginx.Url(QStringLiteral("/empty.bin")), QStringLiteral("empty.bin"), 4, QByteArray(), &empty),
+    ASSERT_EQ(Download(nginx.Url(QStringLiteral("/empty.bin")), QStringLiteral("empty.bin"), 4, QByteArray(),
+                       &empty),
               STATUS_COMPLETED);
     EXPECT_TRUE(QFileInfo::exists(Item(empty).FileName));
 
     uint32_t missing = 0;
-    EXPECT_EQ(Download(nginx.Url(QStringLiteral("/missing.bin")), QStringLiteral("missing.bin"), 4, QByteArray(),
-                       &missing),
+    EXPECT_EQ(Download(nginx.Url(QStringLiteral("/missing.bin")), QStringLiteral("missing.bin"), 4,
+                       QByteArray(), &missing),
               STATUS_FAILED);
     EXPECT_EQ(Item(missing).StopReason, 1u);
     EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/missing.bin")));
@@ -498,7 +510,8 @@ TEST_F(DownloadEndToEnd, FailedRenameFailsTheDownloadAndKeepsTheTemporaryFile)
     const QString tempName = folder + QStringLiteral("/partial/f.bin.qn#");
     const uint32_t id = Add(server.Url(), QStringLiteral("target/f.bin"), 2, tempName);
     Queue(id);
-    ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(tempName) && server.BodyBytesSent() > 0; }, kDownloadLimitMs));
+    ASSERT_TRUE(
+        WaitFor([&] { return QFileInfo::exists(tempName) && server.BodyBytesSent() > 0; }, kDownloadLimitMs));
     ASSERT_TRUE(QDir().rmdir(targetFolder));
     QFile blocker(targetFolder);
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
@@ -507,7 +520,8 @@ TEST_F(DownloadEndToEnd, FailedRenameFailsTheDownloadAndKeepsTheTemporaryFile)
 
     EXPECT_EQ(WaitForEnd(id), STATUS_FAILED);
     EXPECT_FALSE(QFileInfo(targetFolder).isDir());
-    EXPECT_EQ(Sha256(FileContent(tempName, "<missing>")), Sha256(source)) << "the data is kept in the temporary file";
+    EXPECT_EQ(Sha256(FileContent(tempName, "<missing>")), Sha256(source))
+        << "the data is kept in the temporary file";
     EXPECT_EQ(Item(id).TempFileName, tempName);
 }
 
@@ -523,7 +537,8 @@ TEST_F(DownloadEndToEnd, ServerWithoutRangesThatDropsIsReadAgainFromTheFirstByte
     server.SetOptions(options);
     ASSERT_TRUE(server.Start());
     uint32_t id = 0;
-    EXPECT_EQ(Download(server.Url(), QStringLiteral("no-ranges.bin"), 4, SourceFile(), &id), STATUS_COMPLETED);
+    EXPECT_EQ(Download(server.Url(), QStringLiteral("no-ranges.bin"), 4, SourceFile(), &id),
+              STATUS_COMPLETED);
     EXPECT_EQ(Item(id).SplitDownloadNum, 1u);
     EXPECT_LE(server.RequestCount(), 3);
 }

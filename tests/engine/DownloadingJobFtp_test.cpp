@@ -17,7 +17,8 @@ TEST_F(DownloadingJobFtp, StopAndResumeOverFtpRestartAtTheMissingCell)
     proxy.PasvMode = 1;
     m_settings.SetProxy(proxy);
 
-    const uint32_t id = AddDownload(server.Url(QStringLiteral("/pub/file.bin")), QStringLiteral("file.bin"), 4);
+    const uint32_t id =
+        AddDownload(server.Url(QStringLiteral("/pub/file.bin")), QStringLiteral("file.bin"), 4);
     Running first = StartJob(id, TaskFor(id));
     ASSERT_TRUE(WaitFor([&] { return first.job->GetProgress().nReceived >= 4 * 65536; }));
     first.job->Stop(false);

@@ -79,17 +79,16 @@ TEST_F(DownloadingJobHostile, AConnectionCutBeforeAWholeCellRetriesAfterTheDelay
 {
     // Whole blocks only: no short last cell that a cut could still complete.
     const QByteArray data = RandomBytes(4 * 65536, 21);
-    struct Case {
+    struct Case
+    {
         const char *name;
-        bool whole200;      // 200 with the file's length; else a correct 206
-        qsizetype cut;      // body bytes sent before the close
+        bool whole200; // 200 with the file's length; else a correct 206
+        qsizetype cut; // body bytes sent before the close
         uint32_t connections;
     };
     const Case cases[] = {
-        {"200-long-length", true, 10, 1},
-        {"206-cut-10", false, 10, 1},
-        {"206-cut-1000", false, 1000, 1},
-        {"206-cut-4095", false, 4095, 1},
+        {"200-long-length", true, 10, 1},    {"206-cut-10", false, 10, 1},
+        {"206-cut-1000", false, 1000, 1},    {"206-cut-4095", false, 4095, 1},
         {"206-cut-4095-x4", false, 4095, 4},
     };
     constexpr uint32_t kRetries = 3;
@@ -108,7 +107,8 @@ TEST_F(DownloadingJobHostile, AConnectionCutBeforeAWholeCellRetriesAfterTheDelay
             conn.Send(head + data.mid(c.whole200 ? 0 : start, c.cut));
         });
         ASSERT_TRUE(server.Start());
-        const uint32_t id = AddDownload(server.Url(QStringLiteral("/f")), QString::fromLatin1(c.name), c.connections);
+        const uint32_t id =
+            AddDownload(server.Url(QStringLiteral("/f")), QString::fromLatin1(c.name), c.connections);
         JOB_TASK_INFO *task = TaskFor(id);
         task->m_dwRetryCount = kRetries;
         task->m_dwRetryDelay = kDelayMs;
@@ -118,7 +118,8 @@ TEST_F(DownloadingJobHostile, AConnectionCutBeforeAWholeCellRetriesAfterTheDelay
         EXPECT_EQ(STATUS_FAILED, item.Status);
         EXPECT_EQ(0u, item.StopReason) << "retries used up";
         // Each connection's first request, then one request per retry.
-        EXPECT_LE(server.ConnectionCount(), int(c.connections + kRetries)) << "requests bounded by the retry limit";
+        EXPECT_LE(server.ConnectionCount(), int(c.connections + kRetries))
+            << "requests bounded by the retry limit";
         EXPECT_GE(server.ConnectionCount(), int(kRetries + 1));
         EXPECT_TRUE(Leftovers().isEmpty()) << "no cell arrived, so no file stays";
         if (c.connections == 1) {
@@ -187,7 +188,8 @@ TEST_F(DownloadingJobHostile, RangesAnsweredWithTheWholeFileMeanNoRanges)
         EXPECT_EQ(1u, item.SplitDownloadNum) << "one connection from now on";
         EXPECT_EQ(0u, item.ServerSupportResume);
         const std::vector<FaultyHttpServer::Request> log = server.Requests();
-        const auto atOffset = std::count_if(log.begin(), log.end(), [](const auto &r) { return r.first > 0; });
+        const auto atOffset =
+            std::count_if(log.begin(), log.end(), [](const auto &r) { return r.first > 0; });
         EXPECT_LE(atOffset, 1) << "each extra connection asks once and ends";
     }
 }
@@ -216,7 +218,8 @@ TEST_F(DownloadingJobHostile, AServerWithoutRangesStartsOverFromTheFirstByteWith
     cut.dropAnswers = -1;
     server.SetOptions(cut);
     server.ClearRequests();
-    const uint32_t always = AddDownload(server.Url() + QStringLiteral("?always"), QStringLiteral("always.bin"), 4);
+    const uint32_t always =
+        AddDownload(server.Url() + QStringLiteral("?always"), QStringLiteral("always.bin"), 4);
     JOB_TASK_INFO *task = TaskFor(always);
     RunBounded(always, task);
     const DOWNLOAD_ITEM item = Item(always);

@@ -1,8 +1,8 @@
 #include "JobTestSupport.h"
 
 #include "engine/jobs/DownloadService.h"
-#include "engine/jobs/DownloadingJobFactory.h"
 #include "engine/jobs/DownloadStoreBinding.h"
+#include "engine/jobs/DownloadingJobFactory.h"
 #include "support/NginxServer.h"
 
 #include <QCryptographicHash>
@@ -54,14 +54,18 @@ TEST_F(DownloadingJobNginx, ThroughTheServiceWithOneAndFourConnections)
                                         QStringLiteral("data-%1.bin").arg(connections), connections);
         ASSERT_EQ(1, service.AddWaitingJob(id, 2, TaskFor(id)));
         uint32_t most = 0;
-        ASSERT_TRUE(WaitFor([&] {
-            most = std::max(most, service.GetJobConnectionCount(id));
-            return Item(id).Status == STATUS_COMPLETED;
-        }, 60000)) << "status " << Item(id).Status;
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                most = std::max(most, service.GetJobConnectionCount(id));
+                return Item(id).Status == STATUS_COMPLETED;
+            },
+            60000))
+            << "status " << Item(id).Status;
         const DOWNLOAD_ITEM item = Item(id);
         EXPECT_EQ(DownloadPath(QStringLiteral("data-%1.bin").arg(connections)), item.FileName);
         EXPECT_EQ(QCryptographicHash::hash(data, QCryptographicHash::Sha256),
-                  QCryptographicHash::hash(FileContent(item.FileName, "<missing>"), QCryptographicHash::Sha256));
+                  QCryptographicHash::hash(FileContent(item.FileName, "<missing>"),
+                                           QCryptographicHash::Sha256));
         EXPECT_EQ(int64_t(data.size()), item.TotalBytesReceived);
         EXPECT_TRUE(item.TempFileName.isEmpty());
         EXPECT_FALSE(QFileInfo::exists(item.FileName + QStringLiteral(".qn#")));

@@ -28,7 +28,8 @@ ScriptedServer::Script Always(const QByteArray &answer)
 QByteArray Whole(const QByteArray &data)
 {
     return Answer("206 Partial Content\r\nContent-Range: bytes 0-" + QByteArray::number(data.size() - 1) + "/"
-                      + QByteArray::number(data.size()) + "\r\nContent-Length: " + QByteArray::number(data.size()),
+                      + QByteArray::number(data.size())
+                      + "\r\nContent-Length: " + QByteArray::number(data.size()),
                   data);
 }
 
@@ -36,7 +37,7 @@ class CountingPrompt : public IAuthPrompt
 {
 public:
     bool answer = false;
-    std::atomic<int> calls{0};
+    std::atomic<int> calls {0};
     QString site;
 
     bool AskLogin(const QString &s, const QString &, QString &user, QString &password,
@@ -62,8 +63,8 @@ TEST_F(DownloadingJobProbe, RedirectToAnotherOriginDropsLoginAndCookieAndKeepsTh
         const QByteArray data = RandomBytes(10000, 1);
         ScriptedServer target(Always(Whole(data)));
         ASSERT_TRUE(target.Start());
-        const QByteArray location = "http://" + QByteArray(targetHost) + ":" + QByteArray::number(target.Port())
-            + "/dir/..%2F..%2Fescape%20me.bin";
+        const QByteArray location = "http://" + QByteArray(targetHost) + ":"
+            + QByteArray::number(target.Port()) + "/dir/..%2F..%2Fescape%20me.bin";
         ScriptedServer origin(Always(Answer("302 Found\r\nLocation: " + location + "\r\nContent-Length: 0")));
         ASSERT_TRUE(origin.Start());
 
@@ -92,17 +93,17 @@ TEST_F(DownloadingJobProbe, RedirectToAnotherOriginDropsLoginAndCookieAndKeepsTh
 TEST_F(DownloadingJobProbe, AServerFileNameLosesItsDirectionOverrides)
 {
     const QByteArray data = RandomBytes(1000, 3);
-    const QByteArray disposition = "Content-Disposition: attachment; filename=\"evil" + QString(QChar(0x202E)).toUtf8()
-        + "gpj.exe\"\r\n";
-    ScriptedServer server(Always(Answer("200 OK\r\n" + disposition + "Content-Length: "
-                                            + QByteArray::number(data.size()),
-                                        data)));
+    const QByteArray disposition = "Content-Disposition: attachment; filename=\"evil"
+        + QString(QChar(0x202E)).toUtf8() + "gpj.exe\"\r\n";
+    ScriptedServer server(Always(
+        Answer("200 OK\r\n" + disposition + "Content-Length: " + QByteArray::number(data.size()), data)));
     ASSERT_TRUE(server.Start());
     const uint32_t id = AddDownload(server.Url(QStringLiteral("/get")), QStringLiteral("get"));
     RunJob(id, TaskFor(id));
     const DOWNLOAD_ITEM item = Item(id);
     EXPECT_EQ(STATUS_COMPLETED, item.Status);
-    EXPECT_EQ(QFileInfo(item.FileName).fileName(), QStringLiteral("evilgpj.exe")) << item.FileName.toStdString();
+    EXPECT_EQ(QFileInfo(item.FileName).fileName(), QStringLiteral("evilgpj.exe"))
+        << item.FileName.toStdString();
 }
 
 TEST_F(DownloadingJobProbe, EndlessRedirectsEndAsNotFound)
@@ -124,7 +125,7 @@ TEST_F(DownloadingJobProbe, LoginFromTheAccountThenThePromptThenReason3)
     ASSERT_TRUE(server.Start());
     const QString site = QStringLiteral("http://127.0.0.1:%1/").arg(server.Port());
     CAccountStore accounts;
-    accounts.Add(ACCOUNT{site, QStringLiteral("acct"), QStringLiteral("stored")});
+    accounts.Add(ACCOUNT {site, QStringLiteral("acct"), QStringLiteral("stored")});
 
     for (bool answer : {false, true}) {
         CountingPrompt prompt;
@@ -138,7 +139,8 @@ TEST_F(DownloadingJobProbe, LoginFromTheAccountThenThePromptThenReason3)
         RunJob(id, TaskFor(id), services);
 
         EXPECT_FALSE(server.Received(before).contains("Authorization"));
-        EXPECT_TRUE(server.Received(before + 1).contains("Authorization: Basic " + QByteArray("acct:stored").toBase64()));
+        EXPECT_TRUE(server.Received(before + 1)
+                        .contains("Authorization: Basic " + QByteArray("acct:stored").toBase64()));
         // Refused stored login: the prompt; cancelled at once, or answered
         // until its bound.
         const int prompts = answer ? int(CDownloadingJob::kMaxLoginPrompts) : 1;
@@ -161,7 +163,8 @@ TEST_F(DownloadingJobProbe, FailuresAndTheirReasons)
             c.Send(Answer("503 Service Unavailable\r\nContent-Length: 0"));
     });
     ASSERT_TRUE(server.Start());
-    struct Case {
+    struct Case
+    {
         QString url;
         uint32_t reason;
         uint32_t retries;
@@ -210,7 +213,8 @@ TEST_F(DownloadingJobProbe, BodiesWithoutALengthUpFront)
             c.SendInPieces(Answer("200 OK\r\nConnection: close", data), 9000, 1);
     });
     ASSERT_TRUE(server.Start());
-    struct Case {
+    struct Case
+    {
         const char *path;
         QByteArray expected;
     };

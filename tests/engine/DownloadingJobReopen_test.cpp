@@ -26,8 +26,8 @@ qsizetype RangeStart(const QByteArray &request)
 QByteArray PartialHead(const QByteArray &data, qsizetype start)
 {
     return "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " + QByteArray::number(start) + "-"
-        + QByteArray::number(data.size() - 1) + "/" + QByteArray::number(data.size())
-        + "\r\nContent-Length: " + QByteArray::number(std::max<qsizetype>(data.size() - start, 0)) + "\r\n\r\n";
+        + QByteArray::number(data.size() - 1) + "/" + QByteArray::number(data.size()) + "\r\nContent-Length: "
+        + QByteArray::number(std::max<qsizetype>(data.size() - start, 0)) + "\r\n\r\n";
 }
 
 // Answers ranges as a server that takes them; `cut(index)` bytes of the body
@@ -115,7 +115,7 @@ TEST_F(DownloadingJobReopen, StopAndResumeFetchOnlyTheMissingCells)
 TEST_F(DownloadingJobReopen, AFailedMoveKeepsTheTemporaryFileAndFails)
 {
     const QByteArray data = RandomBytes(70000, 7);
-    std::atomic<bool> release{false};
+    std::atomic<bool> release {false};
     ScriptedServer server(HeldScript(data, release));
     ASSERT_TRUE(server.Start());
     const uint32_t id = AddDownload(server.Url(QStringLiteral("/f")), QStringLiteral("moved.bin"));
@@ -143,7 +143,9 @@ TEST_F(DownloadingJobReopen, AWriteThatFailsFailsTheDownload)
     });
     ASSERT_TRUE(server.Start());
     const uint32_t id = AddDownload(server.Url(QStringLiteral("/f")), QStringLiteral("full.bin"));
-    struct rlimit saved {};
+    struct rlimit saved
+    {
+    };
     ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &saved));
     const auto previous = signal(SIGXFSZ, SIG_IGN);
     struct rlimit limited = saved;
@@ -165,7 +167,7 @@ TEST_F(DownloadingJobReopen, AMoveToAnotherFileSystemCopies)
     if (!other.isValid() || QStorageInfo(other.path()).device() == QStorageInfo(m_downloads.path()).device())
         GTEST_SKIP() << "no second file system here";
     const QByteArray data = RandomBytes(70000, 13);
-    std::atomic<bool> release{false};
+    std::atomic<bool> release {false};
     ScriptedServer server(HeldScript(data, release));
     ASSERT_TRUE(server.Start());
     const uint32_t id = AddDownload(server.Url(QStringLiteral("/f")), QStringLiteral("moved.bin"));
@@ -187,7 +189,7 @@ TEST_F(DownloadingJobReopen, AResumedFileThatChangedSizeStartsOver)
 {
     const QByteArray before = RandomBytes(4 * 65536, 14);
     const QByteArray after = RandomBytes(3 * 65536 + 5, 15);
-    std::atomic<bool> changed{false};
+    std::atomic<bool> changed {false};
     ScriptedServer server([&](ScriptedServer::Connection &c) {
         const qsizetype start = RangeStart(c.ReadRequest());
         const QByteArray &data = changed ? after : before;

@@ -37,7 +37,8 @@ protected:
     void SetUp() override
     {
         JobFixture::SetUp();
-        for (const char *name : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "no_proxy", "NO_PROXY"})
+        for (const char *name :
+             {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "no_proxy", "NO_PROXY"})
             unsetenv(name);
         m_library = CParserLibrary::Load(QStringLiteral(QUARN_PROGRAM_DIR "/libparse.so"));
         ASSERT_TRUE(m_library) << "the parser library is built beside the program";
@@ -62,14 +63,13 @@ protected:
 TEST_F(DownloadingJobVideo, AResolvedPageEndsAsItsVideo)
 {
     const QByteArray video = PatternBytes(200000, 29, 113);
-    const QString cookieRule = QStringLiteral(
-        "location /media/ {\n"
-        "  if ($http_cookie ~ \"old=1\") { return 403; }\n"
-        "}\n"
-        "location /private/ {\n"
-        "  if ($http_cookie ~ \"old=1\") { return 403; }\n"
-        "  if ($http_cookie !~ \"sid=s3cret\") { return 403; }\n"
-        "}\n");
+    const QString cookieRule = QStringLiteral("location /media/ {\n"
+                                              "  if ($http_cookie ~ \"old=1\") { return 403; }\n"
+                                              "}\n"
+                                              "location /private/ {\n"
+                                              "  if ($http_cookie ~ \"old=1\") { return 403; }\n"
+                                              "  if ($http_cookie !~ \"sid=s3cret\") { return 403; }\n"
+                                              "}\n");
     NginxServer tls;
     const TestCa &ca = TestCa::Shared();
     ASSERT_TRUE(ca.IsValid());
@@ -78,34 +78,36 @@ TEST_F(DownloadingJobVideo, AResolvedPageEndsAsItsVideo)
     ASSERT_TRUE(tls.WriteFile(QStringLiteral("private/clip.mp4"), video));
     ASSERT_TRUE(tls.Start()) << tls.Error().toStdString();
     NginxServer site;
-    site.SetServerText(QStringLiteral("location /watch { add_header Set-Cookie \"sid=s3cret; Path=/\"; "
-                                      "default_type text/html; try_files /watch.html =404; }\n")
-                       + QStringLiteral("location ~ \\.html$ { add_header Set-Cookie \"sid=s3cret; Path=/\"; }\n")
-                       + cookieRule);
+    site.SetServerText(
+        QStringLiteral("location /watch { add_header Set-Cookie \"sid=s3cret; Path=/\"; "
+                       "default_type text/html; try_files /watch.html =404; }\n")
+        + QStringLiteral("location ~ \\.html$ { add_header Set-Cookie \"sid=s3cret; Path=/\"; }\n")
+        + cookieRule);
     ASSERT_TRUE(site.WriteFile(QStringLiteral("media/clip.mp4"), video));
     ASSERT_TRUE(site.WriteFile(QStringLiteral("private/clip.mp4"), video));
     ASSERT_TRUE(site.Start()) << site.Error().toStdString();
     // By the name the test certificate carries.
     const auto tlsUrl = [&tls](const char *path) {
-        return tls.Url(QString::fromLatin1(path)).replace(QStringLiteral("127.0.0.1"), QStringLiteral("localhost"));
+        return tls.Url(QString::fromLatin1(path))
+            .replace(QStringLiteral("127.0.0.1"), QStringLiteral("localhost"));
     };
 
     const struct
     {
         const char *what;
-        const char *path;    // where the download starts, on the http site
-        QString stream;      // the video the page names
-        const char *title;   // the page's title
-        const char *wanted;  // the file the download ends as
+        const char *path;   // where the download starts, on the http site
+        QString stream;     // the video the page names
+        const char *title;  // the page's title
+        const char *wanted; // the file the download ends as
     } cases[] = {
-        {"a video site's page, the stream on the same site", "/watch?v=1", site.Url(QStringLiteral("/media/clip.mp4")),
-         "My: clip", "My__clip.mp4"},
+        {"a video site's page, the stream on the same site", "/watch?v=1",
+         site.Url(QStringLiteral("/media/clip.mp4")), "My: clip", "My__clip.mp4"},
         {"a video site's page, the stream over https", "/watch?v=2", tlsUrl("/media/clip.mp4"), "-rf clip",
          "_rf_clip.mp4"},
         {"an .html download, a private stream on the same site", "/page.html",
          site.Url(QStringLiteral("/private/clip.mp4")), "Page clip", "Page_clip.mp4"},
-        {"an .html download, a private stream over https", "/other.html", tlsUrl("/private/clip.mp4"), "Other: clip",
-         "Other__clip.mp4"},
+        {"an .html download, a private stream over https", "/other.html", tlsUrl("/private/clip.mp4"),
+         "Other: clip", "Other__clip.mp4"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -126,7 +128,8 @@ TEST_F(DownloadingJobVideo, AResolvedPageEndsAsItsVideo)
         EXPECT_EQ(STATUS_COMPLETED, item.Status);
         EXPECT_EQ(DownloadPath(QString::fromUtf8(c.wanted)).toStdString(), item.FileName.toStdString());
         EXPECT_TRUE(FileContent(item.FileName, "<missing>") == video) << "the stream's bytes";
-        EXPECT_EQ(start.toStdString(), item.URLorg.toStdString()) << "the download keeps the address it was added with";
+        EXPECT_EQ(start.toStdString(), item.URLorg.toStdString())
+            << "the download keeps the address it was added with";
     }
 }
 

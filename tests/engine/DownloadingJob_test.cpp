@@ -10,16 +10,15 @@ using namespace quarn::test;
 
 TEST(NetTask, StateChanges)
 {
-    struct Case {
+    struct Case
+    {
         uint32_t from;
         uint32_t to;
         int allowed;
     };
     const Case cases[] = {
-        {0, 1, 1}, {0, 3, 1}, {0, 2, 0}, {0, 0, 0},
-        {1, 1, 1}, {1, 2, 1}, {1, 3, 1}, {1, 0, 0},
-        {2, 1, 1}, {2, 2, 1}, {2, 3, 1}, {2, 0, 0},
-        {3, 0, 0}, {3, 1, 0}, {3, 2, 0}, {3, 3, 0},
+        {0, 1, 1}, {0, 3, 1}, {0, 2, 0}, {0, 0, 0}, {1, 1, 1}, {1, 2, 1}, {1, 3, 1}, {1, 0, 0},
+        {2, 1, 1}, {2, 2, 1}, {2, 3, 1}, {2, 0, 0}, {3, 0, 0}, {3, 1, 0}, {3, 2, 0}, {3, 3, 0},
     };
     for (const Case &c : cases) {
         NET_TASK task(nullptr, false);
@@ -75,7 +74,8 @@ protected:
     }
 };
 
-struct RecordedJob {
+struct RecordedJob
+{
     std::shared_ptr<RecordingJob> job;
     ~RecordedJob()
     {
@@ -99,7 +99,7 @@ JOB_TASK_INFO *BlockTask(uint32_t connections)
 
 TEST(DownloadingJobConnections, RampUpOneAtATimeAndLowerByState)
 {
-    RecordedJob r{std::make_shared<RecordingJob>(7, 2, BlockTask(5), CDownloadingJob::Services(), nullptr)};
+    RecordedJob r {std::make_shared<RecordingJob>(7, 2, BlockTask(5), CDownloadingJob::Services(), nullptr)};
     RecordingJob &job = *r.job;
     ASSERT_EQ(1, job.Start());
     ASSERT_EQ(1u, job.launched.size());
@@ -135,7 +135,7 @@ TEST(DownloadingJobConnections, NoExtraConnectionWithoutRanges)
 {
     JOB_TASK_INFO *task = BlockTask(1);
     task->m_dwServerSupportResume = 0;
-    RecordedJob r{std::make_shared<RecordingJob>(7, 2, task, CDownloadingJob::Services(), nullptr)};
+    RecordedJob r {std::make_shared<RecordingJob>(7, 2, task, CDownloadingJob::Services(), nullptr)};
     ASSERT_EQ(1, r.job->Start());
     ASSERT_EQ(1, r.job->AddNetTask(r.job->launched[0]->m_dwThreadID));
     r.job->SetSplitCount(4);
@@ -197,9 +197,11 @@ TEST_F(DownloadingJobStatistics, SpeedOverThreeSecondsAndTimeLeft)
     EXPECT_EQ(0u, p.nSpeed);
     EXPECT_EQ(5u, p.nElapsed);
     EXPECT_NE(0u, left);
-    EXPECT_EQ((100000u - 9000u) * 4 / 9000u, p.nSecondsLeft) << "the estimate of the last tick with speed stays";
+    EXPECT_EQ((100000u - 9000u) * 4 / 9000u, p.nSecondsLeft)
+        << "the estimate of the last tick with speed stays";
     EXPECT_EQ(9000u, p.nReceived);
-    EXPECT_EQ(QByteArray(9000, 'x'), FileContent(DownloadPath(QStringLiteral("f.bin.qn#")), "<missing>").left(9000));
+    EXPECT_EQ(QByteArray(9000, 'x'),
+              FileContent(DownloadPath(QStringLiteral("f.bin.qn#")), "<missing>").left(9000));
 }
 
 TEST_F(DownloadingJobStatistics, RecordingLimitStopsAStreamOfUnknownLength)
@@ -243,7 +245,7 @@ TEST(DownloadingJobConnections, AStopWithEveryBlockDoneLetsTheJobComplete)
     ASSERT_TRUE(folder.isValid());
     JOB_TASK_INFO *task = BlockTask(2);
     task->m_strFileName = folder.path() + QStringLiteral("/done.bin");
-    RecordedJob r{std::make_shared<RecordingJob>(7, 2, task, CDownloadingJob::Services(), nullptr)};
+    RecordedJob r {std::make_shared<RecordingJob>(7, 2, task, CDownloadingJob::Services(), nullptr)};
     ASSERT_EQ(1, r.job->Start());
     ASSERT_EQ(1, r.job->PrepareFile(1, 1, 0, 4096, 16)); // an empty file: every block done
     r.job->Stop(true);

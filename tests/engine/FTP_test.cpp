@@ -3,8 +3,8 @@
 #include "engine/net/FTP.h"
 #include "support/OpenAttempt.h"
 #include "support/ScriptedServer.h"
-#include "support/VsftpdServer.h"
 #include "support/TestFiles.h"
+#include "support/VsftpdServer.h"
 
 #include <QRegularExpression>
 #include <chrono>
@@ -67,8 +67,8 @@ TEST_F(FTPServerTest, AnonymousPassiveAndActive)
     for (bool passive : {true, false}) {
         CFTP client;
         const OPEN_RESULT attempt = OpenURL(client, m_server.Url("/pub/data.bin"), Passive(passive));
-        ASSERT_EQ(attempt.Code, CFTP::FTP_OPEN_SUCCESS)
-            << (passive ? "passive" : "active") << "\n" << m_server.Log().toStdString();
+        ASSERT_EQ(attempt.Code, CFTP::FTP_OPEN_SUCCESS) << (passive ? "passive" : "active") << "\n"
+                                                        << m_server.Log().toStdString();
         EXPECT_EQ(attempt.Length, uint64_t(m_data.size()));
         EXPECT_EQ(attempt.LengthKnown, 1u);
         EXPECT_EQ(attempt.Resumable, 0u);
@@ -102,8 +102,7 @@ TEST_F(FTPServerTest, LocalUserResumesAtAnOffset)
         OPEN_REQUEST request = Login(VsftpdServer::LocalUser(), "secret", 100000);
         request.Proxy.PasvMode = passive ? 1 : 0;
         const OPEN_RESULT attempt = OpenURL(client, m_server.Url("/pub/data.bin"), request);
-        ASSERT_EQ(attempt.Code, CFTP::FTP_OPEN_SUCCESS)
-            << m_server.Log().toStdString();
+        ASSERT_EQ(attempt.Code, CFTP::FTP_OPEN_SUCCESS) << m_server.Log().toStdString();
         EXPECT_EQ(attempt.Length, uint64_t(m_data.size())) << "the file's size, whatever the offset";
         EXPECT_EQ(ReadExactly(client, m_data.size() - 100000), m_data.mid(100000));
     }
@@ -113,7 +112,12 @@ TEST_F(FTPServerTest, LocalUserResumesAtAnOffset)
 
 TEST_F(FTPServerTest, RefusalsMapToTheirCodes)
 {
-    const struct { const char *path; QString user, password; int result; } cases[] = {
+    const struct
+    {
+        const char *path;
+        QString user, password;
+        int result;
+    } cases[] = {
         {"/pub/missing.bin", {}, {}, PROTO_NOT_FOUND},
         {"/nowhere/data.bin", {}, {}, PROTO_NOT_FOUND},
         {"/pub/", {}, {}, PROTO_NOT_FOUND},
@@ -161,7 +165,8 @@ TEST(FTPServer, CloseFromAnotherThreadEndsARead)
     QByteArray buffer(data.size(), '\0');
     EXPECT_EQ(client.Read(buffer.data(), uint32_t(buffer.size()), 30), 0u);
     closer.join();
-    EXPECT_LT(steady_clock::now() - start, seconds(5)) << "the close, not the end of the file, ended the read";
+    EXPECT_LT(steady_clock::now() - start, seconds(5))
+        << "the close, not the end of the file, ended the read";
     EXPECT_EQ(client.Read(buffer.data(), 1, 30), 0u) << "the data connection is gone";
 }
 
@@ -202,18 +207,24 @@ protected:
     std::map<QByteArray, QByteArray> Replies(const char *pasvAddress = "127,0,0,1")
     {
         return {
-            {"USER", "331 Password.\r\n"}, {"PASS", "230 Welcome.\r\n"}, {"CWD", "250 OK.\r\n"},
-            {"TYPE I", "200 Binary.\r\n"}, {"SIZE", "213 5\r\n"}, {"PASV", PasvReply(pasvAddress, m_data.Port())},
+            {"USER", "331 Password.\r\n"},   {"PASS", "230 Welcome.\r\n"},
+            {"CWD", "250 OK.\r\n"},          {"TYPE I", "200 Binary.\r\n"},
+            {"SIZE", "213 5\r\n"},           {"PASV", PasvReply(pasvAddress, m_data.Port())},
             {"REST", "350 Restarting.\r\n"}, {"RETR", "150 Opening data connection.\r\n"},
         };
     }
 
-    ScriptedServer m_data{[](ScriptedServer::Connection &c) { c.Send("hello"); }};
+    ScriptedServer m_data {[](ScriptedServer::Connection &c) { c.Send("hello"); }};
 };
 
 TEST_F(FTPScriptTest, ProxyLoginKinds)
 {
-    const struct { uint32_t type; bool proxyLogin; QByteArray expected; } cases[] = {
+    const struct
+    {
+        uint32_t type;
+        bool proxyLogin;
+        QByteArray expected;
+    } cases[] = {
         {FTP_PROXY_USER, false, "USER bob@files.example:2121\r\nPASS pw\r\n"},
         {FTP_PROXY_USER, true, "USER pu\r\nPASS pp\r\nUSER bob@files.example:2121\r\nPASS pw\r\n"},
         {FTP_PROXY_OPEN, false, "OPEN files.example\r\nUSER bob\r\nPASS pw\r\n"},
@@ -242,7 +253,8 @@ TEST_F(FTPScriptTest, ProxyLoginKinds)
         client.Close();
         proxyServer.Stop();
         EXPECT_TRUE(proxyServer.Received(0).startsWith(c.expected + "CWD /dir/\r\n"))
-            << c.type << c.proxyLogin << "\n" << proxyServer.Received(0).toStdString();
+            << c.type << c.proxyLogin << "\n"
+            << proxyServer.Received(0).toStdString();
     }
 
     // The proxy refusing its own login, and no proxy at all.
@@ -265,7 +277,8 @@ TEST_F(FTPScriptTest, ProxyLoginKinds)
 
 TEST_F(FTPScriptTest, RepliesAndSizes)
 {
-    const struct {
+    const struct
+    {
         const char *what;
         QByteArray greeting;
         std::map<QByteArray, QByteArray> changes;
@@ -273,12 +286,23 @@ TEST_F(FTPScriptTest, RepliesAndSizes)
         uint64_t length;
     } cases[] = {
         {"multi-line greeting", "220-Welcome\r\n220-to the\r\n220 server\r\n", {}, CFTP::FTP_OPEN_SUCCESS, 5},
-        {"multi-line PASS", "220 ok\r\n", {{"PASS", "230-Hello\r\n230-there\r\n230 done\r\n"}}, CFTP::FTP_OPEN_SUCCESS, 5},
-        {"size only in 150", "220 ok\r\n",
-         {{"SIZE", "550 No size.\r\n"}, {"RETR", "150 Opening BINARY mode data connection for f.bin (5 bytes).\r\n"}},
-         CFTP::FTP_OPEN_SUCCESS, 5},
+        {"multi-line PASS",
+         "220 ok\r\n",
+         {{"PASS", "230-Hello\r\n230-there\r\n230 done\r\n"}},
+         CFTP::FTP_OPEN_SUCCESS,
+         5},
+        {"size only in 150",
+         "220 ok\r\n",
+         {{"SIZE", "550 No size.\r\n"},
+          {"RETR", "150 Opening BINARY mode data connection for f.bin (5 bytes).\r\n"}},
+         CFTP::FTP_OPEN_SUCCESS,
+         5},
         {"no size at all", "220 ok\r\n", {{"SIZE", "550 No size.\r\n"}}, PROTO_NOT_FOUND, 0},
-        {"size above 4 GiB", "220 ok\r\n", {{"SIZE", "213 4294967296\r\n"}}, CFTP::FTP_OPEN_SUCCESS, 4294967296ull},
+        {"size above 4 GiB",
+         "220 ok\r\n",
+         {{"SIZE", "213 4294967296\r\n"}},
+         CFTP::FTP_OPEN_SUCCESS,
+         4294967296ull},
         {"busy", "421 Too many users\r\n", {}, PROTO_CONNECT_FAILED, 0},
         {"not ftp", "HTTP/1.1 400 Bad\r\n", {}, PROTO_CONNECT_FAILED, 0},
         {"password refused", "220 ok\r\n", {{"PASS", "530 Login incorrect.\r\n"}}, PROTO_AUTH_REQUIRED, 0},
@@ -330,7 +354,12 @@ TEST(FTPParsers, PasvAndSizeFrom150)
                             "227 (1,2,3,4,5,300)\r\n", "227 (a,b,c,d,e,f)\r\n"})
         EXPECT_EQ(CFTP::ParsePasvReply(bad), 0) << bad;
 
-    const struct { const char *reply; const char *file; uint64_t size; } sizes[] = {
+    const struct
+    {
+        const char *reply;
+        const char *file;
+        uint64_t size;
+    } sizes[] = {
         {"150 Opening BINARY mode data connection for a.txt (6 bytes).\r\n", "a.txt", 6},
         {"150 Opening BINARY mode data connection for DATA (12 bytes)\r\n", "data", 12},
         {"150 Opening data connection for data (010 bytes)\r\n", "data", 10},

@@ -20,7 +20,11 @@ class FakeJob : public IServiceJob
 public:
     FakeJob(uint32_t urlID, uint32_t priority, JOB_TASK_INFO *task, std::weak_ptr<IJobHost> host,
             IDownloadJobFactory::EndNotice onEnd)
-        : m_urlID(urlID), m_priority(priority), m_task(task), m_host(std::move(host)), m_onEnd(std::move(onEnd))
+        : m_urlID(urlID)
+        , m_priority(priority)
+        , m_task(task)
+        , m_host(std::move(host))
+        , m_onEnd(std::move(onEnd))
     {
     }
     ~FakeJob() override { delete m_task; }

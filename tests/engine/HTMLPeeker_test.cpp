@@ -25,14 +25,14 @@ std::string S(const QString &s)
     return s.toStdString();
 }
 
-const QByteArray kVideoPage =
-    "<html><head><title>My: clip/\"one\"</title></head><body>"
-    "<video><source src=\"http://cdn.test/v.mp4?begin=10&amp;id=3\" type=\"video/mp4\"></video></body></html>";
+const QByteArray kVideoPage = "<html><head><title>My: clip/\"one\"</title></head><body>"
+                              "<video><source src=\"http://cdn.test/v.mp4?begin=10&amp;id=3\" "
+                              "type=\"video/mp4\"></video></body></html>";
 
 QByteArray Answer(const QByteArray &extraHeaders, const QByteArray &body)
 {
-    return "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n" + extraHeaders +
-           "\r\n" + body;
+    return "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n" + extraHeaders
+        + "\r\n" + body;
 }
 
 // The fetcher ends its request lines with a bare LF: read up to the empty line.
@@ -85,7 +85,8 @@ protected:
 
 TEST(HTMLPeekerRoutines, CleanTitleAndQueryParameters)
 {
-    EXPECT_EQ(S(CHTMLPeeker::CleanTitle(QStringLiteral("a:b/c\\d*e?f\"g<h>i|j k\tl\r\nm"))), "a_b_c_d_e_f_g_h_i_j_klm");
+    EXPECT_EQ(S(CHTMLPeeker::CleanTitle(QStringLiteral("a:b/c\\d*e?f\"g<h>i|j k\tl\r\nm"))),
+              "a_b_c_d_e_f_g_h_i_j_klm");
 
     const struct
     {
@@ -161,9 +162,10 @@ TEST(HTMLPeekerRoutines, SplitURLTable)
 
 TEST(HTMLPeekerRoutines, CookiesFromTheHeader)
 {
-    EXPECT_EQ(S(CHTMLPeeker::CollectCookies(QStringLiteral("HTTP/1.1 200 OK\r\nSet-Cookie: SID=AbC; Path=/\r\n"
-                                                           "set-cookie: Pref=XyZ;\r\nSET-COOKIE: bare=Value\r\n"
-                                                           "X: y;z\r\n"))),
+    EXPECT_EQ(S(CHTMLPeeker::CollectCookies(
+                  QStringLiteral("HTTP/1.1 200 OK\r\nSet-Cookie: SID=AbC; Path=/\r\n"
+                                 "set-cookie: Pref=XyZ;\r\nSET-COOKIE: bare=Value\r\n"
+                                 "X: y;z\r\n"))),
               "SID=AbC;Pref=XyZ;bare=Value;");
 }
 
@@ -179,9 +181,10 @@ TEST_F(HTMLPeekerTest, RequestBytesCookiesAndResult)
     EXPECT_EQ(S(result), "http://cdn.test/v.mp4?id=3/My__clip__one_.mp4");
     EXPECT_EQ(S(cookies), "SID=AbC;lang=De;");
     EXPECT_EQ(server.Received(0).toStdString(),
-              QStringLiteral("GET /watch?v=abc&x HTTP/1.1\nHost: 127.0.0.1:%1\nAccept: */*\nRange: bytes= 0-\n"
-                             "User-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)\r\n"
-                             "Pragma: no-cache\nCache-Control: no-cache\nConnection: Keep-Alive\n\n")
+              QStringLiteral(
+                  "GET /watch?v=abc&x HTTP/1.1\nHost: 127.0.0.1:%1\nAccept: */*\nRange: bytes= 0-\n"
+                  "User-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)\r\n"
+                  "Pragma: no-cache\nCache-Control: no-cache\nConnection: Keep-Alive\n\n")
                   .arg(server.Port())
                   .toStdString());
 }
@@ -202,11 +205,12 @@ TEST_F(HTMLPeekerTest, ProxyRequestCarriesLoginOnlyInItsHeader)
     m_settings.UserAgentString = QStringLiteral("Agent/1");
     QString result, cookies;
     EXPECT_EQ(Peek(QStringLiteral("http://site.invalid/page.html"), result, cookies), -7);
-    const QByteArray expectedAuth = "Proxy-Authorization: Basic " + QByteArray("us\xc3\xa9r:p:w").toBase64() + "\r\n";
+    const QByteArray expectedAuth =
+        "Proxy-Authorization: Basic " + QByteArray("us\xc3\xa9r:p:w").toBase64() + "\r\n";
     EXPECT_EQ(proxy.Received(0).toStdString(),
-              ("GET http://site.invalid/page.html HTTP/1.1\nHost: site.invalid\nAccept: */*\n" + expectedAuth +
-               "Range: bytes= 0-\nUser-Agent: Agent/1\nPragma: no-cache\nCache-Control: no-cache\n"
-               "Connection: Keep-Alive\n\n")
+              ("GET http://site.invalid/page.html HTTP/1.1\nHost: site.invalid\nAccept: */*\n" + expectedAuth
+               + "Range: bytes= 0-\nUser-Agent: Agent/1\nPragma: no-cache\nCache-Control: no-cache\n"
+                 "Connection: Keep-Alive\n\n")
                   .toStdString());
     // A setting that would add a line to the request refuses the fetch.
     m_settings.UserAgentString = QStringLiteral("A\r\nX-Evil: 1");
@@ -217,10 +221,10 @@ TEST_F(HTMLPeekerTest, ProxyRequestCarriesLoginOnlyInItsHeader)
 TEST_F(HTMLPeekerTest, BodyFramingTable)
 {
     const QByteArray chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
-                               "10;ext=1\r\n" + kVideoPage.left(16) + "\r\n" +
-                               QByteArray::number(kVideoPage.size() - 16 - 40, 16) + "\r\n" +
-                               kVideoPage.mid(16, kVideoPage.size() - 56) + "\r\n" + "28\r\n" +
-                               kVideoPage.right(40) + "\r\n0\r\n\r\n";
+                               "10;ext=1\r\n"
+        + kVideoPage.left(16) + "\r\n" + QByteArray::number(kVideoPage.size() - 16 - 40, 16) + "\r\n"
+        + kVideoPage.mid(16, kVideoPage.size() - 56) + "\r\n" + "28\r\n" + kVideoPage.right(40)
+        + "\r\n0\r\n\r\n";
     const struct
     {
         const char *what;
@@ -234,14 +238,20 @@ TEST_F(HTMLPeekerTest, BodyFramingTable)
         {"length above the cap", "HTTP/1.1 200 OK\r\nContent-Length: 20000000\r\n\r\n" + kVideoPage, -1},
         {"chunk above the cap", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nFFFFFFFFFF\r\nxx", -1},
         {"chunks win over a length", "HTTP/1.1 200 OK\r\nContent-Length: 77\r\n" + chunked.mid(17), -7},
-        {"\"0x\" chunk size", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n0x10\r\n" + kVideoPage, -1},
+        {"\"0x\" chunk size", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n0x10\r\n" + kVideoPage,
+         -1},
         {"length in hexadecimal", "HTTP/1.1 200 OK\r\nContent-Length: 0x20\r\n\r\n" + kVideoPage, -1},
         {"negative length", "HTTP/1.1 200 OK\r\nContent-Length: -5\r\n\r\n" + kVideoPage, -1},
-        {"length at the cap, body short", "HTTP/1.1 200 OK\r\nContent-Length: 16777216\r\n\r\n" + kVideoPage, -1},
-        {"a page behind an error status", "HTTP/1.1 404 Not Found\r\nContent-Length: " +
-             QByteArray::number(kVideoPage.size()) + "\r\n\r\n" + kVideoPage, -1},
-        {"a redirect's own page", "HTTP/1.1 302 Found\r\nContent-Length: " +
-             QByteArray::number(kVideoPage.size()) + "\r\n\r\n" + kVideoPage, -1},
+        {"length at the cap, body short", "HTTP/1.1 200 OK\r\nContent-Length: 16777216\r\n\r\n" + kVideoPage,
+         -1},
+        {"a page behind an error status",
+         "HTTP/1.1 404 Not Found\r\nContent-Length: " + QByteArray::number(kVideoPage.size()) + "\r\n\r\n"
+             + kVideoPage,
+         -1},
+        {"a redirect's own page",
+         "HTTP/1.1 302 Found\r\nContent-Length: " + QByteArray::number(kVideoPage.size()) + "\r\n\r\n"
+             + kVideoPage,
+         -1},
         {"body cut short", "HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n" + kVideoPage, -1},
         {"page without stream", Answer("", "<title>t</title><p>nothing</p>"), -1},
         {"stream without title", Answer("", "<video src='http://cdn.test/a.mp4'></video>"), -1},
@@ -262,8 +272,8 @@ TEST_F(HTMLPeekerTest, StreamChoiceAndQualityNotice)
     const QByteArray webmFirst =
         "<title>T</title><video><source src='http://c.test/a.webm' type='video/webm'>"
         "<source src='http://c.test/b.flv' type='video/x-flv'><source src='http://c.test/c.mp4'></video>";
-    const QByteArray noMp4 =
-        "<title>T</title><video><source src='http://c.test/a.webm'><source src='http://c.test/b.flv'></video>";
+    const QByteArray noMp4 = "<title>T</title><video><source src='http://c.test/a.webm'><source "
+                             "src='http://c.test/b.flv'></video>";
     const QByteArray allWebm = "<title>T</title><video src='http://c.test/a.webm'></video>";
     const struct
     {

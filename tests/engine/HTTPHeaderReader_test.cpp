@@ -23,7 +23,11 @@ CHTTPHeaderReader Read(const QByteArrayList &lines)
 
 TEST(HTTPHeaderReader, StatusCodesMapByFamily)
 {
-    const struct { const char *line; int result; } cases[] = {
+    const struct
+    {
+        const char *line;
+        int result;
+    } cases[] = {
         {"HTTP/1.1 200 OK", PROTO_OK},
         {"HTTP/1.1 201 Created", PROTO_OK},
         {"HTTP/1.1 204 No Content", PROTO_OK},
@@ -66,14 +70,16 @@ TEST(HTTPHeaderReader, StatusCodesMapByFamily)
         EXPECT_EQ(CHTTPHeaderReader::MapStatus(status, true), PROTO_UNSUPPORTED_STATUS) << status;
     }
     for (int status : {150, 200, 206, 304, 401, 404, 407, 416, 503, 600})
-        EXPECT_EQ(CHTTPHeaderReader::MapStatus(status, true), CHTTPHeaderReader::MapStatus(status, false)) << status;
+        EXPECT_EQ(CHTTPHeaderReader::MapStatus(status, true), CHTTPHeaderReader::MapStatus(status, false))
+            << status;
     EXPECT_EQ(CHTTPHeaderReader::MapStatus(150), PROTO_FAILED) << "an interim status is never final";
 }
 
 TEST(HTTPHeaderReader, HeaderFieldsSetTheOutValues)
 {
-    const CHTTPHeaderReader ranged = Read({"HTTP/1.1 206 Partial Content",
-        "content-range: bytes 10-19/5000000000", "CONTENT-LENGTH:   10  ", ""});
+    const CHTTPHeaderReader ranged =
+        Read({"HTTP/1.1 206 Partial Content", "content-range: bytes 10-19/5000000000",
+              "CONTENT-LENGTH:   10  ", ""});
     EXPECT_EQ(ranged.Result(), PROTO_OK);
     EXPECT_TRUE(ranged.Resumable());
     EXPECT_TRUE(ranged.LengthKnown());
@@ -101,24 +107,32 @@ TEST(HTTPHeaderReader, ContentLengthIsDecimalAndRefusedWhenBad)
 
 TEST(HTTPHeaderReader, FileNameOnlyFromContentDispositionAfter200Or206)
 {
-    const CHTTPHeaderReader named = Read({"HTTP/1.1 200 OK",
-        "Content-Disposition: attachment; filename=\"my file.zip\"; size=3", "Content-Length: 3", ""});
+    const CHTTPHeaderReader named =
+        Read({"HTTP/1.1 200 OK", "Content-Disposition: attachment; filename=\"my file.zip\"; size=3",
+              "Content-Length: 3", ""});
     EXPECT_EQ(named.Result(), PROTO_SERVER_FILENAME);
     EXPECT_EQ(named.ServerFileName(), "my file.zip");
     EXPECT_EQ(named.Length(), 3u);
 
     EXPECT_EQ(Read({"HTTP/1.1 206 Partial", "Content-Disposition: inline; FILENAME=plain.bin ; x=y", ""})
-                  .ServerFileName(), "plain.bin");
+                  .ServerFileName(),
+              "plain.bin");
     EXPECT_EQ(Read({"HTTP/1.1 201 Created", "Content-Disposition: attachment; filename=\"a.zip\"", ""})
-                  .Result(), PROTO_OK);
+                  .Result(),
+              PROTO_OK);
     EXPECT_EQ(Read({"HTTP/1.1 200 OK", "Link: </x>; filename=evil.exe", "Set-Cookie: filename=evil", ""})
-                  .Result(), PROTO_OK);
+                  .Result(),
+              PROTO_OK);
 
     // The last value set wins.
     EXPECT_EQ(Read({"HTTP/1.1 200 OK", "Content-Disposition: attachment; filename=a.zip",
-                    "Transfer-Encoding: chunked", ""}).Result(), PROTO_CHUNKED);
+                    "Transfer-Encoding: chunked", ""})
+                  .Result(),
+              PROTO_CHUNKED);
     EXPECT_EQ(Read({"HTTP/1.1 200 OK", "Transfer-Encoding: chunked",
-                    "Content-Disposition: attachment; filename=a.zip", ""}).Result(), PROTO_SERVER_FILENAME);
+                    "Content-Disposition: attachment; filename=a.zip", ""})
+                  .Result(),
+              PROTO_SERVER_FILENAME);
 }
 
 TEST(HTTPHeaderReader, RedirectsStopAtTheirLocation)
@@ -135,16 +149,20 @@ TEST(HTTPHeaderReader, RedirectsStopAtTheirLocation)
     EXPECT_EQ(Read({"HTTP/1.1 200 OK", "Location: http://elsewhere/", ""}).Result(), PROTO_OK);
     EXPECT_EQ(Read({"HTTP/1.1 302 Found", "Content-Length: 0", ""}).Result(), PROTO_UNSUPPORTED_STATUS)
         << "a redirect without a location has nothing to follow, and its body is not the file";
-    EXPECT_EQ(Read({"HTTP/1.1 302 Found", QByteArray("Location: \0http://x/", 20), ""}).Result(), PROTO_FAILED)
+    EXPECT_EQ(Read({"HTTP/1.1 302 Found", QByteArray("Location: \0http://x/", 20), ""}).Result(),
+              PROTO_FAILED)
         << "a NUL in a field fails the answer";
 }
 
 TEST(HTTPHeaderReader, InterimAnswersAreSkipped)
 {
-    EXPECT_EQ(Read({"HTTP/1.1 100 Continue", "HTTP/1.1 206 Partial Content", "Content-Range: bytes 0-0/1", ""})
-                  .Result(), PROTO_OK);
-    const CHTTPHeaderReader separated = Read({"HTTP/1.1 100 Continue", "", "HTTP/1.1 103 Early Hints",
-        "Link: </a.css>", "", "HTTP/1.1 200 OK", "Transfer-Encoding: chunked", ""});
+    EXPECT_EQ(Read(
+                  {"HTTP/1.1 100 Continue", "HTTP/1.1 206 Partial Content", "Content-Range: bytes 0-0/1", ""})
+                  .Result(),
+              PROTO_OK);
+    const CHTTPHeaderReader separated =
+        Read({"HTTP/1.1 100 Continue", "", "HTTP/1.1 103 Early Hints", "Link: </a.css>", "",
+              "HTTP/1.1 200 OK", "Transfer-Encoding: chunked", ""});
     EXPECT_EQ(separated.Result(), PROTO_CHUNKED);
     EXPECT_EQ(Read({"HTTP/1.1 100 Continue", ""}).Result(), PROTO_FAILED) << "no final answer";
     EXPECT_EQ(Read({"HTTP/1.1 101 Switching", "", ""}).Result(), PROTO_FAILED);
@@ -174,7 +192,14 @@ TEST(HTTPHeaderReader, ResultCodesClassify)
 
 TEST(HTTPHeaderReader, RangeAnswersMatchTheRequest)
 {
-    const struct { const char *name; int status; QByteArray range; uint64_t start, end; bool match; } cases[] = {
+    const struct
+    {
+        const char *name;
+        int status;
+        QByteArray range;
+        uint64_t start, end;
+        bool match;
+    } cases[] = {
         {"exact open range", 206, "bytes 1000-4999/5000", 1000, 0, true},
         {"exact closed range", 206, "bytes 1000-1999/5000", 1000, 1999, true},
         {"shorter than asked (end of file)", 206, "bytes 1000-1499/1500", 1000, 1999, true},
@@ -195,7 +220,8 @@ TEST(HTTPHeaderReader, RangeAnswersMatchTheRequest)
     for (const auto &c : cases)
         EXPECT_EQ(CHTTPHeaderReader::AnswersRange(c.status, c.range, c.start, c.end), c.match) << c.name;
 
-    const CHTTPHeaderReader reader = Read({"HTTP/1.1 206 Partial Content", "Content-Range:  bytes 5-9/10 ", ""});
+    const CHTTPHeaderReader reader =
+        Read({"HTTP/1.1 206 Partial Content", "Content-Range:  bytes 5-9/10 ", ""});
     EXPECT_EQ(reader.Status(), 206);
     EXPECT_EQ(reader.ContentRange(), "bytes 5-9/10");
 }

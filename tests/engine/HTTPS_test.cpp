@@ -6,8 +6,8 @@
 #include "support/OpenAttempt.h"
 #include "support/ScriptedServer.h"
 #include "support/TestCa.h"
-#include "support/TinyProxy.h"
 #include "support/TestFiles.h"
+#include "support/TinyProxy.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -28,7 +28,8 @@ OPEN_REQUEST From(uint64_t start)
 
 QByteArray ReadAll(CHTTPS &client, uint32_t piece = 4096)
 {
-    return ReadToEnd([&client](char *buffer, qint64 size) { return client.Read(buffer, uint32_t(size), 30); }, piece);
+    return ReadToEnd([&client](char *buffer, qint64 size) { return client.Read(buffer, uint32_t(size), 30); },
+                     piece);
 }
 
 class HTTPSTest : public ::testing::Test
@@ -137,9 +138,14 @@ TEST_F(HTTPSTest, StatusesRedirectsAndChunkedBodies)
     const uint64_t huge = (uint64_t(6) << 30) + 7;
     ASSERT_TRUE(server.WriteSparseFile("huge.bin", huge, "tail"));
     CHTTPS client;
-    const struct { const char *path; int result; } statuses[] = {
-        {"/missing", PROTO_NOT_FOUND}, {"/forbidden", PROTO_CLIENT_ERROR}, {"/teapot", PROTO_FAILED},
-        {"/broken", PROTO_SERVER_ERROR}, {"/login", PROTO_AUTH_REQUIRED}, {"/multiple", PROTO_UNSUPPORTED_STATUS},
+    const struct
+    {
+        const char *path;
+        int result;
+    } statuses[] = {
+        {"/missing", PROTO_NOT_FOUND},   {"/forbidden", PROTO_CLIENT_ERROR},
+        {"/teapot", PROTO_FAILED},       {"/broken", PROTO_SERVER_ERROR},
+        {"/login", PROTO_AUTH_REQUIRED}, {"/multiple", PROTO_UNSUPPORTED_STATUS},
     };
     for (const auto &s : statuses) {
         EXPECT_EQ(OpenURL(client, Url(server, s.path)).Code, s.result) << s.path;
@@ -167,13 +173,15 @@ TEST_F(HTTPSTest, FollowsARedirectChainFromHttp)
     // The layer under the client starts at any http(s) URL; the engine hands the
     // client https URLs, whose answers may lead through http and back.
     NginxServer tls;
-    ASSERT_TRUE(Start(tls, TestCa::Good, "absolute_redirect off;\nlocation = /step { return 307 /file.bin; }\n"));
+    ASSERT_TRUE(
+        Start(tls, TestCa::Good, "absolute_redirect off;\nlocation = /step { return 307 /file.bin; }\n"));
     NginxServer plain;
     plain.SetServerText(QStringLiteral("location = /go { return 302 %1; }").arg(Url(tls, "/step")));
     ASSERT_TRUE(plain.Start());
     NginxServer entry;
     const TestCa &ca = TestCa::Shared();
-    entry.UseTls(ca, TestCa::Good, QStringLiteral("location = /start { return 301 %1; }").arg(plain.Url("/go")));
+    entry.UseTls(ca, TestCa::Good,
+                 QStringLiteral("location = /start { return 301 %1; }").arg(plain.Url("/go")));
     ASSERT_TRUE(entry.Start());
 
     CHTTPS client;
@@ -213,8 +221,7 @@ TEST_F(HTTPSTest, SendsLoginAndCookieToTheSite)
     ASSERT_EQ(OpenURL(client, Url(server, "/cookie/f.txt"), cookie).Code, PROTO_OK);
     EXPECT_EQ(ReadAll(client), "crumbs");
     cookie.Cookie = "session=abc\r\nX-Evil: 1";
-    EXPECT_EQ(OpenURL(client, Url(server, "/cookie/f.txt"), cookie).Code,
-              PROTO_FAILED)
+    EXPECT_EQ(OpenURL(client, Url(server, "/cookie/f.txt"), cookie).Code, PROTO_FAILED)
         << "a cookie cannot add header lines";
 }
 
@@ -228,7 +235,8 @@ TEST_F(HTTPSTest, ProxyLoginRefusedGivesProxyCode)
     setenv("https_proxy", QStringLiteral("http://127.0.0.1:%1").arg(proxy.Port()).toUtf8().constData(), 1);
     CHTTPS client;
     EXPECT_EQ(OpenURL(client, Url(server, "/file.bin")).Code, PROTO_PROXY_AUTH_REQUIRED);
-    setenv("https_proxy", QStringLiteral("http://pu:pp@127.0.0.1:%1").arg(proxy.Port()).toUtf8().constData(), 1);
+    setenv("https_proxy", QStringLiteral("http://pu:pp@127.0.0.1:%1").arg(proxy.Port()).toUtf8().constData(),
+           1);
     ASSERT_EQ(OpenURL(client, Url(server, "/file.bin")).Code, PROTO_OK);
     EXPECT_EQ(ReadAll(client), m_data);
     unsetenv("https_proxy");
@@ -246,7 +254,12 @@ TEST_F(HTTPSTest, UrlsAndConnectFailures)
     closed.Stop();
     EXPECT_EQ(OpenURL(client, QStringLiteral("https://localhost:%1/x").arg(port)).Code, PROTO_CONNECT_FAILED);
 
-    const struct { const char *url; const char *host; const char *path; } splits[] = {
+    const struct
+    {
+        const char *url;
+        const char *host;
+        const char *path;
+    } splits[] = {
         {"https://host/a/b?c", "host", "/a/b?c"},
         {"https://host", "host", "/"},
         {"https://host:8443?q=1", "host:8443", "/?q=1"},

@@ -28,12 +28,13 @@ protected:
         s_nginx->WriteFile("named/data.bin", "named body");
         s_nginx->WriteFile("norange/data.bin", s_body);
         s_nginx->WriteSparseFile("huge.bin", kHugeSize, "QUARN-END");
-        s_nginx->SetServerText(
-            "location /auth/ { auth_basic \"Quarn\"; auth_basic_user_file " + passwords + "; }\n"
-            "location = /old { return 302 /data.bin; }\n"
-            "location = /moved { return 308 /data.bin; }\n"
-            "location /norange/ { max_ranges 0; }\n"
-            "location /named/ { add_header Content-Disposition 'attachment; filename=\"my data.bin\"'; }\n");
+        s_nginx->SetServerText("location /auth/ { auth_basic \"Quarn\"; auth_basic_user_file " + passwords
+                               + "; }\n"
+                                 "location = /old { return 302 /data.bin; }\n"
+                                 "location = /moved { return 308 /data.bin; }\n"
+                                 "location /norange/ { max_ranges 0; }\n"
+                                 "location /named/ { add_header Content-Disposition 'attachment; "
+                                 "filename=\"my data.bin\"'; }\n");
         s_started = s_nginx->Start();
     }
     static void TearDownTestSuite()

@@ -39,7 +39,8 @@ TEST(HTTP, RequestBytesAreExact)
     proxyLogin.HttpUsername = "pu";
     proxyLogin.HttpPassword = "pä";
 
-    struct Case {
+    struct Case
+    {
         const char *name;
         QString url;
         OPEN_REQUEST arguments = TestRequest();
@@ -66,30 +67,53 @@ TEST(HTTP, RequestBytesAreExact)
 
     const QByteArray tail = kTail;
     const Case cases[] = {
-        {"direct, no path", origin, {}, {},
-         "GET / HTTP/1.1\r\n" + host + "Accept: */*\r\nRange: bytes=0-\r\n" + tail + "Connection: Keep-Alive\r\n\r\n"},
-        {"range with an end above 4 GiB, blank in path", origin + "/a b.zip?x=1", ranged, {},
+        {"direct, no path",
+         origin,
+         {},
+         {},
+         "GET / HTTP/1.1\r\n" + host + "Accept: */*\r\nRange: bytes=0-\r\n" + tail
+             + "Connection: Keep-Alive\r\n\r\n"},
+        {"range with an end above 4 GiB, blank in path",
+         origin + "/a b.zip?x=1",
+         ranged,
+         {},
          "GET /a%20b.zip?x=1 HTTP/1.1\r\n" + host + "Accept: */*\r\nRange: bytes=100-5368709120\r\n" + tail
              + "Connection: Keep-Alive\r\n\r\n"},
-        {"non-ASCII and quotes encoded once, escapes kept", origin + QString::fromUtf8("/d\u00e4 \"q\".bin?n=\u00fc&e=%41"),
-         {}, {},
-         "GET /d%C3%A4%20%22q%22.bin?n=%C3%BC&e=%41 HTTP/1.1\r\n" + host + "Accept: */*\r\nRange: bytes=0-\r\n" + tail
-             + "Connection: Keep-Alive\r\n\r\n"},
-        {"proxy", "http://files.test:8080/f.bin", viaProxy, {},
-         "GET http://files.test:8080/f.bin HTTP/1.1\r\nHost: files.test:8080\r\nAccept: */*\r\nRange: bytes=0-\r\n"
+        {"non-ASCII and quotes encoded once, escapes kept",
+         origin + QString::fromUtf8("/d\u00e4 \"q\".bin?n=\u00fc&e=%41"),
+         {},
+         {},
+         "GET /d%C3%A4%20%22q%22.bin?n=%C3%BC&e=%41 HTTP/1.1\r\n" + host
+             + "Accept: */*\r\nRange: bytes=0-\r\n" + tail + "Connection: Keep-Alive\r\n\r\n"},
+        {"proxy",
+         "http://files.test:8080/f.bin",
+         viaProxy,
+         {},
+         "GET http://files.test:8080/f.bin HTTP/1.1\r\nHost: files.test:8080\r\nAccept: */*\r\nRange: "
+         "bytes=0-\r\n"
              + tail + "Connection: Keep-Alive\r\n\r\n"},
-        {"proxy with login, explicit port 80", "http://files.test:80/f.bin", viaProxyLogin, {},
+        {"proxy with login, explicit port 80",
+         "http://files.test:80/f.bin",
+         viaProxyLogin,
+         {},
          "GET http://files.test/f.bin HTTP/1.1\r\nHost: files.test\r\nAccept: */*\r\n"
          "Authorization: Basic dTpw\r\nProxy-Authorization: Basic cHU6cMOk\r\nRange: bytes=0-\r\n"
              + tail + "Connection: Keep-Alive\r\n\r\n"},
-        {"cookie", origin + "/c", cookie, {},
+        {"cookie",
+         origin + "/c",
+         cookie,
+         {},
          "GET /c HTTP/1.1\r\n" + host + "Accept: */*\r\nCookie: a=1; b=2\r\nRange: bytes=0-\r\n" + tail
              + "Connection: Keep-Alive\r\n\r\n"},
         {"extra header and own user agent", origin + "/e", extra, "Quarn/5.0",
-         "GET /e HTTP/1.1\r\n" + host + "Accept: */*\r\nRange: bytes=0-\r\nUser-Agent: Quarn/5.0\r\n"
-         "Pragma: no-cache\r\nCache-Control: no-cache\r\nReferer: http://x/\r\nX-One: 1\r\n"
-         "Connection: Keep-Alive\r\n\r\n"},
-        {"long login on one line", origin + "/l", login, {},
+         "GET /e HTTP/1.1\r\n" + host
+             + "Accept: */*\r\nRange: bytes=0-\r\nUser-Agent: Quarn/5.0\r\n"
+               "Pragma: no-cache\r\nCache-Control: no-cache\r\nReferer: http://x/\r\nX-One: 1\r\n"
+               "Connection: Keep-Alive\r\n\r\n"},
+        {"long login on one line",
+         origin + "/l",
+         login,
+         {},
          "GET /l HTTP/1.1\r\n" + host + "Accept: */*\r\nAuthorization: Basic " + longCredentials
              + "\r\nRange: bytes=0-\r\n" + tail + "Connection: Keep-Alive\r\n\r\n"},
     };
@@ -99,7 +123,8 @@ TEST(HTTP, RequestBytesAreExact)
         http.SetUserAgent(c.userAgent);
         // The scripted answer is a 200, which an offset above 0 refuses.
         EXPECT_EQ(OpenURL(http, c.url, c.arguments).Code,
-                  c.arguments.Start > 0 ? PROTO_UNSUPPORTED_STATUS : PROTO_OK) << c.name;
+                  c.arguments.Start > 0 ? PROTO_UNSUPPORTED_STATUS : PROTO_OK)
+            << c.name;
         http.Close();
         ASSERT_TRUE(server.WaitForConnections(connection + 1, 5000));
         EXPECT_EQ(server.Received(connection).toStdString(), c.expected.toStdString()) << c.name;
@@ -110,7 +135,14 @@ TEST(HTTP, RequestBytesAreExact)
 
 TEST(HTTP, URLsSplitOnTheirAuthority)
 {
-    const struct { const char *url; bool ok; const char *host; uint16_t port; const char *path; } cases[] = {
+    const struct
+    {
+        const char *url;
+        bool ok;
+        const char *host;
+        uint16_t port;
+        const char *path;
+    } cases[] = {
         {"http://h", true, "h", 80, "/"},
         {"http://h:8080", true, "h", 8080, "/"},
         {"HTTP://h:8080/a/b?c", true, "h", 8080, "/a/b?c"},
@@ -154,7 +186,8 @@ TEST(HTTP, LineBreaksInRequestDataRefuseTheRequest)
     add("user", [](OPEN_REQUEST &a) { a.User = "u\n"; });
     add("password", [](OPEN_REQUEST &a) { a.Password = QString("p") + QChar(0) + "q"; });
     add("extra header without its line end", [](OPEN_REQUEST &a) { a.ExtraHeader = "X-A: 1"; });
-    add("extra header with an empty line", [](OPEN_REQUEST &a) { a.ExtraHeader = "X-A: 1\r\n\r\nGET / HTTP/1.1\r\n"; });
+    add("extra header with an empty line",
+        [](OPEN_REQUEST &a) { a.ExtraHeader = "X-A: 1\r\n\r\nGET / HTTP/1.1\r\n"; });
     add("extra header with a bare LF", [](OPEN_REQUEST &a) { a.ExtraHeader = "X-A: 1\nX-B: 2\r\n"; });
     for (const auto &[name, arguments] : cases) {
         CHTTP http;
@@ -197,7 +230,7 @@ TEST(HTTP, AnswerSplitAcrossReadsAndDataFollowing)
                               "Content-Length: 5\r\n\r\nhello";
     ScriptedServer server([&](ScriptedServer::Connection &connection) {
         connection.ReadRequest();
-        connection.SendInPieces(answer, 7, 20);  // the status line arrives in pieces
+        connection.SendInPieces(answer, 7, 20); // the status line arrives in pieces
         connection.WaitForPeerClose();
     });
     ASSERT_TRUE(server.Start());
@@ -258,10 +291,15 @@ TEST(HTTP, BodyWithoutLengthRunsToTheClose)
             all += piece;
         }
     };
-    const struct { const char *name; QByteArray head; int result; } cases[] = {
+    const struct
+    {
+        const char *name;
+        QByteArray head;
+        int result;
+    } cases[] = {
         {"plain", "HTTP/1.0 200 OK\r\n\r\n", PROTO_CHUNKED},
-        {"with a server file name", "HTTP/1.1 200 OK\r\nContent-Disposition: attachment; filename=x.bin\r\n\r\n",
-         PROTO_SERVER_FILENAME},
+        {"with a server file name",
+         "HTTP/1.1 200 OK\r\nContent-Disposition: attachment; filename=x.bin\r\n\r\n", PROTO_SERVER_FILENAME},
     };
     for (const auto &c : cases) {
         ScriptedServer server([&](ScriptedServer::Connection &connection) {
@@ -303,7 +341,11 @@ TEST(HTTP, BodyWithoutLengthRunsToTheClose)
 
 TEST(HTTP, MalformedChunksFail)
 {
-    const struct { const char *name; QByteArray body; } cases[] = {
+    const struct
+    {
+        const char *name;
+        QByteArray body;
+    } cases[] = {
         {"no digits", "zz\r\n"},
         {"size beyond 32 bits", "1FFFFFFFF\r\n"},
         {"\"0x\" before the digits", "0x5\r\nhello\r\n0\r\n\r\n"},
@@ -333,14 +375,21 @@ TEST(HTTP, MalformedChunksFail)
 TEST(HTTP, CutAndOversizedHeadersFail)
 {
     const QByteArray longLine(10000, 'v');
-    const struct { const char *name; QByteArray answer; int result; } cases[] = {
+    const struct
+    {
+        const char *name;
+        QByteArray answer;
+        int result;
+    } cases[] = {
         {"closed before any status line", "", PROTO_FAILED},
         {"cut inside the status line", "HTTP/1.1 20", PROTO_FAILED},
         {"cut after the status line", "HTTP/1.1 200 OK\r\nContent-Len", PROTO_FAILED},
         {"long cookie line is read whole and ignored",
          "HTTP/1.1 200 OK\r\nSet-Cookie: " + longLine + "\r\nContent-Length: 0\r\n\r\n", PROTO_OK},
-        {"line over 64 KiB", "HTTP/1.1 200 OK\r\nX-Big: " + QByteArray(70000, 'x') + "\r\n\r\n", PROTO_FAILED},
-        {"302 with location", "HTTP/1.1 302 Found\r\nLocation: http://h/" + longLine + "\r\n\r\n", PROTO_REDIRECT},
+        {"line over 64 KiB", "HTTP/1.1 200 OK\r\nX-Big: " + QByteArray(70000, 'x') + "\r\n\r\n",
+         PROTO_FAILED},
+        {"302 with location", "HTTP/1.1 302 Found\r\nLocation: http://h/" + longLine + "\r\n\r\n",
+         PROTO_REDIRECT},
         {"bare LF line ends", "HTTP/1.1 404 Not Found\nContent-Length: 0\n\n", PROTO_NOT_FOUND},
     };
     for (const auto &c : cases) {
@@ -400,13 +449,20 @@ TEST(HTTP, ConnectionClosedMidBodyFailsTheRead)
 TEST(HTTP, ReopenAtAnOffsetTakesOnlyTheRangeAsked)
 {
     const QByteArray body(100, 'z');
-    const struct { const char *name; QByteArray head; uint64_t end; int result; } cases[] = {
-        {"206 at the offset", "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 1000-1099/5000\r\n", 0, PROTO_OK},
+    const struct
+    {
+        const char *name;
+        QByteArray head;
+        uint64_t end;
+        int result;
+    } cases[] = {
+        {"206 at the offset", "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 1000-1099/5000\r\n", 0,
+         PROTO_OK},
         {"200 from byte 0", "HTTP/1.1 200 OK\r\n", 0, PROTO_UNSUPPORTED_STATUS},
         {"206 for another range", "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-99/5000\r\n", 0,
          PROTO_UNSUPPORTED_STATUS},
-        {"206 past the end asked", "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 1000-1099/5000\r\n", 1049,
-         PROTO_UNSUPPORTED_STATUS},
+        {"206 past the end asked", "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 1000-1099/5000\r\n",
+         1049, PROTO_UNSUPPORTED_STATUS},
         {"206 without Content-Range", "HTTP/1.1 206 Partial Content\r\n", 0, PROTO_UNSUPPORTED_STATUS},
         {"chunked 200", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n", 0, PROTO_UNSUPPORTED_STATUS},
         {"named 200", "HTTP/1.1 200 OK\r\nContent-Disposition: attachment; filename=a.bin\r\n", 0,
@@ -421,14 +477,16 @@ TEST(HTTP, ReopenAtAnOffsetTakesOnlyTheRangeAsked)
         arguments.End = c.end;
         EXPECT_EQ(OpenScripted(http, server, "/f", arguments).Code, c.result) << c.name;
         char byte = 0;
-        EXPECT_EQ(http.Read(&byte, 1, 2), c.result == PROTO_OK ? 1u : 0u) << c.name << ": no byte of a refused answer";
+        EXPECT_EQ(http.Read(&byte, 1, 2), c.result == PROTO_OK ? 1u : 0u)
+            << c.name << ": no byte of a refused answer";
     }
     ScriptedServer missing(Answering("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"));
     ASSERT_TRUE(missing.Start());
     CHTTP gone;
     OPEN_REQUEST offset = TestRequest();
     offset.Start = 1000;
-    EXPECT_EQ(OpenScripted(gone, missing, "/f", offset).Code, PROTO_NOT_FOUND) << "a failure keeps its own code";
+    EXPECT_EQ(OpenScripted(gone, missing, "/f", offset).Code, PROTO_NOT_FOUND)
+        << "a failure keeps its own code";
 
     // At offset 0 a server without ranges is fine: its data starts where asked.
     ScriptedServer whole(Answering("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n" + body));
@@ -441,9 +499,13 @@ TEST(HTTP, ReopenAtAnOffsetTakesOnlyTheRangeAsked)
 
 TEST(HTTP, CloseFromAnotherThreadFailsAnOpenThatWaits)
 {
-    const struct { const char *what; QByteArray sent; } cases[] = {
+    const struct
+    {
+        const char *what;
+        QByteArray sent;
+    } cases[] = {
         {"before the answer", ""},
-        {"during the header", "HTTP/1.1 200 OK\r\n"},  // then silence
+        {"during the header", "HTTP/1.1 200 OK\r\n"}, // then silence
     };
     for (const auto &c : cases) {
         ScriptedServer server([&c](ScriptedServer::Connection &connection) {
@@ -462,7 +524,8 @@ TEST(HTTP, CloseFromAnotherThreadFailsAnOpenThatWaits)
         const auto closed = Clock::now();
         http.Close();
         owner.join();
-        EXPECT_LT(Clock::now() - closed, std::chrono::seconds(5)) << c.what << ": woken by Close, not by the time-out";
+        EXPECT_LT(Clock::now() - closed, std::chrono::seconds(5))
+            << c.what << ": woken by Close, not by the time-out";
         EXPECT_EQ(result, PROTO_CONNECT_FAILED) << c.what << ": a cancelled request";
         EXPECT_TRUE(http.IsFailed()) << c.what;
     }

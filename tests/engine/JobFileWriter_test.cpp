@@ -1,6 +1,6 @@
 #include "engine/jobs/JobFileWriter.h"
-#include "tests/support/TempHome.h"
 #include "support/TestFiles.h"
+#include "tests/support/TempHome.h"
 
 #include <QFile>
 #include <gtest/gtest.h>

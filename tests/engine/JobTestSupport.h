@@ -89,7 +89,8 @@ protected:
         return task;
     }
 
-    struct Running {
+    struct Running
+    {
         std::shared_ptr<CDownloadingJob> job;
         std::shared_ptr<std::atomic<int>> ends = std::make_shared<std::atomic<int>>(0);
     };

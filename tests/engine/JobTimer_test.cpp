@@ -22,14 +22,16 @@ bool WaitFor(const std::function<bool()> &condition, int ms = 5000)
 TEST(JobTimer, TicksCarryTheUserValueAndStopWhenKilled)
 {
     CJobTimer timer;
-    std::atomic<int> ticksA{0}, ticksB{0};
-    std::atomic<uint32_t> wrongUser{0};
+    std::atomic<int> ticksA {0}, ticksB {0};
+    std::atomic<uint32_t> wrongUser {0};
     const uint32_t a = timer.SetTimer(5, 7, [&](uint32_t user) {
-        if (user != 7) wrongUser = user;
+        if (user != 7)
+            wrongUser = user;
         ++ticksA;
     });
     const uint32_t b = timer.SetTimer(5, 9, [&](uint32_t user) {
-        if (user != 9) wrongUser = user;
+        if (user != 9)
+            wrongUser = user;
         ++ticksB;
     });
     ASSERT_NE(a, 0u);
@@ -49,8 +51,8 @@ TEST(JobTimer, TicksCarryTheUserValueAndStopWhenKilled)
 TEST(JobTimer, KillFromInsideTheCallback)
 {
     CJobTimer timer;
-    std::atomic<int> ticks{0};
-    std::atomic<uint32_t> id{0};
+    std::atomic<int> ticks {0};
+    std::atomic<uint32_t> id {0};
     id = timer.SetTimer(2, 1, [&](uint32_t) {
         ++ticks;
         while (id == 0)

@@ -88,9 +88,7 @@ TEST(LoopbackFixtures, ScriptedServerRecordsAndAnswers)
 
 TEST(LoopbackFixtures, ScriptedServerStopsWhileAScriptWaits)
 {
-    ScriptedServer server([](ScriptedServer::Connection &connection) {
-        connection.WaitForPeerClose(60000);
-    });
+    ScriptedServer server([](ScriptedServer::Connection &connection) { connection.WaitForPeerClose(60000); });
     ASSERT_TRUE(server.Start());
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address {};
@@ -99,7 +97,7 @@ TEST(LoopbackFixtures, ScriptedServerStopsWhileAScriptWaits)
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
     ASSERT_TRUE(server.WaitForConnections(1, 1000));
-    server.Stop();  // returns although the client keeps its end open
+    server.Stop(); // returns although the client keeps its end open
     close(fd);
 }
 
@@ -111,12 +109,19 @@ TEST(LoopbackFixtures, FaultyHttpServerServesRangesAndInjectsFaults)
     FaultyHttpServer server(content);
     ASSERT_TRUE(server.Start());
     const auto get = [&](const QByteArray &path, const QByteArray &range = {}) {
-        const QByteArray answer = Exchange(server.Port(), "GET " + path + " HTTP/1.1\r\nHost: x\r\n"
-            + (range.isEmpty() ? QByteArray() : "Range: bytes=" + range + "\r\n") + "\r\n");
+        const QByteArray answer =
+            Exchange(server.Port(),
+                     "GET " + path + " HTTP/1.1\r\nHost: x\r\n"
+                         + (range.isEmpty() ? QByteArray() : "Range: bytes=" + range + "\r\n") + "\r\n");
         const qsizetype end = answer.indexOf("\r\n\r\n");
         return std::make_pair(answer.left(end), answer.mid(end + 4));
     };
-    struct Case { const char *name; FaultyHttpServer::Options options; QByteArray path, range, status, body; };
+    struct Case
+    {
+        const char *name;
+        FaultyHttpServer::Options options;
+        QByteArray path, range, status, body;
+    };
     FaultyHttpServer::Options plain;
     FaultyHttpServer::Options dropping;
     dropping.dropAfter = 1000;
@@ -146,7 +151,7 @@ TEST(LoopbackFixtures, FaultyHttpServerServesRangesAndInjectsFaults)
         {"redirect", redirect, "/old", {}, "Location: " + server.Url().toUtf8(), {}},
     };
     for (const Case &c : cases) {
-        if (QByteArray(c.name) != "not dropped again")  // the drop counts answers since SetOptions
+        if (QByteArray(c.name) != "not dropped again") // the drop counts answers since SetOptions
             server.SetOptions(c.options);
         const auto [head, body] = get(c.path, c.range);
         EXPECT_TRUE(head.contains(c.status)) << c.name << ": " << head.toStdString();

@@ -29,7 +29,9 @@ std::vector<std::pair<uint32_t, uint32_t>> Pairs(const CByteBuffer &info)
     uint32_t length = 0;
     const uint8_t *data = bag.Get(length, QStringLiteral("Data"));
     std::vector<std::pair<uint32_t, uint32_t>> pairs;
-    auto u32 = [](const uint8_t *p) { return uint32_t(p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24); };
+    auto u32 = [](const uint8_t *p) {
+        return uint32_t(p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24);
+    };
     for (uint32_t i = 0; data && i + 8 <= length; i += 8)
         pairs.emplace_back(u32(data + i), u32(data + i + 4));
     return pairs;
@@ -72,7 +74,8 @@ TEST(NewBlockAllocator, OneConnectionReadsTenBlocksInOrder)
 
 TEST(NewBlockAllocator, SplitsTheLargestRun)
 {
-    struct Case {
+    struct Case
+    {
         const char *name;
         uint32_t blocks;
         std::vector<int> expected; // blocks handed out to successive newcomers
@@ -198,14 +201,14 @@ TEST(NewBlockAllocator, SavesPairsInBlockOrder)
     CByteBuffer info;
     ASSERT_EQ(allocator.SaveBlockInfo(info), 1);
     using P = std::vector<std::pair<uint32_t, uint32_t>>;
-    EXPECT_EQ(Pairs(info), (P{{0, 48}, {48, 5}, {64, 32}}));
+    EXPECT_EQ(Pairs(info), (P {{0, 48}, {48, 5}, {64, 32}}));
     EXPECT_EQ(allocator.GetDoneBytes(), 5 * kBlock + 5 * kCell);
 }
 
 TEST(NewBlockAllocator, RestoreRoundTrip)
 {
     using P = std::vector<std::pair<uint32_t, uint32_t>>;
-    const P stored{{0, 48}, {48, 5}, {64, 16}};
+    const P stored {{0, 48}, {48, 5}, {64, 16}};
     CNewBlockAllocator allocator;
     ASSERT_EQ(allocator.Init(6 * kBlock, 0, Info(kBlock, kCell, 0, stored)), 1);
     EXPECT_TRUE(allocator.CheckInvariants());
@@ -278,7 +281,8 @@ TEST(NewBlockAllocator, DamagedStateBuildsNoMap)
     odd.Add(QStringLiteral("Data"), junk, 7);
     CByteBuffer oddBytes;
     odd.Save(oddBytes);
-    struct Case {
+    struct Case
+    {
         const char *name;
         uint64_t size;
         CByteBuffer info;
@@ -311,7 +315,7 @@ TEST(NewBlockAllocator, DamagedStateBuildsNoMap)
     }
     // A count equal to the cells per block is one whole block.
     CNewBlockAllocator allocator;
-    ASSERT_EQ(allocator.Init(size, 0, Info(kBlock, kCell, 0, P{{2 * kCells, kCells}})), 1);
+    ASSERT_EQ(allocator.Init(size, 0, Info(kBlock, kCell, 0, P {{2 * kCells, kCells}})), 1);
     EXPECT_EQ(allocator.GetBlockState(2), uint32_t(BLOCK_DONE));
     EXPECT_EQ(allocator.GetDoneCount(), 1u);
 }
@@ -386,7 +390,7 @@ TEST(NewBlockAllocator, ConcurrentConnectionsNeverShareABlock)
     std::vector<std::atomic<int>> owners(kBlocks);
     for (auto &owner : owners)
         owner = 0;
-    std::atomic<int> clashes{0};
+    std::atomic<int> clashes {0};
     std::vector<std::thread> threads;
     for (int t = 1; t <= 8; ++t) {
         threads.emplace_back([&, t] {

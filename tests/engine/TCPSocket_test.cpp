@@ -27,7 +27,11 @@ bool CountingResolver(const char *host, in_addr &address)
 
 struct ResolverGuard
 {
-    ResolverGuard() { g_lookups = 0; CTCPSocket::SetResolver(&CountingResolver); }
+    ResolverGuard()
+    {
+        g_lookups = 0;
+        CTCPSocket::SetResolver(&CountingResolver);
+    }
     ~ResolverGuard() { CTCPSocket::SetResolver(nullptr); }
 };
 
@@ -157,13 +161,13 @@ TEST(TCPSocket, ListenAcceptAndAttachMoveTheConnection)
 
     ASSERT_TRUE(client.SendAll("hello world\r\n", 13));
     char first[6] = {};
-    ASSERT_TRUE(accepted->ReceiveExact(first, 5, 5));  // the rest waits in the buffer
+    ASSERT_TRUE(accepted->ReceiveExact(first, 5, 5)); // the rest waits in the buffer
 
     CTCPSocket data;
     EXPECT_TRUE(data.Attach(*accepted));
     EXPECT_FALSE(accepted->IsCreated());
     EXPECT_FALSE(accepted->IsConnected());
-    accepted.reset();  // closes nothing
+    accepted.reset(); // closes nothing
 
     char line[32];
     EXPECT_EQ(ReadSocketLine(data, line, sizeof line, 5), 8u) << "buffered bytes move along";
@@ -233,7 +237,8 @@ TEST(TCPSocket, SendingToAClosedPeerFailsWithoutSignal)
         sent = socket.SendAll(block.constData(), block.size());
     EXPECT_FALSE(sent);
     const uint32_t error = socket.GetLastError();
-    EXPECT_TRUE(error == TCP_SYSTEM_ERROR_BASE + EPIPE || error == TCP_SYSTEM_ERROR_BASE + ECONNRESET) << error;
+    EXPECT_TRUE(error == TCP_SYSTEM_ERROR_BASE + EPIPE || error == TCP_SYSTEM_ERROR_BASE + ECONNRESET)
+        << error;
     EXPECT_FALSE(socket.SendAll(nullptr, 3));
 }
 
@@ -267,7 +272,8 @@ TEST(TCPSocket, ReceiveSomeWaitsForItsMinimumAndTakesWhatHasCome)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
 
     // Had it waited for more, the 5000 bytes after the pause would be in it.
-    EXPECT_EQ(socket.ReceiveSome(buffer.data(), 1000, buffer.size(), 5), 3000u) << "what has come, no wait for more";
+    EXPECT_EQ(socket.ReceiveSome(buffer.data(), 1000, buffer.size(), 5), 3000u)
+        << "what has come, no wait for more";
     EXPECT_EQ(socket.ReceiveSome(buffer.data(), 4000, buffer.size(), 5), 5000u) << "waits for its minimum";
     EXPECT_EQ(buffer[0], 'b');
     EXPECT_EQ(socket.ReceiveSome(buffer.data(), 1, buffer.size(), 5), 0u) << "the peer closed";

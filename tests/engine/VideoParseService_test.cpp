@@ -25,7 +25,10 @@ const QString kLibrary = QStringLiteral(QUARN_PROGRAM_DIR "/libparse.so");
 class FakeView : public IVideoBrowserView
 {
 public:
-    explicit FakeView(QString title) : m_title(std::move(title)) {}
+    explicit FakeView(QString title)
+        : m_title(std::move(title))
+    {
+    }
     QString GetPageTitle() const override { return m_title; }
 
 private:
@@ -68,15 +71,16 @@ protected:
         };
     }
 
-    std::atomic<int> m_posts{0};
+    std::atomic<int> m_posts {0};
 };
 
 TEST_F(VideoParseServiceTest, SiteTableDecisions)
 {
     CVideoParseService service(kLibrary);
-    service.ReplaceSiteTable({{QStringLiteral("A"), 1, QStringLiteral("example.com"), QStringLiteral("/watch")},
-                              {QStringLiteral("B"), 0, QStringLiteral("cdn.example.com"), QString()},
-                              {QStringLiteral("C"), 1, QStringLiteral("other.test"), QString()}});
+    service.ReplaceSiteTable(
+        {{QStringLiteral("A"), 1, QStringLiteral("example.com"), QStringLiteral("/watch")},
+         {QStringLiteral("B"), 0, QStringLiteral("cdn.example.com"), QString()},
+         {QStringLiteral("C"), 1, QStringLiteral("other.test"), QString()}});
     const struct
     {
         const char *url;
@@ -222,9 +226,9 @@ TEST_F(VideoParseServiceTest, EndToEndThroughTheParserLibrary)
     for (bool withLibrary : {true, false}) {
         // Without the library, and with a relative path (never searched for),
         // the program runs and simply finds nothing.
-        for (const QString &path : withLibrary ? QStringList{kLibrary}
-                                               : QStringList{QStringLiteral("/nonexistent/libparse.so"),
-                                                             QStringLiteral("libparse.so")}) {
+        for (const QString &path : withLibrary
+                 ? QStringList {kLibrary}
+                 : QStringList {QStringLiteral("/nonexistent/libparse.so"), QStringLiteral("libparse.so")}) {
             m_posts = 0;
             CVideoParseService service(path);
             EXPECT_EQ(service.IsParserLoaded(), withLibrary) << S(path);
@@ -253,15 +257,16 @@ TEST_F(VideoParseServiceTest, ShutdownWithAHungRequest)
     auto service = std::make_unique<CVideoParseService>(kLibrary);
     service->SetShutdownWait(200);
     service->SetPoster(CountPosts());
-    service->SetPageFetcher([&](const QString &, const std::atomic<quint32> *abort, QString &result, QString &) {
-        std::unique_lock<std::mutex> guard(lock);
-        started = true;
-        wake.notify_all();
-        wake.wait_for(guard, std::chrono::seconds(20), [&] { return release; });
-        EXPECT_EQ(abort->load(), 1u) << "shutdown aborts running requests";
-        result = QStringLiteral("http://cdn.test/late.mp4/late.mp4");
-        return -7; // too late: an aborted request queues nothing
-    });
+    service->SetPageFetcher(
+        [&](const QString &, const std::atomic<quint32> *abort, QString &result, QString &) {
+            std::unique_lock<std::mutex> guard(lock);
+            started = true;
+            wake.notify_all();
+            wake.wait_for(guard, std::chrono::seconds(20), [&] { return release; });
+            EXPECT_EQ(abort->load(), 1u) << "shutdown aborts running requests";
+            result = QStringLiteral("http://cdn.test/late.mp4/late.mp4");
+            return -7; // too late: an aborted request queues nothing
+        });
     QString url = QStringLiteral("http://site.test/watch");
     int type = 1;
     service->RequestParse(url, type);

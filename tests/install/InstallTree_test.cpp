@@ -44,7 +44,8 @@ QSize PngSize(const QString &path)
     const QByteArray head = file.read(24);
     if (head.size() < 24 || !head.startsWith("\x89PNG\r\n\x1a\n") || head.mid(12, 4) != "IHDR")
         return {};
-    return QSize(int(qFromBigEndian<quint32>(head.constData() + 16)), int(qFromBigEndian<quint32>(head.constData() + 20)));
+    return QSize(int(qFromBigEndian<quint32>(head.constData() + 16)),
+                 int(qFromBigEndian<quint32>(head.constData() + 20)));
 }
 
 class InstallTree : public ::testing::Test
@@ -55,7 +56,8 @@ protected:
         EnsureApplication();
         s_destDir = new QTemporaryDir();
         s_install = RunProgram(QStringLiteral(QUARN_CMAKE_COMMAND),
-                               {QStringLiteral("--install"), QStringLiteral(QUARN_BINARY_DIR), QStringLiteral("--prefix"), kPrefix},
+                               {QStringLiteral("--install"), QStringLiteral(QUARN_BINARY_DIR),
+                                QStringLiteral("--prefix"), kPrefix},
                                {}, {{QStringLiteral("DESTDIR"), s_destDir->path()}}, 120000);
     }
     static void TearDownTestSuite()
@@ -93,12 +95,17 @@ TEST_F(InstallTree, EverythingLandsUnderThePrefixInOneProgramFolder)
         EXPECT_TRUE(QFileInfo(folder + QLatin1Char('/') + QLatin1String(program)).isExecutable()) << program;
     const QStringList data = {
         QStringLiteral("libparse.so"),
-        QStringLiteral("Translations/English.lang"), QStringLiteral("Translations/German.lang"),
-        QStringLiteral("Translations/French.lang"), QStringLiteral("Translations/pictures/quarn.svg"),
-        QStringLiteral("Styles/Black/Colors.txt"), QStringLiteral("Styles/Blue/Colors.txt"),
+        QStringLiteral("Translations/English.lang"),
+        QStringLiteral("Translations/German.lang"),
+        QStringLiteral("Translations/French.lang"),
+        QStringLiteral("Translations/pictures/quarn.svg"),
+        QStringLiteral("Styles/Black/Colors.txt"),
+        QStringLiteral("Styles/Blue/Colors.txt"),
         QStringLiteral("Styles/LightBlue/Colors.txt"),
-        QStringLiteral("Sounds/DownloadAdded.wav"), QStringLiteral("Sounds/DownloadStarted.wav"),
-        QStringLiteral("Sounds/DownloadFailed.wav"), QStringLiteral("Sounds/DownloadComplete.wav"),
+        QStringLiteral("Sounds/DownloadAdded.wav"),
+        QStringLiteral("Sounds/DownloadStarted.wav"),
+        QStringLiteral("Sounds/DownloadFailed.wav"),
+        QStringLiteral("Sounds/DownloadComplete.wav"),
     };
     for (const QString &file : data) {
         const QFileInfo installed(folder + QLatin1Char('/') + file);
@@ -112,7 +119,10 @@ TEST_F(InstallTree, TheManifestsNameTheInstalledHost)
 {
     ASSERT_EQ(s_install.exitCode, 0) << s_install.errors.toStdString();
     const QString manifest = QStringLiteral(QUARN_NATIVE_HOST_NAME ".json");
-    const struct { const char *folder, *allowed; } families[] = {
+    const struct
+    {
+        const char *folder, *allowed;
+    } families[] = {
         {"/lib/mozilla/native-messaging-hosts/", "allowed_extensions"},
         {"/etc/chromium/native-messaging-hosts/", "allowed_origins"},
         {"/etc/opt/chrome/native-messaging-hosts/", "allowed_origins"},
@@ -122,7 +132,8 @@ TEST_F(InstallTree, TheManifestsNameTheInstalledHost)
         QFile file(Staged(kPrefix + QLatin1String(family.folder) + manifest));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QJsonObject json = QJsonDocument::fromJson(file.readAll()).object();
-        EXPECT_EQ(json.value(QStringLiteral("path")).toString(), ProgramDir() + QStringLiteral("/QuarnNative"));
+        EXPECT_EQ(json.value(QStringLiteral("path")).toString(),
+                  ProgramDir() + QStringLiteral("/QuarnNative"));
         EXPECT_EQ(json.value(QStringLiteral("name")).toString() + QStringLiteral(".json"), manifest);
         EXPECT_EQ(json.value(QStringLiteral("type")).toString(), QStringLiteral("stdio"));
         EXPECT_TRUE(json.value(QLatin1String(family.allowed)).isArray());
@@ -143,13 +154,14 @@ TEST_F(InstallTree, TheDesktopEntryIsValidAndAgreesWithTheAutostartEntry)
     EXPECT_EQ(entry.value(QStringLiteral("Name")), QStringLiteral("Quarn"));
     QStringList argv;
     ASSERT_TRUE(quarn::test::SplitDesktopExec(entry.value(QStringLiteral("Exec")), argv));
-    EXPECT_EQ(argv, QStringList{ProgramDir() + QStringLiteral("/Quarn")});
+    EXPECT_EQ(argv, QStringList {ProgramDir() + QStringLiteral("/Quarn")});
     EXPECT_TRUE(QFileInfo(Staged(argv.value(0))).isExecutable());
 
     // The entry the options dialog writes for the installed program starts the
     // same file with the same picture.
     quarn::test::TempHome home;
-    ASSERT_TRUE(platform::AutostartEntry::Write(ProgramDir() + QStringLiteral("/Quarn"), {QStringLiteral("-minimized")}));
+    ASSERT_TRUE(platform::AutostartEntry::Write(ProgramDir() + QStringLiteral("/Quarn"),
+                                                {QStringLiteral("-minimized")}));
     const auto autostart = quarn::test::ReadDesktopEntry(platform::AutostartEntry::Path());
     QStringList autostartArgv;
     ASSERT_TRUE(quarn::test::SplitDesktopExec(autostart.value(QStringLiteral("Exec")), autostartArgv));

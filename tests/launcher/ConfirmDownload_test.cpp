@@ -20,8 +20,7 @@
 
 namespace {
 
-template <typename T>
-T *Control(QWidget &dialog, unsigned int id)
+template <typename T> T *Control(QWidget &dialog, unsigned int id)
 {
     return dialog.findChild<T *>(QString::number(id));
 }
@@ -39,13 +38,14 @@ struct LanguageCase
 };
 
 const LanguageCase kLanguages[] = {
-    {"English", [] { return std::make_unique<CConfirmDownload>(); }, "Quarn Download Manager - Confirm Download",
-     "Do you want Quarn to download this file for you?", "Download with Quarn Download Manager",
-     "Download with Firefox", "Download with Internet Explorer", "Cancel"},
-    {"German", [] { return std::make_unique<CGermanConfirmDownload>(); },
-     "Quarn Download Manager - Download bestätigen", "Wollen Sie, dass Quarn diese Datei für sie herunterlädt?",
-     "Mit Quarn Download Manager herunterladen", "Mit Firefox herunterladen", "Mit Internet Explorer herunterladen",
+    {"English", [] { return std::make_unique<CConfirmDownload>(); },
+     "Quarn Download Manager - Confirm Download", "Do you want Quarn to download this file for you?",
+     "Download with Quarn Download Manager", "Download with Firefox", "Download with Internet Explorer",
      "Cancel"},
+    {"German", [] { return std::make_unique<CGermanConfirmDownload>(); },
+     "Quarn Download Manager - Download bestätigen",
+     "Wollen Sie, dass Quarn diese Datei für sie herunterlädt?", "Mit Quarn Download Manager herunterladen",
+     "Mit Firefox herunterladen", "Mit Internet Explorer herunterladen", "Cancel"},
     {"French", [] { return std::make_unique<CFrenchConfirmDownload>(); },
      "Quarn Download Manager - Confirmer le téléchargement",
      "Voulez-vous Quarn pour télécharger ce fichier pour vous?", "Télécharger avec Quarn Download Manager",
@@ -71,7 +71,8 @@ TEST(ConfirmDownload, EachLanguageShowsItsTextsAndChoices)
         QApplication::processEvents();
         const CONFIRM_TEMPLATE &ids = dialog->Template();
         EXPECT_EQ(dialog->windowTitle(), QString::fromUtf8(c.caption));
-        EXPECT_EQ(Control<QLabel>(*dialog, CConfirmDownload::kQuestionID)->text(), QString::fromUtf8(c.question));
+        EXPECT_EQ(Control<QLabel>(*dialog, CConfirmDownload::kQuestionID)->text(),
+                  QString::fromUtf8(c.question));
         EXPECT_EQ(Control<QLabel>(*dialog, ids.nHostID)->text(), "downloads.example.org");
         EXPECT_EQ(Control<QLabel>(*dialog, ids.nFileNameID)->text(), "quarn-setup-5.0.tar.gz");
         EXPECT_EQ(Control<QLabel>(*dialog, ids.nFullURLID)->toolTip(), dialog->m_strFullURL);

@@ -35,11 +35,12 @@ protected:
     // Without a display: only a dialog would need one.
     PROGRAM_RUN Run(const QStringList &arguments)
     {
-        return RunProgram(kLauncher, arguments, {}, {{"QT_QPA_PLATFORM", "none"}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
+        return RunProgram(kLauncher, arguments, {},
+                          {{"QT_QPA_PLATFORM", "none"}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
     }
 
     quarn::test::TempHome m_home;
-    FakeMainProgram m_program{m_home.Path() + QStringLiteral("/program")};
+    FakeMainProgram m_program {m_home.Path() + QStringLiteral("/program")};
 };
 
 TEST_F(LauncherProcess, RecordsReachTheRunningWindow)
@@ -81,7 +82,8 @@ TEST_F(LauncherProcess, WithoutAWindowSwitchesWriteTheRegistryAndFilesStartThePr
 TEST_F(LauncherProcess, WithoutADisplayAQuestionLeavesTheDownloadWithTheBrowser)
 {
     PutValues({{"PromptFireFox", "dword:1"}});
-    const struct {
+    const struct
+    {
         const char *platform, *display;
     } desktops[] = {{"", ""}, {"xcb", ""}, {"xcb", ":97"}};
     for (const auto &desktop : desktops) {
@@ -92,7 +94,8 @@ TEST_F(LauncherProcess, WithoutADisplayAQuestionLeavesTheDownloadWithTheBrowser)
         PROGRAM_RUN run = RunProgram(kLauncher, {"/MOZ", "/URL:http://h.example/x.iso"}, {}, environment);
         ASSERT_TRUE(run.finished) << "ended by a signal";
         EXPECT_EQ(run.exitCode, 1);
-        EXPECT_TRUE(run.errors.contains("QNLauncher: no display can be opened to ask about http://h.example/x.iso"))
+        EXPECT_TRUE(
+            run.errors.contains("QNLauncher: no display can be opened to ask about http://h.example/x.iso"))
             << run.errors.toStdString();
 
         // With capturing off, a video page's notice cannot be shown either.
@@ -135,9 +138,10 @@ TEST_F(LauncherProcess, TheRunningQuarnTakesAVideoPageAndAFile)
     quarn.start(QStringLiteral(QUARN_PROGRAM_DIR "/Quarn"), {});
     ASSERT_TRUE(quarn.waitForStarted(10000));
     platform::WindowChannelClient probe;
-    ASSERT_TRUE(probe.ConnectWithRetry(
-        platform::WindowChannel::SocketPath(platform::Folders::RuntimeDir(), QString::fromLatin1(kQuarnWindowClass)),
-        QString::fromLatin1(kQuarnWindowTitle), 30000));
+    ASSERT_TRUE(
+        probe.ConnectWithRetry(platform::WindowChannel::SocketPath(platform::Folders::RuntimeDir(),
+                                                                   QString::fromLatin1(kQuarnWindowClass)),
+                               QString::fromLatin1(kQuarnWindowTitle), 30000));
     probe.Close();
     // Quarn's first start writes the whole default file-type list into
     // "ExtensionsEnabled"; the test narrows it to the types it uses.
@@ -154,14 +158,17 @@ TEST_F(LauncherProcess, TheRunningQuarnTakesAVideoPageAndAFile)
         return trace.count(text) >= count;
     };
     EXPECT_EQ(Run({"/MOZ", "/URL:https://www.youtube.com/watch#v=abc"}).exitCode, 0);
-    const QByteArray record = COPYDATA_COMMAND::Make(COPYCMD_NEW_DOWNLOAD, 0, "https://www.youtube.com/watch?v=abc", {})
-                                  .Encode();
-    EXPECT_TRUE(waitFor("ProcessCopyData-4-0-" + QCryptographicHash::hash(record, QCryptographicHash::Sha256).toHex(), 1))
+    const QByteArray record =
+        COPYDATA_COMMAND::Make(COPYCMD_NEW_DOWNLOAD, 0, "https://www.youtube.com/watch?v=abc", {}).Encode();
+    EXPECT_TRUE(
+        waitFor("ProcessCopyData-4-0-" + QCryptographicHash::hash(record, QCryptographicHash::Sha256).toHex(),
+                1))
         << trace.toStdString();
 
     const int before = int(trace.count("ProcessCopyData-"));
     EXPECT_EQ(Run({"/MOZ", "/URL:http://127.0.0.1:9/a file.zip"}).exitCode, 0);
-    EXPECT_TRUE(waitFor("ProcessCopyData-", before + 1)) << "the new start handed the file over: " << trace.toStdString();
+    EXPECT_TRUE(waitFor("ProcessCopyData-", before + 1))
+        << "the new start handed the file over: " << trace.toStdString();
     quarn.kill();
     quarn.waitForFinished(10000);
 }

@@ -89,7 +89,8 @@ inline Values ReadValues()
             memcpy(&value, data.constData(), 4);
             values[name] = QStringLiteral("dword:%1").arg(value);
         } else {
-            values[name] = QStringLiteral("sz:") + QString::fromUtf16(reinterpret_cast<const char16_t *>(data.constData()), data.size() / 2);
+            values[name] = QStringLiteral("sz:")
+                + QString::fromUtf16(reinterpret_cast<const char16_t *>(data.constData()), data.size() / 2);
         }
     }
     platform::RegCloseKey(key);

@@ -19,7 +19,8 @@ class Launcher : public ::testing::Test
 protected:
     void SetUp() override
     {
-        PutValues({{"Install_Dir", "sz:" + m_program.InstallDir()}, {"PromptFireFox", "dword:0"},
+        PutValues({{"Install_Dir", "sz:" + m_program.InstallDir()},
+                   {"PromptFireFox", "dword:0"},
                    {"PromptIE", "dword:0"}});
     }
 
@@ -30,7 +31,7 @@ protected:
     }
 
     quarn::test::TempHome m_home;
-    FakeMainProgram m_program{m_home.Path() + QStringLiteral("/program")};
+    FakeMainProgram m_program {m_home.Path() + QStringLiteral("/program")};
     FakeDialogs m_dialogs;
     FakeLink m_window;
 };
@@ -55,45 +56,164 @@ TEST_F(Launcher, CommandLinesGiveRecordsStartsAndRegistryValues)
     const LauncherCase cases[] = {
         {"no mode", {"/URL:http://h/a.zip"}, {}, false, 1, {}, {}, {}},
         {"address ending in '/'", {"/MOZ", "/URL:http://h/dir/\""}, {}, true, 1, {}, {}, {}},
-        {"video page ending in '/'", {"/MOZ", "/URL:https://www.youtube.com/watch/"}, {}, true, 1, {}, {}, {}},
-        {"listed file type with a query", {"/MOZ", "/URL:http://h/FILE.ZIP?x=1"}, {}, true, 0, {}, {},
+        {"video page ending in '/'",
+         {"/MOZ", "/URL:https://www.youtube.com/watch/"},
+         {},
+         true,
+         1,
+         {},
+         {},
+         {}},
+        {"listed file type with a query",
+         {"/MOZ", "/URL:http://h/FILE.ZIP?x=1"},
+         {},
+         true,
+         0,
+         {},
+         {},
          {"/newdownload:", "/URL:http://h/FILE.ZIP?x=1"}},
-        {"a blank and a switch in the address stay in it", {"/MOZ", "/URL:http://h/get?a /cookie:/tmp/c&f=.zip"},
-         {}, false, 0, {}, {}, {"/newdownload:", "/URL:http://h/get?a /cookie:/tmp/c&f=.zip"}},
-        {"extension of five letters", {"/MOZ", "/URL:http://h/a.abcde"}, {{"ExtensionsEnabled", "sz:ABCDE ZIP"}},
-         false, 1, {}, {}, {}},
+        {"a blank and a switch in the address stay in it",
+         {"/MOZ", "/URL:http://h/get?a /cookie:/tmp/c&f=.zip"},
+         {},
+         false,
+         0,
+         {},
+         {},
+         {"/newdownload:", "/URL:http://h/get?a /cookie:/tmp/c&f=.zip"}},
+        {"extension of five letters",
+         {"/MOZ", "/URL:http://h/a.abcde"},
+         {{"ExtensionsEnabled", "sz:ABCDE ZIP"}},
+         false,
+         1,
+         {},
+         {},
+         {}},
         {"unlisted extension", {"/MOZ", "/URL:http://h/a.txt"}, {}, false, 1, {}, {}, {}},
-        {"ignored site in other letter case", {"/MOZ", "/URL:http://Example.ORG/a.zip"},
-         {{"IgnoreSites", "sz:;example.org;"}}, false, 1, {}, {}, {}},
-        {"a list ending in ';' ignores no other site", {"/MOZ", "/URL:http://h/a.zip"},
-         {{"IgnoreSites", "sz:example.org;"}}, false, 0, {}, {}, {"/newdownload:", "/URL:http://h/a.zip"}},
-        {"video page to the running window", {"/MOZ", "/URL:" + watch}, {}, true, 0,
-         {"front", "4/0/https://www.youtube.com/watch?v=abc"}, {{"Bring_to_front", "dword:1"}}, {}},
-        {"video page without bring-to-front", {"/MOZ", "/URL:https://www.youtube.com/watch#v=x\"\""},
-         {{"Bring_to_front", "dword:0"}}, true, 0, {"4/0/https://www.youtube.com/watch?v=x"}, {}, {}},
-        {"video page without a window starts the program", {"/MOZ", "/URL:" + watch}, {}, false, 0, {}, {},
+        {"ignored site in other letter case",
+         {"/MOZ", "/URL:http://Example.ORG/a.zip"},
+         {{"IgnoreSites", "sz:;example.org;"}},
+         false,
+         1,
+         {},
+         {},
+         {}},
+        {"a list ending in ';' ignores no other site",
+         {"/MOZ", "/URL:http://h/a.zip"},
+         {{"IgnoreSites", "sz:example.org;"}},
+         false,
+         0,
+         {},
+         {},
+         {"/newdownload:", "/URL:http://h/a.zip"}},
+        {"video page to the running window",
+         {"/MOZ", "/URL:" + watch},
+         {},
+         true,
+         0,
+         {"front", "4/0/https://www.youtube.com/watch?v=abc"},
+         {{"Bring_to_front", "dword:1"}},
+         {}},
+        {"video page without bring-to-front",
+         {"/MOZ", "/URL:https://www.youtube.com/watch#v=x\"\""},
+         {{"Bring_to_front", "dword:0"}},
+         true,
+         0,
+         {"4/0/https://www.youtube.com/watch?v=x"},
+         {},
+         {}},
+        {"video page without a window starts the program",
+         {"/MOZ", "/URL:" + watch},
+         {},
+         false,
+         0,
+         {},
+         {},
          {"/newdownload:", "/URL:https://www.youtube.com/watch?v=abc"}},
-        {"capture off: video page informs", {"/MOZ", "/URL:" + watch}, {{"CaptureFirefox", "dword:0"}}, true, 1, {},
-         {}, {}, 0, 1},
-        {"capture off: file stays silently", {"/MOZ", "/URL:http://h/a.zip"}, {{"CaptureFirefox", "dword:0"}}, true,
-         1, {}, {}, {}, 0, 0},
-        {"IE wins over MOZ", {"/MOZ", "/IE", "/turnoffpromptie", "/URL:http://h/a.zip"}, {{"PromptIE", "dword:1"}},
-         false, 0, {}, {{"PromptIE", "dword:0"}}, {}},
+        {"capture off: video page informs",
+         {"/MOZ", "/URL:" + watch},
+         {{"CaptureFirefox", "dword:0"}},
+         true,
+         1,
+         {},
+         {},
+         {},
+         0,
+         1},
+        {"capture off: file stays silently",
+         {"/MOZ", "/URL:http://h/a.zip"},
+         {{"CaptureFirefox", "dword:0"}},
+         true,
+         1,
+         {},
+         {},
+         {},
+         0,
+         0},
+        {"IE wins over MOZ",
+         {"/MOZ", "/IE", "/turnoffpromptie", "/URL:http://h/a.zip"},
+         {{"PromptIE", "dword:1"}},
+         false,
+         0,
+         {},
+         {{"PromptIE", "dword:0"}},
+         {}},
         {"IE without a switch", {"/IE"}, {}, false, 0, {}, {}, {}},
-        {"prompt off and capture on: only the prompt", {"/IE", "/turnoffpromptie", "/turnoncatchie"},
-         {{"PromptIE", "dword:1"}}, false, 0, {}, {{"PromptIE", "dword:0"}, {"CaptureIE", ""}}, {}},
-        {"prompt and capture off", {"/IE", "/turnoffpromptie", "/turnoffcatchie"}, {{"PromptIE", "dword:1"}},
-         false, 0, {}, {{"PromptIE", "dword:0"}, {"CaptureIE", "dword:0"}}, {}},
-        {"switch to the running window", {"/MOZ", "/turnoncatchff"}, {}, true, 0,
-         {"10/0/http://www.quarnsoft.com/"}, {{"CaptureFirefox", ""}}, {}},
-        {"IE switches to the running window", {"/IE", "/turnoffcatchie", "/checkdropwindow"}, {}, true, 0,
-         {"11/0/http://www.quarnsoft.com/"}, {{"CaptureIE", ""}}, {}},
-        {"Firefox switches without a window", {"/MOZ", "/turnoffcatchff"}, {}, false, 0, {},
-         {{"CaptureFirefox", "dword:0"}}, {}},
-        {"Firefox prompt off", {"/MOZ", "/turnoffpromptff", "/turnoncatchff"}, {{"PromptFireFox", "dword:1"}},
-         true, 0, {"8/0/http://www.quarnsoft.com/"}, {{"PromptFireFox", "dword:1"}}, {}},
-        {"drop window to the running window", {"/MOZ", "/checkdropwindow"}, {}, true, 0,
-         {"2/0/http://www.quarnsoft.com/"}, {{"DropWindow", ""}}, {}},
+        {"prompt off and capture on: only the prompt",
+         {"/IE", "/turnoffpromptie", "/turnoncatchie"},
+         {{"PromptIE", "dword:1"}},
+         false,
+         0,
+         {},
+         {{"PromptIE", "dword:0"}, {"CaptureIE", ""}},
+         {}},
+        {"prompt and capture off",
+         {"/IE", "/turnoffpromptie", "/turnoffcatchie"},
+         {{"PromptIE", "dword:1"}},
+         false,
+         0,
+         {},
+         {{"PromptIE", "dword:0"}, {"CaptureIE", "dword:0"}},
+         {}},
+        {"switch to the running window",
+         {"/MOZ", "/turnoncatchff"},
+         {},
+         true,
+         0,
+         {"10/0/http://www.quarnsoft.com/"},
+         {{"CaptureFirefox", ""}},
+         {}},
+        {"IE switches to the running window",
+         {"/IE", "/turnoffcatchie", "/checkdropwindow"},
+         {},
+         true,
+         0,
+         {"11/0/http://www.quarnsoft.com/"},
+         {{"CaptureIE", ""}},
+         {}},
+        {"Firefox switches without a window",
+         {"/MOZ", "/turnoffcatchff"},
+         {},
+         false,
+         0,
+         {},
+         {{"CaptureFirefox", "dword:0"}},
+         {}},
+        {"Firefox prompt off",
+         {"/MOZ", "/turnoffpromptff", "/turnoncatchff"},
+         {{"PromptFireFox", "dword:1"}},
+         true,
+         0,
+         {"8/0/http://www.quarnsoft.com/"},
+         {{"PromptFireFox", "dword:1"}},
+         {}},
+        {"drop window to the running window",
+         {"/MOZ", "/checkdropwindow"},
+         {},
+         true,
+         0,
+         {"2/0/http://www.quarnsoft.com/"},
+         {{"DropWindow", ""}},
+         {}},
     };
     for (const LauncherCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -144,7 +264,8 @@ TEST_F(Launcher, WithoutAnInstallationNothingIsDone)
     platform::RegDeleteTree(platform::HKEY_CURRENT_USER, kProductKey);
     EXPECT_EQ(Run({"/IE", "/turnoffpromptie"}), 1);
     platform::HKEY key = nullptr;
-    EXPECT_EQ(platform::RegOpenKey(platform::HKEY_CURRENT_USER, kProductKey, &key), platform::ERROR_FILE_NOT_FOUND)
+    EXPECT_EQ(platform::RegOpenKey(platform::HKEY_CURRENT_USER, kProductKey, &key),
+              platform::ERROR_FILE_NOT_FOUND)
         << "the key is not created";
 
     PutValues({{"PromptIE", "dword:1"}});
@@ -177,11 +298,11 @@ struct AskCase
 
 TEST_F(Launcher, TheAnswerDecidesAndEnglishDontAskAlsoTurnsCaptureOff)
 {
-    const CONFIRM_ANSWER cancel{false, true, true};
-    const CONFIRM_ANSWER manager{true, true, false};
-    const CONFIRM_ANSWER managerForGood{true, true, true};
-    const CONFIRM_ANSWER browser{true, false, false};
-    const CONFIRM_ANSWER browserForGood{true, false, true};
+    const CONFIRM_ANSWER cancel {false, true, true};
+    const CONFIRM_ANSWER manager {true, true, false};
+    const CONFIRM_ANSWER managerForGood {true, true, true};
+    const CONFIRM_ANSWER browser {true, false, false};
+    const CONFIRM_ANSWER browserForGood {true, false, true};
     using L = CONFIRM_LANGUAGE;
     const AskCase cases[] = {
         {1033, L::English, cancel, 0, false, false},
@@ -201,7 +322,8 @@ TEST_F(Launcher, TheAnswerDecidesAndEnglishDontAskAlsoTurnsCaptureOff)
     for (const AskCase &c : cases) {
         SCOPED_TRACE(testing::Message() << c.language << " ok " << c.answer.ok << " manager "
                                         << c.answer.useManager << " dontAsk " << c.answer.dontAsk);
-        PutValues({{"CurLanguageID", QStringLiteral("dword:%1").arg(c.language)}, {"PromptFireFox", "dword:1"},
+        PutValues({{"CurLanguageID", QStringLiteral("dword:%1").arg(c.language)},
+                   {"PromptFireFox", "dword:1"},
                    {"CaptureFirefox", "dword:1"}});
         m_dialogs.answer = c.answer;
         m_dialogs.asked.clear();

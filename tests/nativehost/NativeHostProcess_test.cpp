@@ -34,11 +34,11 @@ namespace {
 
 using quarn::test::FakeMainProgram;
 using quarn::test::FakeMainWindow;
+using quarn::test::FileSha256;
 using quarn::test::NginxServer;
 using quarn::test::PROGRAM_RUN;
 using quarn::test::RunProgram;
 using quarn::test::SaveDownloadSettings;
-using quarn::test::FileSha256;
 using quarn::test::Sha256;
 
 const QString kHost = QStringLiteral(QUARN_PROGRAM_DIR "/QuarnNative");
@@ -91,15 +91,15 @@ protected:
     }
 
     quarn::test::TempHome m_home;
-    FakeMainProgram m_program{m_home.Path() + QStringLiteral("/program")};
+    FakeMainProgram m_program {m_home.Path() + QStringLiteral("/program")};
 };
 
 struct HostCase
 {
     const char *name;
     QByteArray input;
-    QByteArray reply;                // empty: no reply at all
-    std::vector<const char *> seen;  // what the window received
+    QByteArray reply;               // empty: no reply at all
+    std::vector<const char *> seen; // what the window received
     bool starts;
 };
 
@@ -114,16 +114,30 @@ TEST_F(NativeHostProcess, FramedRequestsGiveTheirRepliesAndRecords)
         {"typed ping", Frame("\"type:ping||\""), Reply("pong"), {}, false},
         {"one download",
          Frame("\"type:download||url:http://h/v?id=1||title:My%20clip%7C1||extension:webm||\""),
-         Reply("successful"), {"front", "0/8/http://h/v?id=1||My_clip_1.webm"}, true},
-        {"download without title or extension", Frame("\"type:download||url:http://h/v||\""), Reply("successful"),
-         {"front", "0/8/http://h/v||Unknow_File_Name.mp4"}, true},
+         Reply("successful"),
+         {"front", "0/8/http://h/v?id=1||My_clip_1.webm"},
+         true},
+        {"download without title or extension",
+         Frame("\"type:download||url:http://h/v||\""),
+         Reply("successful"),
+         {"front", "0/8/http://h/v||Unknow_File_Name.mp4"},
+         true},
         {"download with extra fields",
          Frame("\"type:download||tab:7||url:http://h/x.bin||referrer:http://r/||title:x||extension:bin||\""),
-         Reply("successful"), {"front", "0/8/http://h/x.bin||x.bin"}, true},
-        {"batch of three", Frame(batch3), Reply("successful"),
-         {"front", "0/8/http://h/1.mp4||first one.mp4", "0/8/http://h/2.zip||a_b.zip", "0/8/http://h/3||third.webm"},
+         Reply("successful"),
+         {"front", "0/8/http://h/x.bin||x.bin"},
          true},
-        {"malformed batch", Frame(R"("type:batchDownload||data:[{\"url\":||")"), Reply("runerror"), {}, false},
+        {"batch of three",
+         Frame(batch3),
+         Reply("successful"),
+         {"front", "0/8/http://h/1.mp4||first one.mp4", "0/8/http://h/2.zip||a_b.zip",
+          "0/8/http://h/3||third.webm"},
+         true},
+        {"malformed batch",
+         Frame(R"("type:batchDownload||data:[{\"url\":||")"),
+         Reply("runerror"),
+         {},
+         false},
         {"unknown kind", Frame("\"type:upload||url:http://h/v||\""), {}, {}, false},
         {"no type", Frame("\"url:http://h/v||\""), {}, {}, false},
         {"zero length", Frame(""), {}, {}, false},
@@ -161,14 +175,19 @@ TEST_F(NativeHostProcess, LargeBatchesAreReadInOnePassAndBoundedInItems)
     overBound += R"(]||")";
     // A million objects inside one element: reading them must not cost the
     // square of their number.
-    QByteArray crowded = R"("type:batchDownload||data:[{\"url\":\"http://h/y\",\"type\":\"zip\",\"name\":\"y\",)"
-                         R"(\"size\":[)";
+    QByteArray crowded =
+        R"("type:batchDownload||data:[{\"url\":\"http://h/y\",\"type\":\"zip\",\"name\":\"y\",)"
+        R"(\"size\":[)";
     for (int i = 0; i < 1000000; ++i)
         crowded += i == 0 ? "{}" : ",{}";
     crowded += R"(]}]||")";
     const HostCase cases[] = {
         {"more items than the bound", Frame(overBound), Reply("runerror"), {}, false},
-        {"a million nested objects", Frame(crowded), Reply("successful"), {"front", "0/8/http://h/y||y.zip"}, true},
+        {"a million nested objects",
+         Frame(crowded),
+         Reply("successful"),
+         {"front", "0/8/http://h/y||y.zip"},
+         true},
     };
     for (const HostCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -207,7 +226,8 @@ TEST_F(NativeHostProcess, TheInstallFolderComesFromTheUserKeyElseTheMachineKey)
         EXPECT_EQ(m_program.Starts().size(), 1);
     }
     platform::HKEY key = nullptr;
-    ASSERT_EQ(platform::RegCreateKey(platform::HKEY_CURRENT_USER, kProductKey, &key), platform::ERROR_SUCCESS);
+    ASSERT_EQ(platform::RegCreateKey(platform::HKEY_CURRENT_USER, kProductKey, &key),
+              platform::ERROR_SUCCESS);
     platform::RegCloseKey(key);
     {
         const PROGRAM_RUN run = RunProgram(kHost, {}, request);
@@ -267,9 +287,10 @@ const std::map<QString, QString> kQuarnEnvironment = {{"QT_QPA_PLATFORM", "offsc
 bool WindowAnswers()
 {
     platform::WindowChannelClient client;
-    return client.ConnectWithRetry(
-        platform::WindowChannel::SocketPath(platform::Folders::RuntimeDir(), QString::fromLatin1(kQuarnWindowClass)),
-        QString::fromLatin1(kQuarnWindowTitle), 30000);
+    return client.ConnectWithRetry(platform::WindowChannel::SocketPath(platform::Folders::RuntimeDir(),
+                                                                       QString::fromLatin1(
+                                                                           kQuarnWindowClass)),
+                                   QString::fromLatin1(kQuarnWindowTitle), 30000);
 }
 
 const QByteArray kBatch2 =
@@ -342,7 +363,8 @@ TEST_F(NativeHostProcess, ARunningQuarnTurnsTheBatchIntoDownloads)
     QElapsedTimer clock;
     clock.start();
     auto done = [&items] {
-        return items.size() == 2 && items[0].Status == STATUS_COMPLETED && items[1].Status == STATUS_COMPLETED;
+        return items.size() == 2 && items[0].Status == STATUS_COMPLETED
+            && items[1].Status == STATUS_COMPLETED;
     };
     while (clock.elapsed() < 60000 && !(ReadStoreCopy(m_home, items) && done())) {
         quarn.waitForReadyRead(200);
@@ -351,7 +373,8 @@ TEST_F(NativeHostProcess, ARunningQuarnTurnsTheBatchIntoDownloads)
     ASSERT_TRUE(done()) << items.size() << " downloads in the store";
     EXPECT_EQ(items[0].URLorg, urlA);
     EXPECT_EQ(items[1].URLorg, urlB);
-    EXPECT_TRUE(items[0].FileName.startsWith(downloads + QLatin1Char('/'))) << items[0].FileName.toStdString();
+    EXPECT_TRUE(items[0].FileName.startsWith(downloads + QLatin1Char('/')))
+        << items[0].FileName.toStdString();
     EXPECT_TRUE(items[0].FileName.endsWith(QStringLiteral("/a.zip")));
     EXPECT_TRUE(items[1].FileName.endsWith(QStringLiteral("/b_c.zip"))) << items[1].FileName.toStdString();
     EXPECT_EQ(FileSha256(items[0].FileName), Sha256(first));
@@ -401,13 +424,15 @@ TEST(FreshHome, QuarnStartedOnceMakesTheLauncherAndTheHostWork)
     EXPECT_EQ(run.exitCode, 0) << "the launcher found the program: " << run.errors.toStdString();
 
     const QString urlB = nginx.Url(QStringLiteral("/hosted.zip"));
-    run = RunProgram(kHost, {}, Frame("\"type:download||url:" + urlB.toUtf8() + "||title:hosted||extension:zip||\""),
+    run = RunProgram(kHost, {},
+                     Frame("\"type:download||url:" + urlB.toUtf8() + "||title:hosted||extension:zip||\""),
                      kQuarnEnvironment, 60000);
     EXPECT_EQ(run.output, Reply("successful"));
 
     std::vector<DOWNLOAD_ITEM> items;
     auto done = [&items] {
-        return items.size() == 2 && items[0].Status == STATUS_COMPLETED && items[1].Status == STATUS_COMPLETED;
+        return items.size() == 2 && items[0].Status == STATUS_COMPLETED
+            && items[1].Status == STATUS_COMPLETED;
     };
     QElapsedTimer clock;
     clock.start();
@@ -457,8 +482,8 @@ TEST_F(NativeHostProcess, ARefusedAddressIsARunErrorAndNoBoxHoldsTheNextHandOver
     };
     const QString urlA = nginx.Url(QStringLiteral("/a.zip"));
     const QString urlB = nginx.Url(QStringLiteral("/b.zip"));
-    PROGRAM_RUN run = RunProgram(kHost, {}, batch({QStringLiteral("file:///etc/hosts"), urlA}),
-                                 kQuarnEnvironment, 60000);
+    PROGRAM_RUN run =
+        RunProgram(kHost, {}, batch({QStringLiteral("file:///etc/hosts"), urlA}), kQuarnEnvironment, 60000);
     EXPECT_EQ(run.output, Reply("runerror")) << "the refused address reaches the reply";
     // A second hand-over of A meets "already listed"; B behind it is not held.
     run = RunProgram(kHost, {}, batch({urlA, urlB}), kQuarnEnvironment, 60000);
@@ -468,7 +493,8 @@ TEST_F(NativeHostProcess, ARefusedAddressIsARunErrorAndNoBoxHoldsTheNextHandOver
     QElapsedTimer clock;
     clock.start();
     auto done = [&items] {
-        return items.size() == 2 && items[0].Status == STATUS_COMPLETED && items[1].Status == STATUS_COMPLETED;
+        return items.size() == 2 && items[0].Status == STATUS_COMPLETED
+            && items[1].Status == STATUS_COMPLETED;
     };
     while (clock.elapsed() < 60000 && !(ReadStoreCopy(m_home, items) && done())) {
         quarn.waitForReadyRead(200);
@@ -489,7 +515,9 @@ TEST_F(NativeHostProcess, WithoutARunningQuarnTheHostStartsIt)
     QDir().mkpath(folder);
     QFile script(folder + QStringLiteral("/Quarn"));
     ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write(QStringLiteral("#!/bin/sh\necho $$ > '%1/pid'\nexec '%2' 2>> '%1/trace'\n").arg(folder, kQuarn).toUtf8());
+    script.write(QStringLiteral("#!/bin/sh\necho $$ > '%1/pid'\nexec '%2' 2>> '%1/trace'\n")
+                     .arg(folder, kQuarn)
+                     .toUtf8());
     script.close();
     script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     SetInstallDir(platform::HKEY_CURRENT_USER, folder + QLatin1Char('/'));
@@ -550,7 +578,8 @@ TEST(NativeHostManifests, TheBuildWritesOnePerBrowserFamilyNamingThisHost)
         EXPECT_EQ(manifest.value("path", ""), kHost.toStdString());
         EXPECT_EQ(manifest.value("type", ""), "stdio");
         EXPECT_EQ(manifest.value("name", "") + ".json", manifests.front().toStdString());
-        EXPECT_TRUE(manifest.contains(std::string(family) == "firefox" ? "allowed_extensions" : "allowed_origins"));
+        EXPECT_TRUE(
+            manifest.contains(std::string(family) == "firefox" ? "allowed_extensions" : "allowed_origins"));
     }
     EXPECT_TRUE(QFileInfo(kHost).isExecutable());
 }

@@ -19,14 +19,14 @@ TEST(PercentDecode, DecodesOnlyWholeEscapes)
     const PercentCase cases[] = {
         {"a%20b", "a b"},
         {"%7C%7c", "||"},
-        {"end%4", "end%4"},        // too short at the end: copied
-        {"%zz%g1", "%zz%g1"},      // not hexadecimal
-        {"ab%41", "abA"},          // an escape in the last three bytes is decoded
+        {"end%4", "end%4"},   // too short at the end: copied
+        {"%zz%g1", "%zz%g1"}, // not hexadecimal
+        {"ab%41", "abA"},     // an escape in the last three bytes is decoded
         {"%", "%"},
-        {"cut%00here", "cut"},     // a decoded zero ends the name
-        {"%C3%A9t%C3%A9", "été"},  // the bytes are read as UTF-8
-        {"%E9", "\xEF\xBF\xBD"},   // a lone Latin-1 byte is not UTF-8
-        {"\\u00e9", "\\u00e9"},    // JSON escapes stay as they are
+        {"cut%00here", "cut"},    // a decoded zero ends the name
+        {"%C3%A9t%C3%A9", "été"}, // the bytes are read as UTF-8
+        {"%E9", "\xEF\xBF\xBD"},  // a lone Latin-1 byte is not UTF-8
+        {"\\u00e9", "\\u00e9"},   // JSON escapes stay as they are
     };
     for (const PercentCase &c : cases)
         EXPECT_EQ(PercentDecode(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
@@ -96,15 +96,21 @@ TEST(NativeBatch, OneTextPerUsableElementInOrder)
     const BatchCase cases[] = {
         {R"([{\"url\":\"http://h/1\",\"type\":\"mp4\",\"size\":\"1\",\"name\":\"one%20a\"},)"
          R"({\"url\":\"http://h/2\",\"type\":\"zip\",\"size\":2048,\"name\":\"t%7Cw\"}])",
-         true, {"http://h/1||one a.mp4", "http://h/2||t_w.zip"}, 0},
+         true,
+         {"http://h/1||one a.mp4", "http://h/2||t_w.zip"},
+         0},
         // Unescaped quotes parse too; a second escape stays (here: a JSON \n).
         {R"([{"url":"http://h/3","type":"txt","name":"x\\ny"}])", true, {"http://h/3||x\\ny.txt"}, 0},
-        {R"({"b":{"url":"u2","type":"b","name":"n2"},"a":{"url":"u1","type":"a","name":"n1"}})", true,
-         {"u1||n1.a", "u2||n2.b"}, 0},
+        {R"({"b":{"url":"u2","type":"b","name":"n2"},"a":{"url":"u1","type":"a","name":"n1"}})",
+         true,
+         {"u1||n1.a", "u2||n2.b"},
+         0},
         {"null", true, {}, 0},
         {"[]", true, {}, 0},
-        {R"([{"url":"u","type":"t"},7,{"url":1,"type":"t","name":"n"},{"url":"ok","type":"t","name":"n"}])", true,
-         {"ok||n.t"}, 3},
+        {R"([{"url":"u","type":"t"},7,{"url":1,"type":"t","name":"n"},{"url":"ok","type":"t","name":"n"}])",
+         true,
+         {"ok||n.t"},
+         3},
         {"[{\"url\":", false, {}, 0},
         {"not json", false, {}, 0},
         {"", false, {}, 0},
@@ -114,7 +120,8 @@ TEST(NativeBatch, OneTextPerUsableElementInOrder)
         std::vector<QByteArray> texts;
         int skipped = -1;
         QString why;
-        EXPECT_EQ(CNativeBatch::RecordTexts(QString::fromUtf8(c.data), &texts, &skipped, &why), c.parses) << c.data;
+        EXPECT_EQ(CNativeBatch::RecordTexts(QString::fromUtf8(c.data), &texts, &skipped, &why), c.parses)
+            << c.data;
         EXPECT_EQ(texts, c.texts) << c.data;
         if (c.parses) {
             EXPECT_EQ(skipped, c.skipped) << c.data;
@@ -124,7 +131,8 @@ TEST(NativeBatch, OneTextPerUsableElementInOrder)
     std::vector<QByteArray> texts;
     int skipped = 0;
     QString why;
-    EXPECT_TRUE(CNativeBatch::RecordTexts(QString::fromStdString("[" + longElement + "]"), &texts, &skipped, &why));
+    EXPECT_TRUE(
+        CNativeBatch::RecordTexts(QString::fromStdString("[" + longElement + "]"), &texts, &skipped, &why));
     EXPECT_TRUE(texts.empty()) << "a text the receiver would cut is refused";
     EXPECT_EQ(skipped, 1);
     EXPECT_TRUE(CNativeBatch::RecordTexts(QString::fromStdString(deep), &texts, &skipped, &why))
@@ -208,4 +216,3 @@ TEST(NativeMessage, RepliesAreFramedJsonStrings)
 }
 
 } // namespace
-

@@ -96,7 +96,8 @@ TEST(ParserLibrary, PageShapes)
               clip </title></head><body>
             <video poster="p.jpg"><source src="/media/clip-720.mp4" type="video/mp4; codecs=avc1" res="720">
             <source src="clip.webm" type="video/webm" data-quality="hd" data-itag="43"></video></body></html>)",
-         0, "My clip",
+         0,
+         "My clip",
          {{"", "720", "mp4", "http://site.test/media/clip-720.mp4"},
           {"43", "hd", "webm", "http://site.test/watch/clip.webm"}}},
         {"open graph tags win the title",
@@ -104,32 +105,51 @@ TEST(ParserLibrary, PageShapes)
             <meta property="og:video:type" content="video/x-flv">
             <meta property="og:video" content="https://cdn.test/v.bin">
             <meta property="og:video:secure_url" content="https://cdn.test/v.bin"></head></html>)",
-         0, "OG & title", {{"", "", "flv", "https://cdn.test/v.bin"}}},
+         0,
+         "OG & title",
+         {{"", "", "flv", "https://cdn.test/v.bin"}}},
         {"og:video that is a player page",
          R"(<head><meta property="og:video:url" content="https://site.test/embed/1">
             <meta property="og:video:type" content="text/html"><title>T</title></head>)",
-         1, "T", {}},
+         1,
+         "T",
+         {}},
         {"JSON-LD video object",
          R"(<title>J</title><script type="application/ld+json">
             {"@context":"https://schema.org","@graph":[{"@type":"WebPage"},
              {"@type":["VideoObject"],"name":"x","contentUrl":"https://cdn.test/a/b.m3u8?sig=1"}]}</script>)",
-         0, "J", {{"", "", "m3u8", "https://cdn.test/a/b.m3u8?sig=1"}}},
+         0,
+         "J",
+         {{"", "", "m3u8", "https://cdn.test/a/b.m3u8?sig=1"}}},
         {"direct links and script set-ups",
          R"(<base href="http://other.test/dir/"><title>L</title>
             <a href="files/one.FLV?x=1">one</a><a href="doc.pdf">no</a><a href="javascript:x.mp4">no</a>
             <script>player({"file":"https:\/\/cdn.test\/two.m4v","poster":"https://cdn.test/p.jpg"});</script>
             <a href="files/one.FLV?x=1">again</a>)",
-         0, "L",
-         {{"", "", "flv", "http://other.test/dir/files/one.FLV?x=1"}, {"", "", "m4v", "https://cdn.test/two.m4v"}}},
-        {"no stream", "<html><head><title>Nothing here</title></head><body><p>text</p></body></html>", 1,
-         "Nothing here", {}},
-        {"broken HTML", "<html><title>Br<b>oken</title><video src='x.mp4' <source src=\"y.webm\"><div><<<>>&&",
-         0, "Broken", {{"", "", "mp4", "http://site.test/watch/x.mp4"}}},
+         0,
+         "L",
+         {{"", "", "flv", "http://other.test/dir/files/one.FLV?x=1"},
+          {"", "", "m4v", "https://cdn.test/two.m4v"}}},
+        {"no stream",
+         "<html><head><title>Nothing here</title></head><body><p>text</p></body></html>",
+         1,
+         "Nothing here",
+         {}},
+        {"broken HTML",
+         "<html><title>Br<b>oken</title><video src='x.mp4' <source src=\"y.webm\"><div><<<>>&&",
+         0,
+         "Broken",
+         {{"", "", "mp4", "http://site.test/watch/x.mp4"}}},
         {"addresses without a host",
          R"(<title>H</title><meta property="og:video" content="https:/x.mp4"><video src="http://?a.mp4"></video>)",
-         1, "H", {}},
-        {"bad JSON-LD", R"(<title>B</title><script type="application/ld+json">{"@type":"VideoObject",</script>)", 1,
-         "B", {}},
+         1,
+         "H",
+         {}},
+        {"bad JSON-LD",
+         R"(<title>B</title><script type="application/ld+json">{"@type":"VideoObject",</script>)",
+         1,
+         "B",
+         {}},
     };
     Library lib;
     ASSERT_TRUE(lib.Bound());

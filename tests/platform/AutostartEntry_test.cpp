@@ -14,13 +14,15 @@ TEST(AutostartEntry, ProgramPathsReadBackWholeThroughTheDesktopRules)
         QStringLiteral("/tmp/tab\there/Quarn"),
     };
     for (const QString &program : programs) {
-        ASSERT_TRUE(platform::AutostartEntry::Write(program, {QStringLiteral("-minimized")})) << program.toStdString();
+        ASSERT_TRUE(platform::AutostartEntry::Write(program, {QStringLiteral("-minimized")}))
+            << program.toStdString();
         const auto entry = quarn::test::ReadDesktopEntry(platform::AutostartEntry::Path());
         EXPECT_EQ(entry.value(QStringLiteral("Type")), QStringLiteral("Application"));
         EXPECT_EQ(entry.value(QStringLiteral("Icon")), platform::AutostartEntry::IconName());
         QStringList argv;
-        ASSERT_TRUE(quarn::test::SplitDesktopExec(entry.value(QStringLiteral("Exec")), argv)) << entry.value(QStringLiteral("Exec")).toStdString();
-        EXPECT_EQ(argv, (QStringList{program, QStringLiteral("-minimized")})) << program.toStdString();
+        ASSERT_TRUE(quarn::test::SplitDesktopExec(entry.value(QStringLiteral("Exec")), argv))
+            << entry.value(QStringLiteral("Exec")).toStdString();
+        EXPECT_EQ(argv, (QStringList {program, QStringLiteral("-minimized")})) << program.toStdString();
     }
 }
 

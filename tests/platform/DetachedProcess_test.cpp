@@ -8,8 +8,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <fcntl.h>
-#include <signal.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 namespace {
@@ -45,11 +45,11 @@ TEST(DetachedProcess, TheChildKeepsOnlyDevNullAndHasItsOwnSession)
     QStringList descriptors;
     for (int i = 0; i < 80; ++i) {
         descriptors = QDir(proc + "fd").entryList(QDir::NoDotAndDotDot | QDir::AllEntries, QDir::Name);
-        if (descriptors == QStringList{"0", "1", "2"})
+        if (descriptors == QStringList {"0", "1", "2"})
             break;
         QThread::msleep(25);
     }
-    EXPECT_EQ(descriptors, (QStringList{"0", "1", "2"})) << "no inherited descriptor";
+    EXPECT_EQ(descriptors, (QStringList {"0", "1", "2"})) << "no inherited descriptor";
     for (const QString &fd : descriptors)
         EXPECT_EQ(QFile::symLinkTarget(proc + "fd/" + fd), "/dev/null") << fd.toStdString();
     QFile stat(proc + "stat");

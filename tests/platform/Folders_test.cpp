@@ -31,7 +31,9 @@ TEST(Folders, RuntimeDirIsPrivateAndRefusedWhenOpen)
     quarn::test::TempHome home;
     const QString runtime = Folders::RuntimeDir();
     ASSERT_EQ(runtime, home.RuntimeHome() + "/quarn");
-    struct stat info {};
+    struct stat info
+    {
+    };
     ASSERT_EQ(stat(runtime.toUtf8().constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
 
@@ -52,7 +54,9 @@ TEST(Folders, CreatePathMakesPrivateParents)
     quarn::test::TempHome home;
     const QString deep = home.Path() + "/a/b/c";
     ASSERT_TRUE(Folders::CreatePath(deep));
-    struct stat info {};
+    struct stat info
+    {
+    };
     ASSERT_EQ(stat((home.Path() + "/a/b").toUtf8().constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
     EXPECT_FALSE(Folders::CreatePath({}));
@@ -77,5 +81,5 @@ TEST(EventLog, CapturedEventsKeepTheirFields)
     platform::EventLog::SetSink({});
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].source, "ThreadLib");
-    EXPECT_EQ(events[0].strings, QStringList{"text"});
+    EXPECT_EQ(events[0].strings, QStringList {"text"});
 }

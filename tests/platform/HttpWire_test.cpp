@@ -7,7 +7,12 @@ using platform::HttpWire;
 
 TEST(HttpWire, ChunkSizeLines)
 {
-    const struct { const char *line; bool ok; quint64 size; } cases[] = {
+    const struct
+    {
+        const char *line;
+        bool ok;
+        quint64 size;
+    } cases[] = {
         {"0", true, 0},
         {"a3F", true, 0xa3f},
         {"  10\t", true, 16},
@@ -15,7 +20,7 @@ TEST(HttpWire, ChunkSizeLines)
         {"6 ; x", true, 6},
         {"ffffffffffffffff", true, UINT64_MAX},
         {"0000000000000001", true, 1},
-        {"00000000000000001", false, 0},  // 17 digits, whatever their value
+        {"00000000000000001", false, 0}, // 17 digits, whatever their value
         {"10000000000000000", false, 0},
         {"", false, 0},
         {";ext", false, 0},
@@ -25,7 +30,7 @@ TEST(HttpWire, ChunkSizeLines)
         {"-5", false, 0},
         {"5 5", false, 0},
         {"5z", false, 0},
-        {"5\r", false, 0},  // readers hand the line over without its CR LF
+        {"5\r", false, 0}, // readers hand the line over without its CR LF
     };
     for (const auto &c : cases) {
         quint64 size = 99;
@@ -48,7 +53,11 @@ TEST(HttpWire, BasicCredentialsAreUtf8OnOneLine)
 
 TEST(HttpWire, StatusLines)
 {
-    const struct { const char *line; int code; } cases[] = {
+    const struct
+    {
+        const char *line;
+        int code;
+    } cases[] = {
         {"HTTP/1.1 206 Partial Content", 206},
         {"HTTP/1.0 200", 200},
         {"HTTP/2 404 Not Found", 404},
@@ -67,19 +76,36 @@ TEST(HttpWire, StatusLines)
 TEST(HttpWire, OneStatusMapWithTheRedirectFlag)
 {
     using S = HttpWire::Status;
-    const struct { int status; S own; S followed; } cases[] = {
-        {100, S::Interim, S::Interim},       {199, S::Interim, S::Interim},
-        {200, S::Accepted, S::Accepted},     {206, S::Accepted, S::Accepted},
-        {207, S::Failed, S::Failed},         {300, S::Unsupported, S::Unsupported},
-        {301, S::Redirect, S::Unsupported},  {302, S::Redirect, S::Unsupported},
-        {303, S::Redirect, S::Unsupported},  {304, S::Unsupported, S::Unsupported},
-        {306, S::Unsupported, S::Unsupported}, {307, S::Redirect, S::Unsupported},
-        {308, S::Redirect, S::Unsupported},  {400, S::ClientError, S::ClientError},
-        {401, S::AuthRequired, S::AuthRequired}, {404, S::NotFound, S::NotFound},
-        {407, S::ProxyAuthRequired, S::ProxyAuthRequired}, {417, S::ClientError, S::ClientError},
-        {418, S::Failed, S::Failed},         {500, S::ServerError, S::ServerError},
-        {505, S::ServerError, S::ServerError}, {506, S::Failed, S::Failed},
-        {0, S::Failed, S::Failed},           {-1, S::Failed, S::Failed},
+    const struct
+    {
+        int status;
+        S own;
+        S followed;
+    } cases[] = {
+        {100, S::Interim, S::Interim},
+        {199, S::Interim, S::Interim},
+        {200, S::Accepted, S::Accepted},
+        {206, S::Accepted, S::Accepted},
+        {207, S::Failed, S::Failed},
+        {300, S::Unsupported, S::Unsupported},
+        {301, S::Redirect, S::Unsupported},
+        {302, S::Redirect, S::Unsupported},
+        {303, S::Redirect, S::Unsupported},
+        {304, S::Unsupported, S::Unsupported},
+        {306, S::Unsupported, S::Unsupported},
+        {307, S::Redirect, S::Unsupported},
+        {308, S::Redirect, S::Unsupported},
+        {400, S::ClientError, S::ClientError},
+        {401, S::AuthRequired, S::AuthRequired},
+        {404, S::NotFound, S::NotFound},
+        {407, S::ProxyAuthRequired, S::ProxyAuthRequired},
+        {417, S::ClientError, S::ClientError},
+        {418, S::Failed, S::Failed},
+        {500, S::ServerError, S::ServerError},
+        {505, S::ServerError, S::ServerError},
+        {506, S::Failed, S::Failed},
+        {0, S::Failed, S::Failed},
+        {-1, S::Failed, S::Failed},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(HttpWire::ClassifyStatus(c.status, false), c.own) << c.status;
@@ -90,7 +116,11 @@ TEST(HttpWire, OneStatusMapWithTheRedirectFlag)
 
 TEST(HttpWire, RequestTargetsEncodeWhatTheAddressLeftUnencodedOnce)
 {
-    const struct { const char *given; const char *sent; } cases[] = {
+    const struct
+    {
+        const char *given;
+        const char *sent;
+    } cases[] = {
         {"/a/b.zip?x=1&y=%20", "/a/b.zip?x=1&y=%20"},
         {"/a b", "/a%20b"},
         {"/\"quoted\"", "/%22quoted%22"},

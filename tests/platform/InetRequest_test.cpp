@@ -6,8 +6,8 @@
 #include "support/NginxServer.h"
 #include "support/ScriptedServer.h"
 #include "support/TestCa.h"
-#include "support/TinyProxy.h"
 #include "support/TestFiles.h"
+#include "support/TinyProxy.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -45,7 +45,8 @@ public:
     static void Set(const char *name, const QString &value) { setenv(name, value.toUtf8().constData(), 1); }
 
 private:
-    static constexpr const char *kNames[] = {"http_proxy", "https_proxy", "HTTPS_PROXY", "no_proxy", "NO_PROXY"};
+    static constexpr const char *kNames[] = {"http_proxy", "https_proxy", "HTTPS_PROXY", "no_proxy",
+                                             "NO_PROXY"};
     std::vector<std::pair<const char *, std::optional<std::string>>> m_saved;
 };
 
@@ -69,7 +70,7 @@ protected:
     }
 
     ProxyEnvironment m_env;
-    InetSession m_session{QStringLiteral("Quarn Download Manager")};
+    InetSession m_session {QStringLiteral("Quarn Download Manager")};
     QByteArray m_data = PatternBytes(300000, 7, 251);
 };
 
@@ -92,7 +93,11 @@ TEST_F(InetRequestTest, DownloadsOverVerifiedTls)
 
 TEST_F(InetRequestTest, CertificateFailuresRefuseTheRequest)
 {
-    const struct { TestCa::Kind kind; const char *what; } cases[] = {
+    const struct
+    {
+        TestCa::Kind kind;
+        const char *what;
+    } cases[] = {
         {TestCa::WrongHost, "wrong host name"},
         {TestCa::Expired, "expired"},
         {TestCa::Unknown, "unknown CA"},
@@ -102,7 +107,8 @@ TEST_F(InetRequestTest, CertificateFailuresRefuseTheRequest)
         ASSERT_TRUE(StartTls(server, c.kind)) << server.Error().toStdString();
         InetRequest request(m_session);
         EXPECT_FALSE(request.Open(Localhost(server.Url("/file.bin")))) << c.what;
-        EXPECT_EQ(request.LastError(), InetRequest::Error::Certificate) << c.what << ": " << request.ErrorText().toStdString();
+        EXPECT_EQ(request.LastError(), InetRequest::Error::Certificate)
+            << c.what << ": " << request.ErrorText().toStdString();
         EXPECT_EQ(request.Status(), 0);
         char byte;
         EXPECT_EQ(request.Read(&byte, 1), 0);
@@ -129,17 +135,24 @@ TEST_F(InetRequestTest, RangeAnswerAndShortRecordsFillTheBuffer)
 TEST_F(InetRequestTest, ReadSomeKeepsItsBoundsAndTheBodyWhole)
 {
     NginxServer server, small;
-    ASSERT_TRUE(StartTls(server, TestCa::Good,
-                         "location /chunked/ { sub_filter 'x' 'yy'; sub_filter_once off; sub_filter_types *; }\n"))
+    ASSERT_TRUE(
+        StartTls(server, TestCa::Good,
+                 "location /chunked/ { sub_filter 'x' 'yy'; sub_filter_once off; sub_filter_types *; }\n"))
         << server.Error().toStdString();
     ASSERT_TRUE(StartTls(small, TestCa::Good, "ssl_buffer_size 100;")) << small.Error().toStdString();
     const QByteArray text = QByteArray("x-").repeated(30000);
     ASSERT_TRUE(server.WriteFile("chunked/a.txt", text));
-    const struct { NginxServer *server; const char *path; qint64 minimum, room; QByteArray body; } cases[] = {
+    const struct
+    {
+        NginxServer *server;
+        const char *path;
+        qint64 minimum, room;
+        QByteArray body;
+    } cases[] = {
         {&server, "/file.bin", 1, 65536, m_data},
         {&server, "/file.bin", 4096, 65536, m_data},
         {&server, "/file.bin", 5000, 5000, m_data},
-        {&small, "/file.bin", 4096, 65536, m_data}, // records of 100 bytes
+        {&small, "/file.bin", 4096, 65536, m_data},  // records of 100 bytes
         {&small, "/file.bin", 70000, 65536, m_data}, // a minimum above the room asks for the room
         {&server, "/chunked/a.txt", 1000, 65536, QByteArray(text).replace("x", "yy")},
     };
@@ -167,8 +180,8 @@ TEST_F(InetRequestTest, FollowsRedirectsFromHttpToHttpsAndStopsLoops)
     NginxServer tls;
     ASSERT_TRUE(StartTls(tls, TestCa::Good,
                          "absolute_redirect off;\n"
-                         "location = /r1 { return 301 /r2; }\n"       // relative
-                         "location = /r2 { return 307 r3; }\n"        // relative to the folder
+                         "location = /r1 { return 301 /r2; }\n" // relative
+                         "location = /r2 { return 307 r3; }\n"  // relative to the folder
                          "location = /r3 { return 302 /file.bin; }\n"
                          "location = /loop { return 302 /loop; }\n"))
         << tls.Error().toStdString();
@@ -190,9 +203,10 @@ TEST_F(InetRequestTest, ChunkedBodyStatusesAndHugeLength)
 {
     NginxServer server;
     // sub_filter changes the length, so nginx sends the body chunked.
-    ASSERT_TRUE(StartTls(server, TestCa::Good,
-                         "location /chunked/ { sub_filter 'x' 'yy'; sub_filter_once off; sub_filter_types *; }\n"
-                         "location = /teapot { return 418; }\n"))
+    ASSERT_TRUE(
+        StartTls(server, TestCa::Good,
+                 "location /chunked/ { sub_filter 'x' 'yy'; sub_filter_once off; sub_filter_types *; }\n"
+                 "location = /teapot { return 418; }\n"))
         << server.Error().toStdString();
     const QByteArray text = QByteArray("x-").repeated(50000);
     ASSERT_TRUE(server.WriteFile("chunked/a.txt", text));
@@ -221,7 +235,8 @@ TEST_F(InetRequestTest, ChunkedBodyStatusesAndHugeLength)
 TEST_F(InetRequestTest, RefusesUrlsItCannotServe)
 {
     InetRequest request(m_session);
-    for (const char *url : {"ftp://localhost/x", "https:///nohost", "notaurl", "https://localhost/a\r\nX: y"}) {
+    for (const char *url :
+         {"ftp://localhost/x", "https:///nohost", "notaurl", "https://localhost/a\r\nX: y"}) {
         EXPECT_FALSE(request.Open(QString::fromUtf8(url))) << url;
         EXPECT_EQ(request.LastError(), InetRequest::Error::InvalidUrl) << url;
     }
@@ -317,10 +332,16 @@ TEST_F(InetRequestTest, AHeadSentAByteAtATimeEndsAtTheReadTimeOut)
 
 TEST_F(InetRequestTest, HostileResponsesFailCleanly)
 {
-    const struct { const char *answer; InetRequest::Error error; } cases[] = {
-        {"HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Length: 6\r\n\r\nabcdef", InetRequest::Error::BadResponse},
+    const struct
+    {
+        const char *answer;
+        InetRequest::Error error;
+    } cases[] = {
+        {"HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Length: 6\r\n\r\nabcdef",
+         InetRequest::Error::BadResponse},
         {"HTTP/1.1 200 OK\r\nContent-Length: -1\r\n\r\n", InetRequest::Error::BadResponse},
-        {"HTTP/1.1 200 OK\r\nContent-Length: 99999999999999999999999\r\n\r\n", InetRequest::Error::BadResponse},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 99999999999999999999999\r\n\r\n",
+         InetRequest::Error::BadResponse},
         {"ICY 200 OK\r\n\r\n", InetRequest::Error::BadResponse},
         {"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n", InetRequest::Error::Receive},
     };
@@ -387,7 +408,8 @@ TEST_F(InetRequestTest, SendsTheRequestItShould)
         EXPECT_TRUE(sent.contains(line)) << line;
     ASSERT_TRUE(request.Open(first.Url(QString::fromUtf8("/d\u00e4 \"q\".bin?n=\u00fc&e=%2F")), options));
     const QByteArray encoded = first.Received(1);
-    EXPECT_TRUE(encoded.startsWith("GET /d%C3%A4%20%22q%22.bin?n=%C3%BC&e=%2F HTTP/1.1\r\n")) << encoded.toStdString();
+    EXPECT_TRUE(encoded.startsWith("GET /d%C3%A4%20%22q%22.bin?n=%C3%BC&e=%2F HTTP/1.1\r\n"))
+        << encoded.toStdString();
     const QByteArray redirected = other.Received(0);
     EXPECT_TRUE(redirected.startsWith("GET /next?b=2 HTTP/1.1\r\n"));
     EXPECT_TRUE(redirected.contains("Range: bytes=5-\r\n"));
@@ -432,15 +454,15 @@ TEST(InetSession, ProxyForHonoursNoProxy)
     ProxyEnvironment env;
     ProxyEnvironment::Set("https_proxy", "http://user:pa%40ss@proxy.test:3128");
     ProxyEnvironment::Set("no_proxy", "skip.test,.corp.test, 10.0.0.1:80");
-    const struct { const char *url; bool proxied; } cases[] = {
-        {"https://www.example.com/", true},
-        {"https://skip.test/", false},
-        {"https://a.skip.test/", false},
-        {"https://corp.test/", false},
-        {"https://x.corp.test/", false},
-        {"https://10.0.0.1/", false},
-        {"https://notskip.test/", true},
-        {"http://www.example.com/", false}, // http_proxy not set
+    const struct
+    {
+        const char *url;
+        bool proxied;
+    } cases[] = {
+        {"https://www.example.com/", true}, {"https://skip.test/", false},
+        {"https://a.skip.test/", false},    {"https://corp.test/", false},
+        {"https://x.corp.test/", false},    {"https://10.0.0.1/", false},
+        {"https://notskip.test/", true},    {"http://www.example.com/", false}, // http_proxy not set
     };
     for (const auto &c : cases)
         EXPECT_EQ(InetSession::ProxyFor(QUrl(c.url)).has_value(), c.proxied) << c.url;

@@ -30,22 +30,21 @@ const RegistryValue *Value(const RegistryData &data, const QString &key, const Q
 
 TEST(RegistryText, ReadsAnExportWithItsVariants)
 {
-    const QByteArray text =
-        "\xef\xbb\xbfWindows Registry Editor Version 5.00\r\n"
-        "\r\n"
-        "; a comment\r\n"
-        "[HKEY_CURRENT_USER\\Software\\Quarn Software\\QuarnDM]\r\n"
-        "\"Text\"=\"a \\\"quoted\\\" C:\\\\path\"\r\n"
-        "\"Count\"=dword:0000002a\r\n"
-        "\"Big\"=hex(b):01,02,03,04,05,06,07,08\r\n"
-        "\"Blob\"=hex:00,ff,\\\r\n"
-        "  10\r\n"
-        "\"Empty\"=hex:\r\n"
-        "@=\"default\"\r\n"
-        "\"Gone\"=\"x\"\r\n"
-        "\"Gone\"=-\r\n"
-        "[HKEY_CURRENT_USER\\Software\\Other]\r\n"
-        "[-HKEY_CURRENT_USER\\Software\\Other]\r\n";
+    const QByteArray text = "\xef\xbb\xbfWindows Registry Editor Version 5.00\r\n"
+                            "\r\n"
+                            "; a comment\r\n"
+                            "[HKEY_CURRENT_USER\\Software\\Quarn Software\\QuarnDM]\r\n"
+                            "\"Text\"=\"a \\\"quoted\\\" C:\\\\path\"\r\n"
+                            "\"Count\"=dword:0000002a\r\n"
+                            "\"Big\"=hex(b):01,02,03,04,05,06,07,08\r\n"
+                            "\"Blob\"=hex:00,ff,\\\r\n"
+                            "  10\r\n"
+                            "\"Empty\"=hex:\r\n"
+                            "@=\"default\"\r\n"
+                            "\"Gone\"=\"x\"\r\n"
+                            "\"Gone\"=-\r\n"
+                            "[HKEY_CURRENT_USER\\Software\\Other]\r\n"
+                            "[-HKEY_CURRENT_USER\\Software\\Other]\r\n";
     RegistryData data;
     QString error;
     ASSERT_TRUE(RegistryText::Parse(text, kRoot, data, &error)) << error.toStdString();
@@ -62,7 +61,7 @@ TEST(RegistryText, ReadsAnExportWithItsVariants)
     EXPECT_EQ(Value(data, key, "Gone"), nullptr);
     EXPECT_NE(data.FindKey("Software"), nullptr) << "parents exist implicitly";
     EXPECT_EQ(data.FindKey("Software\\Other"), nullptr);
-    EXPECT_EQ(data.SubkeyNames("SOFTWARE"), QStringList{"Quarn Software"});
+    EXPECT_EQ(data.SubkeyNames("SOFTWARE"), QStringList {"Quarn Software"});
 }
 
 namespace {
@@ -103,7 +102,8 @@ QByteArray HexLine(qsizetype bytes)
 TEST(RegistryText, RefusesWholeAFileThatIsNoHiveOrBeyondItsBounds)
 {
     const qsizetype kMiB = 1024 * 1024;
-    const struct {
+    const struct
+    {
         const char *why;
         QByteArray text;
     } refused[] = {
@@ -244,7 +244,8 @@ TEST(RegistryText, WritesEveryValueBackExactly)
 {
     RegistryData data;
     RegistryKey &key = data.CreateKey("Software\\Quarn Software\\QuarnDM");
-    const struct {
+    const struct
+    {
         const char *name;
         quint32 type;
         QByteArray bytes;
@@ -288,7 +289,7 @@ TEST(RegistryData, KeysCompareWithoutCaseAndDeleteWithTheirSubtree)
     data.CreateKey("A B");
     data.CreateKey("a\\b2");
     EXPECT_EQ(data.FindKey("a\\b\\c")->path, "A\\B\\C");
-    EXPECT_EQ(data.SubkeyNames("A"), (QStringList{"B", "b2"}));
+    EXPECT_EQ(data.SubkeyNames("A"), (QStringList {"B", "b2"}));
     EXPECT_TRUE(data.RemoveTree("a\\B"));
     EXPECT_EQ(data.FindKey("A\\B\\C"), nullptr);
     EXPECT_NE(data.FindKey("A B"), nullptr) << "a sibling that sorts in between stays";

@@ -34,12 +34,15 @@ const QString kKey = QStringLiteral("Software\\Quarn Software\\QuarnDM");
 
 quint32 Mode(const QString &path)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     return stat(path.toUtf8().constData(), &info) == 0 ? (info.st_mode & 0777) : 0;
 }
 
 // An open key that closes itself.
-struct Key {
+struct Key
+{
     HKEY handle = nullptr;
     ~Key()
     {
@@ -86,13 +89,15 @@ TEST(Registry, HivesLiveWhereTheEnvironmentSays)
     EXPECT_EQ(Mode(home.ConfigHome() + "/Quarn Software/user.reg"), 0600u);
     const QByteArray text = FileContent(home.ConfigHome() + "/Quarn Software/user.reg");
     EXPECT_TRUE(text.startsWith("Windows Registry Editor Version 5.00\n"));
-    EXPECT_TRUE(text.contains("[HKEY_CURRENT_USER\\Software\\Quarn Software\\QuarnDM]\n\"Value\"=dword:00000007\n"))
+    EXPECT_TRUE(
+        text.contains("[HKEY_CURRENT_USER\\Software\\Quarn Software\\QuarnDM]\n\"Value\"=dword:00000007\n"))
         << text.constData();
 
     Key machine;
     ASSERT_EQ(RegCreateKey(HKEY_LOCAL_MACHINE, kKey, &machine.handle), ERROR_SUCCESS);
     ASSERT_EQ(RegSetValue(machine.handle, "Install_Dir", REG_SZ, "/\0o\0p\0t\0", 8), ERROR_SUCCESS);
-    EXPECT_TRUE(FileContent(home.MachineHive()).contains("[HKEY_LOCAL_MACHINE\\Software\\Quarn Software\\QuarnDM]"));
+    EXPECT_TRUE(
+        FileContent(home.MachineHive()).contains("[HKEY_LOCAL_MACHINE\\Software\\Quarn Software\\QuarnDM]"));
 }
 
 TEST(Registry, KeysAndValuesByHandle)
@@ -105,7 +110,8 @@ TEST(Registry, KeysAndValuesByHandle)
     Key key;
     ASSERT_EQ(RegCreateKey(HKEY_CURRENT_USER, kKey, &key.handle), ERROR_SUCCESS);
     Key again;
-    ASSERT_EQ(RegOpenKey(HKEY_CURRENT_USER, "SOFTWARE\\quarn software\\QUARNDM", &again.handle), ERROR_SUCCESS);
+    ASSERT_EQ(RegOpenKey(HKEY_CURRENT_USER, "SOFTWARE\\quarn software\\QUARNDM", &again.handle),
+              ERROR_SUCCESS);
     ASSERT_EQ(SetDword(key.handle, "Count", 1), ERROR_SUCCESS);
     ASSERT_EQ(RegSetValue(key.handle, "Blob", REG_BINARY, "\x01\x02\x03", 3), ERROR_SUCCESS);
     ASSERT_EQ(SetDword(again.handle, "COUNT", 2), ERROR_SUCCESS) << "same value, other case";
@@ -210,7 +216,8 @@ TEST(Registry, TwoProcessesWritingAtOnceLoseNothing)
         for (int i = 0; i < kValues; ++i) {
             QByteArray data;
             ASSERT_EQ(RegQueryValue(key.handle, QStringLiteral("P%1-%2").arg(p).arg(i), nullptr, &data),
-                      ERROR_SUCCESS) << p << "-" << i;
+                      ERROR_SUCCESS)
+                << p << "-" << i;
             EXPECT_EQ(qFromLittleEndian<quint32>(data.constData()), quint32(p * 1000 + i));
         }
     }
@@ -221,8 +228,8 @@ TEST(Registry, ThreadsOfOneProcessShareTheHiveSafely)
     quarn::test::TempHome home;
     constexpr int kThreads = 4;
     constexpr int kValues = 25;
-    std::atomic<bool> writing{true};
-    std::atomic<int> failures{0};
+    std::atomic<bool> writing {true};
+    std::atomic<int> failures {0};
     std::thread reader([&] {
         while (writing) {
             HKEY key = nullptr;
@@ -267,7 +274,8 @@ TEST(Registry, AnUnparsableHiveIsSetAsideNotOverwritten)
 
     const QString folder = home.ConfigHome() + "/Quarn Software";
     ASSERT_TRUE(QDir().mkpath(folder));
-    const QByteArray broken = "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\A]\n\"a\"=dword:zz\n";
+    const QByteArray broken =
+        "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\A]\n\"a\"=dword:zz\n";
     PutFile(folder + "/user.reg", broken);
 
     Key key;
@@ -364,8 +372,8 @@ TEST(Registry, AHiveBeyondItsBoundsOrNotAFileIsSetAside)
         const char *reason; // in the warning
         mode_t kind;        // of what was set aside
     } cases[] = {
-        {"a key path of 20,000 components",
-         [](const QString &hive) { PutFile(hive, DeepKeyHive(20000, 1)); }, "line 2", S_IFREG},
+        {"a key path of 20,000 components", [](const QString &hive) { PutFile(hive, DeepKeyHive(20000, 1)); },
+         "line 2", S_IFREG},
         {"a key name of 256 characters", [](const QString &hive) { PutFile(hive, DeepKeyHive(1, 256)); },
          "line 2", S_IFREG},
         {"a file over 16 MiB",
@@ -407,7 +415,9 @@ TEST(Registry, AHiveBeyondItsBoundsOrNotAFileIsSetAside)
 
         const QStringList aside = QDir(folder).entryList({"user.reg.broken-*"}, QDir::System | QDir::Files);
         EXPECT_EQ(aside.size(), 1) << c.what;
-        struct stat info {};
+        struct stat info
+        {
+        };
         if (aside.size() == 1 && lstat((folder + "/" + aside.first()).toUtf8().constData(), &info) == 0) {
             EXPECT_EQ(info.st_mode & S_IFMT, c.kind) << c.what;
         }

@@ -11,11 +11,11 @@
 #include <QTimer>
 #include <atomic>
 #include <csignal>
-#include <fcntl.h>
-#include <sys/resource.h>
 #include <cstring>
+#include <fcntl.h>
 #include <future>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -106,7 +106,9 @@ TEST(InstanceLock, SecondHolderSeesItHeldUntilReleased)
     first.Release();
     EXPECT_EQ(second.Acquire(runtime), InstanceLock::Result::Acquired);
 
-    struct stat info {};
+    struct stat info
+    {
+    };
     ASSERT_EQ(stat((runtime + "/Quarn5Instance.lock").toUtf8().constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
@@ -158,7 +160,9 @@ TEST(WindowChannel, SentMessagesAreAnsweredInOrderAfterTheirHandler)
     const QString path = SocketPath(platform::Folders::RuntimeDir());
     RecordingServer r;
     ASSERT_TRUE(r.server.Listen(path)) << r.server.ErrorText().toStdString();
-    struct stat info {};
+    struct stat info
+    {
+    };
     ASSERT_EQ(lstat(path.toUtf8().constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 

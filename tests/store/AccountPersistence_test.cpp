@@ -42,7 +42,8 @@ QByteArray StoredAccount(const QString &site, const QString &user, const QString
     bag.SetString(QStringLiteral("Password"), password);
     CByteBuffer bytes;
     bag.Save(bytes);
-    return EncryptStoredPassword(QByteArray(reinterpret_cast<const char *>(bytes.GetData()), int(bytes.GetSize())));
+    return EncryptStoredPassword(
+        QByteArray(reinterpret_cast<const char *>(bytes.GetData()), int(bytes.GetSize())));
 }
 
 void PutAccount(const char *index, const QByteArray &value)
@@ -55,8 +56,11 @@ TEST(AccountPersistence, SaveWritesDenseValuesDeletesHigherOnesAndReloads)
     TempHome home;
     // Left over from a longer list: every one of them must go.
     for (const char *index : {"3", "4", "9"})
-        PutAccount(index, StoredAccount(QStringLiteral("http://old/"), QStringLiteral("x"), QStringLiteral("old-secret")));
-    PutValue(HKEY_CURRENT_USER, kAccounts, QStringLiteral("note"), platform::REG_SZ, Utf16Bytes(QStringLiteral("kept")));
+        PutAccount(index,
+                   StoredAccount(QStringLiteral("http://old/"), QStringLiteral("x"),
+                                 QStringLiteral("old-secret")));
+    PutValue(HKEY_CURRENT_USER, kAccounts, QStringLiteral("note"), platform::REG_SZ,
+             Utf16Bytes(QStringLiteral("kept")));
 
     CAccountStore store;
     store.Add({QStringLiteral("http://example.com/"), QStringLiteral("ann"), QStringLiteral("pw1")});
@@ -87,16 +91,18 @@ TEST(AccountPersistence, LoadSkipsUnreadableValuesAndDuplicatesAndStopsAtAGap)
 {
     TempHome home;
     PutAccount("0", StoredAccount(QStringLiteral("http://a/"), QStringLiteral("ua"), QStringLiteral("pa")));
-    PutAccount("1", QByteArray(24, '\x5A'));                                      // does not decrypt
-    PutAccount("2", EncryptStoredPassword("not a property bag"));               // no bag
+    PutAccount("1", QByteArray(24, '\x5A'));                      // does not decrypt
+    PutAccount("2", EncryptStoredPassword("not a property bag")); // no bag
     PutAccount("3", StoredAccount(QStringLiteral("HTTP://A/"), QStringLiteral("dup"), QStringLiteral("dup")));
     PutAccount("4", StoredAccount(QStringLiteral("http://b/"), QStringLiteral("ub"), QStringLiteral("pb")));
-    PutAccount("6", StoredAccount(QStringLiteral("http://after-gap/"), QStringLiteral("u"), QStringLiteral("p")));
+    PutAccount("6",
+               StoredAccount(QStringLiteral("http://after-gap/"), QStringLiteral("u"), QStringLiteral("p")));
 
     CAccountStore store;
     LoadAccounts(store);
     ASSERT_EQ(store.GetCount(), 2);
-    QString a = QStringLiteral("http://a/"), b = QStringLiteral("http://b/"), gap = QStringLiteral("http://after-gap/");
+    QString a = QStringLiteral("http://a/"), b = QStringLiteral("http://b/"),
+            gap = QStringLiteral("http://after-gap/");
     EXPECT_EQ(store.Lookup(a).strUserName, QStringLiteral("ua")) << "the first of two equal sites wins";
     EXPECT_EQ(store.Lookup(b).strPassword, QStringLiteral("pb"));
     EXPECT_TRUE(store.Lookup(gap).IsEmpty()) << "loading stops at the first missing number";
@@ -112,7 +118,8 @@ TEST(AccountPersistence, AccountsLongerThanAPlainBinaryReadLoadAgain)
 {
     TempHome home;
     CAccountStore store;
-    store.Add({QStringLiteral("http://long/"), QString(1500, QLatin1Char('u')), QString(1500, QChar(0x00E9))});
+    store.Add(
+        {QStringLiteral("http://long/"), QString(1500, QLatin1Char('u')), QString(1500, QChar(0x00E9))});
     SaveAccounts(store);
     EXPECT_GT(RegistrySnapshot(HKEY_CURRENT_USER, kAccounts).at(QStringLiteral("0")).second.size(), 2048);
 

@@ -45,15 +45,16 @@ TEST(AccountStore, AddReplacesAndModifyMovesOntoAnotherSite)
 
     store.Add({QStringLiteral("http://b/"), QStringLiteral("ub"), QStringLiteral("pb")});
     QString oldSite = QStringLiteral("HTTP://A/");
-    ACCOUNT moved{QStringLiteral("HTTP://B/"), QStringLiteral("new"), QStringLiteral("npw")};
+    ACCOUNT moved {QStringLiteral("HTTP://B/"), QStringLiteral("new"), QStringLiteral("npw")};
     EXPECT_TRUE(store.Modify(oldSite, moved));
     EXPECT_EQ(oldSite, QStringLiteral("http://a/"));
     EXPECT_EQ(moved.strSite, QStringLiteral("http://b/"));
     ASSERT_EQ(store.GetCount(), 1) << "the account under the new site is replaced";
-    EXPECT_EQ(store.GetAt(0), (ACCOUNT{QStringLiteral("http://b/"), QStringLiteral("new"), QStringLiteral("npw")}));
+    EXPECT_EQ(store.GetAt(0),
+              (ACCOUNT {QStringLiteral("http://b/"), QStringLiteral("new"), QStringLiteral("npw")}));
 
     QString missing = QStringLiteral("http://none/");
-    ACCOUNT other{QStringLiteral("http://c/"), {}, {}};
+    ACCOUNT other {QStringLiteral("http://c/"), {}, {}};
     EXPECT_FALSE(store.Modify(missing, other));
     EXPECT_EQ(store.GetCount(), 1);
 
@@ -70,7 +71,7 @@ TEST(AccountStore, AddReplacesAndModifyMovesOntoAnotherSite)
 TEST(AccountStore, SnapshotWhileAnotherThreadChangesTheStoreHoldsNoEmptyAccount)
 {
     CAccountStore store;
-    std::atomic<bool> stop{false};
+    std::atomic<bool> stop {false};
     std::thread writer([&] {
         for (int i = 0; !stop; ++i) {
             QString site = QStringLiteral("http://h%1/").arg(i % 7);
@@ -102,10 +103,11 @@ TEST(SplitURLCredentials, TableOfURLs)
         {"ftp://:@h/", 1, "ftp://h/", "", ""},
         {"ftp://ann:@h/f", 1, "ftp://h/f", "ann", ""},
         {"ftp://ann:pa:ss@h/f", 1, "ftp://h/f", "ann", "pa:ss"},
-        {"http://example.com/a@b/c", 0, "http://example.com/a@b/c", "-", "-"},   // "@" in the path
-        {"http://ann:secret@example.com", 0, "http://ann:secret@example.com", "-", "-"}, // no "/" after the host
-        {"http://ann@example.com/", 0, "http://ann@example.com/", "-", "-"},     // no ":" before the "@"
-        {"ann:secret@example.com/", 0, "ann:secret@example.com/", "-", "-"},     // no "://"
+        {"http://example.com/a@b/c", 0, "http://example.com/a@b/c", "-", "-"}, // "@" in the path
+        {"http://ann:secret@example.com", 0, "http://ann:secret@example.com", "-",
+         "-"},                                                               // no "/" after the host
+        {"http://ann@example.com/", 0, "http://ann@example.com/", "-", "-"}, // no ":" before the "@"
+        {"ann:secret@example.com/", 0, "ann:secret@example.com/", "-", "-"}, // no "://"
         {"http://example.com/", 0, "http://example.com/", "-", "-"},
         {"", 0, "", "-", "-"},
     };

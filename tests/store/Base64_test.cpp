@@ -20,8 +20,8 @@ TEST(Base64Decode, TableOfInputs)
         {"QUJD", kBase64Ok, "ABC"},
         {"QUI=", kBase64Ok, "AB"},
         {"QQ==", kBase64Ok, "A"},
-        {"QUI=QUJD", kBase64Ok, "AB"},          // a short group ends decoding
-        {"Q===", kBase64UnexpectedError, ""},    // one character is not a byte
+        {"QUI=QUJD", kBase64Ok, "AB"},        // a short group ends decoding
+        {"Q===", kBase64UnexpectedError, ""}, // one character is not a byte
         {"====", kBase64UnexpectedError, ""},
         {"QU*D", kBase64UnexpectedError, ""},
         {"QUJD*UJD", kBase64UnexpectedError, "ABC"},

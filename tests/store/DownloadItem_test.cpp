@@ -54,20 +54,33 @@ TEST(DownloadItemTest, IsDownloadURL)
 TEST(DownloadItemTest, StatusTextTable)
 {
     FakeLanguageText texts;
-    const struct {
+    const struct
+    {
         int32_t status;
         uint32_t reason;
         const char *text;
     } cases[] = {
-        {STATUS_FAILED, 0, "S159"},          {STATUS_FAILED, 1, "S159S271"},      {STATUS_FAILED, 2, "S159S270"},
-        {STATUS_FAILED, 3, "S159S272"},      {STATUS_FAILED, 4, "S159S273"},      {STATUS_FAILED, 5, "S159S274"},
-        {STATUS_FAILED, 6, "S159"},          {STATUS_FAILED, 0xFFFFFFFFu, "S159"}, {STATUS_STOPPED, 3, "S156"},
-        {STATUS_COMPLETED, 0, "S155"},       {STATUS_QUEUED, 0, "S157"},          {STATUS_NOT_STARTED, 0, "S136"},
-        {STATUS_SCHEDULED, 3, "S325"},       {STATUS_CONNECTING, 0, "S158"},      {STATUS_DOWNLOADING, 0, "S154"},
-        {STATUS_DOWNLOADING + 1, 0, ""},     {-1, 0, ""},
+        {STATUS_FAILED, 0, "S159"},
+        {STATUS_FAILED, 1, "S159S271"},
+        {STATUS_FAILED, 2, "S159S270"},
+        {STATUS_FAILED, 3, "S159S272"},
+        {STATUS_FAILED, 4, "S159S273"},
+        {STATUS_FAILED, 5, "S159S274"},
+        {STATUS_FAILED, 6, "S159"},
+        {STATUS_FAILED, 0xFFFFFFFFu, "S159"},
+        {STATUS_STOPPED, 3, "S156"},
+        {STATUS_COMPLETED, 0, "S155"},
+        {STATUS_QUEUED, 0, "S157"},
+        {STATUS_NOT_STARTED, 0, "S136"},
+        {STATUS_SCHEDULED, 3, "S325"},
+        {STATUS_CONNECTING, 0, "S158"},
+        {STATUS_DOWNLOADING, 0, "S154"},
+        {STATUS_DOWNLOADING + 1, 0, ""},
+        {-1, 0, ""},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(GetStatusText(c.status, c.reason), QString::fromLatin1(c.text)) << c.status << "/" << c.reason;
+        EXPECT_EQ(GetStatusText(c.status, c.reason), QString::fromLatin1(c.text))
+            << c.status << "/" << c.reason;
 }
 
 TEST(DownloadItemTest, StoredTimeRoundTrip)
@@ -97,17 +110,22 @@ TEST(DownloadItemTest, StoredTimeRoundTrip)
 TEST(DownloadItemTest, StoredTimeRules)
 {
     TimeZoneGuard tz("UTC");
-    struct Case { SYSTEMTIME st; int result; int64_t time; };
+    struct Case
+    {
+        SYSTEMTIME st;
+        int result;
+        int64_t time;
+    };
     const Case cases[] = {
-        {SYSTEMTIME{}, 1, 0},
-        {SYSTEMTIME{1899, 12, 0, 31, 23, 59, 59, 0}, 1, 0},
-        {SYSTEMTIME{2020, 13, 0, 1, 0, 0, 0, 0}, 0, 0},
-        {SYSTEMTIME{2020, 1, 0, 32, 0, 0, 0, 0}, 0, 0},
-        {SYSTEMTIME{2020, 1, 0, 1, 24, 0, 0, 0}, 0, 0},
-        {SYSTEMTIME{2020, 1, 0, 1, 0, 60, 0, 0}, 0, 0},
-        {SYSTEMTIME{1950, 1, 0, 1, 0, 0, 0, 0}, 0, 0}, // before 1970: not representable
-        {SYSTEMTIME{3001, 1, 0, 1, 0, 0, 0, 0}, 0, 0},
-        {SYSTEMTIME{1970, 1, 4, 2, 0, 0, 0, 0}, 1, 86400},
+        {SYSTEMTIME {}, 1, 0},
+        {SYSTEMTIME {1899, 12, 0, 31, 23, 59, 59, 0}, 1, 0},
+        {SYSTEMTIME {2020, 13, 0, 1, 0, 0, 0, 0}, 0, 0},
+        {SYSTEMTIME {2020, 1, 0, 32, 0, 0, 0, 0}, 0, 0},
+        {SYSTEMTIME {2020, 1, 0, 1, 24, 0, 0, 0}, 0, 0},
+        {SYSTEMTIME {2020, 1, 0, 1, 0, 60, 0, 0}, 0, 0},
+        {SYSTEMTIME {1950, 1, 0, 1, 0, 0, 0, 0}, 0, 0}, // before 1970: not representable
+        {SYSTEMTIME {3001, 1, 0, 1, 0, 0, 0, 0}, 0, 0},
+        {SYSTEMTIME {1970, 1, 4, 2, 0, 0, 0, 0}, 1, 86400},
     };
     for (const Case &c : cases) {
         int64_t t = -5;
@@ -124,7 +142,8 @@ class DownloadRecordTest : public StoreFixture
 
 TEST_F(DownloadRecordTest, FullRecordRoundTripsThroughTheFile)
 {
-    DOWNLOAD_ITEM item = Item(QStringLiteral("https://example.org/f\u00fcr/\u6587\u4ef6.zip"), STATUS_STOPPED, 3);
+    DOWNLOAD_ITEM item =
+        Item(QStringLiteral("https://example.org/f\u00fcr/\u6587\u4ef6.zip"), STATUS_STOPPED, 3);
     item.FileName = QStringLiteral("/home/j\u00fcrgen/\u6587\u4ef6.zip");
     item.TempFileName = QStringLiteral("/tmp/x.part");
     item.Size = 5'000'000'000LL;
@@ -213,7 +232,10 @@ QByteArray U64(uint64_t v)
     return b;
 }
 
-QByteArray Text(const char *utf8) { return QByteArray(utf8, static_cast<qsizetype>(strlen(utf8) + 1)); }
+QByteArray Text(const char *utf8)
+{
+    return QByteArray(utf8, static_cast<qsizetype>(strlen(utf8) + 1));
+}
 
 TEST_F(DownloadRecordTest, SerialisedLayoutIsFixed)
 {
@@ -262,9 +284,10 @@ TEST_F(DownloadRecordTest, SerialisedLayoutIsFixed)
     AppendEntry(expected, "ServerSupportResume", U32(1));
     AppendEntry(expected, "ExpectedRecordingMinutes", U32(0));
     AppendEntry(expected, "LiveStopOnConnectLost", U32(1));
-    EXPECT_EQ(expected.toHex(), QByteArray(reinterpret_cast<const char *>(saved.GetData()),
-                                           static_cast<qsizetype>(saved.GetSize()))
-                                    .toHex());
+    EXPECT_EQ(expected.toHex(),
+              QByteArray(reinterpret_cast<const char *>(saved.GetData()),
+                         static_cast<qsizetype>(saved.GetSize()))
+                  .toHex());
     EXPECT_EQ(8u, EncryptStoredPassword(Text("pw")).size());
 }
 
@@ -285,30 +308,120 @@ TEST_F(DownloadRecordTest, ReadingRules)
     const char month13[16] = {'\xe4', '\x07', 13, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     const char year1899[16] = {'\x6b', '\x07', 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     const Case cases[] = {
-        {"capitals and blanks", Text("  HTTP://EXAMPLE.ORG/A \t"), Text("http://x/"), U64(1), noDate, {},
-         QStringLiteral("HTTP://EXAMPLE.ORG/A"), QStringLiteral("http://x/"), 1, true, 0, {}},
-        {"other scheme takes the ftp URL", Text("mms://s/"), Text("ftp://h/f"), U64(1), noDate, {},
-         QStringLiteral("ftp://h/f"), QStringLiteral("ftp://h/f"), 1, true, 0, {}},
-        {"mail address", Text("http://o/"), Text("mailto:a@b"), U64(1), noDate, {},
-         QStringLiteral("http://o/"), QString(), 1, true, 0, {}},
+        {"capitals and blanks",
+         Text("  HTTP://EXAMPLE.ORG/A \t"),
+         Text("http://x/"),
+         U64(1),
+         noDate,
+         {},
+         QStringLiteral("HTTP://EXAMPLE.ORG/A"),
+         QStringLiteral("http://x/"),
+         1,
+         true,
+         0,
+         {}},
+        {"other scheme takes the ftp URL",
+         Text("mms://s/"),
+         Text("ftp://h/f"),
+         U64(1),
+         noDate,
+         {},
+         QStringLiteral("ftp://h/f"),
+         QStringLiteral("ftp://h/f"),
+         1,
+         true,
+         0,
+         {}},
+        {"mail address",
+         Text("http://o/"),
+         Text("mailto:a@b"),
+         U64(1),
+         noDate,
+         {},
+         QStringLiteral("http://o/"),
+         QString(),
+         1,
+         true,
+         0,
+         {}},
         // Texts outside ASCII: trimmed of any blank, bytes that are not UTF-8 read as U+FFFD.
-        {"blanks outside ASCII", Text("\xc2\xa0http://\xc3\xa9.example/\xe2\x80\x83"), Text("http://x/"), U64(1),
-         noDate, {}, QStringLiteral("http://\u00e9.example/"), QStringLiteral("http://x/"), 1, true, 0, {}},
-        {"not UTF-8", Text("http://o/\xff"), Text("http://o/\xff"), U64(1), noDate, {},
-         QStringLiteral("http://o/\ufffd"), QStringLiteral("http://o/\ufffd"), 1, true, 0, {}},
-        {"4-byte size", Text("http://o/"), Text("http://o/"), U32(1000), noDate, {},
-         QStringLiteral("http://o/"), QStringLiteral("http://o/"), 1000, true, 0, {}},
-        {"zero date", Text("http://o/"), Text("http://o/"), U64(1), QByteArray(16, '\0'), {},
-         QStringLiteral("http://o/"), QStringLiteral("http://o/"), 1, true, 0, {}},
-        {"year 1899", Text("http://o/"), Text("http://o/"), U64(1), QByteArray(year1899, 16), {},
-         QStringLiteral("http://o/"), QStringLiteral("http://o/"), 1, true, 0, {}},
-        {"month 13", Text("http://o/"), Text("http://o/"), U64(1), QByteArray(month13, 16), {},
-         {}, {}, 0, false, 0, {}},
+        {"blanks outside ASCII",
+         Text("\xc2\xa0http://\xc3\xa9.example/\xe2\x80\x83"),
+         Text("http://x/"),
+         U64(1),
+         noDate,
+         {},
+         QStringLiteral("http://\u00e9.example/"),
+         QStringLiteral("http://x/"),
+         1,
+         true,
+         0,
+         {}},
+        {"not UTF-8",
+         Text("http://o/\xff"),
+         Text("http://o/\xff"),
+         U64(1),
+         noDate,
+         {},
+         QStringLiteral("http://o/\ufffd"),
+         QStringLiteral("http://o/\ufffd"),
+         1,
+         true,
+         0,
+         {}},
+        {"4-byte size",
+         Text("http://o/"),
+         Text("http://o/"),
+         U32(1000),
+         noDate,
+         {},
+         QStringLiteral("http://o/"),
+         QStringLiteral("http://o/"),
+         1000,
+         true,
+         0,
+         {}},
+        {"zero date",
+         Text("http://o/"),
+         Text("http://o/"),
+         U64(1),
+         QByteArray(16, '\0'),
+         {},
+         QStringLiteral("http://o/"),
+         QStringLiteral("http://o/"),
+         1,
+         true,
+         0,
+         {}},
+        {"year 1899",
+         Text("http://o/"),
+         Text("http://o/"),
+         U64(1),
+         QByteArray(year1899, 16),
+         {},
+         QStringLiteral("http://o/"),
+         QStringLiteral("http://o/"),
+         1,
+         true,
+         0,
+         {}},
+        {"month 13",
+         Text("http://o/"),
+         Text("http://o/"),
+         U64(1),
+         QByteArray(month13, 16),
+         {},
+         {},
+         {},
+         0,
+         false,
+         0,
+         {}},
         {"legacy plain password", Text("http://o/"), Text("http://o/"), U64(1), noDate, Text("secret"),
          QStringLiteral("http://o/"), QStringLiteral("http://o/"), 1, true, 0, QStringLiteral("secret")},
         {"enciphered password", Text("http://o/"), Text("http://o/"), U64(1), noDate,
-         EncryptStoredPassword(Text("s\xc3\xa9")), QStringLiteral("http://o/"), QStringLiteral("http://o/"), 1, true,
-         0, QStringLiteral("s\u00e9")},
+         EncryptStoredPassword(Text("s\xc3\xa9")), QStringLiteral("http://o/"), QStringLiteral("http://o/"),
+         1, true, 0, QStringLiteral("s\u00e9")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -321,7 +434,8 @@ TEST_F(DownloadRecordTest, ReadingRules)
         bag.SetBytes(QStringLiteral("Size"), reinterpret_cast<const uint8_t *>(c.size.constData()),
                      static_cast<uint32_t>(c.size.size()));
         if (!c.date.isEmpty())
-            bag.SetBytes(QStringLiteral("StartDate"), reinterpret_cast<const uint8_t *>(c.date.constData()), 16);
+            bag.SetBytes(QStringLiteral("StartDate"), reinterpret_cast<const uint8_t *>(c.date.constData()),
+                         16);
         if (!c.passwd.isEmpty())
             bag.SetBytes(QStringLiteral("Passwd"), reinterpret_cast<const uint8_t *>(c.passwd.constData()),
                          static_cast<uint32_t>(c.passwd.size()));
@@ -421,7 +535,8 @@ TEST(StoredDownloadTest, KeepsEveryFieldOfTheDownload)
     stored.Expand(out);
     EXPECT_EQ(text(empty), text(out));
     // Assigned in turn to one record: a longer block, a shorter one, none.
-    for (const DOWNLOAD_ITEM *item : std::initializer_list<const DOWNLOAD_ITEM *>{&full, &sameAddress, &empty, &full}) {
+    for (const DOWNLOAD_ITEM *item :
+         std::initializer_list<const DOWNLOAD_ITEM *> {&full, &sameAddress, &empty, &full}) {
         stored.Assign(*item);
         DOWNLOAD_ITEM expanded = full; // every field overwritten
         stored.Expand(expanded);
@@ -435,9 +550,10 @@ TEST(StoredDownloadTest, KeepsEveryFieldOfTheDownload)
     orgOnly.URLorg = QStringLiteral("https://mirror.example/only");
     std::vector<std::pair<const DOWNLOAD_ITEM *, DOWNLOAD_LIST_FIELDS>> listed;
     auto record = std::make_unique<CStoredDownload>();
-    for (const DOWNLOAD_ITEM *item : std::initializer_list<const DOWNLOAD_ITEM *>{&full, &sameAddress, &empty, &orgOnly}) {
+    for (const DOWNLOAD_ITEM *item :
+         std::initializer_list<const DOWNLOAD_ITEM *> {&full, &sameAddress, &empty, &orgOnly}) {
         record->Assign(*item);
-        listed.emplace_back(item, DOWNLOAD_LIST_FIELDS{});
+        listed.emplace_back(item, DOWNLOAD_LIST_FIELDS {});
         record->ExpandListFields(listed.back().second);
         EXPECT_EQ(item->FileName, listed.back().second.FileName);
     }

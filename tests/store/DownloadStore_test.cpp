@@ -35,11 +35,12 @@ void AddRawRecord(const QString &folder, uint32_t nID, CPropertyBag &bag)
 {
     CRecordDatabase db;
     uint32_t created = 0;
-    ASSERT_EQ(DB_OK, db.Open(created, folder, QStringLiteral("QNURLs"), QStringLiteral("QuarnDM"), 3, 0, 1, 1024, 8192));
+    ASSERT_EQ(DB_OK,
+              db.Open(created, folder, QStringLiteral("QNURLs"), QStringLiteral("QuarnDM"), 3, 0, 1, 1024,
+                      8192));
     ASSERT_EQ(DB_OK, db.BeginLoad(QStringLiteral("URLID")));
     CPropertyBag loaded;
-    while (db.LoadNext(loaded) == DB_OK) {
-    }
+    while (db.LoadNext(loaded) == DB_OK) { }
     db.EndLoad();
     ASSERT_EQ(DB_OK, db.Add(nID, bag));
     db.Close(0);
@@ -52,13 +53,15 @@ TEST_F(DownloadStoreTest, FirstStartCreatesBothFilesWithTheBuiltInCategories)
     EXPECT_TRUE(store->IsCategoryFileCreated());
     EXPECT_TRUE(QFile::exists(URLFile()));
     EXPECT_TRUE(QFile::exists(CategoryFile()));
-    struct stat st {};
+    struct stat st
+    {
+    };
     ASSERT_EQ(0, stat(QFile::encodeName(URLFile()).constData(), &st));
     EXPECT_EQ(0600u, st.st_mode & 0777);
     ASSERT_EQ(0, stat(QFile::encodeName(Folder()).constData(), &st));
     EXPECT_EQ(0700u, st.st_mode & 0777);
     EXPECT_EQ(0u, store->GetCount());
-    EXPECT_EQ((std::vector<uint32_t>{2, 3, 4, 5}), ChildIDs(*store, 1));
+    EXPECT_EQ((std::vector<uint32_t> {2, 3, 4, 5}), ChildIDs(*store, 1));
     CATEGORY c;
     ASSERT_EQ(1u, store->GetCategory(3, c));
     EXPECT_EQ(QStringLiteral("S171"), c.Name);
@@ -70,7 +73,7 @@ TEST_F(DownloadStoreTest, FirstStartCreatesBothFilesWithTheBuiltInCategories)
 
     ASSERT_EQ(1u, Reopen());
     EXPECT_FALSE(store->IsCategoryFileCreated());
-    EXPECT_EQ((std::vector<uint32_t>{2, 3, 4, 5}), ChildIDs(*store, 1));
+    EXPECT_EQ((std::vector<uint32_t> {2, 3, 4, 5}), ChildIDs(*store, 1));
 }
 
 TEST_F(DownloadStoreTest, BuiltInFolderIgnoresOneTrailingSeparator)
@@ -87,7 +90,9 @@ TEST_F(DownloadStoreTest, BuiltInFolderIgnoresOneTrailingSeparator)
 TEST_F(DownloadStoreTest, DownloadsAndCategoriesSurviveARestart)
 {
     uint32_t cat = 0;
-    ASSERT_EQ(1u, store->AddCategory(1, cat, QStringLiteral("Mine"), QStringLiteral("/m"), 0, QStringLiteral("iso")));
+    ASSERT_EQ(1u,
+              store->AddCategory(1, cat, QStringLiteral("Mine"), QStringLiteral("/m"), 0,
+                                 QStringLiteral("iso")));
     const uint32_t a = Add(QStringLiteral("http://h/a"), STATUS_NOT_STARTED, cat);
     const uint32_t b = Add(QStringLiteral("http://h/b"), STATUS_SCHEDULED, 2);
     ASSERT_EQ(1u, Reopen());
@@ -163,26 +168,28 @@ TEST_F(DownloadStoreTest, StatusByOperationMatrix)
     std::vector<MatrixCase> cases;
     for (int32_t s = STATUS_FAILED; s <= STATUS_DOWNLOADING; ++s) {
         const bool running = s == STATUS_CONNECTING || s == STATUS_DOWNLOADING;
-        cases.push_back({"queue", s, STATUS_NOT_STARTED, 1, OP_QUEUE, running ? 0u : 1u, running ? s : STATUS_QUEUED,
-                         running ? 0u : NOTIFY_STATUSUPDATE, STATUS_QUEUED, !running});
+        cases.push_back({"queue", s, STATUS_NOT_STARTED, 1, OP_QUEUE, running ? 0u : 1u,
+                         running ? s : STATUS_QUEUED, running ? 0u : NOTIFY_STATUSUPDATE, STATUS_QUEUED,
+                         !running});
         const bool stoppable = s >= STATUS_QUEUED;
         cases.push_back({"stop resumable", s, STATUS_QUEUED, 1, OP_STOP, stoppable ? 1u : 0u,
                          stoppable ? STATUS_STOPPED : s, stoppable ? NOTIFY_STATUSUPDATE : 0u, STATUS_STOPPED,
                          stoppable});
         cases.push_back({"stop scheduled", s, STATUS_SCHEDULED, 1, OP_STOP, stoppable ? 1u : 0u,
-                         stoppable ? STATUS_SCHEDULED : s, stoppable ? NOTIFY_STATUSUPDATE : 0u, STATUS_SCHEDULED,
-                         stoppable});
+                         stoppable ? STATUS_SCHEDULED : s, stoppable ? NOTIFY_STATUSUPDATE : 0u,
+                         STATUS_SCHEDULED, stoppable});
         // Only a download that was receiving completes when it cannot resume.
         const int32_t stopped = s == STATUS_DOWNLOADING ? STATUS_COMPLETED : STATUS_STOPPED;
         cases.push_back({"stop not resumable", s, STATUS_QUEUED, 0, OP_STOP, stoppable ? 1u : 0u,
                          stoppable ? stopped : s, stoppable ? NOTIFY_STATUSUPDATE : 0u, stopped, stoppable});
-        cases.push_back({"complete", s, STATUS_QUEUED, 1, OP_COMPLETE, 1, STATUS_COMPLETED, NOTIFY_STATUSUPDATE,
-                         STATUS_COMPLETED, true});
-        cases.push_back({"fail", s, STATUS_QUEUED, 1, OP_FAIL, 1, STATUS_FAILED, NOTIFY_STATUSUPDATE, STATUS_FAILED,
-                         true});
+        cases.push_back({"complete", s, STATUS_QUEUED, 1, OP_COMPLETE, 1, STATUS_COMPLETED,
+                         NOTIFY_STATUSUPDATE, STATUS_COMPLETED, true});
+        cases.push_back({"fail", s, STATUS_QUEUED, 1, OP_FAIL, 1, STATUS_FAILED, NOTIFY_STATUSUPDATE,
+                         STATUS_FAILED, true});
         const bool queued = s == STATUS_QUEUED;
         cases.push_back({"connecting", s, STATUS_QUEUED, 1, OP_CONNECTING, queued ? 1u : 0u,
-                         queued ? STATUS_CONNECTING : s, queued ? NOTIFY_STATUSUPDATE : 0u, STATUS_CONNECTING, false});
+                         queued ? STATUS_CONNECTING : s, queued ? NOTIFY_STATUSUPDATE : 0u, STATUS_CONNECTING,
+                         false});
         const bool connecting = s == STATUS_CONNECTING;
         cases.push_back({"downloading", s, STATUS_QUEUED, 1, OP_DOWNLOADING, connecting ? 1u : 0u,
                          connecting ? STATUS_DOWNLOADING : s, connecting ? NOTIFY_STATUSUPDATE : 0u,
@@ -207,13 +214,27 @@ TEST_F(DownloadStoreTest, StatusByOperationMatrix)
         DOWNLOAD_ITEM fresh = Item(QStringLiteral("http://h/other"), STATUS_NOT_STARTED);
         uint32_t r = 0;
         switch (c.nOperation) {
-        case OP_QUEUE: r = store->QueueItem(id); break;
-        case OP_STOP: r = store->StopItem(id, CByteBuffer(), &progress); break;
-        case OP_COMPLETE: r = store->CompleteItem(id, &progress, QStringLiteral("/dl/final")); break;
-        case OP_FAIL: r = store->SetFailed(id, 2); break;
-        case OP_CONNECTING: r = store->SetConnecting(id); break;
-        case OP_DOWNLOADING: r = store->SetDownloading(id); break;
-        case OP_REDOWNLOAD: r = store->ResetForRedownload(id, fresh, 0); break;
+        case OP_QUEUE:
+            r = store->QueueItem(id);
+            break;
+        case OP_STOP:
+            r = store->StopItem(id, CByteBuffer(), &progress);
+            break;
+        case OP_COMPLETE:
+            r = store->CompleteItem(id, &progress, QStringLiteral("/dl/final"));
+            break;
+        case OP_FAIL:
+            r = store->SetFailed(id, 2);
+            break;
+        case OP_CONNECTING:
+            r = store->SetConnecting(id);
+            break;
+        case OP_DOWNLOADING:
+            r = store->SetDownloading(id);
+            break;
+        case OP_REDOWNLOAD:
+            r = store->ResetForRedownload(id, fresh, 0);
+            break;
         }
         EXPECT_EQ(c.nResult, r);
         EXPECT_EQ(c.nNewStatus, Get(id).Status);
@@ -384,7 +405,13 @@ TEST_F(DownloadStoreTest, DeleteCompletedRemovesOnlyCompleted)
 
 TEST_F(DownloadStoreTest, PurgeTable)
 {
-    struct Case { const char *name; uint32_t days; int64_t age; bool kept; };
+    struct Case
+    {
+        const char *name;
+        uint32_t days;
+        int64_t age;
+        bool kept;
+    };
     const Case cases[] = {
         {"60 d 23 h", 60, 60 * 86400 + 23 * 3600, true},
         {"61 d", 60, 61 * 86400, false},
@@ -443,10 +470,18 @@ TEST_F(DownloadStoreTest, PurgeOfALongRecordKeepsTheFreeListSound)
 
 TEST_F(DownloadStoreTest, RunningStatusesAreSetBackAtLoad)
 {
-    struct Case { int32_t status; uint32_t streaming; int32_t after; };
-    const Case cases[] = {{STATUS_DOWNLOADING, 0, STATUS_STOPPED}, {STATUS_DOWNLOADING, 1, STATUS_FAILED},
-                          {STATUS_QUEUED, 0, STATUS_STOPPED},      {STATUS_CONNECTING, 0, STATUS_STOPPED},
-                          {STATUS_SCHEDULED, 0, STATUS_SCHEDULED}, {STATUS_NOT_STARTED, 1, STATUS_NOT_STARTED}};
+    struct Case
+    {
+        int32_t status;
+        uint32_t streaming;
+        int32_t after;
+    };
+    const Case cases[] = {{STATUS_DOWNLOADING, 0, STATUS_STOPPED},
+                          {STATUS_DOWNLOADING, 1, STATUS_FAILED},
+                          {STATUS_QUEUED, 0, STATUS_STOPPED},
+                          {STATUS_CONNECTING, 0, STATUS_STOPPED},
+                          {STATUS_SCHEDULED, 0, STATUS_SCHEDULED},
+                          {STATUS_NOT_STARTED, 1, STATUS_NOT_STARTED}};
     std::vector<uint32_t> ids;
     for (const Case &c : cases) {
         DOWNLOAD_ITEM item = Item(QStringLiteral("http://h/r%1-%2").arg(c.status).arg(c.streaming), c.status);
@@ -501,7 +536,7 @@ TEST_F(DownloadStoreTest, BadHeaderSetsAsideOnlyThatFile)
     EXPECT_EQ(damaged, FileContent(Folder() + QLatin1Char('/') + aside[0]));
     EXPECT_TRUE(SetAsideFiles(Folder(), QStringLiteral("QNURLs")).isEmpty());
     EXPECT_TRUE(store->IsCategoryFileCreated());
-    EXPECT_EQ((std::vector<uint32_t>{2, 3, 4, 5}), ChildIDs(*store, 1));
+    EXPECT_EQ((std::vector<uint32_t> {2, 3, 4, 5}), ChildIDs(*store, 1));
     EXPECT_EQ(0u, Get(a).CatID); // its category went with the damaged file
 }
 
@@ -513,9 +548,10 @@ TEST_F(DownloadStoreTest, WrongVersionOrSignatureIsSetAside)
         CRecordDatabase db;
         uint32_t created = 0;
         QFile::remove(URLFile());
-        ASSERT_EQ(DB_OK, db.Open(created, Folder(), QStringLiteral("QNURLs"),
-                                 variant ? QStringLiteral("Other") : QStringLiteral("QuarnDM"), variant ? 3 : 2, 0, 1,
-                                 1024, 8192));
+        ASSERT_EQ(DB_OK,
+                  db.Open(created, Folder(), QStringLiteral("QNURLs"),
+                          variant ? QStringLiteral("Other") : QStringLiteral("QuarnDM"), variant ? 3 : 2, 0,
+                          1, 1024, 8192));
         db.Close(0);
         const QByteArray before = FileContent(URLFile());
         ASSERT_EQ(1u, OpenStore());
@@ -592,7 +628,7 @@ TEST_F(DownloadStoreTest, EveryOperationFailsAfterClose)
     EXPECT_EQ(2u, store->AddItem(out, Item(QStringLiteral("http://h/b"))));
     EXPECT_EQ(0u, store->DeleteItem(id));
     EXPECT_EQ(0u, store->SetFailed(id, 1));
-    EXPECT_EQ(0u, store->UpdateProgress(id, JOB_PROGRESS{}));
+    EXPECT_EQ(0u, store->UpdateProgress(id, JOB_PROGRESS {}));
     store->Close(); // twice is harmless
     ASSERT_EQ(1u, Reopen());
     EXPECT_EQ(1u, store->GetCount());
@@ -602,7 +638,10 @@ TEST_F(DownloadStoreTest, EveryOperationFailsAfterClose)
 class ReentrantObserver : public CStoreObserver
 {
 public:
-    explicit ReentrantObserver(CDownloadStore &store) : m_store(store) {}
+    explicit ReentrantObserver(CDownloadStore &store)
+        : m_store(store)
+    {
+    }
     int HandleNotice(const NOTIFY_RECORD &notice) override
     {
         if (notice.nKind != NOTIFY_URLINSERT)

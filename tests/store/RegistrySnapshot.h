@@ -12,7 +12,8 @@
 namespace quarn::test {
 
 // Every value of one key: name -> (type, bytes). Empty when the key is missing.
-inline std::map<QString, std::pair<quint32, QByteArray>> RegistrySnapshot(platform::HKEY root, const QString &path)
+inline std::map<QString, std::pair<quint32, QByteArray>> RegistrySnapshot(platform::HKEY root,
+                                                                          const QString &path)
 {
     std::map<QString, std::pair<quint32, QByteArray>> values;
     platform::HKEY key = nullptr;
@@ -51,7 +52,8 @@ inline void PutValue(platform::HKEY root, const QString &path, const QString &na
 {
     platform::HKEY key = nullptr;
     ASSERT_EQ(platform::RegCreateKey(root, path, &key), platform::ERROR_SUCCESS);
-    ASSERT_EQ(platform::RegSetValue(key, name, type, data.constData(), quint32(data.size())), platform::ERROR_SUCCESS);
+    ASSERT_EQ(platform::RegSetValue(key, name, type, data.constData(), quint32(data.size())),
+              platform::ERROR_SUCCESS);
     platform::RegCloseKey(key);
 }
 

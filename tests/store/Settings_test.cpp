@@ -9,10 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include <QFile>
-#include <QtEndian>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
 #include <algorithm>
 
 #include <sys/inotify.h>
@@ -30,9 +30,9 @@ using platform::HKEY_CURRENT_USER;
 using platform::HKEY_LOCAL_MACHINE;
 
 const QString kKey = QStringLiteral("Software\\Quarn Software\\QuarnDM");
-const QString kExtensions = QStringLiteral(
-    "EXE MSI WMV ASF MOV MPG MP4 MPEG QT PLJ RM RMVB AVI FLV ON2 FLH SWF MP3 MID WAV AIF "
-    "WMA ZIP RAR TGZ TAZ CAB MIM ARJ ACE BIN GZ GZIP Z LZH TAR ISO HLV");
+const QString kExtensions =
+    QStringLiteral("EXE MSI WMV ASF MOV MPG MP4 MPEG QT PLJ RM RMVB AVI FLV ON2 FLH SWF MP3 MID WAV AIF "
+                   "WMA ZIP RAR TGZ TAZ CAB MIM ARJ ACE BIN GZ GZIP Z LZH TAR ISO HLV");
 const QString kInstall = QStringLiteral("/opt/quarn");
 
 enum class T { Dword, String, Binary };
@@ -79,7 +79,8 @@ std::vector<Expected> ExpectedValues()
         {"RetryCount", G::GROUP_CONNECTION, T::Dword, 5, {}},
         {"RetryForever", G::GROUP_CONNECTION, T::Dword, 0, {}},
         {"UserAgent", G::GROUP_CONNECTION, T::Dword, 0, {}},
-        {"UserAgentString", G::GROUP_CONNECTION, T::String, 0, QStringLiteral("Quarn Download Manager 5.0 (www.quarnsoft.com)")},
+        {"UserAgentString", G::GROUP_CONNECTION, T::String, 0,
+         QStringLiteral("Quarn Download Manager 5.0 (www.quarnsoft.com)")},
         {"MaxActiveInQueue", G::GROUP_CONNECTION, T::Dword, 10, {}},
         {"HttpEnabled", G::GROUP_PROXY, T::Dword, 0, {}},
         {"HttpProxy", G::GROUP_PROXY, T::String, 0, {}},
@@ -147,7 +148,10 @@ protected:
                  Utf16Bytes(kInstall + QStringLiteral("//")));
     }
 
-    static std::map<QString, std::pair<quint32, QByteArray>> Values() { return RegistrySnapshot(HKEY_CURRENT_USER, kKey); }
+    static std::map<QString, std::pair<quint32, QByteArray>> Values()
+    {
+        return RegistrySnapshot(HKEY_CURRENT_USER, kKey);
+    }
 
     // A settings object as the document builds it: defaults, then the registry.
     static void Start(CSettings &settings)
@@ -212,9 +216,9 @@ struct ChangedGroups
 
 ChangedGroups MakeChanged(const CSettings &base)
 {
-    ChangedGroups c{base.GetGeneral(), base.GetDownload(), base.GetConnection(), base.GetURLCatcher(),
-                    base.GetProxy(), base.GetColours(), base.GetSounds(), base.GetCompletion(),
-                    base.GetScheduler()};
+    ChangedGroups c {base.GetGeneral(),    base.GetDownload(),   base.GetConnection(),
+                     base.GetURLCatcher(), base.GetProxy(),      base.GetColours(),
+                     base.GetSounds(),     base.GetCompletion(), base.GetScheduler()};
     c.general.LaunchOnStartup = 0;
     c.general.LargeIcons = 0;
     c.general.AutoResume = 1;
@@ -240,8 +244,8 @@ ChangedGroups MakeChanged(const CSettings &base)
     c.completion.VirusExe = QStringLiteral("/usr/bin/clamscan");
     c.completion.VirusParam = QStringLiteral("--no-summary");
     c.scheduler.SchedulerStart = 1;
-    c.scheduler.SchedulerStartTime = SYSTEMTIME{2026, 12, 4, 17, 23, 30, 0, 0};
-    c.scheduler.SchedulerStopDuration = SYSTEMTIME{0, 0, 0, 0, 2, 15, 0, 0};
+    c.scheduler.SchedulerStartTime = SYSTEMTIME {2026, 12, 4, 17, 23, 30, 0, 0};
+    c.scheduler.SchedulerStopDuration = SYSTEMTIME {0, 0, 0, 0, 2, 15, 0, 0};
     return c;
 }
 
@@ -301,16 +305,35 @@ TEST_F(SettingsTest, SavingOneGroupWritesExactlyItsValues)
         for (const auto &entry : Values())
             DeleteValue(HKEY_CURRENT_USER, kKey, entry.first);
         switch (group) {
-        case CSettings::GROUP_GENERAL: settings.SetGeneral(settings.GetGeneral()); break;
-        case CSettings::GROUP_DOWNLOAD: settings.SetDownload(settings.GetDownload()); break;
-        case CSettings::GROUP_CONNECTION: settings.SetConnection(settings.GetConnection()); break;
-        case CSettings::GROUP_PROXY: settings.SetProxy(settings.GetProxy()); break;
-        case CSettings::GROUP_URLCATCHER: settings.SetURLCatcher(settings.GetURLCatcher()); break;
-        case CSettings::GROUP_COLOURS: settings.SetColours(settings.GetColours()); break;
-        case CSettings::GROUP_SOUNDS: settings.SetSounds(settings.GetSounds()); break;
-        case CSettings::GROUP_COMPLETION: settings.SetCompletion(settings.GetCompletion()); break;
-        case CSettings::GROUP_SCHEDULER: settings.SetScheduler(settings.GetScheduler()); break;
-        default: break;
+        case CSettings::GROUP_GENERAL:
+            settings.SetGeneral(settings.GetGeneral());
+            break;
+        case CSettings::GROUP_DOWNLOAD:
+            settings.SetDownload(settings.GetDownload());
+            break;
+        case CSettings::GROUP_CONNECTION:
+            settings.SetConnection(settings.GetConnection());
+            break;
+        case CSettings::GROUP_PROXY:
+            settings.SetProxy(settings.GetProxy());
+            break;
+        case CSettings::GROUP_URLCATCHER:
+            settings.SetURLCatcher(settings.GetURLCatcher());
+            break;
+        case CSettings::GROUP_COLOURS:
+            settings.SetColours(settings.GetColours());
+            break;
+        case CSettings::GROUP_SOUNDS:
+            settings.SetSounds(settings.GetSounds());
+            break;
+        case CSettings::GROUP_COMPLETION:
+            settings.SetCompletion(settings.GetCompletion());
+            break;
+        case CSettings::GROUP_SCHEDULER:
+            settings.SetScheduler(settings.GetScheduler());
+            break;
+        default:
+            break;
         }
         EXPECT_TRUE(settings.IsChanged(group));
         settings.Save();
@@ -359,13 +382,15 @@ TEST_F(SettingsTest, PasswordsAreStoredEncipheredAndEmptyOrDamagedOnesReadAsEmpt
         CSettings withDamage;
         Start(withDamage);
         EXPECT_TRUE(withDamage.GetProxy().HttpPassword.isEmpty());
-        EXPECT_EQ(Values()[QStringLiteral("HttpPassword")].second, damaged) << "a damaged value is left alone";
+        EXPECT_EQ(Values()[QStringLiteral("HttpPassword")].second, damaged)
+            << "a damaged value is left alone";
     }
 }
 
 TEST_F(SettingsTest, VideoQualityIsZeroAfterEveryLoadWhileTheRegistryKeepsItsValue)
 {
-    PutValue(HKEY_CURRENT_USER, kKey, QStringLiteral("YouTubeVideoDownloadQuality"), platform::REG_DWORD, DwordBytes(2));
+    PutValue(HKEY_CURRENT_USER, kKey, QStringLiteral("YouTubeVideoDownloadQuality"), platform::REG_DWORD,
+             DwordBytes(2));
     CSettings settings;
     Start(settings);
     EXPECT_EQ(settings.GetDownload().YouTubeVideoDownloadQuality, 0u);
@@ -383,9 +408,11 @@ TEST_F(SettingsTest, ValuesOfWrongSizeOrTypeFallBackOrAreReadByTheirBytes)
 {
     // A 6-byte DWORD is unreadable: the default. The registry routines leave an
     // existing value that is too long as it is.
-    PutValue(HKEY_CURRENT_USER, kKey, QStringLiteral("RetryCount"), platform::REG_DWORD, QByteArray(6, '\x07'));
+    PutValue(HKEY_CURRENT_USER, kKey, QStringLiteral("RetryCount"), platform::REG_DWORD,
+             QByteArray(6, '\x07'));
     // A string where a DWORD belongs is read by its first bytes: "1" is 0x31 0x00.
-    PutValue(HKEY_CURRENT_USER, kKey, QStringLiteral("MaxActiveInQueue"), platform::REG_SZ, Utf16Bytes(QStringLiteral("1")));
+    PutValue(HKEY_CURRENT_USER, kKey, QStringLiteral("MaxActiveInQueue"), platform::REG_SZ,
+             Utf16Bytes(QStringLiteral("1")));
     // A string too long for the read buffer gives the default but is not destroyed.
     const QByteArray longList = Utf16Bytes(QString(2048, QLatin1Char('a')));
     PutValue(HKEY_CURRENT_USER, kKey, QStringLiteral("IgnoreSites"), platform::REG_SZ, longList);
@@ -411,17 +438,23 @@ TEST_F(SettingsTest, ValuesOfWrongSizeOrTypeFallBackOrAreReadByTheirBytes)
     EXPECT_EQ(start.wDay, 17);
     EXPECT_EQ(start.wHour, 23);
     EXPECT_EQ(start.wMilliseconds, 0);
-    EXPECT_EQ(values[QStringLiteral("SchedulerStartTime")].second, time) << "times are never written back on reading";
+    EXPECT_EQ(values[QStringLiteral("SchedulerStartTime")].second, time)
+        << "times are never written back on reading";
 }
 
 TEST_F(SettingsTest, DefaultSoundsFollowTheInstallFolderOrTheProgramFolder)
 {
-    struct Case { const char *installDir; bool present; QString folder; };
+    struct Case
+    {
+        const char *installDir;
+        bool present;
+        QString folder;
+    };
     const QString program = QStringLiteral("/usr/lib/quarn");
     const Case cases[] = {
         {"/opt/quarn", true, QStringLiteral("/opt/quarn")},
         {"/opt/quarn///", true, QStringLiteral("/opt/quarn")},
-        {"", true, program},  // empty after trimming: the program folder
+        {"", true, program}, // empty after trimming: the program folder
         {"/", true, program},
         {nullptr, false, program},
     };
@@ -436,7 +469,8 @@ TEST_F(SettingsTest, DefaultSoundsFollowTheInstallFolderOrTheProgramFolder)
         CSettings settings;
         settings.SetDefaults();
         const SOUNDS_OPTIONS sounds = settings.GetSounds();
-        EXPECT_EQ(sounds.DownloadComplete, c.folder + QStringLiteral("S495S496")) << (c.installDir ? c.installDir : "absent");
+        EXPECT_EQ(sounds.DownloadComplete, c.folder + QStringLiteral("S495S496"))
+            << (c.installDir ? c.installDir : "absent");
         EXPECT_EQ(sounds.DownloadFailed, c.folder + QStringLiteral("S495S497"));
         EXPECT_EQ(sounds.DownloadStarted, c.folder + QStringLiteral("S495S498"));
         EXPECT_EQ(sounds.DownloadAdded, c.folder + QStringLiteral("S495S499"));
@@ -456,25 +490,28 @@ TEST_F(SettingsTest, DefaultSoundsFollowTheInstallFolderOrTheProgramFolder)
     const QByteArray bytes = file.readAll();
     auto u32 = [&](qsizetype at) { return qFromLittleEndian<quint32>(bytes.constData() + at); };
     auto u16 = [&](qsizetype at) { return qFromLittleEndian<quint16>(bytes.constData() + at); };
-    if (bytes.size() < 12 || !bytes.startsWith("RIFF") || bytes.mid(8, 4) != "WAVE" || u32(4) != quint32(bytes.size() - 8))
+    if (bytes.size() < 12 || !bytes.startsWith("RIFF") || bytes.mid(8, 4) != "WAVE"
+        || u32(4) != quint32(bytes.size() - 8))
         return ::testing::AssertionFailure() << path.toStdString() << " has no RIFF WAVE header of its size";
     quint16 blockAlign = 0;
     for (qsizetype at = 12; at + 8 <= bytes.size();) {
         const QByteArray id = bytes.mid(at, 4);
         const quint32 size = u32(at + 4);
         if (size > quint32(bytes.size() - at - 8))
-            return ::testing::AssertionFailure() << path.toStdString() << ": chunk " << id.constData() << " runs past the end";
+            return ::testing::AssertionFailure()
+                << path.toStdString() << ": chunk " << id.constData() << " runs past the end";
         if (id == "fmt " && size >= 16) {
             const quint16 channels = u16(at + 10), bits = u16(at + 22);
             blockAlign = u16(at + 20);
-            if (u16(at + 8) != 1 || channels == 0 || (bits != 8 && bits != 16) || blockAlign != channels * bits / 8
-                || u32(at + 16) != u32(at + 12) * blockAlign || u32(at + 12) == 0)
+            if (u16(at + 8) != 1 || channels == 0 || (bits != 8 && bits != 16)
+                || blockAlign != channels * bits / 8 || u32(at + 16) != u32(at + 12) * blockAlign
+                || u32(at + 12) == 0)
                 return ::testing::AssertionFailure() << path.toStdString() << ": not a consistent PCM format";
         }
         if (id == "data")
             return blockAlign != 0 && size > 0 && size % blockAlign == 0
-                       ? ::testing::AssertionSuccess()
-                       : ::testing::AssertionFailure() << path.toStdString() << ": no samples after a format";
+                ? ::testing::AssertionSuccess()
+                : ::testing::AssertionFailure() << path.toStdString() << ": no samples after a format";
         at += 8 + size + (size & 1);
     }
     return ::testing::AssertionFailure() << path.toStdString() << " has no data chunk";
@@ -492,19 +529,22 @@ TEST(DefaultSoundsTest, EveryLanguageNamesPlayableSoundsInTheProgramFolder)
     TempHome home; // no machine-wide install folder: the program folder answers
     const QString savedProgramDir = platform::Folders::ProgramDir();
     platform::Folders::SetProgramDir(QStringLiteral(QUARN_PROGRAM_DIR));
-    for (const QString language : {QString(), QStringLiteral("English"), QStringLiteral("German"), QStringLiteral("French")}) {
+    for (const QString language :
+         {QString(), QStringLiteral("English"), QStringLiteral("German"), QStringLiteral("French")}) {
         SCOPED_TRACE(language.isEmpty() ? std::string("built-in texts") : language.toStdString());
         std::shared_ptr<LanguageFileText> texts;
         if (!language.isEmpty()) {
             texts = std::make_shared<LanguageFileText>();
-            ASSERT_TRUE(texts->file.Load(QStringLiteral(QUARN_PROGRAM_DIR "/Translations/%1.lang").arg(language)));
+            ASSERT_TRUE(
+                texts->file.Load(QStringLiteral(QUARN_PROGRAM_DIR "/Translations/%1.lang").arg(language)));
         }
         const auto previous = CLanguageText::SetSource(texts);
         CSettings settings;
         settings.SetDefaults();
         const SOUNDS_OPTIONS sounds = settings.GetSounds();
         CLanguageText::SetSource(previous);
-        for (const QString &path : {sounds.DownloadAdded, sounds.DownloadStarted, sounds.DownloadFailed, sounds.DownloadComplete}) {
+        for (const QString &path :
+             {sounds.DownloadAdded, sounds.DownloadStarted, sounds.DownloadFailed, sounds.DownloadComplete}) {
             EXPECT_TRUE(path.startsWith(QStringLiteral(QUARN_PROGRAM_DIR "/Sounds/"))) << path.toStdString();
             EXPECT_TRUE(IsPcmWave(path));
         }
@@ -537,8 +577,8 @@ TEST_F(SettingsTest, GroupsAreCopiedWholeWhileOtherThreadsSaveAndLoad)
     CSettings settings;
     Start(settings);
     settings.SetColours({0, 0, 0, 0}); // the defaults differ from each other
-    std::atomic<bool> stop{false};
-    std::atomic<int> torn{0};
+    std::atomic<bool> stop {false};
+    std::atomic<int> torn {0};
     std::vector<std::thread> threads;
     for (int t = 0; t < 2; ++t) {
         threads.emplace_back([&, t] {
@@ -582,7 +622,8 @@ TEST_F(SettingsTest, TheDefaultsOfOneLoadAreWrittenInOneChangeOfAHiveWithManyKey
     const QString hivePath = platform::RegHiveFile(HKEY_CURRENT_USER);
     QByteArray text = "Windows Registry Editor Version 5.00\r\n";
     for (int i = 0; i < 40000; ++i)
-        text += "\r\n[HKEY_CURRENT_USER\\Software\\Other\\k" + QByteArray::number(i) + "]\r\n\"v\"=dword:00000001\r\n";
+        text += "\r\n[HKEY_CURRENT_USER\\Software\\Other\\k" + QByteArray::number(i)
+            + "]\r\n\"v\"=dword:00000001\r\n";
     QFile file(hivePath);
     ASSERT_TRUE(QDir().mkpath(QFileInfo(hivePath).absolutePath()));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -602,7 +643,8 @@ TEST_F(SettingsTest, TheDefaultsOfOneLoadAreWrittenInOneChangeOfAHiveWithManyKey
     for (ssize_t n; (n = read(watch, events, sizeof events)) > 0;) {
         for (char *at = events; at < events + n;) {
             const auto *event = reinterpret_cast<const inotify_event *>(at);
-            if ((event->mask & IN_MOVED_TO) && event->len > 0 && hive.fileName() == QString::fromUtf8(event->name))
+            if ((event->mask & IN_MOVED_TO) && event->len > 0
+                && hive.fileName() == QString::fromUtf8(event->name))
                 ++replaced;
             at += sizeof(inotify_event) + event->len;
         }
@@ -611,6 +653,7 @@ TEST_F(SettingsTest, TheDefaultsOfOneLoadAreWrittenInOneChangeOfAHiveWithManyKey
     EXPECT_EQ(replaced, 2) << "one write makes the settings key, one writes all the defaults";
     const auto expected = ExpectedValues();
     EXPECT_EQ(Values().size(),
-              size_t(std::count_if(expected.begin(), expected.end(), [](const Expected &e) { return e.type != T::Binary; })))
+              size_t(std::count_if(expected.begin(), expected.end(),
+                                   [](const Expected &e) { return e.type != T::Binary; })))
         << "every default is there";
 }

@@ -13,9 +13,9 @@ TEST_F(StoreBatchAddTest, EachRowAsAddItemWouldTakeIt)
     const uint32_t known = Add(QStringLiteral("http://h/known"));
     notices.Take();
     const std::vector<DOWNLOAD_ITEM> items = {
-        Item(QStringLiteral("http://h/a")),     Item(QStringLiteral("http://h/known")),
+        Item(QStringLiteral("http://h/a")),    Item(QStringLiteral("http://h/known")),
         Item(QStringLiteral("file:///etc/x")), Item(QStringLiteral("http://h/b"), STATUS_NOT_STARTED, 4242),
-        Item(QStringLiteral("http://h/c")),     Item(QStringLiteral("http://h/a")),
+        Item(QStringLiteral("http://h/c")),    Item(QStringLiteral("http://h/a")),
     };
     std::vector<uint32_t> ids, results;
     store->AddItems(items, ids, results);

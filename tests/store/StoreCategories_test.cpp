@@ -22,7 +22,12 @@ std::vector<uint32_t> TreeIDs(CDownloadStore &store)
 
 TEST(CategoryTest, ExtensionText)
 {
-    struct Case { const char *in; QStringList list; const char *stored; };
+    struct Case
+    {
+        const char *in;
+        QStringList list;
+        const char *stored;
+    };
     const Case cases[] = {
         {"  exe   msi  ", {"exe", "msi"}, "exe msi "},
         {"", {}, ""},
@@ -44,7 +49,9 @@ TEST(CategoryTest, ExtensionText)
 TEST_F(StoreCategoriesTest, IdsComeFromTheFileCounterAndAreNotReused)
 {
     uint32_t id = 0;
-    ASSERT_EQ(1u, store->AddCategory(1, id, QStringLiteral("A"), QStringLiteral("/a"), 0, QStringLiteral("  exe   msi  ")));
+    ASSERT_EQ(1u,
+              store->AddCategory(1, id, QStringLiteral("A"), QStringLiteral("/a"), 0,
+                                 QStringLiteral("  exe   msi  ")));
     EXPECT_EQ(6u, id);
     CATEGORY c;
     ASSERT_EQ(1u, store->GetCategory(6, c));
@@ -57,7 +64,9 @@ TEST_F(StoreCategoriesTest, IdsComeFromTheFileCounterAndAreNotReused)
     EXPECT_EQ(0u, store->DeleteCategory(0));
     EXPECT_EQ(0u, store->DeleteCategory(1));
     EXPECT_EQ(0u, store->DeleteCategory(6));
-    ASSERT_EQ(1u, store->UpdateCategory(7, QStringLiteral("D"), QStringLiteral("/d"), 3, QStringLiteral("iso img")));
+    ASSERT_EQ(1u,
+              store->UpdateCategory(7, QStringLiteral("D"), QStringLiteral("/d"), 3,
+                                    QStringLiteral("iso img")));
     EXPECT_EQ(0u, store->UpdateCategory(6, QStringLiteral("D"), QString(), 0, QString()));
     ASSERT_EQ(1u, Reopen());
     ASSERT_EQ(1u, store->GetCategory(7, c));
@@ -72,7 +81,8 @@ TEST_F(StoreCategoriesTest, DeleteMovesDownloadsToNoneWithOneNotice)
     uint32_t empty = 0, full = 0;
     ASSERT_EQ(1u, store->AddCategory(1, empty, QStringLiteral("E"), QString(), 0, QString()));
     ASSERT_EQ(1u, store->AddCategory(1, full, QStringLiteral("F"), QString(), 0, QString()));
-    const uint32_t ids[] = {Add(QStringLiteral("http://h/1"), 4, full), Add(QStringLiteral("http://h/2"), 4, full),
+    const uint32_t ids[] = {Add(QStringLiteral("http://h/1"), 4, full),
+                            Add(QStringLiteral("http://h/2"), 4, full),
                             Add(QStringLiteral("http://h/3"), 4, full)};
     const uint32_t other = Add(QStringLiteral("http://h/4"), 4, 2);
     ASSERT_EQ(1u, store->DeleteCategory(empty));
@@ -100,19 +110,19 @@ TEST_F(StoreCategoriesTest, TreeIsDepthFirstAndDeleteReparentsChildren)
     ASSERT_EQ(1u, store->AddCategory(c6, c7, QStringLiteral("7"), QString(), 0, QString()));
     ASSERT_EQ(1u, store->AddCategory(c7, c8, QStringLiteral("8"), QString(), 0, QString()));
     ASSERT_EQ(1u, store->AddCategory(c6, c9, QStringLiteral("9"), QString(), 0, QString()));
-    EXPECT_EQ((std::vector<uint32_t>{2, 3, 4, 5, 6, 7, 8, 9}), TreeIDs(*store));
+    EXPECT_EQ((std::vector<uint32_t> {2, 3, 4, 5, 6, 7, 8, 9}), TreeIDs(*store));
     QList<CATEGORY> subtree;
     AppendCategorySubtree(*store, c6, subtree);
     ASSERT_EQ(3, subtree.size());
     EXPECT_EQ(c7, subtree[0].CATEGORYID);
 
     ASSERT_EQ(1u, store->DeleteCategory(c7));
-    EXPECT_EQ((std::vector<uint32_t>{2, 3, 4, 5, 6, 8, 9}), TreeIDs(*store));
+    EXPECT_EQ((std::vector<uint32_t> {2, 3, 4, 5, 6, 8, 9}), TreeIDs(*store));
     ASSERT_EQ(1u, Reopen());
     CATEGORY c;
     ASSERT_EQ(1u, store->GetCategory(c8, c));
     EXPECT_EQ(c6, c.ParentID);
-    EXPECT_EQ((std::vector<uint32_t>{2, 3, 4, 5, 6, 8, 9}), TreeIDs(*store));
+    EXPECT_EQ((std::vector<uint32_t> {2, 3, 4, 5, 6, 8, 9}), TreeIDs(*store));
 }
 
 TEST_F(StoreCategoriesTest, ParentLoopInADamagedFileEndsTheWalk)
@@ -124,11 +134,12 @@ TEST_F(StoreCategoriesTest, ParentLoopInADamagedFileEndsTheWalk)
     // Rewrite a's record so that a and b are each other's parent.
     CRecordDatabase db;
     uint32_t created = 0;
-    ASSERT_EQ(DB_OK, db.Open(created, Folder(), QStringLiteral("QNCats"), QStringLiteral("QuarnDM"), 3, 0, 6, 1024, 8192));
+    ASSERT_EQ(DB_OK,
+              db.Open(created, Folder(), QStringLiteral("QNCats"), QStringLiteral("QuarnDM"), 3, 0, 6, 1024,
+                      8192));
     ASSERT_EQ(DB_OK, db.BeginLoad(QStringLiteral("CATEGORYID")));
     CPropertyBag bag;
-    while (db.LoadNext(bag) == DB_OK) {
-    }
+    while (db.LoadNext(bag) == DB_OK) { }
     db.EndLoad();
     CATEGORY looped;
     looped.CATEGORYID = a;
@@ -138,7 +149,7 @@ TEST_F(StoreCategoriesTest, ParentLoopInADamagedFileEndsTheWalk)
     ASSERT_EQ(DB_OK, db.Update(a, bag));
     db.Close(0);
     ASSERT_EQ(1u, OpenStore());
-    EXPECT_EQ((std::vector<uint32_t>{2, 3, 4, 5}), TreeIDs(*store));
+    EXPECT_EQ((std::vector<uint32_t> {2, 3, 4, 5}), TreeIDs(*store));
     QList<CATEGORY> subtree;
     AppendCategorySubtree(*store, a, subtree); // b, then a again is not followed
     ASSERT_EQ(1, subtree.size());
@@ -164,7 +175,9 @@ TEST_F(StoreCategoriesTest, BuiltInExtensionsComeBackOnlyWhenAllFourAreEmpty)
 TEST_F(StoreCategoriesTest, ResetDefaultsKeepsADeletedBuiltInDeleted)
 {
     ASSERT_EQ(1u, store->DeleteCategory(3));
-    ASSERT_EQ(1u, store->UpdateCategory(2, QStringLiteral("mine"), QStringLiteral("/x"), 4, QStringLiteral("zip")));
+    ASSERT_EQ(1u,
+              store->UpdateCategory(2, QStringLiteral("mine"), QStringLiteral("/x"), 4,
+                                    QStringLiteral("zip")));
     COMPLETION_OPTIONS completion = settings.GetCompletion();
     completion.DownloadDir = QStringLiteral("/new/");
     settings.SetCompletion(completion);

@@ -63,7 +63,8 @@ QByteArray Bytes(CPropertyBag &bag)
 {
     CByteBuffer saved;
     bag.Save(saved);
-    return QByteArray(reinterpret_cast<const char *>(saved.GetData()), static_cast<qsizetype>(saved.GetSize()));
+    return QByteArray(reinterpret_cast<const char *>(saved.GetData()),
+                      static_cast<qsizetype>(saved.GetSize()));
 }
 
 // Every record of the download file, by identifier, as stored bytes.
@@ -72,7 +73,8 @@ std::map<uint32_t, QByteArray> ReadRecords(const QString &folder)
     std::map<uint32_t, QByteArray> out;
     CRecordDatabase db;
     uint32_t created = 0;
-    if (db.Open(created, folder, QStringLiteral("QNURLs"), QStringLiteral("QuarnDM"), 3, 0, 1, 1024, 8192) != DB_OK)
+    if (db.Open(created, folder, QStringLiteral("QNURLs"), QStringLiteral("QuarnDM"), 3, 0, 1, 1024, 8192)
+        != DB_OK)
         return out;
     db.BeginLoad(QStringLiteral("URLID"));
     CPropertyBag bag;
@@ -137,7 +139,9 @@ public:
     bool IsSet() const { return m_bSet; }
 
 private:
-    struct rlimit m_old {};
+    struct rlimit m_old
+    {
+    };
     void (*m_oldHandler)(int) = nullptr;
     bool m_bSet = false;
 };
@@ -161,8 +165,9 @@ TEST_F(StoreFilesTest, AFileWrittenByTheCodecLoadsWithEveryFieldEqual)
     {
         CRecordDatabase db;
         uint32_t created = 0;
-        ASSERT_EQ(DB_OK, db.Open(created, Folder(), QStringLiteral("QNURLs"), QStringLiteral("QuarnDM"), 3, 0, 100,
-                                 1024, 8192));
+        ASSERT_EQ(DB_OK,
+                  db.Open(created, Folder(), QStringLiteral("QNURLs"), QStringLiteral("QuarnDM"), 3, 0, 100,
+                          1024, 8192));
         ASSERT_EQ(DB_OK, db.BeginLoad(QStringLiteral("URLID")));
         db.EndLoad();
         for (const DOWNLOAD_ITEM &item : items) {
@@ -213,14 +218,15 @@ TEST_F(StoreFilesTest, AFileOfAnEarlierVersionLoadsAsItDidThen)
     QFile::setPermissions(URLFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QFile expectedFile(data + QStringLiteral("/expected.txt"));
     ASSERT_TRUE(expectedFile.open(QIODevice::ReadOnly));
-    const QStringList expected = QString::fromUtf8(expectedFile.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList expected =
+        QString::fromUtf8(expectedFile.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     COMPLETION_OPTIONS completion = settings.GetCompletion();
     completion.DaysToKeep = 1000000; // the file was loaded without a purge
     settings.SetCompletion(completion);
 
     const TimeZoneGuard zone(kLegacyStoreZone);
     ASSERT_EQ(1u, OpenStore());
-    QStringList loaded{QStringLiteral("skipped %1").arg(store->GetSkippedCount())};
+    QStringList loaded {QStringLiteral("skipped %1").arg(store->GetSkippedCount())};
     std::vector<uint32_t> ids;
     store->GetAllURLIDs(ids);
     for (uint32_t id : ids)
@@ -241,7 +247,7 @@ TEST_F(StoreFilesTest, FailedWritesAreReportedAndNotAnnounced)
     ASSERT_EQ(1u, store->SetConnecting(queued));
     ASSERT_EQ(1u, store->SetDownloading(queued));
     notices.Take();
-    const JOB_PROGRESS progress{100, 5, 6, 7, 0, 0};
+    const JOB_PROGRESS progress {100, 5, 6, 7, 0, 0};
     CByteBuffer blocks(8);
     DOWNLOAD_ITEM again = Get(completed);
     again.Status = STATUS_QUEUED;
@@ -264,7 +270,11 @@ TEST_F(StoreFilesTest, FailedWritesAreReportedAndNotAnnounced)
         {"SetStreamInfo", [&] { return store->SetStreamInfo(stopped, 1, 0, 3); }},
         {"SetSplitDownloadNum", [&] { return store->SetSplitDownloadNum(stopped, 4); }},
         {"SetServerSupportResume", [&] { return store->SetServerSupportResume(stopped, 0); }},
-        {"SetPriority", [&] { int32_t nOld = 0; return store->SetPriority(stopped, 2, nOld); }},
+        {"SetPriority",
+         [&] {
+             int32_t nOld = 0;
+             return store->SetPriority(stopped, 2, nOld);
+         }},
         {"ResetForRedownload", [&] { return store->ResetForRedownload(completed, again, 0); }},
         {"DeleteCategory", [&] { return store->DeleteCategory(nCat); }},
     };

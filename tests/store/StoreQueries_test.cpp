@@ -14,9 +14,9 @@ using StoreQueriesTest = StoreFixture;
 
 TEST_F(StoreQueriesTest, StatusGroupsKeepInsertionOrder)
 {
-    const int32_t statuses[] = {STATUS_DOWNLOADING, STATUS_FAILED, STATUS_CONNECTING, STATUS_QUEUED,
-                                STATUS_SCHEDULED, STATUS_DOWNLOADING, STATUS_STOPPED, STATUS_NOT_STARTED,
-                                STATUS_COMPLETED, STATUS_QUEUED};
+    const int32_t statuses[] = {STATUS_DOWNLOADING, STATUS_FAILED,      STATUS_CONNECTING, STATUS_QUEUED,
+                                STATUS_SCHEDULED,   STATUS_DOWNLOADING, STATUS_STOPPED,    STATUS_NOT_STARTED,
+                                STATUS_COMPLETED,   STATUS_QUEUED};
     std::vector<uint32_t> ids;
     for (int32_t s : statuses)
         ids.push_back(Add(QStringLiteral("http://h/%1").arg(ids.size()), s));
@@ -24,16 +24,18 @@ TEST_F(StoreQueriesTest, StatusGroupsKeepInsertionOrder)
     EXPECT_EQ(10u, store->GetAllURLIDs(out));
     EXPECT_EQ(ids, out);
     EXPECT_EQ(3u, store->GetActiveURLIDs(out));
-    EXPECT_EQ((std::vector<uint32_t>{ids[0], ids[5], ids[2]}), out);
+    EXPECT_EQ((std::vector<uint32_t> {ids[0], ids[5], ids[2]}), out);
     EXPECT_EQ(3u, store->GetWaitingURLIDs(out));
-    EXPECT_EQ((std::vector<uint32_t>{ids[4], ids[3], ids[9]}), out);
+    EXPECT_EQ((std::vector<uint32_t> {ids[4], ids[3], ids[9]}), out);
     EXPECT_EQ(9u, store->GetIncompleteURLIDs(out));
-    EXPECT_EQ((std::vector<uint32_t>{ids[1], ids[6], ids[3], ids[9], ids[7], ids[4], ids[2], ids[0], ids[5]}), out);
+    EXPECT_EQ((std::vector<uint32_t> {ids[1], ids[6], ids[3], ids[9], ids[7], ids[4], ids[2], ids[0],
+                                      ids[5]}),
+              out);
 
     // A status change does not move a download within its new group's order.
     ASSERT_EQ(1u, store->SetFailed(ids[0], 1));
     EXPECT_EQ(2u, store->GetURLIDsByStatus(STATUS_FAILED, out));
-    EXPECT_EQ((std::vector<uint32_t>{ids[0], ids[1]}), out);
+    EXPECT_EQ((std::vector<uint32_t> {ids[0], ids[1]}), out);
 }
 
 TEST_F(StoreQueriesTest, CategoryQueries)
@@ -43,16 +45,20 @@ TEST_F(StoreQueriesTest, CategoryQueries)
     const uint32_t c = Add(QStringLiteral("http://h/c"), STATUS_NOT_STARTED, 2);
     std::vector<uint32_t> out;
     EXPECT_EQ(2u, store->GetURLIDsByCategory(2, out));
-    EXPECT_EQ((std::vector<uint32_t>{a, c}), out);
+    EXPECT_EQ((std::vector<uint32_t> {a, c}), out);
     EXPECT_EQ(0u, store->GetURLIDsByCategory(5, out));
     EXPECT_TRUE(out.empty());
 }
 
 TEST_F(StoreQueriesTest, CompletedPeriods)
 {
-    struct Entry { const char *name; int64_t age; };
-    const Entry entries[] = {{"23h", 23 * 3600}, {"25h", 25 * 3600}, {"6d", 6 * 86400},
-                             {"8d", 8 * 86400}, {"29d", 29 * 86400}, {"31d", 31 * 86400}, {"future", -3600}};
+    struct Entry
+    {
+        const char *name;
+        int64_t age;
+    };
+    const Entry entries[] = {{"23h", 23 * 3600},  {"25h", 25 * 3600},  {"6d", 6 * 86400}, {"8d", 8 * 86400},
+                             {"29d", 29 * 86400}, {"31d", 31 * 86400}, {"future", -3600}};
     std::vector<uint32_t> ids;
     for (const Entry &e : entries) {
         now = kNow - e.age;
@@ -61,7 +67,11 @@ TEST_F(StoreQueriesTest, CompletedPeriods)
         ids.push_back(id);
     }
     now = kNow;
-    struct Case { uint32_t period; std::vector<int> want; };
+    struct Case
+    {
+        uint32_t period;
+        std::vector<int> want;
+    };
     const Case cases[] = {
         {0, {0, 1, 2, 3, 4, 5}}, {1, {0}}, {2, {0, 1, 2}}, {3, {0, 1, 2, 3, 4}}, {4, {}},
     };
@@ -77,7 +87,7 @@ TEST_F(StoreQueriesTest, CompletedPeriods)
     ASSERT_EQ(1u, store->CompleteItem(ids[5], nullptr, QStringLiteral("/dl/x")));
     std::vector<uint32_t> today;
     EXPECT_EQ(2u, store->GetCompletedURLIDs(1, today));
-    EXPECT_EQ((std::vector<uint32_t>{ids[0], ids[5]}), today);
+    EXPECT_EQ((std::vector<uint32_t> {ids[0], ids[5]}), today);
     EXPECT_TRUE(CDownloadStore::IsCompletedWithin(kNow, 1, kNow - 86400));
     EXPECT_FALSE(CDownloadStore::IsCompletedWithin(kNow, 1, kNow - 86401));
     EXPECT_FALSE(CDownloadStore::IsCompletedWithin(kNow, 0, kNow + 1));
@@ -128,8 +138,9 @@ TEST_F(StoreQueriesTest, ListingsHandOutTheListFieldsOfTheirIds)
     plain.FileName.clear();
     DOWNLOAD_ITEM wide = Item(QStringLiteral("http://h/stra\u00dfe"), STATUS_FAILED);
     std::vector<uint32_t> ids;
-    for (const DOWNLOAD_ITEM &item : {moved, plain, wide, Item(QStringLiteral("http://h/done"), STATUS_QUEUED),
-                                      Item(QStringLiteral("http://h/run"), STATUS_QUEUED, 2)}) {
+    for (const DOWNLOAD_ITEM &item :
+         {moved, plain, wide, Item(QStringLiteral("http://h/done"), STATUS_QUEUED),
+          Item(QStringLiteral("http://h/run"), STATUS_QUEUED, 2)}) {
         uint32_t id = 0;
         ASSERT_EQ(0u, store->AddItem(id, item));
         ids.push_back(id);
@@ -145,7 +156,8 @@ TEST_F(StoreQueriesTest, ListingsHandOutTheListFieldsOfTheirIds)
     using Query = std::function<uint32_t(std::vector<uint32_t> &, const CDownloadStore::ListFieldsSink *)>;
     const std::pair<const char *, Query> queries[] = {
         {"all", [&](auto &out, auto *p) { return store->GetAllURLIDs(out, nullptr, p); }},
-        {"status", [&](auto &out, auto *p) { return store->GetURLIDsByStatus(STATUS_STOPPED, out, nullptr, p); }},
+        {"status",
+         [&](auto &out, auto *p) { return store->GetURLIDsByStatus(STATUS_STOPPED, out, nullptr, p); }},
         {"category", [&](auto &out, auto *p) { return store->GetURLIDsByCategory(2, out, nullptr, p); }},
         {"active", [&](auto &out, auto *p) { return store->GetActiveURLIDs(out, nullptr, p); }},
         {"incomplete", [&](auto &out, auto *p) { return store->GetIncompleteURLIDs(out, nullptr, p); }},
@@ -162,7 +174,9 @@ TEST_F(StoreQueriesTest, ListingsHandOutTheListFieldsOfTheirIds)
             }
             std::vector<uint32_t> listed;
             std::vector<DOWNLOAD_LIST_FIELDS> fields;
-            const CDownloadStore::ListFieldsSink take = [&](DOWNLOAD_LIST_FIELDS &&f) { fields.push_back(std::move(f)); };
+            const CDownloadStore::ListFieldsSink take = [&](DOWNLOAD_LIST_FIELDS &&f) {
+                fields.push_back(std::move(f));
+            };
             EXPECT_EQ(n, query(listed, &take));
             EXPECT_EQ(plainIds, listed);
             ASSERT_EQ(listed.size(), fields.size());
@@ -173,7 +187,7 @@ TEST_F(StoreQueriesTest, ListingsHandOutTheListFieldsOfTheirIds)
     }
 
     // Aborted: no ids, and nothing for the caller to keep.
-    CDownloadStore::AbortFlag abort{1};
+    CDownloadStore::AbortFlag abort {1};
     std::vector<uint32_t> out;
     size_t taken = 0;
     const CDownloadStore::ListFieldsSink count = [&](DOWNLOAD_LIST_FIELDS &&) { ++taken; };
@@ -203,10 +217,15 @@ TEST_F(StoreQueriesTest, SortKeys)
         ASSERT_EQ(0u, store->AddItem(id, item));
         ids.push_back(id);
     }
-    struct Case { SORT_KIND kind; std::vector<uint64_t> keys; };
+    struct Case
+    {
+        SORT_KIND kind;
+        std::vector<uint64_t> keys;
+    };
     const Case cases[] = {
         {SORT_PROGRESS,
-         {CDownloadStore::kProgressScale / 2, CDownloadStore::kProgressScale / 3, CDownloadStore::kProgressScale, 0}},
+         {CDownloadStore::kProgressScale / 2, CDownloadStore::kProgressScale / 3,
+          CDownloadStore::kProgressScale, 0}},
         {SORT_STATUS, {STATUS_STOPPED, STATUS_STOPPED, STATUS_COMPLETED, STATUS_QUEUED}},
         {SORT_SIZE, {1000, 3000, 6'000'000'000ULL, 0}},
         {SORT_RECEIVED, {500, 1000, 6'000'000'000ULL, 5}},
@@ -242,7 +261,9 @@ TEST_F(StoreQueriesTest, SortStrings)
     ASSERT_EQ(1u, store->GetSortStrings({id}, out, SORT_URL));
     EXPECT_EQ(QStringLiteral("http://h/s"), out[0].second);
     ASSERT_EQ(1u, store->GetSortStrings({id}, out, SORT_CREATED));
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^2023/11/1[45] \\d\\d:\\d\\d:20$")).match(out[0].second).hasMatch())
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^2023/11/1[45] \\d\\d:\\d\\d:20$"))
+                    .match(out[0].second)
+                    .hasMatch())
         << out[0].second.toStdString();
     EXPECT_EQ(0u, store->GetSortStrings({id}, out, SORT_SIZE));
     EXPECT_TRUE(out.empty());
@@ -256,8 +277,9 @@ TEST_F(StoreQueriesTest, EveryColumnHasOneKindOfKey)
 {
     const uint32_t id = Add(QStringLiteral("http://h/column"));
     const SORT_KIND expected[LIST_COLUMN_COUNT] = {
-        SORT_FILE_NAME, SORT_FILE_NAME, SORT_PROGRESS, SORT_STATUS,   SORT_SIZE,    SORT_RECEIVED, SORT_SPEED,
-        SORT_PRIORITY,  SORT_CREATED,   SORT_ELAPSED,  SORT_TIME_LEFT, SORT_RETRIES, SORT_URL,
+        SORT_FILE_NAME, SORT_FILE_NAME, SORT_PROGRESS, SORT_STATUS,  SORT_SIZE,
+        SORT_RECEIVED,  SORT_SPEED,     SORT_PRIORITY, SORT_CREATED, SORT_ELAPSED,
+        SORT_TIME_LEFT, SORT_RETRIES,   SORT_URL,
     };
     for (uint32_t c = LIST_COLUMN_ICON; c < LIST_COLUMN_COUNT; ++c) {
         const SORT_KIND kind = SortKindOfColumn(static_cast<LIST_COLUMN>(c));
@@ -278,7 +300,7 @@ TEST_F(StoreQueriesTest, AbortFlag)
         uint32_t id = 0;
         ASSERT_EQ(0u, store->AddItem(id, item));
     }
-    CDownloadStore::AbortFlag abort{1};
+    CDownloadStore::AbortFlag abort {1};
     std::vector<uint32_t> out;
     EXPECT_EQ(0u, store->GetAllURLIDs(out, &abort));
     EXPECT_TRUE(out.empty());

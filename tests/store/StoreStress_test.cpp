@@ -24,9 +24,9 @@ TEST_F(StoreStressTest, ConcurrentUseAndClose)
     NoticeRecorder quiet;
     store->Attach(&quiet);
 
-    std::atomic<bool> stop{false};
-    std::atomic<int> adds{0};
-    std::atomic<int> leftover{0}; // added, but Close came before the delete
+    std::atomic<bool> stop {false};
+    std::atomic<int> adds {0};
+    std::atomic<int> leftover {0}; // added, but Close came before the delete
     std::vector<std::thread> threads;
     for (int t = 0; t < 3; ++t) {
         threads.emplace_back([&, t] {

@@ -67,7 +67,11 @@ TEST(StoredPasswordCipher, GoldenVectorsFromTheReferenceImplementation)
 TEST(StoredPasswordCipher, EncryptedLengthIsPrefixPlusDataRoundedToEight)
 {
     CStoredPasswordCipher cipher(kTestKey, sizeof kTestKey);
-    const struct { int plain; int enciphered; } cases[] = {
+    const struct
+    {
+        int plain;
+        int enciphered;
+    } cases[] = {
         {0, 0}, {1, 8}, {4, 8}, {5, 16}, {12, 16}, {13, 24}, {20, 24}, {21, 32},
     };
     for (const auto &c : cases) {

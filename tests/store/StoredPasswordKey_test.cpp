@@ -1,5 +1,5 @@
-#include "store/StoredPasswordKey.h"
 #include "store/StoredPasswordCipher.h"
+#include "store/StoredPasswordKey.h"
 
 #include "RegistrySnapshot.h"
 #include "support/TempHome.h"
@@ -24,18 +24,22 @@ TEST(StoredPasswordKey, BuiltInKeysUntilASettingReplacesThem)
     const QByteArray builtIn = GetStoredPasswordKey(1);
     const QByteArray stored = EncryptStoredPassword("secret");
     EXPECT_EQ(DecryptStoredPassword(stored), QByteArray("secret"));
-    EXPECT_TRUE(RegistrySnapshot(platform::HKEY_CURRENT_USER, kKey).empty()) << "the default is not written back";
+    EXPECT_TRUE(RegistrySnapshot(platform::HKEY_CURRENT_USER, kKey).empty())
+        << "the default is not written back";
 
     // A key of a length the cipher refuses is ignored.
-    PutValue(platform::HKEY_CURRENT_USER, kKey, QStringLiteral("StoredPasswordKey"), platform::REG_BINARY, "abc");
+    PutValue(platform::HKEY_CURRENT_USER, kKey, QStringLiteral("StoredPasswordKey"), platform::REG_BINARY,
+             "abc");
     EXPECT_EQ(GetStoredPasswordKey(1), builtIn);
 
     // A configured key replaces the built-in one for kind 1 only.
     const QByteArray own = QByteArray::fromHex("00112233445566778899aabbccddeeff");
-    PutValue(platform::HKEY_CURRENT_USER, kKey, QStringLiteral("StoredPasswordKey"), platform::REG_BINARY, own);
+    PutValue(platform::HKEY_CURRENT_USER, kKey, QStringLiteral("StoredPasswordKey"), platform::REG_BINARY,
+             own);
     EXPECT_EQ(GetStoredPasswordKey(1), own);
     EXPECT_EQ(GetStoredPasswordKey(3).size(), 8);
-    EXPECT_NE(DecryptStoredPassword(stored), QByteArray("secret")) << "passwords stored under another key do not read";
+    EXPECT_NE(DecryptStoredPassword(stored), QByteArray("secret"))
+        << "passwords stored under another key do not read";
     EXPECT_EQ(DecryptStoredPassword(EncryptStoredPassword("secret")), QByteArray("secret"));
 
     CByteBuffer key;

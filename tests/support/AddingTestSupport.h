@@ -20,7 +20,10 @@ struct FakeAddHost : IAddDownloadHost
         dialogs.push_back(values);
         return dialog ? dialog(values) : false;
     }
-    void ShowMessage(uint32_t textId, bool information) override { messages.push_back({textId, information}); }
+    void ShowMessage(uint32_t textId, bool information) override
+    {
+        messages.push_back({textId, information});
+    }
     void PostToView(uint32_t message, quint64 wParam, qint64 lParam) override
     {
         posts.push_back({message, wParam, lParam});
@@ -39,9 +42,23 @@ struct FakeAddHost : IAddDownloadHost
     }
     void SwitchToDownloadSide() override { ++switches; }
 
-    struct MESSAGE { uint32_t id; bool information; };
-    struct POST { uint32_t message; quint64 wParam; qint64 lParam; };
-    struct LEECH { QString url; uint32_t filter; QString cookie; };
+    struct MESSAGE
+    {
+        uint32_t id;
+        bool information;
+    };
+    struct POST
+    {
+        uint32_t message;
+        quint64 wParam;
+        qint64 lParam;
+    };
+    struct LEECH
+    {
+        QString url;
+        uint32_t filter;
+        QString cookie;
+    };
     std::function<bool(NEW_DOWNLOAD_VALUES &)> dialog;
     std::vector<NEW_DOWNLOAD_VALUES> dialogs;
     std::vector<MESSAGE> messages;

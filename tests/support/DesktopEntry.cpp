@@ -19,9 +19,9 @@ QString UnescapeValue(const QString &value)
         }
         const QChar next = value[++i];
         out += next == QLatin1Char('s') ? QChar(' ')
-             : next == QLatin1Char('n') ? QChar('\n')
-             : next == QLatin1Char('t') ? QChar('\t')
-             : next == QLatin1Char('r') ? QChar('\r')
+            : next == QLatin1Char('n')  ? QChar('\n')
+            : next == QLatin1Char('t')  ? QChar('\t')
+            : next == QLatin1Char('r')  ? QChar('\r')
                                         : next;
     }
     return out;
@@ -37,7 +37,8 @@ bool SplitDesktopExec(const QString &exec, QStringList &argv)
     for (int i = 0; i < exec.size(); ++i) {
         const QChar c = exec[i];
         if (inQuotes) {
-            if (c == QLatin1Char('\\') && i + 1 < exec.size() && QStringLiteral("\"`$\\").contains(exec[i + 1]))
+            if (c == QLatin1Char('\\') && i + 1 < exec.size()
+                && QStringLiteral("\"`$\\").contains(exec[i + 1]))
                 current += exec[++i];
             else if (c == QLatin1Char('%') && i + 1 < exec.size() && exec[i + 1] == QLatin1Char('%'))
                 current += exec[++i];
@@ -83,10 +84,10 @@ QMap<QString, QString> ReadDesktopEntry(const QString &path)
         if (line.startsWith(QLatin1Char('[')))
             inGroup = line == QStringLiteral("[Desktop Entry]");
         else if (inGroup && line.contains(QLatin1Char('=')))
-            values.insert(line.section(QLatin1Char('='), 0, 0), UnescapeValue(line.section(QLatin1Char('='), 1)));
+            values.insert(line.section(QLatin1Char('='), 0, 0),
+                          UnescapeValue(line.section(QLatin1Char('='), 1)));
     }
     return values;
 }
-
 
 } // namespace quarn::test

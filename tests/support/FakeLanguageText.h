@@ -12,7 +12,10 @@ namespace quarn::test {
 class FakeLanguageText
 {
 public:
-    FakeLanguageText() : m_previous(CLanguageText::SetSource(std::make_shared<Source>())) {}
+    FakeLanguageText()
+        : m_previous(CLanguageText::SetSource(std::make_shared<Source>()))
+    {
+    }
     ~FakeLanguageText() { CLanguageText::SetSource(m_previous); }
     FakeLanguageText(const FakeLanguageText &) = delete;
     FakeLanguageText &operator=(const FakeLanguageText &) = delete;
@@ -20,10 +23,7 @@ public:
 private:
     struct Source : CLanguageText
     {
-        QString LoadString(unsigned int nID) const override
-        {
-            return QStringLiteral("S%1").arg(nID);
-        }
+        QString LoadString(unsigned int nID) const override { return QStringLiteral("S%1").arg(nID); }
         QString LoadDialogText(unsigned int nDialogID, unsigned int nControlID) const override
         {
             return nControlID < 1000 ? QStringLiteral("D%1.%2").arg(nDialogID).arg(nControlID) : QString();

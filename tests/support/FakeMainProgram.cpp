@@ -21,7 +21,8 @@ exit 0
 )";
 } // namespace
 
-FakeMainProgram::FakeMainProgram(const QString &folder) : m_folder(folder)
+FakeMainProgram::FakeMainProgram(const QString &folder)
+    : m_folder(folder)
 {
     QDir().mkpath(folder);
     QFile script(Path());

@@ -9,7 +9,8 @@ namespace quarn::test {
 FakeMainWindow::FakeMainWindow()
 {
     m_server = std::make_unique<platform::WindowChannelServer>(
-        QString::fromLatin1(kQuarnWindowTitle), [this](quint32 message, quint64, quint64, const QByteArray &payload) {
+        QString::fromLatin1(kQuarnWindowTitle),
+        [this](quint32 message, quint64, quint64, const QByteArray &payload) {
             RECEIVED_MESSAGE received;
             received.message = message;
             quint64 tag = 0;

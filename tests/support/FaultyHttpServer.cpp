@@ -23,12 +23,18 @@ constexpr qsizetype kMaxRequestHead = 64 * 1024;
 const char *Reason(int status)
 {
     switch (status) {
-    case 200: return "OK";
-    case 206: return "Partial Content";
-    case 302: return "Found";
-    case 404: return "Not Found";
-    case 416: return "Range Not Satisfiable";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 206:
+        return "Partial Content";
+    case 302:
+        return "Found";
+    case 404:
+        return "Not Found";
+    case 416:
+        return "Range Not Satisfiable";
+    default:
+        return "Status";
     }
 }
 
@@ -65,7 +71,8 @@ bool ParseRange(const QByteArray &head, uint64_t &first, int64_t &last)
 } // namespace
 
 FaultyHttpServer::FaultyHttpServer(QByteArray content, QString path)
-    : m_content(std::move(content)), m_path(std::move(path))
+    : m_content(std::move(content))
+    , m_path(std::move(path))
 {
 }
 
@@ -171,7 +178,8 @@ bool FaultyHttpServer::ReadRequest(int fd, QByteArray &head) const
 {
     const auto deadline = Clock::now() + std::chrono::milliseconds(kIdleLimitMs);
     while (!head.contains("\r\n\r\n")) {
-        const int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
+        const int left =
+            int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
         if (left <= 0 || head.size() > kMaxRequestHead || !m_listener.WaitFor(fd, POLLIN, left))
             return false;
         char buffer[4096];
@@ -193,7 +201,7 @@ size_t FaultyHttpServer::Log(const Request &request)
 void FaultyHttpServer::AddSent(size_t index, uint64_t count, bool dropped)
 {
     std::lock_guard lock(m_mutex);
-    if (index < m_requests.size()) {  // ClearRequests may have run meanwhile
+    if (index < m_requests.size()) { // ClearRequests may have run meanwhile
         m_requests[index].bodySent += count;
         m_requests[index].dropped = m_requests[index].dropped || dropped;
     }
@@ -257,19 +265,22 @@ void FaultyHttpServer::Serve(int fd, Worker *worker)
         } else if (request.ranged && !options.ignoreRanges && size > 0) {
             if (request.first >= size) {
                 request.status = 416;
-                header = "Content-Range: bytes */" + QByteArray::number(qulonglong(size)) + "\r\nContent-Length: 0\r\n";
+                header = "Content-Range: bytes */" + QByteArray::number(qulonglong(size))
+                    + "\r\nContent-Length: 0\r\n";
             } else if (options.wholeFileAs206) {
                 request.status = 206;
                 bodyLength = size;
                 header = "Content-Range: bytes 0-" + QByteArray::number(qulonglong(size - 1)) + '/'
                     + QByteArray::number(qulonglong(size)) + "\r\n";
             } else {
-                const uint64_t last = request.last < 0 ? size - 1 : std::min<uint64_t>(uint64_t(request.last), size - 1);
+                const uint64_t last =
+                    request.last < 0 ? size - 1 : std::min<uint64_t>(uint64_t(request.last), size - 1);
                 request.status = 206;
                 request.bodyStart = request.first;
                 bodyLength = last - request.first + 1;
                 header = "Content-Range: bytes " + QByteArray::number(qulonglong(request.first)) + '-'
-                    + QByteArray::number(qulonglong(last)) + '/' + QByteArray::number(qulonglong(size)) + "\r\n";
+                    + QByteArray::number(qulonglong(last)) + '/' + QByteArray::number(qulonglong(size))
+                    + "\r\n";
             }
         } else {
             request.status = 200;
@@ -285,7 +296,8 @@ void FaultyHttpServer::Serve(int fd, Worker *worker)
             answerIndex = m_fileAnswers++;
         }
         const size_t logIndex = Log(request);
-        const QByteArray statusLine = "HTTP/1.1 " + QByteArray::number(request.status) + ' ' + Reason(request.status) + "\r\n";
+        const QByteArray statusLine =
+            "HTTP/1.1 " + QByteArray::number(request.status) + ' ' + Reason(request.status) + "\r\n";
         const QByteArray answerHead = statusLine + header + "Connection: close\r\n\r\n";
         bool ok = SendAll(fd, answerHead.constData(), size_t(answerHead.size()));
 
@@ -298,8 +310,8 @@ void FaultyHttpServer::Serve(int fd, Worker *worker)
             const char *data = m_content.constData() + request.bodyStart + done;
             if (options.chunked) {
                 const QByteArray sizeLine = QByteArray::number(qulonglong(n), 16) + "\r\n";
-                ok = SendAll(fd, sizeLine.constData(), size_t(sizeLine.size())) && SendAll(fd, data, size_t(n))
-                    && SendAll(fd, "\r\n", 2);
+                ok = SendAll(fd, sizeLine.constData(), size_t(sizeLine.size()))
+                    && SendAll(fd, data, size_t(n)) && SendAll(fd, "\r\n", 2);
             } else {
                 ok = SendAll(fd, data, size_t(n));
             }

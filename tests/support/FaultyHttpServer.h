@@ -17,10 +17,10 @@ namespace quarn::test {
 // An HTTP/1.1 server on 127.0.0.1 that serves one file from memory with byte
 // ranges and injects the faults a download must survive: connections dropped in
 // the middle of the body, a slow trickle, ranges ignored or answered with the
-// whole file, chunked bodies, bodies without a length, a redirect. Every connection gets its own thread and one
-// answer ("Connection: close"). Every wait is bounded and ends at once on Stop,
-// so a test never hangs on it. Each request is logged with the range it asked
-// for and the body bytes it got, so a test can tell which parts were fetched.
+// whole file, chunked bodies, bodies without a length, a redirect. Every connection gets its own thread and
+// one answer ("Connection: close"). Every wait is bounded and ends at once on Stop, so a test never hangs on
+// it. Each request is logged with the range it asked for and the body bytes it got, so a test can tell which
+// parts were fetched.
 //
 // Options may be changed while the server runs; each request takes the options
 // as they are when it arrives.

@@ -20,7 +20,10 @@ namespace quarn::test {
 class GateSource : public IListSource
 {
 public:
-    explicit GateSource(CDownloadStore &store) : m_inner(store) {}
+    explicit GateSource(CDownloadStore &store)
+        : m_inner(store)
+    {
+    }
 
     // The next listing waits until Open (and ignores its abort flag meanwhile,
     // as a slow disk would).

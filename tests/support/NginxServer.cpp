@@ -25,7 +25,7 @@ void NginxServer::UseTls(const TestCa &ca, TestCa::Kind kind, const QString &ser
     m_listenParameters = QStringLiteral("ssl");
     m_serverText = QStringLiteral("ssl_certificate %1;\nssl_certificate_key %2;\n")
                        .arg(ca.CertFile(kind), ca.KeyFile(kind))
-                   + serverText;
+        + serverText;
 }
 
 QString NginxServer::Configuration() const
@@ -74,7 +74,8 @@ bool NginxServer::Start()
     const QString pidFile = Dir() + "/nginx.pid";
     QFile::remove(pidFile);
     const auto bound = [pidFile] { return QFile::exists(pidFile); };
-    if (m_process.StartOnFreePort(program, arguments, config, configurationFor, Dir() + "/nginx.out", m_error, bound))
+    if (m_process.StartOnFreePort(program, arguments, config, configurationFor, Dir() + "/nginx.out", m_error,
+                                  bound))
         return true;
     QFile log(Dir() + "/error.log");
     if (log.open(QIODevice::ReadOnly))
@@ -117,7 +118,8 @@ bool NginxServer::WriteSparseFile(const QString &relativePath, uint64_t size, co
     return ok;
 }
 
-QString NginxServer::WritePasswordFile(const QString &name, const QString &user, const QString &password) const
+QString NginxServer::WritePasswordFile(const QString &name, const QString &user,
+                                       const QString &password) const
 {
     const QString path = Dir() + '/' + name;
     QFile file(path);

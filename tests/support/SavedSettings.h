@@ -12,7 +12,8 @@ namespace quarn::test {
 // `change` sets the download options that differ from the defaults (how an
 // added download starts, for one). The folder is not made here: a test that
 // needs it there makes it.
-inline void SaveDownloadSettings(const QString &folder, const std::function<void(DOWNLOAD_OPTIONS &)> &change = {})
+inline void SaveDownloadSettings(const QString &folder,
+                                 const std::function<void(DOWNLOAD_OPTIONS &)> &change = {})
 {
     CSettings settings;
     settings.SetDefaults();

@@ -10,7 +10,9 @@ namespace quarn::test {
 using Clock = std::chrono::steady_clock;
 
 ScriptedServer::Connection::Connection(ScriptedServer &server, int fd, int index)
-    : m_server(server), m_fd(fd), m_index(index)
+    : m_server(server)
+    , m_fd(fd)
+    , m_index(index)
 {
 }
 
@@ -41,7 +43,8 @@ QByteArray ScriptedServer::Connection::ReadRequest(int timeoutMs)
         const qsizetype end = m_pending.indexOf("\r\n\r\n");
         if (end >= 0)
             return Take(end + 4);
-        const int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
+        const int left =
+            int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
         if (left <= 0 || !Fill(left))
             return Take(m_pending.size());
     }
@@ -54,7 +57,8 @@ QByteArray ScriptedServer::Connection::ReadLine(int timeoutMs)
         const qsizetype end = m_pending.indexOf('\n');
         if (end >= 0)
             return Take(end + 1);
-        const int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
+        const int left =
+            int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
         if (left <= 0 || !Fill(left))
             return Take(m_pending.size());
     }
@@ -64,7 +68,8 @@ QByteArray ScriptedServer::Connection::ReadBytes(qsizetype count, int timeoutMs)
 {
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     while (m_pending.size() < count) {
-        const int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
+        const int left =
+            int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
         if (left <= 0 || !Fill(left))
             break;
     }
@@ -103,7 +108,8 @@ bool ScriptedServer::Connection::WaitForPeerClose(int timeoutMs)
 {
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
-        const int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
+        const int left =
+            int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
         if (left <= 0 || m_fd < 0 || !m_server.m_listener.WaitFor(m_fd, POLLIN, left))
             return false;
         char buffer[4096];

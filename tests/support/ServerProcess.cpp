@@ -25,7 +25,10 @@ ServerProcess::~ServerProcess()
 QString ServerProcess::FindProgram(const QString &name)
 {
     QStringList folders = QString::fromLocal8Bit(qgetenv("PATH")).split(':', Qt::SkipEmptyParts);
-    folders << "/usr/sbin" << "/sbin" << "/usr/bin" << "/bin";
+    folders << "/usr/sbin"
+            << "/sbin"
+            << "/usr/bin"
+            << "/bin";
     for (const QString &folder : folders) {
         const QFileInfo candidate(folder + '/' + name);
         if (candidate.isFile() && candidate.isExecutable())
@@ -75,15 +78,17 @@ bool ServerProcess::WaitUntilListening(uint16_t port, int timeoutMs, const std::
     return false;
 }
 
-bool ServerProcess::StartOnFreePort(const QString &program, const QStringList &arguments, const QString &configFile,
+bool ServerProcess::StartOnFreePort(const QString &program, const QStringList &arguments,
+                                    const QString &configFile,
                                     const std::function<QString(uint16_t port)> &configurationFor,
-                                    const QString &logFile, QString &error, const std::function<bool()> &ready)
+                                    const QString &logFile, QString &error,
+                                    const std::function<bool()> &ready)
 {
     for (int attempt = 0; attempt < 3; ++attempt) {
         const uint16_t port = FreeLoopbackPort();
         QFile file(configFile);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(configurationFor(port).toUtf8()) < 0
-            || !file.flush()) {
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+            || file.write(configurationFor(port).toUtf8()) < 0 || !file.flush()) {
             error = "cannot write " + configFile;
             return false;
         }

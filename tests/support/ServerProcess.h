@@ -39,8 +39,8 @@ public:
     // holds the port itself: another process that took the port first would
     // otherwise answer the check while the program still retries its bind.
     bool StartOnFreePort(const QString &program, const QStringList &arguments, const QString &configFile,
-                         const std::function<QString(uint16_t port)> &configurationFor, const QString &logFile,
-                         QString &error, const std::function<bool()> &ready = {});
+                         const std::function<QString(uint16_t port)> &configurationFor,
+                         const QString &logFile, QString &error, const std::function<bool()> &ready = {});
 
     bool IsRunning();
     void Stop();

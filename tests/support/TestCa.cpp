@@ -19,10 +19,14 @@ using CertPtr = std::unique_ptr<X509, decltype(&X509_free)>;
 const char *Name(TestCa::Kind kind)
 {
     switch (kind) {
-    case TestCa::Good: return "good";
-    case TestCa::WrongHost: return "wronghost";
-    case TestCa::Expired: return "expired";
-    case TestCa::Unknown: return "unknown";
+    case TestCa::Good:
+        return "good";
+    case TestCa::WrongHost:
+        return "wronghost";
+    case TestCa::Expired:
+        return "expired";
+    case TestCa::Unknown:
+        return "unknown";
     }
     return "good";
 }
@@ -57,8 +61,10 @@ CertPtr MakeCert(EVP_PKEY *key, const char *commonName, X509 *issuer, EVP_PKEY *
     X509_gmtime_adj(X509_getm_notAfter(cert.get()), notAfter);
     X509_set_pubkey(cert.get(), key);
     X509_NAME *name = X509_get_subject_name(cert.get());
-    X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC, reinterpret_cast<const unsigned char *>("Quarn Tests"), -1, -1, 0);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char *>(commonName), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC,
+                               reinterpret_cast<const unsigned char *>("Quarn Tests"), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char *>(commonName),
+                               -1, -1, 0);
     X509_set_issuer_name(cert.get(), issuer ? X509_get_subject_name(issuer) : name);
     X509 *issuerCert = issuer ? issuer : cert.get();
     bool ok = true;
@@ -98,11 +104,20 @@ TestCa::TestCa()
     if (!m_dir.isValid() || !caKey || !otherCaKey)
         return;
     CertPtr ca = MakeCert(caKey.get(), "Quarn Test CA", nullptr, nullptr, true, nullptr, -day, 30 * day, 1);
-    CertPtr otherCa = MakeCert(otherCaKey.get(), "Untrusted Test CA", nullptr, nullptr, true, nullptr, -day, 30 * day, 1);
+    CertPtr otherCa =
+        MakeCert(otherCaKey.get(), "Untrusted Test CA", nullptr, nullptr, true, nullptr, -day, 30 * day, 1);
     if (!ca || !otherCa || !WritePem(CaFile(), ca.get(), nullptr))
         return;
 
-    struct Leaf { Kind kind; const char *cn; const char *alt; X509 *issuer; EVP_PKEY *issuerKey; long from, to; };
+    struct Leaf
+    {
+        Kind kind;
+        const char *cn;
+        const char *alt;
+        X509 *issuer;
+        EVP_PKEY *issuerKey;
+        long from, to;
+    };
     const Leaf leaves[] = {
         {Good, "localhost", "DNS:localhost,IP:127.0.0.1", ca.get(), caKey.get(), -day, 30 * day},
         {WrongHost, "wrong.invalid", "DNS:wrong.invalid", ca.get(), caKey.get(), -day, 30 * day},
@@ -114,7 +129,8 @@ TestCa::TestCa()
         KeyPtr key = NewKey();
         if (!key)
             return;
-        CertPtr cert = MakeCert(key.get(), leaf.cn, leaf.issuer, leaf.issuerKey, false, leaf.alt, leaf.from, leaf.to, serial++);
+        CertPtr cert = MakeCert(key.get(), leaf.cn, leaf.issuer, leaf.issuerKey, false, leaf.alt, leaf.from,
+                                leaf.to, serial++);
         if (!cert || !WritePem(CertFile(leaf.kind), cert.get(), nullptr)
             || !WritePem(KeyFile(leaf.kind), nullptr, key.get()))
             return;

@@ -4,8 +4,8 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QString>
-#include <gtest/gtest.h>
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -73,8 +73,7 @@ inline QByteArray PatternBytes(int size, int step, int period = 0, int offset = 
 
 // Everything a reader gives until it gives nothing more: read(buffer, size)
 // returns the bytes it put into the buffer, 0 or less at the end.
-template <typename Read>
-QByteArray ReadToEnd(Read &&read, qint64 piece = 4096)
+template <typename Read> QByteArray ReadToEnd(Read &&read, qint64 piece = 4096)
 {
     QByteArray all;
     QByteArray buffer(piece, '\0');

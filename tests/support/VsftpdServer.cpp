@@ -83,7 +83,8 @@ bool VsftpdServer::Start()
         m_port = port;
         return Configuration();
     };
-    return m_process.StartOnFreePort(program, {config}, config, configurationFor, dir + "/vsftpd.out", m_error);
+    return m_process.StartOnFreePort(program, {config}, config, configurationFor, dir + "/vsftpd.out",
+                                     m_error);
 }
 
 void VsftpdServer::Stop()
@@ -107,7 +108,8 @@ bool VsftpdServer::WriteFile(const QString &relativePath, const QByteArray &data
     const QString path = Root() + '/' + relativePath;
     const QString folder = QFileInfo(path).absolutePath();
     QDir().mkpath(folder);
-    for (QString walk = folder; walk.startsWith(Root()) && walk != Root(); walk = QFileInfo(walk).absolutePath())
+    for (QString walk = folder; walk.startsWith(Root()) && walk != Root();
+         walk = QFileInfo(walk).absolutePath())
         chmod(walk.toLocal8Bit().constData(), 0755);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(data) != data.size())

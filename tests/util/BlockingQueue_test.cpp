@@ -31,9 +31,9 @@ TEST(BlockingQueue, StartsClosedAndOpensOnce)
 {
     CBlockingQueue queue;
     CByteBuffer item("x", 1);
-    EXPECT_EQ(queue.Push(&item), 0);        // closed: the item stays with the caller
+    EXPECT_EQ(queue.Push(&item), 0); // closed: the item stays with the caller
     EXPECT_EQ(queue.TryPop(), nullptr);
-    EXPECT_EQ(queue.Pop(), nullptr);        // closed: no wait
+    EXPECT_EQ(queue.Pop(), nullptr); // closed: no wait
     EXPECT_EQ(queue.Close(), 0);
     EXPECT_EQ(queue.Open(), 1);
     EXPECT_EQ(queue.Open(), 0);
@@ -57,7 +57,7 @@ TEST(BlockingQueue, FifoAndCloseFreesWhatIsQueued)
     EXPECT_EQ(queue.Close(), 1);
     EXPECT_EQ(queue.TryPop(), nullptr);
     EXPECT_EQ(queue.Open(), 1);
-    EXPECT_EQ(queue.TryPop(), nullptr);     // nothing survived the close
+    EXPECT_EQ(queue.TryPop(), nullptr); // nothing survived the close
     queue.Close();
 }
 

@@ -12,7 +12,7 @@ std::string Text(const CByteBuffer &b)
     return b.GetSize() ? std::string(reinterpret_cast<const char *>(b.GetData()), b.GetSize())
                        : std::string();
 }
-}
+} // namespace
 
 TEST(ByteBuffer, ConstructorsAndEmptyHasNoArray)
 {
@@ -78,7 +78,7 @@ TEST(ByteBuffer, CopyAssignmentCompareAndConcat)
     CByteBuffer out("junk", 4);
     a.Concat(out, b);
     EXPECT_EQ(Text(out), "abcde");
-    a.Concat(a, b);     // the output may be an operand
+    a.Concat(a, b); // the output may be an operand
     EXPECT_EQ(Text(a), "abcde");
     CByteBuffer().Concat(out, CByteBuffer());
     EXPECT_EQ(out.GetSize(), 0u);

@@ -21,7 +21,8 @@ public:
         return true;
     }
 
-    struct Update {
+    struct Update
+    {
         quint32 id;
         QString name, folder;
         qint32 icon;
@@ -54,19 +55,20 @@ TEST(CategoryFoldersTest, FolderForFileTable)
         Category(7, "/d/Programs/Clips", {"mp4"}),
         Category(3, "/d/Video", {"mp4", "avi"}),
     };
-    const struct {
+    const struct
+    {
         const char *file;
         bool autoCategorize;
         quint32 id;
         const char *folder;
     } cases[] = {
         {"setup.EXE", true, 2, "/d/Programs"},
-        {"clip.mp4", true, 7, "/d/Programs/Clips"},  // first in tree order wins
+        {"clip.mp4", true, 7, "/d/Programs/Clips"}, // first in tree order wins
         {"movie.avi", true, 3, "/d/Video"},
         {"a.tar.msi", true, 2, "/d/Programs"},
-        {"exe", true, 0, "/home/u/Down"},             // no "."
+        {"exe", true, 0, "/home/u/Down"}, // no "."
         {"song.ogg", true, 0, "/home/u/Down"},
-        {"/x/my.exe/file", true, 0, "/home/u/Down"},  // a "." in a folder is no extension
+        {"/x/my.exe/file", true, 0, "/home/u/Down"}, // a "." in a folder is no extension
         {"setup.exe", false, 0, "/home/u/Down"},
         {"", true, 0, "/home/u/Down"},
     };
@@ -82,7 +84,8 @@ TEST(CategoryFoldersTest, FolderForFileTable)
 
 TEST(CategoryFoldersTest, UpdateMovesOnlyFoldersInsideTheOldBase)
 {
-    const struct {
+    const struct
+    {
         const char *oldBase, *newBase, *folder, *moved; // moved "" = untouched
     } cases[] = {
         {"/d/Down", "/e/New", "/d/Down/Video", "/e/New/Video"},
@@ -90,8 +93,8 @@ TEST(CategoryFoldersTest, UpdateMovesOnlyFoldersInsideTheOldBase)
         {"/d/Down", "/e/New/", "/d/Down/Video", "/e/New/Video"},
         {"/d/Down/", "/e/New/", "/d/Down/Video/", "/e/New/Video"},
         {"/d/Down", "/e/New", "/d/Down", "/e/New"},
-        {"/d/Down", "/e/New", "/d/Downloads/Video", ""},  // a prefix, not a folder
-        {"/d/Down", "/e/New", "/d/down/Video", ""},       // case counts
+        {"/d/Down", "/e/New", "/d/Downloads/Video", ""}, // a prefix, not a folder
+        {"/d/Down", "/e/New", "/d/down/Video", ""},      // case counts
         {"/d/Down", "/e/New", "/x/d/Down/Video", ""},
         {"/", "/e/New", "/d/Video", "/e/New/d/Video"},
         {"", "/e/New", "/d/Video", ""},
@@ -119,7 +122,7 @@ TEST(CategoryFoldersTest, UpdateVisitsEveryCategoryOfTheTree)
     FakeCategories source;
     source.tree = {
         Category(2, "/elsewhere", {}),
-        Category(6, "/d/Down/A", {"zip"}),   // child of 2, whose own folder stays
+        Category(6, "/d/Down/A", {"zip"}), // child of 2, whose own folder stays
         Category(8, "/d/Down/A/B", {}),
         Category(3, "/d/Down/C", {}),
     };

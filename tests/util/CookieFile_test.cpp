@@ -10,7 +10,9 @@
 namespace {
 bool Exists(const QString &path)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     return lstat(path.toUtf8().constData(), &info) == 0;
 }
 } // namespace
@@ -21,7 +23,9 @@ TEST(CookieFile, AWrittenCookieIsReadOnceAndDeleted)
     const QString runtime = platform::Folders::RuntimeDir();
     const QString path = CCookieFile::Write(runtime, QString::fromUtf8("sid=ä1; b=2"));
     ASSERT_FALSE(path.isEmpty());
-    struct stat info {};
+    struct stat info
+    {
+    };
     ASSERT_EQ(stat(path.toUtf8().constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     EXPECT_EQ(info.st_size, 11 * 2) << "UTF-16LE without a byte-order mark";

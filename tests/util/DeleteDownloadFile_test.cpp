@@ -14,7 +14,10 @@ namespace {
 class RecordingSink : public IDeleteProgressSink
 {
 public:
-    explicit RecordingSink(QString path) : m_path(std::move(path)) {}
+    explicit RecordingSink(QString path)
+        : m_path(std::move(path))
+    {
+    }
     void ShowProgressDialog(quint64 size) override
     {
         calls << QStringLiteral("show %1 %2").arg(size).arg(QFileInfo::exists(m_path));
@@ -68,7 +71,7 @@ TEST_F(DeleteDownloadFileTest, PlainDeleteShowsNothing)
 
 TEST_F(DeleteDownloadFileTest, NothingToDelete)
 {
-    RecordingSink sink(QString{});
+    RecordingSink sink(QString {});
     EXPECT_EQ(DeleteDownloadFile(m_dir.path() + QStringLiteral("/missing"), true, &sink), 0);
     EXPECT_EQ(DeleteDownloadFile(QString(), true, &sink), 0);
     EXPECT_TRUE(sink.calls.isEmpty());

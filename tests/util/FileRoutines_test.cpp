@@ -30,14 +30,11 @@ protected:
 
 TEST(FileRoutines, GetDirectoryPart)
 {
-    const struct {
+    const struct
+    {
         const char *path, *folder;
     } cases[] = {
-        {"name.txt", ""},
-        {"/dir/file", "/dir"},
-        {"/dir/sub/", "/dir/sub"},
-        {"/file", ""},
-        {"", ""},
+        {"name.txt", ""}, {"/dir/file", "/dir"}, {"/dir/sub/", "/dir/sub"}, {"/file", ""}, {"", ""},
     };
     for (const auto &test : cases) {
         SCOPED_TRACE(test.path);
@@ -53,10 +50,10 @@ TEST_F(FileRoutinesTest, ExistsCreateEmptyAndRemove)
     const QString path = PathOf(QStringLiteral("e*.txt"));
     EXPECT_EQ(FileExists(path), 0);
     EXPECT_EQ(FileExists(QString()), 0);
-    EXPECT_EQ(FileExists(m_home.Path()), 1);    // folders count
+    EXPECT_EQ(FileExists(m_home.Path()), 1); // folders count
     ASSERT_EQ(CreateEmptyFile(path), 1);
     EXPECT_EQ(FileExists(path), 1);
-    EXPECT_EQ(FileExists(PathOf(QStringLiteral("e?.txt"))), 0);   // no wildcards
+    EXPECT_EQ(FileExists(PathOf(QStringLiteral("e?.txt"))), 0); // no wildcards
     EXPECT_LE(qAbs(QFileInfo(path).lastModified().secsTo(QDateTime::currentDateTime())), 5);
 
     PutFile(path, "keep");
@@ -66,7 +63,7 @@ TEST_F(FileRoutinesTest, ExistsCreateEmptyAndRemove)
     EXPECT_EQ(RemoveFile(path), 1);
     EXPECT_EQ(FileExists(path), 0);
     EXPECT_EQ(RemoveFile(path), 0);
-    EXPECT_EQ(RemoveFile(m_home.Path()), 0);    // not a folder
+    EXPECT_EQ(RemoveFile(m_home.Path()), 0); // not a folder
 }
 
 TEST_F(FileRoutinesTest, RenameNeverReplacesAnExistingTarget)
@@ -82,14 +79,16 @@ TEST_F(FileRoutinesTest, RenameNeverReplacesAnExistingTarget)
     EXPECT_EQ(RenameFile(from, to), 1);
     EXPECT_EQ(FileExists(from), 0);
     EXPECT_EQ(FileContent(to, "<missing>"), "new");
-    EXPECT_EQ(RenameFile(from, PathOf(QStringLiteral("b"))), 0);     // source gone
+    EXPECT_EQ(RenameFile(from, PathOf(QStringLiteral("b"))), 0); // source gone
 }
 
 TEST_F(FileRoutinesTest, RenameAcrossFileSystemsCopiesThenDeletes)
 {
     // /dev/shm is a separate file system on most machines; skip where it is not.
     const QString shm = QStringLiteral("/dev/shm");
-    struct stat home {}, other {};
+    struct stat home
+    {
+    }, other {};
     if (stat(QFile::encodeName(m_home.Path()).constData(), &home) != 0
         || stat(QFile::encodeName(shm).constData(), &other) != 0 || home.st_dev == other.st_dev
         || access("/dev/shm", W_OK) != 0)
@@ -121,10 +120,10 @@ TEST_F(FileRoutinesTest, LengthsGetSetAndCreate)
     EXPECT_EQ(SetFileLength(path, 3000), 1);
     EXPECT_EQ(GetFileLength(path), 3000u);
     PutFile(path, "abcdef");
-    EXPECT_EQ(SetFileLength(path, 3), 1);       // shorter keeps the start
+    EXPECT_EQ(SetFileLength(path, 3), 1); // shorter keeps the start
     EXPECT_EQ(FileContent(path, "<missing>"), "abc");
 
-    EXPECT_EQ(CreateFileWithLength(path, 10), 1);   // emptied, then sized
+    EXPECT_EQ(CreateFileWithLength(path, 10), 1); // emptied, then sized
     EXPECT_EQ(FileContent(path, "<missing>"), QByteArray(10, '\0'));
 
     // 4 GiB + 5 wraps in the 32-bit length, not in the 64-bit one (sparse).
@@ -141,11 +140,13 @@ TEST_F(FileRoutinesTest, WipeWritesZeroBlocksThenDeletes)
     const QString path = PathOf(QStringLiteral("secret"));
     PutFile(path, QByteArray(2500, 'S'));
     std::vector<quint32> blocks;
-    EXPECT_EQ(WipeAndDeleteFile(path, [&](quint32 size) {
-        blocks.push_back(size);
-        return true;
-    }), 1);
-    EXPECT_EQ(blocks, (std::vector<quint32>{1024, 1024, 452}));
+    EXPECT_EQ(WipeAndDeleteFile(path,
+                                [&](quint32 size) {
+                                    blocks.push_back(size);
+                                    return true;
+                                }),
+              1);
+    EXPECT_EQ(blocks, (std::vector<quint32> {1024, 1024, 452}));
     EXPECT_EQ(FileExists(path), 0);
 
     // The content really is zero before the delete: stop before the last
@@ -167,7 +168,7 @@ TEST_F(FileRoutinesTest, CreateDirectoryPathMakesEveryMissingParent)
     CreateDirectoryPath(PathOf(QStringLiteral("a/b/c/")));
     EXPECT_TRUE(QFileInfo(PathOf(QStringLiteral("a/b"))).isDir());
     EXPECT_TRUE(QFileInfo(PathOf(QStringLiteral("a/b/c"))).isDir());
-    CreateDirectoryPath(PathOf(QStringLiteral("a/b/c")));       // exists: nothing
+    CreateDirectoryPath(PathOf(QStringLiteral("a/b/c"))); // exists: nothing
     CreateDirectoryPath(QString());
 
     // A file in the way is not reported; the folder simply is not there.

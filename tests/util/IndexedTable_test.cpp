@@ -72,7 +72,7 @@ TEST(IndexedTable, VisitorsKeepInsertionOrder)
         return true;
     };
     ASSERT_TRUE(table.VisitMatches(1, Dword(0), collect));
-    EXPECT_EQ(seen, (std::vector<uint32_t>{0, 1, 2, 4}));
+    EXPECT_EQ(seen, (std::vector<uint32_t> {0, 1, 2, 4}));
     std::vector<CTableRow> found;
     ASSERT_EQ(table.FindAll(found, 1, Dword(0)), 4u);
     EXPECT_EQ(found.back().GetField0Dword(), 1u) << "FindAll: the order the rows took the value";
@@ -82,7 +82,7 @@ TEST(IndexedTable, VisitorsKeepInsertionOrder)
         seen.push_back(row.GetField0Dword());
         return seen.size() < 3;
     }));
-    EXPECT_EQ(seen, (std::vector<uint32_t>{0, 1, 2}));
+    EXPECT_EQ(seen, (std::vector<uint32_t> {0, 1, 2}));
     EXPECT_FALSE(table.VisitMatches(2, Dword(0), collect)) << "column out of range";
 
     // Many rows, removed from the middle: everything else is still found.
@@ -191,7 +191,7 @@ TEST(IndexedTable, AbortClearAndRemoveAllMatching)
 
     for (uint32_t i = 0; i < 5; ++i)
         table.Insert(Row({i, i % 2}));
-    std::atomic<uint32_t> abort{1};
+    std::atomic<uint32_t> abort {1};
     EXPECT_EQ(table.GetAllRows(rows, &abort), 0u);
     EXPECT_TRUE(rows.empty());
     EXPECT_EQ(table.FindAll(rows, 1, Dword(0), &abort), 0u);
@@ -223,7 +223,8 @@ TEST(IndexedTable, AgreesWithModelUnderRandomChanges)
     std::mt19937 rng(4711);
     auto pick = [&](uint32_t n) { return uint32_t(rng() % n); };
     auto bySerial = [&](const CTableRow &row) {
-        return std::find_if(model.begin(), model.end(), [&](auto &r) { return r[3] == row.GetFieldDword(3); });
+        return std::find_if(model.begin(), model.end(),
+                            [&](auto &r) { return r[3] == row.GetFieldDword(3); });
     };
     auto matches = [&](uint32_t col, uint32_t v) {
         return uint32_t(std::count_if(model.begin(), model.end(), [&](auto &r) { return r[col] == v; }));
@@ -283,8 +284,8 @@ TEST(IndexedTable, AgreesWithModelUnderRandomChanges)
 TEST(IndexedTable, ConcurrentReadersAndWriter)
 {
     CIndexedTable table(2, 17);
-    std::atomic<bool> done{false};
-    std::atomic<int> bad{0};
+    std::atomic<bool> done {false};
+    std::atomic<int> bad {0};
 
     std::thread writer([&] {
         for (uint32_t i = 0; i < 3000; ++i) {

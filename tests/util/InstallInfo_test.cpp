@@ -11,7 +11,8 @@ namespace {
 
 TEST(InstallInfoTest, OSDescriptionTable)
 {
-    const struct {
+    const struct
+    {
         const char *release, *servicePack, *machine;
         long cpus;
         const char *text;
@@ -25,8 +26,7 @@ TEST(InstallInfoTest, OSDescriptionTable)
         {"4.19.0", "Service Pack 1", "x86_64", 2, "4.19.0-Service-Pack-1-x86-2"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(FormatOSDescription(QString::fromLatin1(c.release),
-                                      QString::fromLatin1(c.servicePack),
+        EXPECT_EQ(FormatOSDescription(QString::fromLatin1(c.release), QString::fromLatin1(c.servicePack),
                                       QString::fromLatin1(c.machine), c.cpus),
                   QString::fromLatin1(c.text))
             << c.release;
@@ -69,7 +69,10 @@ QString StoredString(const QString &name)
     return QString::fromUtf16(reinterpret_cast<const char16_t *>(data.constData()), data.size() / 2);
 }
 
-QString StoredInstallID() { return StoredString(QStringLiteral("g")); }
+QString StoredInstallID()
+{
+    return StoredString(QStringLiteral("g"));
+}
 
 TEST(InstallInfoTest, InstallIDIsCreatedOnceAndKept)
 {
@@ -113,7 +116,8 @@ TEST(InstallInfoTest, RecordInstallDirNamesThisFolderUnlessAnotherInstallationHo
 {
     const QFile::Permissions runnable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
     enum class Before { Missing, Text, Number };
-    const struct {
+    const struct
+    {
         const char *what;
         Before before;
         QString value; // "%1" stands for the temporary home

@@ -4,10 +4,10 @@
 #include "util/EnglishText.h"
 
 #include <QFile>
-#include <algorithm>
-#include <functional>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -92,7 +92,8 @@ separator
 
     ASSERT_NE(file.GetMenu(131), nullptr);
     const QList<LANGUAGE_MENU_ITEM> expected = {
-        Popup("&Symbol", {Command(32808, "&Öffnen"), Separator(), Popup("Mehr", {Command(60002, "&Beenden")})})};
+        Popup("&Symbol",
+              {Command(32808, "&Öffnen"), Separator(), Popup("Mehr", {Command(60002, "&Beenden")})})};
     EXPECT_EQ(*file.GetMenu(131), expected);
     EXPECT_EQ(file.GetMenu(132), nullptr);
 
@@ -101,10 +102,12 @@ separator
     EXPECT_EQ(file.GetIconFile(128), QStringLiteral("pictures/quarn.svg"));
     EXPECT_EQ(file.GetBitmapFile(166), QStringLiteral("theme:folder-symbolic"));
     ASSERT_NE(file.GetToolbar(128), nullptr);
-    const QList<LANGUAGE_TOOLBAR_BUTTON> buttons = {
-        {195, QStringLiteral("theme:media-playback-start-symbolic")}, {0, {}}, {3036, {}}};
+    const QList<LANGUAGE_TOOLBAR_BUTTON> buttons = {{195,
+                                                     QStringLiteral("theme:media-playback-start-symbolic")},
+                                                    {0, {}},
+                                                    {3036, {}}};
     EXPECT_EQ(*file.GetToolbar(128), buttons);
-    EXPECT_EQ(file.GetAccelerators(601), (QHash<unsigned int, QString>{{3003, QStringLiteral("Ctrl+T")}}));
+    EXPECT_EQ(file.GetAccelerators(601), (QHash<unsigned int, QString> {{3003, QStringLiteral("Ctrl+T")}}));
 }
 
 // A damaged or cut-off file keeps what can be read; every problem is one trace
@@ -119,11 +122,12 @@ TEST(LanguageFile, DamagedFilesKeepWhatCanBeReadAndSayWhere)
         std::function<void(const CLanguageFile &)> check;
     };
     const Case cases[] = {
-        {"cut off inside a nested popup", "[Menu 5]\npopup = a\n 1 = one\n popup = b\n  2 = two",
-         0, [](const CLanguageFile &f) {
+        {"cut off inside a nested popup", "[Menu 5]\npopup = a\n 1 = one\n popup = b\n  2 = two", 0,
+         [](const CLanguageFile &f) {
              ASSERT_NE(f.GetMenu(5), nullptr);
-             EXPECT_EQ(*f.GetMenu(5), (QList<LANGUAGE_MENU_ITEM>{Popup("a", {Command(1, "one"),
-                                                                             Popup("b", {Command(2, "two")})})}));
+             EXPECT_EQ(*f.GetMenu(5),
+                       (QList<LANGUAGE_MENU_ITEM> {
+                           Popup("a", {Command(1, "one"), Popup("b", {Command(2, "two")})})}));
          }},
         {"cut off inside a quoted text", "[Strings]\n1 = ok\n2 = \"half a te", 3,
          [](const CLanguageFile &f) {
@@ -131,21 +135,23 @@ TEST(LanguageFile, DamagedFilesKeepWhatCanBeReadAndSayWhere)
              EXPECT_EQ(f.LoadString(2), QStringLiteral("half a te"));
          }},
         {"id that is no number", "[Strings]\nx1 = bad\n2 = good", 2,
-         [](const CLanguageFile &f) { EXPECT_EQ(f.StringIDs(), QList<unsigned int>{2}); }},
+         [](const CLanguageFile &f) { EXPECT_EQ(f.StringIDs(), QList<unsigned int> {2}); }},
         {"id beyond 16 bits", "[Strings]\n65536 = bad\n65535 = good", 2,
-         [](const CLanguageFile &f) { EXPECT_EQ(f.StringIDs(), QList<unsigned int>{65535}); }},
+         [](const CLanguageFile &f) { EXPECT_EQ(f.StringIDs(), QList<unsigned int> {65535}); }},
         {"line without =", "[Strings]\njust words\n3 = three", 2,
          [](const CLanguageFile &f) { EXPECT_EQ(f.LoadString(3), QStringLiteral("three")); }},
         {"unknown section is skipped", "[Pictures]\n1 = a\n[Strings]\n1 = b", 1,
          [](const CLanguageFile &f) { EXPECT_EQ(f.LoadString(1), QStringLiteral("b")); }},
         {"header without ]", "[Strings\n1 = a\n[Strings]\n2 = b", 1,
-         [](const CLanguageFile &f) { EXPECT_EQ(f.StringIDs(), QList<unsigned int>{2}); }},
+         [](const CLanguageFile &f) { EXPECT_EQ(f.StringIDs(), QList<unsigned int> {2}); }},
         {"entry before any section", "1 = a\n[Strings]\n2 = b", 1,
-         [](const CLanguageFile &f) { EXPECT_EQ(f.StringIDs(), QList<unsigned int>{2}); }},
+         [](const CLanguageFile &f) { EXPECT_EQ(f.StringIDs(), QList<unsigned int> {2}); }},
         {"later duplicate wins", "[Strings]\n1 = first\n1 = second", 3,
          [](const CLanguageFile &f) { EXPECT_EQ(f.LoadString(1), QStringLiteral("second")); }},
         {"stray end", "[Menu 7]\nend\n1 = x", 2,
-         [](const CLanguageFile &f) { EXPECT_EQ(*f.GetMenu(7), (QList<LANGUAGE_MENU_ITEM>{Command(1, "x")})); }},
+         [](const CLanguageFile &f) {
+             EXPECT_EQ(*f.GetMenu(7), (QList<LANGUAGE_MENU_ITEM> {Command(1, "x")}));
+         }},
         {"bad language id", "[Language]\nID = english\n[Strings]\n1 = a", 2,
          [](const CLanguageFile &f) {
              EXPECT_EQ(f.GetLangID(), 0);
@@ -156,7 +162,10 @@ TEST(LanguageFile, DamagedFilesKeepWhatCanBeReadAndSayWhere)
              EXPECT_TRUE(f.MenuIDs().isEmpty());
              EXPECT_EQ(f.LoadString(1), QStringLiteral("y"));
          }},
-        {"invalid UTF-8", QByteArray("[Strings]\n1 = a\xff\xfe" "b\n2 = c"), 0,
+        {"invalid UTF-8",
+         QByteArray("[Strings]\n1 = a\xff\xfe"
+                    "b\n2 = c"),
+         0,
          [](const CLanguageFile &f) {
              EXPECT_TRUE(f.LoadString(1).startsWith(QLatin1Char('a')));
              EXPECT_EQ(f.LoadString(2), QStringLiteral("c"));

@@ -44,8 +44,9 @@ void CollectCommands(const QList<LANGUAGE_MENU_ITEM> &items, QList<unsigned int>
 // An icon of the desktop theme that dev.sh installs, found by its name.
 bool ThemeIconExists(const QString &name)
 {
-    QDirIterator it(QStringLiteral("/usr/share/icons/Adwaita"), {name + QStringLiteral(".svg"), name + QStringLiteral(".png")},
-                    QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator it(QStringLiteral("/usr/share/icons/Adwaita"),
+                    {name + QStringLiteral(".svg"), name + QStringLiteral(".png")}, QDir::Files,
+                    QDirIterator::Subdirectories);
     return it.hasNext();
 }
 
@@ -53,7 +54,8 @@ void CheckPicture(const QString &folder, const QString &entry, const char *what,
 {
     ASSERT_FALSE(entry.isEmpty()) << what << ' ' << id;
     if (entry.startsWith(QStringLiteral("theme:"))) {
-        EXPECT_TRUE(ThemeIconExists(entry.mid(6))) << what << ' ' << id << ": no theme icon " << entry.toStdString();
+        EXPECT_TRUE(ThemeIconExists(entry.mid(6)))
+            << what << ' ' << id << ": no theme icon " << entry.toStdString();
     } else {
         EXPECT_TRUE(QFileInfo::exists(folder + QLatin1Char('/') + entry))
             << what << ' ' << id << ": " << entry.toStdString();
@@ -110,7 +112,8 @@ TEST_P(LanguageFiles, TranslateEveryTextAndOfferTheSameCommands)
     }
     for (unsigned int id : english.file.DialogIDs()) {
         for (unsigned int control : english.file.DialogControlIDs(id)) {
-            EXPECT_FALSE(other.file.GetDialogText(id, control).isEmpty()) << "dialog " << id << " control " << control;
+            EXPECT_FALSE(other.file.GetDialogText(id, control).isEmpty())
+                << "dialog " << id << " control " << control;
         }
     }
     for (unsigned int id : english.file.AcceleratorIDs())
@@ -126,7 +129,7 @@ TEST(LanguageFiles, HaveOneLanguageEach)
     QSet<quint16> languages;
     for (const char *name : kLanguageFiles)
         languages.insert(LoadFrom(kSourceFolder, name).file.GetLangID());
-    EXPECT_EQ(languages, (QSet<quint16>{1033, 1031, 1036}));
+    EXPECT_EQ(languages, (QSet<quint16> {1033, 1031, 1036}));
 }
 
 // The build copies the files and their pictures into the program folder.
@@ -135,7 +138,8 @@ TEST(LanguageFiles, AreCopiedIntoTheProgramFolder)
     const QString folder = QStringLiteral(QUARN_PROGRAM_DIR "/Translations");
     for (const char *name : kLanguageFiles) {
         const Loaded copy = LoadFrom(folder, name);
-        EXPECT_EQ(copy.file.StringIDs().size(), LoadFrom(kSourceFolder, name).file.StringIDs().size()) << name;
+        EXPECT_EQ(copy.file.StringIDs().size(), LoadFrom(kSourceFolder, name).file.StringIDs().size())
+            << name;
         for (unsigned int id : resource_ids::kIcons)
             CheckPicture(folder, copy.file.GetIconFile(id), "icon", id);
     }

@@ -2,8 +2,8 @@
 
 #include "support/TimeZoneGuard.h"
 
-#include <gtest/gtest.h>
 #include <ctime>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -15,10 +15,12 @@ bool ReadsBackAs(int64_t t, const struct tm &fields)
     struct tm wanted = fields;
     timegm(&wanted); // normalises a day past the month's end, no zone involved
     const time_t value = static_cast<time_t>(t);
-    struct tm local {};
-    return localtime_r(&value, &local) != nullptr && local.tm_year == wanted.tm_year && local.tm_mon == wanted.tm_mon
-        && local.tm_mday == wanted.tm_mday && local.tm_hour == wanted.tm_hour && local.tm_min == wanted.tm_min
-        && local.tm_sec == wanted.tm_sec;
+    struct tm local
+    {
+    };
+    return localtime_r(&value, &local) != nullptr && local.tm_year == wanted.tm_year
+        && local.tm_mon == wanted.tm_mon && local.tm_mday == wanted.tm_mday && local.tm_hour == wanted.tm_hour
+        && local.tm_min == wanted.tm_min && local.tm_sec == wanted.tm_sec;
 }
 
 // Every half hour of two years, in zones with daylight saving either side of
@@ -37,7 +39,9 @@ TEST(LocalTimeConverterTest, GivesWhatMktimeGives)
         int nRepeated = 0;
         for (int day = 0; day < 2 * 366 && nDifferent < 5; ++day) {
             for (int half = 0; half < 48; ++half) {
-                struct tm tm {};
+                struct tm tm
+                {
+                };
                 tm.tm_year = 123;
                 tm.tm_mon = 0;
                 tm.tm_mday = 1 + day; // runs on through the months, as stored dates may
@@ -48,7 +52,9 @@ TEST(LocalTimeConverterTest, GivesWhatMktimeGives)
                 struct tm copy = tm;
                 const int64_t want = static_cast<int64_t>(mktime(&copy));
                 int64_t got = 0;
-                EXPECT_EQ(1, converter.ToTime(tm.tm_year, tm.tm_mon, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, got));
+                EXPECT_EQ(1,
+                          converter.ToTime(tm.tm_year, tm.tm_mon, tm.tm_mday, tm.tm_hour, tm.tm_min,
+                                           tm.tm_sec, got));
                 if (got == want)
                     continue;
                 const bool bRepeated = ReadsBackAs(got, tm) && ReadsBackAs(want, tm) && got < want;
@@ -56,7 +62,8 @@ TEST(LocalTimeConverterTest, GivesWhatMktimeGives)
                 nRepeated += bRepeated ? 1 : 0;
                 if (!bRepeated && !bSkipped) {
                     ++nDifferent;
-                    ADD_FAILURE() << zone << " day " << day << " half hour " << half << ": " << got << " != " << want;
+                    ADD_FAILURE() << zone << " day " << day << " half hour " << half << ": " << got
+                                  << " != " << want;
                 }
             }
         }

@@ -45,7 +45,10 @@ CPropertyBag MakeBag(uint32_t nId, uint32_t nFill, std::mt19937 &random)
 class CCollectingSink : public IRecordLoadSink
 {
 public:
-    explicit CCollectingSink(uint32_t nContexts) : m_nContexts(nContexts) {}
+    explicit CCollectingSink(uint32_t nContexts)
+        : m_nContexts(nContexts)
+    {
+    }
 
     std::unique_ptr<CProduct> Parse(uint32_t nContext, const CPropertyBag &bag) override
     {
@@ -69,7 +72,7 @@ private:
         Bytes bytes;
     };
     const uint32_t m_nContexts;
-    std::atomic<bool> m_bBadContext{false};
+    std::atomic<bool> m_bBadContext {false};
 };
 
 // What a load leaves: the records in order, the counts, the result, and the
@@ -140,12 +143,24 @@ protected:
         for (uint32_t i = 0; i < nChanges; ++i) {
             const size_t at = block();
             switch (random() % 6) {
-            case 0: put(at + 12, block()); break;                  // next: another block
-            case 1: put(at, random() % 2); break;                  // in use
-            case 2: put(at + 8, random() % 2); break;              // first
-            case 3: put(at + 4, random() % (2 * kBlock)); break;   // data length
-            case 4: file[at + 16 + random() % (kBlock - 16)] ^= 0xFF; break;
-            case 5: std::memcpy(file.data() + block(), file.data() + at, kBlock); break;
+            case 0:
+                put(at + 12, block());
+                break; // next: another block
+            case 1:
+                put(at, random() % 2);
+                break; // in use
+            case 2:
+                put(at + 8, random() % 2);
+                break; // first
+            case 3:
+                put(at + 4, random() % (2 * kBlock));
+                break; // data length
+            case 4:
+                file[at + 16 + random() % (kBlock - 16)] ^= 0xFF;
+                break;
+            case 5:
+                std::memcpy(file.data() + block(), file.data() + at, kBlock);
+                break;
             }
         }
         WriteFile(file);

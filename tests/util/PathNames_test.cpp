@@ -18,12 +18,13 @@ const QString kUnset = QStringLiteral("<unset>");
 
 TEST(PathNamesTest, SplitPathTable)
 {
-    const struct {
+    const struct
+    {
         const char *path, *folder, *name;
     } cases[] = {
         {"/a/b/c.zip", "/a/b/", "c.zip"},
         {"  /a/b/c.zip  ", "/a/b/", "c.zip"},
-        {"c.zip", "", "c.zip"},          // a bare name has no folder, not the root
+        {"c.zip", "", "c.zip"}, // a bare name has no folder, not the root
         {"/c.zip", "/", "c.zip"},
         {"/a/b/", "<unset>", "<unset>"}, // trailing separator: nothing changes
         {"", "<unset>", "<unset>"},
@@ -39,11 +40,13 @@ TEST(PathNamesTest, SplitPathTable)
 
 TEST(PathNamesTest, JoinAndReplaceTable)
 {
-    const struct {
+    const struct
+    {
         const char *folder, *name, *path;
     } joins[] = {
         {"/a/b", "c.zip", "/a/b/c.zip"},
-        {"/a/b/", "c.zip", "/a/b/c.zip"},  // same with and without the separator
+        {"/a/b/", "c.zip", "/a/b/c.zip"}, // same with and without the
+                                          // separator
         {" /a/b ", " c.zip ", "/a/b/c.zip"},
         {"", "c.zip", "c.zip"},
         {"/", "c.zip", "/c.zip"},
@@ -54,7 +57,8 @@ TEST(PathNamesTest, JoinAndReplaceTable)
         EXPECT_EQ(path, QString::fromUtf8(c.path)) << c.folder << " + " << c.name;
     }
 
-    const struct {
+    const struct
+    {
         const char *path, *arg, *name, *folder;
     } replaces[] = {
         {"/a/b/c.zip", "d.zip", "/a/b/d.zip", "d.zip/c.zip"},
@@ -73,7 +77,8 @@ TEST(PathNamesTest, JoinAndReplaceTable)
 
 TEST(PathNamesTest, MakeValidFileNameTable)
 {
-    const struct {
+    const struct
+    {
         const char16_t *in, *out;
     } cases[] = {
         {u"report.pdf", u"report.pdf"},
@@ -86,11 +91,13 @@ TEST(PathNamesTest, MakeValidFileNameTable)
         {u".bashrc", u"_bashrc"},
         {u"-rf", u"_rf"},
         {u"a\tb\nc\x7f\x9f", u"abc"},
-        {u"\x01\x02", u"_"},             // nothing left
+        {u"\x01\x02", u"_"}, // nothing left
         {u"caf\u00e9 \u20ac.txt", u"caf\u00e9_\u20ac.txt"},
         {u"\U0001F600.png", u"\U0001F600.png"},
-        {u"a\xdc00" u"b", u"a_b"},       // a lone surrogate
-        {u"%2e%2e%2f", u"%2e%2e%2f"},    // still escaped: harmless as a name
+        {u"a\xdc00"
+         u"b",
+         u"a_b"},                     // a lone surrogate
+        {u"%2e%2e%2f", u"%2e%2e%2f"}, // still escaped: harmless as a name
         // Invisible format characters go: direction overrides, isolates and
         // marks, zero-width ones, the byte-order mark, tag characters.
         {u"evil\u202egpj.exe", u"evilgpj.exe"},
@@ -200,7 +207,7 @@ TEST_F(UniqueNamesTest, FolderThatRefusesFilesGivesTheNameUnreserved)
 {
     Touch("plain");
     QString out;
-    MakeUniqueFileName(out, Path("plain/a.zip"));  // "plain" is a file, not a folder
+    MakeUniqueFileName(out, Path("plain/a.zip")); // "plain" is a file, not a folder
     EXPECT_EQ(out, Path("plain/a.zip"));
 }
 
@@ -271,7 +278,7 @@ TEST_F(UniqueNamesTest, ConcurrentCallersGetDistinctNames)
 {
     constexpr int kThreads = 8, kPerThread = 10;
     std::vector<QString> temps(kThreads * kPerThread), uniques(kThreads * kPerThread);
-    std::atomic<bool> go{false};
+    std::atomic<bool> go {false};
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {

@@ -31,10 +31,14 @@ class PathsExistTest : public ::testing::Test
 protected:
     void SetUp() override { ASSERT_TRUE(QDir().mkpath(m_home.Path() + "/many")); }
     QString At(const QString &name) const { return m_home.Path() + QLatin1Char('/') + name; }
-    void Touch(const QString &name) { ASSERT_TRUE(QFile(At(name)).open(QIODevice::WriteOnly)) << name.toStdString(); }
+    void Touch(const QString &name)
+    {
+        ASSERT_TRUE(QFile(At(name)).open(QIODevice::WriteOnly)) << name.toStdString();
+    }
     void Link(const QString &target, const QString &name)
     {
-        ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(At(name)).constData()), 0);
+        ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(At(name)).constData()),
+                  0);
     }
 
     // Every kind of entry, in a folder of its own with `fillers` more files
@@ -60,8 +64,9 @@ protected:
                 Touch(QStringLiteral("%1/filler-%2").arg(folder).arg(i));
         }();
         std::vector<QString> paths;
-        for (const char *name : {"file.bin", "case.bin", "to-file", "to-folder", "dangling", "pipe", "sub", "missing",
-                                 "file.bin", "bad-\xef\xbf\xbd", "real-\xef\xbf\xbd", "sub/", "sub/../file.bin"})
+        for (const char *name :
+             {"file.bin", "case.bin", "to-file", "to-folder", "dangling", "pipe", "sub", "missing",
+              "file.bin", "bad-\xef\xbf\xbd", "real-\xef\xbf\xbd", "sub/", "sub/../file.bin"})
             paths.push_back(At(folder + "/" + QString::fromUtf8(name)));
         for (int i = 0; i < fillers; i += 2)
             paths.push_back(At(QStringLiteral("%1/filler-%2").arg(folder).arg(i)));
@@ -78,8 +83,8 @@ TEST_F(PathsExistTest, AnswersAsOneStatPerPathWhetherTheFolderIsReadOrNot)
     std::vector<QString> paths = Kinds("few", 0);
     const std::vector<QString> many = Kinds("many", 60);
     paths.insert(paths.end(), many.begin(), many.end());
-    for (const QString &odd : {QString(), QStringLiteral("/"), QStringLiteral("relative-name"), At("nowhere/x"),
-                               QStringLiteral("/") + QFileInfo(m_home.Path()).fileName()})
+    for (const QString &odd : {QString(), QStringLiteral("/"), QStringLiteral("relative-name"),
+                               At("nowhere/x"), QStringLiteral("/") + QFileInfo(m_home.Path()).fileName()})
         paths.push_back(odd);
 
     std::vector<uint8_t> exists;
@@ -112,7 +117,7 @@ TEST_F(PathsExistTest, AHugeFolderHoldingFewOfTheNamesStillAnswersEveryName)
 TEST_F(PathsExistTest, StopsWhenAborted)
 {
     const std::vector<QString> paths = Kinds("many", 30);
-    const std::atomic<int> abort{1};
+    const std::atomic<int> abort {1};
     std::vector<uint8_t> exists;
     EXPECT_FALSE(PathsExist(paths, exists, &abort));
 }

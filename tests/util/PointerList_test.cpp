@@ -40,10 +40,10 @@ TEST(PointerList, AddAndRemoveAtBothEnds)
     list.AddTail(&b);
     list.AddHead(&a);
     list.AddTail(&c);
-    EXPECT_EQ(Items(list), (std::vector<void *>{&a, &b, &c}));
+    EXPECT_EQ(Items(list), (std::vector<void *> {&a, &b, &c}));
     EXPECT_EQ(list.RemoveHead(), &a);
     EXPECT_EQ(list.RemoveTail(), &c);
-    EXPECT_EQ(Items(list), (std::vector<void *>{&b}));
+    EXPECT_EQ(Items(list), (std::vector<void *> {&b}));
     list.RemoveAll();
     EXPECT_TRUE(list.IsEmpty());
     EXPECT_EQ(list.GetHeadNode(), nullptr);
@@ -54,17 +54,18 @@ TEST(PointerList, RemoveTakesOnlyTheFirstNodeOfAnItem)
 {
     CPointerList list = Make({&a, &b, &a});
     EXPECT_EQ(list.Remove(&a), 1);
-    EXPECT_EQ(Items(list), (std::vector<void *>{&b, &a}));
+    EXPECT_EQ(Items(list), (std::vector<void *> {&b, &a}));
     EXPECT_EQ(list.Remove(&c), 0);
-    EXPECT_EQ(Items(list), (std::vector<void *>{&b, &a}));
+    EXPECT_EQ(Items(list), (std::vector<void *> {&b, &a}));
 }
 
 TEST(PointerList, RemoveAtEveryPosition)
 {
-    struct Case {
+    struct Case
+    {
         const char *name;
         std::initializer_list<void *> start;
-        int position;   // 0 head, -1 tail, else that index
+        int position; // 0 head, -1 tail, else that index
         std::vector<void *> left;
     };
     const Case cases[] = {
@@ -92,7 +93,7 @@ TEST(PointerList, RemoveAtEveryPosition)
 
     CPointerList list = Make({&a, &b});
     EXPECT_EQ(list.RemoveAt(nullptr), 0);
-    EXPECT_EQ(Items(list), (std::vector<void *>{&a, &b}));
+    EXPECT_EQ(Items(list), (std::vector<void *> {&a, &b}));
 }
 
 TEST(PointerList, AssignmentCopiesItemsIntoNewNodes)
@@ -103,10 +104,10 @@ TEST(PointerList, AssignmentCopiesItemsIntoNewNodes)
     EXPECT_EQ(Items(target), Items(source));
     EXPECT_NE(target.GetHeadNode(), source.GetHeadNode());
     target = target;
-    EXPECT_EQ(Items(target), (std::vector<void *>{&a, &b, &c}));
+    EXPECT_EQ(Items(target), (std::vector<void *> {&a, &b, &c}));
     CPointerList copy(source);
     source.RemoveAll();
-    EXPECT_EQ(Items(copy), (std::vector<void *>{&a, &b, &c}));
+    EXPECT_EQ(Items(copy), (std::vector<void *> {&a, &b, &c}));
     EXPECT_EQ(copy.Find(&b), copy.GetHeadNode()->pNext);
     EXPECT_EQ(copy.Find(&d), nullptr);
 }

@@ -46,11 +46,13 @@ TEST(PropertyBag, TypedSettersWriteLittleEndianAndUtf8)
     const uint8_t raw[] = {9, 8};
     ASSERT_TRUE(bag.SetBytes(QStringLiteral("b"), raw, 2));
 
-    struct Case { const char *key; Bytes value; } cases[] = {
-        {"d", {4, 3, 2, 1}},
-        {"q", {8, 7, 6, 5, 4, 3, 2, 1}},
-        {"s", {0xc3, 0xa9, 0}},
-        {"empty", {0}}, // the zero byte alone: V = 1
+    struct Case
+    {
+        const char *key;
+        Bytes value;
+    } cases[] = {
+        {"d", {4, 3, 2, 1}},    {"q", {8, 7, 6, 5, 4, 3, 2, 1}},
+        {"s", {0xc3, 0xa9, 0}}, {"empty", {0}}, // the zero byte alone: V = 1
         {"b", {9, 8}},
     };
     for (const Case &c : cases) {
@@ -110,7 +112,7 @@ TEST(PropertyBag, ReplaceOfParsedEntryIsSavedLikeAFreshBag)
 
     CPropertyBag bag;
     ASSERT_TRUE(bag.Load(original.data(), uint32_t(original.size())));
-    ASSERT_TRUE(bag.SetDword(QStringLiteral("A"), 2));                      // same size
+    ASSERT_TRUE(bag.SetDword(QStringLiteral("A"), 2));                         // same size
     ASSERT_TRUE(bag.SetString(QStringLiteral("b"), QStringLiteral("longer"))); // other size
     const Bytes saved = Saved(bag);
 
@@ -151,7 +153,11 @@ TEST(PropertyBag, ParseRefusesMalformedInputAndKeepsContent)
         b.insert(b.end(), tail.begin(), tail.end());
         return b;
     };
-    struct Case { const char *name; Bytes input; } cases[] = {
+    struct Case
+    {
+        const char *name;
+        Bytes input;
+    } cases[] = {
         {"13 of 14 bytes", Bytes(kExample.begin(), kExample.end() - 1)},
         {"K = 0xFFFFFFFF", {0xff, 0xff, 0xff, 0xff, 'A', 0, 4, 0, 0, 0, 7, 0, 0, 0}},
         {"K past the end", {0x10, 0, 0, 0, 'A', 0}},
@@ -175,9 +181,8 @@ TEST(PropertyBag, ParseRefusesMalformedInputAndKeepsContent)
 TEST(PropertyBag, ParseAcceptsEmptyKeysAndDuplicatesAndEmptiesOnZeroLength)
 {
     // K = 0 is well formed; duplicate keys from a file are kept, lookups see the first.
-    const Bytes input = {0, 0, 0, 0, 1, 0, 0, 0, 9,
-                         2, 0, 0, 0, 'k', 0, 1, 0, 0, 0, 1,
-                         2, 0, 0, 0, 'K', 0, 1, 0, 0, 0, 2};
+    const Bytes input = {0, 0, 0, 0, 1, 0, 0, 0, 9,   2, 0, 0, 0, 'k', 0, 1,
+                         0, 0, 0, 1, 2, 0, 0, 0, 'K', 0, 1, 0, 0, 0,   2};
     CPropertyBag bag;
     ASSERT_TRUE(bag.Load(input.data(), uint32_t(input.size())));
     EXPECT_EQ(bag.GetCount(), 3u);

@@ -23,9 +23,11 @@ namespace {
 constexpr auto kBound = 10s;
 
 // Records every call in a shared log; the action runs inside the handler.
-struct Recorder : CQNObserver {
+struct Recorder : CQNObserver
+{
     Recorder(std::string name, std::vector<std::string> &log)
-        : name(std::move(name)), log(log)
+        : name(std::move(name))
+        , log(log)
     {
     }
     int HandleNotification(CQNObservable *subject, void *event) override
@@ -46,7 +48,7 @@ TEST(QNObservable, NotifiesInAttachOrderAndTwiceWhenAttachedTwice)
 {
     std::vector<std::string> log;
     CQNObservable subject;
-    EXPECT_EQ(subject.NotifyAll(nullptr), 1);     // nobody attached
+    EXPECT_EQ(subject.NotifyAll(nullptr), 1); // nobody attached
     Recorder a("A", log), b("B", log), c("C", log);
     EXPECT_EQ(subject.Attach(&a), 1);
     EXPECT_EQ(subject.Attach(&b), 1);
@@ -55,14 +57,14 @@ TEST(QNObservable, NotifiesInAttachOrderAndTwiceWhenAttachedTwice)
     EXPECT_EQ(subject.Attach(nullptr), 0);
     std::string event = "e";
     EXPECT_EQ(subject.NotifyAll(&event), 1);
-    EXPECT_EQ(log, (std::vector<std::string>{"A:e", "B:e", "C:e", "A:e"}));
+    EXPECT_EQ(log, (std::vector<std::string> {"A:e", "B:e", "C:e", "A:e"}));
 
     log.clear();
-    EXPECT_EQ(subject.Detach(&a), 1);   // the first entry only
+    EXPECT_EQ(subject.Detach(&a), 1); // the first entry only
     EXPECT_EQ(subject.Detach(&b), 1);
     EXPECT_EQ(subject.Detach(&b), 0);
     subject.NotifyAll(nullptr);
-    EXPECT_EQ(log, (std::vector<std::string>{"C:-", "A:-"}));
+    EXPECT_EQ(log, (std::vector<std::string> {"C:-", "A:-"}));
 
     EXPECT_EQ(subject.SetChanged(), 0u);
     EXPECT_EQ(subject.SetChanged(), 1u);
@@ -79,7 +81,7 @@ TEST(QNObservable, ThrowingObserverEndsTheRoundQuietly)
     subject.Attach(&b);
     subject.Attach(&c);
     EXPECT_EQ(subject.NotifyAll(nullptr), 1);
-    EXPECT_EQ(log, (std::vector<std::string>{"A:-", "B:-"}));
+    EXPECT_EQ(log, (std::vector<std::string> {"A:-", "B:-"}));
     ASSERT_EQ(trace.size(), 1u);
     EXPECT_NE(trace[0].find("bad record"), std::string::npos);
     platform::TraceSink::SetSink({});
@@ -88,7 +90,7 @@ TEST(QNObservable, ThrowingObserverEndsTheRoundQuietly)
     b.action = nullptr;
     log.clear();
     subject.NotifyAll(nullptr);
-    EXPECT_EQ(log, (std::vector<std::string>{"A:-", "B:-", "C:-"}));
+    EXPECT_EQ(log, (std::vector<std::string> {"A:-", "B:-", "C:-"}));
 }
 
 TEST(QNObservable, HandlersMayChangeTheListAndNotifyWithoutDeadlock)
@@ -101,8 +103,8 @@ TEST(QNObservable, HandlersMayChangeTheListAndNotifyWithoutDeadlock)
     a.action = [&](CQNObservable *s) {
         if (!std::exchange(first, false))
             return;
-        s->Detach(&c);      // later in this round: not called any more
-        s->Attach(&d);      // joins from the next event on
+        s->Detach(&c); // later in this round: not called any more
+        s->Attach(&d); // joins from the next event on
         s->NotifyAll(&inner);
     };
     subject.Attach(&a);
@@ -111,7 +113,7 @@ TEST(QNObservable, HandlersMayChangeTheListAndNotifyWithoutDeadlock)
     std::string outer = "outer";
     auto round = std::async(std::launch::async, [&] { return subject.NotifyAll(&outer); });
     ASSERT_EQ(round.wait_for(kBound), std::future_status::ready) << "a handler deadlocked the subject";
-    EXPECT_EQ(log, (std::vector<std::string>{"A:outer", "A:inner", "B:inner", "D:inner", "B:outer"}));
+    EXPECT_EQ(log, (std::vector<std::string> {"A:outer", "A:inner", "B:inner", "D:inner", "B:outer"}));
 }
 
 TEST(QNObservable, DetachFromAnotherThreadWaitsForTheRound)
@@ -128,7 +130,7 @@ TEST(QNObservable, DetachFromAnotherThreadWaitsForTheRound)
     auto round = std::async(std::launch::async, [&] { return subject.NotifyAll(nullptr); });
     inHandler.wait();
 
-    std::atomic<bool> detached{false};
+    std::atomic<bool> detached {false};
     auto detach = std::async(std::launch::async, [&] {
         const int result = subject.Detach(&a);
         detached = true;
@@ -145,10 +147,11 @@ TEST(QNObservable, DetachFromAnotherThreadWaitsForTheRound)
 TEST(QNObservable, ConcurrentRoundsAttachAndDetach)
 {
     // Rounds from several threads, with observers coming and going meanwhile.
-    struct Counter : CQNObserver {
-        std::atomic<int> calls{0};
-        std::atomic<int> inside{0};
-        std::atomic<bool> overlapped{false};
+    struct Counter : CQNObserver
+    {
+        std::atomic<int> calls {0};
+        std::atomic<int> inside {0};
+        std::atomic<bool> overlapped {false};
         int HandleNotification(CQNObservable *, void *) override
         {
             if (++inside > 1)
@@ -177,5 +180,5 @@ TEST(QNObservable, ConcurrentRoundsAttachAndDetach)
     for (auto &t : threads)
         t.join();
     EXPECT_EQ(steady.calls, 900);
-    EXPECT_FALSE(steady.overlapped);     // rounds do not overlap
+    EXPECT_FALSE(steady.overlapped); // rounds do not overlap
 }

@@ -40,7 +40,7 @@ TEST_F(RawFileTest, ModesDecideCreationAndWhatMayBeDone)
     // Mode 4 creates when absent and keeps what is there.
     ASSERT_EQ(file.Open(path, FILE_MODE_READWRITE), 1);
     EXPECT_EQ(file.Write("0123456789", 10), 10u);
-    ASSERT_EQ(file.Open(path, FILE_MODE_READWRITE), 1);     // closes first
+    ASSERT_EQ(file.Open(path, FILE_MODE_READWRITE), 1); // closes first
     EXPECT_EQ(file.Read(buffer, 4), 4u);
     EXPECT_EQ(QByteArray(buffer, 4), "0123");
     file.Close();
@@ -52,7 +52,7 @@ TEST_F(RawFileTest, ModesDecideCreationAndWhatMayBeDone)
     EXPECT_EQ(file.Write("x", 1), 0u);
     EXPECT_EQ(file.Read(nullptr, 4), 0u);
     EXPECT_EQ(file.Read(buffer, 0), 0u);
-    EXPECT_EQ(file.Read(buffer, sizeof buffer), 10u);   // short at the end
+    EXPECT_EQ(file.Read(buffer, sizeof buffer), 10u); // short at the end
     EXPECT_EQ(file.GetBytesRead(), 10u);
     ASSERT_EQ(file.Open(path, FILE_MODE_READ_SHARED), 1);
     EXPECT_EQ(file.Write("x", 1), 0u);
@@ -67,7 +67,7 @@ TEST_F(RawFileTest, ModesDecideCreationAndWhatMayBeDone)
     EXPECT_EQ(file.Close(), 1);
     EXPECT_EQ(file.GetPath(), QString());
     EXPECT_EQ(FileContent(path, "<missing>"), "ab");
-    EXPECT_EQ(file.Write("x", 1), 0u);      // closed
+    EXPECT_EQ(file.Write("x", 1), 0u); // closed
     EXPECT_EQ(file.Seek(0, FILE_BEGIN), 0);
 }
 
@@ -104,7 +104,7 @@ TEST_F(RawFileTest, AppendModeStartsAtTheEndButWritesWhereItIsSeekedTo)
 TEST_F(RawFileTest, OnlyRegularFilesOpen)
 {
     CRawFile file;
-    EXPECT_EQ(file.Open(m_home.Path(), FILE_MODE_READ), 0);     // a folder
+    EXPECT_EQ(file.Open(m_home.Path(), FILE_MODE_READ), 0); // a folder
     EXPECT_EQ(file.Open(QString(), FILE_MODE_READ), 0);
     EXPECT_EQ(file.Open(PathOf("x"), 5), 0);
     // A FIFO would block an ordinary open until a writer came.

@@ -20,7 +20,10 @@ const QString kName = QStringLiteral("Gold");
 const QString kSig = QStringLiteral("S1");
 const QString kKey = QStringLiteral("ID");
 
-constexpr uint32_t Blk(uint32_t n) { return kHdr + n * kBs; }
+constexpr uint32_t Blk(uint32_t n)
+{
+    return kHdr + n * kBs;
+}
 
 void Put32(Bytes &b, uint32_t v)
 {
@@ -63,8 +66,8 @@ Bytes Header(uint32_t nNextId, uint32_t nRecordLengthOverride = 0)
     PutEntry(record, "DBName", Text("Gold"));
     PutEntry(record, "Signature", Text("S1"));
     Bytes b;
-    Put32(b, 3);             // version A
-    Put32(b, 0);             // version B
+    Put32(b, 3); // version A
+    Put32(b, 0); // version B
     Put32(b, nNextId);
     b.resize(b.size() + 16); // reserved
     Put32(b, nRecordLengthOverride ? nRecordLengthOverride : uint32_t(record.size()));
@@ -193,7 +196,7 @@ TEST_F(RecordDatabaseFileTest, ReaderLoadsGoldenFile)
     WriteFile(GoldenFile());
     CRecordDatabase db;
     std::vector<CPropertyBag> bags;
-    EXPECT_EQ(Load(db, &bags), (std::set<uint32_t>{5, 6}));
+    EXPECT_EQ(Load(db, &bags), (std::set<uint32_t> {5, 6}));
     ASSERT_EQ(bags.size(), 2u);
     uint32_t n = 0;
     const uint8_t *p = bags[1].Get(n, QStringLiteral("name"));
@@ -269,7 +272,7 @@ TEST_F(RecordDatabaseFileTest, DamagedFilesLoadToADefinedResult)
     {
         Bytes f = Header(10);
         PutRecord(f, good7);
-        PutBlock(f, 1, 6, 1, 0, Bytes{0xff, 0xff, 0xff, 0xff, 0xff, 0xff});
+        PutBlock(f, 1, 6, 1, 0, Bytes {0xff, 0xff, 0xff, 0xff, 0xff, 0xff});
         cases.push_back({"record that does not parse", f, {7}, 1});
     }
     {
@@ -277,7 +280,7 @@ TEST_F(RecordDatabaseFileTest, DamagedFilesLoadToADefinedResult)
         Bytes noKey;
         PutEntry(noKey, "Other", U32(1));
         Bytes shortKey;
-        PutEntry(shortKey, "ID", Bytes{9, 0});
+        PutEntry(shortKey, "ID", Bytes {9, 0});
         PutRecord(f, good7);
         PutRecord(f, noKey);
         PutRecord(f, shortKey);
@@ -333,7 +336,12 @@ TEST_F(RecordDatabaseFileTest, DuplicateKeepsTheFirstCopyAndFreesTheLater)
 
 TEST_F(RecordDatabaseFileTest, DamagedHeadersAreRefused)
 {
-    struct Case { const char *name; Bytes file; uint32_t result; } cases[] = {
+    struct Case
+    {
+        const char *name;
+        Bytes file;
+        uint32_t result;
+    } cases[] = {
         {"record length past the header", Header(10, 0xFFFF), DB_SIGNATURE_MISMATCH},
         {"empty existing file", {}, DB_VERSION_MISMATCH},
         {"file shorter than the fixed header", Slice(Header(10), 0, 10), DB_SIGNATURE_MISMATCH},

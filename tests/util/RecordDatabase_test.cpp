@@ -61,7 +61,8 @@ protected:
     }
 
     // Opens and loads; returns id -> serialised record.
-    std::map<uint32_t, Bytes> OpenAndLoad(CRecordDatabase &db, uint32_t nHeader = kHeader, uint32_t nBlock = kBlock)
+    std::map<uint32_t, Bytes> OpenAndLoad(CRecordDatabase &db, uint32_t nHeader = kHeader,
+                                          uint32_t nBlock = kBlock)
     {
         std::map<uint32_t, Bytes> records;
         EXPECT_EQ(Open(db, 3, kSignature, nHeader, nBlock), DB_OK);
@@ -194,7 +195,9 @@ TEST_F(RecordDatabaseTest, OpenChecksVersionAndSignatureAndClosesOnRefusal)
         EXPECT_EQ(bCreated, 1u);
         EXPECT_EQ(Open(db), DB_ALREADY_OPEN);
     }
-    struct stat st {};
+    struct stat st
+    {
+    };
     ASSERT_EQ(stat(QFile::encodeName(Path()).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u) << "records may hold cookies and passwords";
 
@@ -208,10 +211,13 @@ TEST_F(RecordDatabaseTest, OpenChecksVersionAndSignatureAndClosesOnRefusal)
 
     CRecordDatabase tiny;
     uint32_t created = 0;
-    EXPECT_EQ(tiny.Open(created, m_dir.path(), QStringLiteral("x"), kSignature, 3, 0, 1, 31, kBlock), DB_OPEN_FAILED);
-    EXPECT_EQ(tiny.Open(created, m_dir.path(), QStringLiteral("x"), kSignature, 3, 0, 1, 40, kBlock), DB_OPEN_FAILED)
+    EXPECT_EQ(tiny.Open(created, m_dir.path(), QStringLiteral("x"), kSignature, 3, 0, 1, 31, kBlock),
+              DB_OPEN_FAILED);
+    EXPECT_EQ(tiny.Open(created, m_dir.path(), QStringLiteral("x"), kSignature, 3, 0, 1, 40, kBlock),
+              DB_OPEN_FAILED)
         << "the header record does not fit";
-    EXPECT_EQ(tiny.Open(created, m_dir.path() + QStringLiteral("/missing/dir"), kName, kSignature, 3, 0, 1, kHeader, kBlock),
+    EXPECT_EQ(tiny.Open(created, m_dir.path() + QStringLiteral("/missing/dir"), kName, kSignature, 3, 0, 1,
+                        kHeader, kBlock),
               DB_OPEN_FAILED);
 }
 
@@ -308,7 +314,9 @@ TEST_F(RecordDatabaseTest, WriteFailuresAreReportedAndKeepTheOldRecord)
     CRecordDatabase db;
     ASSERT_EQ(OpenAndLoad(db).size(), 1u);
 
-    struct rlimit old {};
+    struct rlimit old
+    {
+    };
     getrlimit(RLIMIT_FSIZE, &old);
     auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
     struct rlimit limit = old;

@@ -1,5 +1,5 @@
-#include "util/RegistryRoutines.h"
 #include "support/TempHome.h"
+#include "util/RegistryRoutines.h"
 
 #include <QtEndian>
 #include <gtest/gtest.h>
@@ -14,7 +14,8 @@ class RegistryRoutines : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(RegCreateKey(HKEY_CURRENT_USER, "Software\\Quarn Software\\QuarnDM", &m_key), ERROR_SUCCESS);
+        ASSERT_EQ(RegCreateKey(HKEY_CURRENT_USER, "Software\\Quarn Software\\QuarnDM", &m_key),
+                  ERROR_SUCCESS);
     }
     void TearDown() override { RegCloseKey(m_key); }
 
@@ -101,7 +102,8 @@ TEST_F(RegistryRoutines, StringsAreStoredWithoutTerminatorAndReadUpToTheFirstZer
 
 TEST_F(RegistryRoutines, ALongStringGivesTheDefaultButIsNotDestroyed)
 {
-    const struct {
+    const struct
+    {
         int characters;
         bool fits;
     } cases[] = {{2047, true}, {2048, false}, {2500, false}};

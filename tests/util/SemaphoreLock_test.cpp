@@ -14,7 +14,7 @@ namespace {
 // Bound for every wait on another thread: long enough never to fire on a slow
 // sanitizer build, short enough that a fault fails instead of hanging.
 constexpr auto kBound = 10s;
-}
+} // namespace
 
 TEST(SemaphoreLock, DefaultLockStartsTakenUntilOneUnlock)
 {
@@ -57,7 +57,7 @@ TEST(SemaphoreLock, LockTakenOnOneThreadReleasedOnAnotherAdmitsWaiter)
     // Thread A takes it and ends without releasing.
     std::thread([&] { EXPECT_EQ(lock.Lock(), 1); }).join();
 
-    std::atomic<bool> admitted{false};
+    std::atomic<bool> admitted {false};
     auto waiter = std::async(std::launch::async, [&] {
         const int got = lock.TimedLock(10000);
         admitted = true;
@@ -66,13 +66,14 @@ TEST(SemaphoreLock, LockTakenOnOneThreadReleasedOnAnotherAdmitsWaiter)
     EXPECT_EQ(waiter.wait_for(50ms), std::future_status::timeout);
     EXPECT_FALSE(admitted);
 
-    std::thread([&] { EXPECT_EQ(lock.Unlock(), 1); }).join();   // thread B
+    std::thread([&] { EXPECT_EQ(lock.Unlock(), 1); }).join(); // thread B
     ASSERT_EQ(waiter.wait_for(kBound), std::future_status::ready);
     EXPECT_EQ(waiter.get(), 1);
 }
 
 // A reader count, a guard and a writer lock, as owners of the pattern keep them.
-struct ReaderWriter {
+struct ReaderWriter
+{
     quint32 readers = 0;
     CSemaphoreLock guard;
     CSemaphoreLock writer;
@@ -89,7 +90,7 @@ TEST(SemaphoreLock, ReadersShareAndAWriterWaitsForBoth)
 {
     ReaderWriter rw;
     rw.EnterRead();
-    rw.EnterRead();     // a second reader does not wait for the first
+    rw.EnterRead(); // a second reader does not wait for the first
     auto writer = std::async(std::launch::async, [&] {
         rw.writer.Lock();
         rw.writer.Unlock();
@@ -105,9 +106,9 @@ TEST(SemaphoreLock, ReadersShareAndAWriterWaitsForBoth)
 TEST(SemaphoreLock, ReadersWaitForWriterIncludingTheOneBehindTheFirst)
 {
     ReaderWriter rw;
-    rw.writer.Lock();   // a writer is inside
+    rw.writer.Lock(); // a writer is inside
 
-    std::atomic<int> reading{0};
+    std::atomic<int> reading {0};
     auto first = std::async(std::launch::async, [&] {
         rw.EnterRead();
         ++reading;
@@ -133,14 +134,14 @@ TEST(SemaphoreLock, ReadersWaitForWriterIncludingTheOneBehindTheFirst)
     EXPECT_EQ(first.wait_for(kBound), std::future_status::ready);
     EXPECT_EQ(second.wait_for(kBound), std::future_status::ready);
     EXPECT_EQ(reading, 2);
-    EXPECT_EQ(rw.writer.TimedLock(0), 1);    // the last reader released it
+    EXPECT_EQ(rw.writer.TimedLock(0), 1); // the last reader released it
 }
 
 TEST(SemaphoreLock, MutualExclusionUnderContention)
 {
     CSemaphoreLock lock;
     lock.Unlock();
-    int counter = 0;     // deliberately unsynchronised apart from the lock
+    int counter = 0; // deliberately unsynchronised apart from the lock
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([&] {

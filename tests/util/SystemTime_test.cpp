@@ -31,7 +31,9 @@ TEST(SystemTime, UtcNowIsAValidTime)
     SYSTEMTIME now;
     GetUTCTime(now);
     const time_t seconds = time(nullptr);
-    struct tm tm {};
+    struct tm tm
+    {
+    };
     gmtime_r(&seconds, &tm);
     EXPECT_EQ(now.wYear, tm.tm_year + 1900);
     EXPECT_GE(now.wMonth, 1);
@@ -43,7 +45,8 @@ TEST(SystemTime, UtcNowIsAValidTime)
 TEST(SystemTime, LocalTimeFollowsTheZoneAcrossDaylightSaving)
 {
     ZoneGuard zone("Europe/Berlin");
-    const struct {
+    const struct
+    {
         SYSTEMTIME utc;
         const char *stamp;
     } cases[] = {
@@ -71,9 +74,10 @@ TEST(SystemTime, LocalTimeFollowsTheZoneAcrossDaylightSaving)
 TEST(SystemTime, InvalidTimesAreRefused)
 {
     ZoneGuard zone("UTC");
-    for (const SYSTEMTIME &bad : {Utc(2023, 2, 29, 0, 0, 0), Utc(2024, 13, 1, 0, 0, 0), Utc(2024, 1, 0, 0, 0, 0),
-                                  Utc(2024, 1, 1, 24, 0, 0), Utc(2024, 1, 1, 0, 60, 0), Utc(2024, 1, 1, 0, 0, 60),
-                                  Utc(2024, 1, 1, 0, 0, 0, 1000), Utc(1600, 1, 1, 0, 0, 0), SYSTEMTIME{}}) {
+    for (const SYSTEMTIME &bad :
+         {Utc(2023, 2, 29, 0, 0, 0), Utc(2024, 13, 1, 0, 0, 0), Utc(2024, 1, 0, 0, 0, 0),
+          Utc(2024, 1, 1, 24, 0, 0), Utc(2024, 1, 1, 0, 60, 0), Utc(2024, 1, 1, 0, 0, 60),
+          Utc(2024, 1, 1, 0, 0, 0, 1000), Utc(1600, 1, 1, 0, 0, 0), SYSTEMTIME {}}) {
         SYSTEMTIME local;
         local.wYear = 77;
         EXPECT_EQ(UTCToLocalTime(bad, local), 0);

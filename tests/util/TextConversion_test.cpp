@@ -45,14 +45,18 @@ TEST(TextConversion, BytesToWideLeaveTheOutputAloneForNothing)
 
     EXPECT_EQ(ConvertUTF8ToWide("ab\0cd", 5, out), 5) << "counts every decoded unit";
     EXPECT_EQ(out, "ab");
-    EXPECT_EQ(ConvertAnsiToWide("Gr\xc3\xbc\xc3\x9f" "e", -1, out), 5);
+    EXPECT_EQ(ConvertAnsiToWide("Gr\xc3\xbc\xc3\x9f"
+                                "e",
+                                -1, out),
+              5);
     EXPECT_EQ(out, QStringLiteral("Grüße"));
 }
 
 TEST(TextConversion, InvalidUtf8BecomesReplacementCharacters)
 {
     const QChar r(0xfffd);
-    const struct {
+    const struct
+    {
         const char *why;
         QByteArray bytes;
         QString text;
@@ -71,7 +75,8 @@ TEST(TextConversion, InvalidUtf8BecomesReplacementCharacters)
     };
     for (const auto &c : cases) {
         QString out;
-        EXPECT_EQ(ConvertUTF8ToWide(c.bytes.constData(), int(c.bytes.size()), out), int(c.text.size())) << c.why;
+        EXPECT_EQ(ConvertUTF8ToWide(c.bytes.constData(), int(c.bytes.size()), out), int(c.text.size()))
+            << c.why;
         EXPECT_EQ(out, c.text) << c.why;
     }
 }

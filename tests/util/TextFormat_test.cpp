@@ -6,7 +6,8 @@ namespace {
 
 TEST(TextFormatTest, FormatByteSizeTable)
 {
-    const struct {
+    const struct
+    {
         qint64 count;
         bool perSecond;
         const char *text;

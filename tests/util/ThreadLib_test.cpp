@@ -33,15 +33,16 @@ bool WaitUntil(const std::function<bool()> &done)
 }
 
 // Routines get their context through the pointer-sized argument.
-struct Probe {
-    std::atomic<int> runs{0};
-    std::latch release{1};      // the routine waits here when `hold` is set
+struct Probe
+{
+    std::atomic<int> runs {0};
+    std::latch release {1}; // the routine waits here when `hold` is set
     bool hold = false;
     const char *throwText = nullptr;
     bool throwNonStandard = false;
-    std::atomic<size_t> stackSize{0};
+    std::atomic<size_t> stackSize {0};
     char osName[32] = {};
-    std::atomic<bool> osNameRead{false};
+    std::atomic<bool> osNameRead {false};
 };
 
 quint32 Routine(void *argument)
@@ -76,7 +77,7 @@ protected:
             m_events.push_back(event);
         });
         ASSERT_EQ(ThreadLib::Init(1999), 1);
-        ASSERT_EQ(ThreadLib::GetThreadCount(), 1u);     // the main record
+        ASSERT_EQ(ThreadLib::GetThreadCount(), 1u); // the main record
     }
     void TearDown() override
     {
@@ -107,7 +108,7 @@ TEST(ThreadLibHash, BucketsOfKnownIdentifiers)
 {
     EXPECT_EQ(ThreadLib::BucketOf(8, 1999), 1642u);
     EXPECT_EQ(ThreadLib::BucketOf(16, 1999), 1431u);
-    EXPECT_EQ(ThreadLib::BucketOf(15, 1999), ThreadLib::BucketOf(8, 1999));  // low bits dropped
+    EXPECT_EQ(ThreadLib::BucketOf(15, 1999), ThreadLib::BucketOf(8, 1999)); // low bits dropped
     EXPECT_EQ(ThreadLib::BucketOf(0xFFFFFFF8u, 1999), (0x1FFFFFFFu * 0x9E3779B1u) % 1999);
 }
 
@@ -123,13 +124,13 @@ TEST(ThreadLibBeforeInit, LookupsFindNothingAndTheFirstCreateBuildsTheRegistry)
     Probe probe;
     const quint32 id = ThreadLib::CreateThread(Routine, &probe);
     ASSERT_NE(id, 0u);
-    EXPECT_EQ(ThreadLib::GetThreadCount(), 2u);     // the caller became the main record
+    EXPECT_EQ(ThreadLib::GetThreadCount(), 2u); // the caller became the main record
     EXPECT_NE(ThreadLib::GetCurrentThreadId(), 0u);
     ASSERT_EQ(ThreadLib::ResumeThread(id), 1);
     EXPECT_TRUE(WaitUntil([] { return ThreadLib::GetThreadCount() == 1; }));
     EXPECT_EQ(probe.runs, 1);
     EXPECT_EQ(ThreadLib::Cleanup(), 1);
-    EXPECT_EQ(ThreadLib::CreateThread(Routine, &probe), 0u);    // shut down: no new registry
+    EXPECT_EQ(ThreadLib::CreateThread(Routine, &probe), 0u); // shut down: no new registry
 }
 
 TEST_F(ThreadLibTest, StartGateHoldsTheRoutineUntilResumeAndOnlyOnce)
@@ -139,8 +140,8 @@ TEST_F(ThreadLibTest, StartGateHoldsTheRoutineUntilResumeAndOnlyOnce)
     ASSERT_NE(id, 0u);
     EXPECT_NE(id, ThreadLib::GetCurrentThreadId());
     std::this_thread::sleep_for(20ms);
-    EXPECT_EQ(probe.runs, 0);           // created suspended
-    EXPECT_EQ(ThreadLib::SuspendThread(id), 1);   // a no-op on a registered thread
+    EXPECT_EQ(probe.runs, 0);                   // created suspended
+    EXPECT_EQ(ThreadLib::SuspendThread(id), 1); // a no-op on a registered thread
 
     probe.hold = true;
     EXPECT_EQ(ThreadLib::ResumeThread(id), 1);
@@ -159,7 +160,8 @@ TEST_F(ThreadLibTest, StartGateHoldsTheRoutineUntilResumeAndOnlyOnce)
 TEST_F(ThreadLibTest, EscapingExceptionIsReportedWithTheExactText)
 {
     const QString longName(1100, QLatin1Char('n'));
-    struct Case {
+    struct Case
+    {
         const char *label;
         QString name;
         bool standard;
@@ -186,7 +188,7 @@ TEST_F(ThreadLibTest, EscapingExceptionIsReportedWithTheExactText)
             ASSERT_EQ(ThreadLib::SetThreadName(id, test.name), 1);
         }
         ASSERT_EQ(ThreadLib::ResumeThread(id), 1);
-        EXPECT_TRUE(Gone(id));      // the thread ended and its record went
+        EXPECT_TRUE(Gone(id)); // the thread ended and its record went
         const auto events = Events();
         ASSERT_EQ(events.size(), ++expected);
         const auto &event = events.back();
@@ -194,7 +196,7 @@ TEST_F(ThreadLibTest, EscapingExceptionIsReportedWithTheExactText)
         EXPECT_EQ(event.type, platform::EventLog::Error);
         EXPECT_EQ(event.category, 0);
         EXPECT_EQ(event.id, 0u);
-        EXPECT_EQ(event.strings, QStringList{test.text});
+        EXPECT_EQ(event.strings, QStringList {test.text});
     }
 }
 
@@ -236,9 +238,10 @@ TEST_F(ThreadLibTest, CreateThreadExSetsTheStackSize)
 TEST_F(ThreadLibTest, TerminateAbandonsAndWakesTheThread)
 {
     // What the thread uses is shared with it, so the owner may go first.
-    struct Work {
-        std::atomic<bool> stop{false};
-        std::atomic<bool> finished{false};
+    struct Work
+    {
+        std::atomic<bool> stop {false};
+        std::atomic<bool> finished {false};
     };
     auto work = std::make_shared<Work>();
     auto *handle = new std::shared_ptr<Work>(work);
@@ -253,11 +256,13 @@ TEST_F(ThreadLibTest, TerminateAbandonsAndWakesTheThread)
         },
         handle);
     ASSERT_NE(id, 0u);
-    std::atomic<int> stopCalls{0};
-    ASSERT_EQ(ThreadLib::SetStopRoutine(id, [work, &stopCalls] {
-        ++stopCalls;
-        work->stop = true;
-    }), 1);
+    std::atomic<int> stopCalls {0};
+    ASSERT_EQ(ThreadLib::SetStopRoutine(id,
+                                        [work, &stopCalls] {
+                                            ++stopCalls;
+                                            work->stop = true;
+                                        }),
+              1);
     ASSERT_EQ(ThreadLib::ResumeThread(id), 1);
 
     EXPECT_EQ(ThreadLib::TerminateThread(id), 1);
@@ -268,7 +273,7 @@ TEST_F(ThreadLibTest, TerminateAbandonsAndWakesTheThread)
     EXPECT_EQ(ThreadLib::GetThreadCount(), 1u);
     EXPECT_TRUE(WaitUntil([&] { return work->finished.load(); }));
     EXPECT_EQ(stopCalls, 1);
-    EXPECT_EQ(ThreadLib::TerminateThread(ThreadLib::GetCurrentThreadId()), 0);   // the main record
+    EXPECT_EQ(ThreadLib::TerminateThread(ThreadLib::GetCurrentThreadId()), 0); // the main record
 }
 
 TEST_F(ThreadLibTest, TerminatedBeforeResumeNeverRunsItsRoutine)
@@ -286,7 +291,7 @@ TEST_F(ThreadLibTest, TerminatedBeforeResumeNeverRunsItsRoutine)
 TEST_F(ThreadLibTest, ManyThreadsCreatedAndEndedConcurrently)
 {
     constexpr int kCreators = 4, kEach = 40;
-    std::atomic<int> runs{0};
+    std::atomic<int> runs {0};
     std::vector<std::thread> creators;
     for (int c = 0; c < kCreators; ++c) {
         creators.emplace_back([&] {
@@ -301,7 +306,7 @@ TEST_F(ThreadLibTest, ManyThreadsCreatedAndEndedConcurrently)
                 ThreadLib::SetThreadName(id, QStringLiteral("Worker%1").arg(i));
                 ASSERT_EQ(ThreadLib::ResumeThread(id), 1);
                 if (i % 5 == 0)
-                    ThreadLib::TerminateThread(id);    // may find it ended already
+                    ThreadLib::TerminateThread(id); // may find it ended already
             }
         });
     }
@@ -317,7 +322,7 @@ TEST_F(ThreadLibTest, ManyThreadsCreatedAndEndedConcurrently)
 TEST(ThreadLibCleanup, ThreadsEndingAfterCleanupLeaveTheRegistryAlone)
 {
     ASSERT_EQ(ThreadLib::Init(7), 1);
-    EXPECT_EQ(ThreadLib::Init(7), 1);   // a second Init changes nothing
+    EXPECT_EQ(ThreadLib::Init(7), 1); // a second Init changes nothing
     Probe running, waiting;
     running.hold = true;
     const quint32 runningId = ThreadLib::CreateThread(Routine, &running);
@@ -341,5 +346,5 @@ TEST(ThreadLibCleanup, ThreadsEndingAfterCleanupLeaveTheRegistryAlone)
     running.release.count_down();
     std::this_thread::sleep_for(50ms);
     EXPECT_EQ(waiting.runs, 0);
-    EXPECT_EQ(ThreadLib::Cleanup(), 1);     // twice is harmless
+    EXPECT_EQ(ThreadLib::Cleanup(), 1); // twice is harmless
 }

@@ -21,7 +21,8 @@ QStringList AllTokens(CTokenizer &tokenizer)
 
 TEST(Tokenizer, SplitsAsEachModeSays)
 {
-    const struct {
+    const struct
+    {
         const char *text;
         QChar delimiter; // used when set is null
         QString set;
@@ -29,7 +30,10 @@ TEST(Tokenizer, SplitsAsEachModeSays)
     } cases[] = {
         {"a,,b", ',', QString(), {"a", "", "b"}},
         {"a,,b", ' ', ",", {"a", "b"}},
-        {"227 Entering Passive Mode (1,2,3,4,5,6)", ' ', "()", {"227 Entering Passive Mode ", "1,2,3,4,5,6", ""}},
+        {"227 Entering Passive Mode (1,2,3,4,5,6)",
+         ' ',
+         "()",
+         {"227 Entering Passive Mode ", "1,2,3,4,5,6", ""}},
         {",a,", ',', QString(), {"", "a", ""}},
         {";;a;;b;;", ' ', ";", {"", "a", "b", ""}},
         {"one", ',', QString(), {"one"}},

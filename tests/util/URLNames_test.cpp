@@ -7,30 +7,31 @@ namespace {
 
 TEST(URLNamesTest, FileNameFromURLTable)
 {
-    const struct {
+    const struct
+    {
         const char16_t *url, *name;
     } cases[] = {
         {u"http://h/a/b.zip", u"b.zip"},
         {u"http://h/a/", u"index.html"},
-        {u"http://h", u"index.html"},          // scheme and host only
+        {u"http://h", u"index.html"}, // scheme and host only
         {u"http://h/", u"index.html"},
         {u"", u"index.html"},
-        {u"h/b.zip", u"index.html"},           // no "//" before the host
+        {u"h/b.zip", u"index.html"}, // no "//" before the host
         {u"http://h/my%20file.zip", u"my file.zip"},
         {u"http://h/dl/get.php?id=1&f=x.zip", u"get.php"},
         {u"http://h/caf%C3%A9.mp3", u"caf\u00e9.mp3"},
         {u"mms://h/stream", u"stream.asf"},
         {u"MMS://h/stream", u"stream.asf"},
         {u"mms://h/clip.wmv", u"clip.wmv"},
-        {u"http://h/stream", u"stream"},       // ".asf" only for mms
-        {u"http://h/?x=1", u"index.html"},     // an empty name is no name
+        {u"http://h/stream", u"stream"},   // ".asf" only for mms
+        {u"http://h/?x=1", u"index.html"}, // an empty name is no name
         {u"http://h/a/..", u"index.html"},
         {u"http://h/a/.", u"index.html"},
         {u"http://h/%2e%2e", u"index.html"},
         {u"http://h/%2e%2e%2f", u"index.html"},
         {u"http://h/x%2F..%2F..%2Fetc%2Fpasswd", u"passwd"}, // "/" ends the name
         {u"http://h/evil.txt%00.exe", u"evil.txt"},
-        {u"http://h/a%5Cb.zip", u"a\\b.zip"},  // left for MakeValidFileName
+        {u"http://h/a%5Cb.zip", u"a\\b.zip"}, // left for MakeValidFileName
     };
     for (const auto &c : cases) {
         QString name = QStringLiteral("junk");
@@ -44,9 +45,11 @@ TEST(URLNamesTest, FileNameFromURLTable)
 TEST(URLNamesTest, NamesFromHostileURLsStayInTheFolder)
 {
     const char16_t *urls[] = {
-        u"http://h/..", u"http://h/%2E%2E", u"http://h/..%2F..%2Fx", u"http://h/%2e%2e%5c%2e%2e",
-        u"http://h/.bashrc", u"http://h/-rf", u"http://h/a%00", u"http://h/%0A%0D",
-        u"http://h/a%2F..", u"http://h/%25252e%25252e",
+        u"http://h/..",          u"http://h/%2E%2E",
+        u"http://h/..%2F..%2Fx", u"http://h/%2e%2e%5c%2e%2e",
+        u"http://h/.bashrc",     u"http://h/-rf",
+        u"http://h/a%00",        u"http://h/%0A%0D",
+        u"http://h/a%2F..",      u"http://h/%25252e%25252e",
     };
     const QString folder = QStringLiteral("/home/u/Downloads");
     for (const char16_t *url : urls) {
@@ -75,7 +78,8 @@ TEST(URLNamesTest, URLRoot)
 TEST(URLNamesTest, NormalizeWatchURLTable)
 {
     const QString host = QStringLiteral("video.test");
-    const struct {
+    const struct
+    {
         const char *in;
         int result;
         const char *out;
@@ -115,13 +119,14 @@ TEST(URLNamesTest, VideoSiteDomainAndExtension)
 
 TEST(URLNamesTest, QueryEscapingAndPercentEncoding)
 {
-    const struct {
+    const struct
+    {
         const char16_t *text, *escaped;
     } escapes[] = {
         {u"100%&x", u"100%25%26x"},
         {u"a b&c", u"a+b%26c"},
         {u"#+=?", u"%23%2B%3D%3F"},
-        {u"a+b c", u"a%2Bb+c"},   // "+" escaped before blanks become "+"
+        {u"a+b c", u"a%2Bb+c"}, // "+" escaped before blanks become "+"
         {u"", u""},
     };
     for (const auto &c : escapes) {
@@ -130,7 +135,8 @@ TEST(URLNamesTest, QueryEscapingAndPercentEncoding)
         EXPECT_EQ(text, QString::fromUtf16(c.escaped));
     }
 
-    const struct {
+    const struct
+    {
         const char16_t *text;
         const char *encoded;
     } encodes[] = {
@@ -138,13 +144,12 @@ TEST(URLNamesTest, QueryEscapingAndPercentEncoding)
         {u"\u20ac", "%E2%82%AC"},
         {u"=", "%3D"},
         {u"a+b%26c", "a+b%26c"},
-        {u"\U0001F600", "%F0%9F%98%80"},  // one code point, not two surrogates
-        {u"\xd800x", "%EF%BF%BDx"},       // a lone surrogate
+        {u"\U0001F600", "%F0%9F%98%80"}, // one code point, not two surrogates
+        {u"\xd800x", "%EF%BF%BDx"},      // a lone surrogate
         {u"\u07ff\u0800", "%DF%BF%E0%A0%80"},
     };
     for (const auto &c : encodes)
-        EXPECT_EQ(PercentEncodeUtf8(QString::fromUtf16(c.text)), QString::fromLatin1(c.encoded))
-            << c.encoded;
+        EXPECT_EQ(PercentEncodeUtf8(QString::fromUtf16(c.text)), QString::fromLatin1(c.encoded)) << c.encoded;
 }
 
 } // namespace

@@ -4,7 +4,8 @@
 
 namespace {
 
-struct Case {
+struct Case
+{
     const char16_t *in;
     const char16_t *out;
 };
@@ -14,11 +15,11 @@ TEST(URLStringTest, EscapeTable)
     const Case cases[] = {
         {u"a b", u"a%20b"},
         {u"100%", u"100%25"},
-        {u"%20", u"%2520"},          // an existing escape is escaped again, once
+        {u"%20", u"%2520"}, // an existing escape is escaped again, once
         {u"~", u"%7E"},
         {u"|}", u"%7C%7D"},
-        {u"{", u"{"},                // U+007B lies outside the set
-        {u"\u00e9", u"%E9"},         // U+0080..U+00FF by their code, not as UTF-8
+        {u"{", u"{"},                       // U+007B lies outside the set
+        {u"\u00e9", u"%E9"},                // U+0080..U+00FF by their code, not as UTF-8
         {u"\u20ac\u4e2d", u"\u20ac\u4e2d"}, // above U+00FF: untouched
         {u"a=b&c?d#e", u"a%3Db%26c%3Fd%23e"},
         {u"\"<>\\^[]`+$,@:;/!'", u"%22%3C%3E%5C%5E%5B%5D%60%2B%24%2C%40%3A%3B%2F%21%27"},
@@ -35,15 +36,15 @@ TEST(URLStringTest, UnescapeTable)
 {
     const Case cases[] = {
         {u"a%2Fb", u"a/b"},
-        {u"a%2fb", u"a%2fb"},   // lower-case digits are not an escape Escape writes
-        {u"%41", u"%41"},       // "A" is not reserved
-        {u"%253D", u"%3D"},     // decoded once, never twice
+        {u"a%2fb", u"a%2fb"}, // lower-case digits are not an escape Escape writes
+        {u"%41", u"%41"},     // "A" is not reserved
+        {u"%253D", u"%3D"},   // decoded once, never twice
         {u"%252F%252E%252E", u"%2F%2E%2E"},
         {u"%25", u"%"},
         {u"%", u"%"},
         {u"%2", u"%2"},
         {u"%E9", u"\u00e9"},
-        {u"%00", u"%00"},       // NUL is not in the set
+        {u"%00", u"%00"}, // NUL is not in the set
         {u"a%20b%2", u"a b%2"},
     };
     CURLString escaper;
@@ -63,21 +64,22 @@ TEST(URLStringTest, EscapeThenUnescapeGivesTheText)
 
 TEST(URLStringTest, UnescapeUtf8Table)
 {
-    const struct {
+    const struct
+    {
         const char *in;
         const char16_t *out;
     } cases[] = {
         {"%C3%A9", u"\u00e9"},
-        {"%c3%a9", u"\u00e9"},          // either case
+        {"%c3%a9", u"\u00e9"}, // either case
         {"%E2%82%AC", u"\u20ac"},
         {"%F0%9F%98%80", u"\U0001F600"},
         {"a%20b", u"a b"},
         {"evil.txt%00.exe", u"evil.txt"}, // a zero byte ends the text
-        {"%", u"%"},                    // nothing is read past the end
+        {"%", u"%"},                      // nothing is read past the end
         {"%4", u"%4"},
         {"ab%", u"ab%"},
         {"%zz", u"%zz"},
-        {"%C3", u"\ufffd"},             // broken UTF-8 gives the replacement character
+        {"%C3", u"\ufffd"}, // broken UTF-8 gives the replacement character
         {"%2e%2e%2f", u"../"},
     };
     for (const auto &c : cases)
@@ -86,7 +88,8 @@ TEST(URLStringTest, UnescapeUtf8Table)
 
 TEST(URLStringTest, SplitURLAtLastSlash)
 {
-    const struct {
+    const struct
+    {
         const char *url, *root, *tail;
     } cases[] = {
         {"http://h/a/b.zip", "http://h/a/", "b.zip"},
@@ -105,7 +108,8 @@ TEST(URLStringTest, SplitURLAtLastSlash)
 
 TEST(URLStringTest, PathFunctionsTouchOnlyTheLastSegment)
 {
-    const struct {
+    const struct
+    {
         const char16_t *url, *escaped, *unescaped;
     } cases[] = {
         {u"http://h/my dir/a b.zip", u"http://h/my dir/a%20b.zip", u"http://h/my dir/a b.zip"},

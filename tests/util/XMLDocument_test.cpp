@@ -1,7 +1,7 @@
 #include "util/XMLDocument.h"
 
-#include <QTemporaryDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -87,11 +87,14 @@ TEST(XMLDocument, ResultsAndWellFormedTable)
         {u"<a><![x></a>", false, u"<cdata_section_syntax offset=\"3\"/>"},
         {u"<a><!x></a>", false, u"<exclamation_tag_syntax offset=\"3\"/>"},
         {u"<!DOCTYPE a [<!x>]><a/>", false, u"<doctype_tag_syntax offset=\"0\"/>"},
-        {u"<a><!-- open", false, u"<unterminated_tag_syntax type=\"comment\" offset=\"3\"/>"
-                                 u"<unended_start_tag tagname=\"a\" offset=\"0\" offset2=\"12\"/>"},
-        {u"<a x=\"1>", false, u"<unterminated_tag_syntax type=\"start_tag\" offset=\"0\"/><no_root_element/>"},
-        {u"<a></a", false, u"<unterminated_tag_syntax type=\"end_tag\" offset=\"3\"/>"
-                           u"<unended_start_tag tagname=\"a\" offset=\"0\" offset2=\"6\"/>"},
+        {u"<a><!-- open", false,
+         u"<unterminated_tag_syntax type=\"comment\" offset=\"3\"/>"
+         u"<unended_start_tag tagname=\"a\" offset=\"0\" offset2=\"12\"/>"},
+        {u"<a x=\"1>", false,
+         u"<unterminated_tag_syntax type=\"start_tag\" offset=\"0\"/><no_root_element/>"},
+        {u"<a></a", false,
+         u"<unterminated_tag_syntax type=\"end_tag\" offset=\"3\"/>"
+         u"<unended_start_tag tagname=\"a\" offset=\"0\" offset2=\"6\"/>"},
         {u"<?xml version=\"1.0\"?><!DOCTYPE a [<!ENTITY e \"x>y\"><!-- c -->]><a/>", true, u""},
         {u"<a><!----></a>", true, u""},
         {u"<a><!--></a>", true, u""},
@@ -100,7 +103,8 @@ TEST(XMLDocument, ResultsAndWellFormedTable)
         CXMLDocument doc;
         const QString xml = QString::fromUtf16(c.xml);
         EXPECT_EQ(doc.SetDocumentText(xml), c.wellFormed) << xml.toStdString();
-        EXPECT_EQ(doc.GetResult().toStdString(), QString::fromUtf16(c.result).toStdString()) << xml.toStdString();
+        EXPECT_EQ(doc.GetResult().toStdString(), QString::fromUtf16(c.result).toStdString())
+            << xml.toStdString();
     }
 }
 
@@ -144,7 +148,8 @@ TEST(XMLDocument, QuotedGreaterThanAndSlashAfterUnquotedValue)
 
     // "/>" right after an unquoted value: the slash is part of the value.
     EXPECT_FALSE(doc.SetDocumentText(QStringLiteral("<a x=y/>")));
-    EXPECT_EQ(doc.GetResult(), QStringLiteral("<unended_start_tag tagname=\"a\" offset=\"0\" offset2=\"8\"/>"));
+    EXPECT_EQ(doc.GetResult(),
+              QStringLiteral("<unended_start_tag tagname=\"a\" offset=\"0\" offset2=\"8\"/>"));
     EXPECT_TRUE(doc.SetDocumentText(QStringLiteral("<a x=\"y\"/>")));
     EXPECT_TRUE(doc.SetDocumentText(QStringLiteral("<a x=y />")));
 }
@@ -157,10 +162,9 @@ TEST(XMLDocument, PathsTable)
         bool found;
     };
     const Case cases[] = {
-        {u"b", true},          {u"b[1]", true},      {u"b[@k='v]']", true}, {u"b/c/@n", true},
-        {u"b[x]/c", true},     {u"/b", false},       {u"//b", false},       {u"b c", false},
-        {u"b=", false},        {u"b]", false},       {u"b[1", false},       {u"b//c", false},
-        {u"b/", false},        {u"c", false},        {u"B", false},
+        {u"b", true},    {u"b[1]", true},  {u"b[@k='v]']", true}, {u"b/c/@n", true}, {u"b[x]/c", true},
+        {u"/b", false},  {u"//b", false},  {u"b c", false},       {u"b=", false},    {u"b]", false},
+        {u"b[1", false}, {u"b//c", false}, {u"b/", false},        {u"c", false},     {u"B", false},
     };
     for (const Case &c : cases) {
         CXMLDocument doc;
@@ -231,8 +235,8 @@ TEST(XMLDocument, HostileLimits)
 {
     // Nesting beyond the depth field is refused, not wrapped.
     const int depth = int(CXMLDocument::kMaxDepth) + 10;
-    QString deep = QString(QStringLiteral("<a>")).repeated(depth) + QStringLiteral("x") +
-                   QString(QStringLiteral("</a>")).repeated(depth);
+    QString deep = QString(QStringLiteral("<a>")).repeated(depth) + QStringLiteral("x")
+        + QString(QStringLiteral("</a>")).repeated(depth);
     CXMLDocument doc;
     EXPECT_FALSE(doc.SetDocumentText(deep));
     EXPECT_TRUE(doc.GetResult().startsWith(QStringLiteral("<depth_limit offset=\"196608\"/>")))
@@ -242,17 +246,19 @@ TEST(XMLDocument, HostileLimits)
     // An end tag longer than its packed field is malformed markup.
     const QString longName(1100, u'n');
     EXPECT_FALSE(doc.SetDocumentText(QStringLiteral("<a>x</") + longName + QStringLiteral("></a>")));
-    EXPECT_TRUE(doc.GetResult().startsWith(QStringLiteral("<tag_length_limit type=\"end_tag\" offset=\"4\"/>")));
+    EXPECT_TRUE(
+        doc.GetResult().startsWith(QStringLiteral("<tag_length_limit type=\"end_tag\" offset=\"4\"/>")));
     EXPECT_EQ(Text(doc, QStringLiteral("a")), QStringLiteral("x"));
 
     // A start tag longer than 22 bits.
     const QString attr(int(CXMLDocument::kMaxStartTagLength), u'v');
     EXPECT_FALSE(doc.SetDocumentText(QStringLiteral("<r><a x=\"") + attr + QStringLiteral("\">y</a></r>")));
-    EXPECT_TRUE(doc.GetResult().startsWith(QStringLiteral("<tag_length_limit type=\"start_tag\" offset=\"3\"/>")));
+    EXPECT_TRUE(
+        doc.GetResult().startsWith(QStringLiteral("<tag_length_limit type=\"start_tag\" offset=\"3\"/>")));
 
     // Many results stop once the results text passes 999 characters.
-    EXPECT_FALSE(doc.SetDocumentText(QStringLiteral("<a>") + QString(QStringLiteral("</b>")).repeated(500) +
-                                     QStringLiteral("</a>")));
+    EXPECT_FALSE(doc.SetDocumentText(QStringLiteral("<a>") + QString(QStringLiteral("</b>")).repeated(500)
+                                     + QStringLiteral("</a>")));
     EXPECT_GT(doc.GetResult().size(), CXMLDocument::kMaxResultLength);
     EXPECT_LT(doc.GetResult().size(), CXMLDocument::kMaxResultLength + 60);
 }
@@ -282,7 +288,8 @@ TEST(XMLDocument, EditingBuildsAWellFormedDocument)
     CXMLDocument doc;
     ASSERT_TRUE(doc.AddElem(QStringLiteral("list")));
     ASSERT_TRUE(doc.AddChildElem(QStringLiteral("item"), QStringLiteral("a<b & c")));
-    ASSERT_TRUE(doc.AddChildElem(QStringLiteral("code"), QStringLiteral("x]]>y"), CXMLDocument::ADD_WITHCDATA));
+    ASSERT_TRUE(
+        doc.AddChildElem(QStringLiteral("code"), QStringLiteral("x]]>y"), CXMLDocument::ADD_WITHCDATA));
     ASSERT_TRUE(doc.AddChildElem(QStringLiteral("empty"), QString(), CXMLDocument::ADD_WITHXHTMLSPACE));
     ASSERT_TRUE(doc.SetAttrib(QStringLiteral("n"), 42));
     EXPECT_FALSE(doc.SetAttrib(QStringLiteral("bad name"), 1));
@@ -316,7 +323,8 @@ TEST(XMLDocument, EditingBuildsAWellFormedDocument)
     doc.FindElement(QStringLiteral("item"));
     ASSERT_TRUE(doc.RemoveElem());
     EXPECT_FALSE(doc.GetDocumentText().contains(QStringLiteral("item")));
-    ASSERT_TRUE(doc.AddElem(QStringLiteral("late"), QStringLiteral("&amp; kept"), CXMLDocument::ADD_WITHREFS));
+    ASSERT_TRUE(
+        doc.AddElem(QStringLiteral("late"), QStringLiteral("&amp; kept"), CXMLDocument::ADD_WITHREFS));
     EXPECT_TRUE(doc.GetDocumentText().contains(QStringLiteral("<late>&amp; kept</late>")));
     EXPECT_EQ(Text(doc, QStringLiteral("list/after")), QStringLiteral("2"));
     ASSERT_TRUE(copy.SetDocumentText(doc.GetDocumentText()));
@@ -345,19 +353,25 @@ TEST(XMLDocument, FileModeReadsEncodingsAndWrites)
          u"<converted_from encoding=\"iso-8859-1\"/>"},
         {"sjis.xml", QByteArray("<?xml version='1.0' encoding='shift_jis'?><a>\x82\xa0</a>"), u"\u3042",
          u"<converted_from encoding=\"shift_jis\"/>"},
-        {"meta.html", QByteArray("<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1252\">"
-                                 "</head><a>\x80</a></html>"),
+        {"meta.html",
+         QByteArray(
+             "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1252\">"
+             "</head><a>\x80</a></html>"),
          u"\u20ac", u"<converted_from encoding=\"windows-1252\"/>"},
         {"utf8.xml", QByteArray("<a>\xc3\xa9</a>"), u"\u00e9", u"<utf8_detection encoding=\"UTF-8\"/>"},
         {"bad8.xml", QByteArray("<a>\xff</a>"), u"\uFFFD", u"<conversion_loss count=\"1\"/>"},
-        {"le.xml", QByteArray("\xff\xfe<\0a\0>\0\xe9\0<\0/\0a\0>\0", 18), u"\u00e9", u"<read encoding=\"UTF-16LE\" length=\"18\"/>"},
-        {"be.xml", QByteArray("\0<\0?\0x\0m\0l\0?\0>\0<\0a\0>\0\xe9\0<\0/\0a\0>", 30), u"\u00e9", u"<endian_swap/>"},
+        {"le.xml", QByteArray("\xff\xfe<\0a\0>\0\xe9\0<\0/\0a\0>\0", 18), u"\u00e9",
+         u"<read encoding=\"UTF-16LE\" length=\"18\"/>"},
+        {"be.xml", QByteArray("\0<\0?\0x\0m\0l\0?\0>\0<\0a\0>\0\xe9\0<\0/\0a\0>", 30), u"\u00e9",
+         u"<endian_swap/>"},
         {"nul.xml", QByteArray("<a>x\0y</a>", 10), u"xy", u"<nulls_removed count=\"1\"/>"},
     };
     for (const Case &c : cases) {
         CXMLDocument doc;
-        ASSERT_TRUE(doc.Open(write(QString::fromLatin1(c.name), c.bytes), CXMLDocument::DOC_READFILE)) << c.name;
-        EXPECT_TRUE(doc.GetResult().contains(QString::fromUtf16(c.resultPart))) << c.name << " " << doc.GetResult().toStdString();
+        ASSERT_TRUE(doc.Open(write(QString::fromLatin1(c.name), c.bytes), CXMLDocument::DOC_READFILE))
+            << c.name;
+        EXPECT_TRUE(doc.GetResult().contains(QString::fromUtf16(c.resultPart)))
+            << c.name << " " << doc.GetResult().toStdString();
         EXPECT_FALSE(doc.SetDocumentText(QStringLiteral("<x/>"))) << "refused while a file is open";
         doc.FindElement(QStringLiteral("a"));
         if (!doc.GetTagName().isEmpty())

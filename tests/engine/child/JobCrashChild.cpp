@@ -43,7 +43,8 @@ int main(int argc, char **argv)
     services.pStore = &store;
     services.pSettings = &settings;
     auto ended = std::make_shared<std::atomic<bool>>(false);
-    auto job = std::make_shared<CDownloadingJob>(id, 2, task, services, [ended](IServiceJob *) { *ended = true; });
+    auto job =
+        std::make_shared<CDownloadingJob>(id, 2, task, services, [ended](IServiceJob *) { *ended = true; });
     job->SetStateSaveInterval(uint32_t(std::strtoul(argv[3], nullptr, 10)));
     if (job->Start() != 1)
         return 2;

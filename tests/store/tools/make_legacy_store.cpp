@@ -28,7 +28,8 @@ namespace {
 
 void SetTime(CPropertyBag &bag, const char *key, int y, int mo, int d, int h, int mi, int s)
 {
-    const uint16_t fields[8] = {uint16_t(y), uint16_t(mo), 0, uint16_t(d), uint16_t(h), uint16_t(mi), uint16_t(s), 0};
+    const uint16_t fields[8] = {uint16_t(y), uint16_t(mo), 0,           uint16_t(d),
+                                uint16_t(h), uint16_t(mi), uint16_t(s), 0};
     uint8_t bytes[16];
     for (int i = 0; i < 8; ++i) {
         bytes[2 * i] = uint8_t(fields[i] & 0xFF);
@@ -76,16 +77,16 @@ bool Write(const QString &folder)
 {
     CRecordDatabase db;
     uint32_t created = 0;
-    if (db.Open(created, folder, QStringLiteral("QNURLs"), QStringLiteral("QuarnDM"), 3, 0, 1, 1024, 8192) != DB_OK)
+    if (db.Open(created, folder, QStringLiteral("QNURLs"), QStringLiteral("QuarnDM"), 3, 0, 1, 1024, 8192)
+        != DB_OK)
         return false;
     db.BeginLoad(QStringLiteral("URLID"));
     CPropertyBag bag;
-    while (db.LoadNext(bag) == DB_OK) {
-    }
+    while (db.LoadNext(bag) == DB_OK) { }
     db.EndLoad();
     uint32_t n = 1;
     const auto add = [&](CPropertyBag &b) { return db.Add(n++, b) == DB_OK; };
-    const int32_t statuses[] = {STATUS_COMPLETED, STATUS_STOPPED,     STATUS_FAILED,      STATUS_QUEUED,
+    const int32_t statuses[] = {STATUS_COMPLETED,   STATUS_STOPPED,   STATUS_FAILED,      STATUS_QUEUED,
                                 STATUS_NOT_STARTED, STATUS_SCHEDULED, STATUS_DOWNLOADING, STATUS_CONNECTING};
     for (int i = 0; i < 40; ++i) {
         DOWNLOAD_ITEM item = Full(n, statuses[i % 8]);
@@ -109,8 +110,8 @@ bool Write(const QString &folder)
     bag.SetDword(QStringLiteral("TotalBytesReceived"), 456);
     bag.SetString(QStringLiteral("Passwd"), QStringLiteral("plain"));
     bag.SetString(QStringLiteral("FILENAME"), QStringLiteral("/dl/old.zip"));
-    SetTime(bag, "creatdate", 2023, 10, 29, 2, 30, 0); // the repeated hour
-    SetTime(bag, "StartDate", 2023, 3, 26, 2, 30, 0);  // the skipped hour
+    SetTime(bag, "creatdate", 2023, 10, 29, 2, 30, 0);   // the repeated hour
+    SetTime(bag, "StartDate", 2023, 3, 26, 2, 30, 0);    // the skipped hour
     SetTime(bag, "CompleteDate", 2023, 6, 31, 12, 0, 0); // a day past the month's end
     if (!add(bag))
         return false;

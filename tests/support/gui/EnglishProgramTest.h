@@ -24,7 +24,8 @@ protected:
         platform::Folders::SetProgramDir(QStringLiteral(QUARN_PROGRAM_DIR));
         platform::TraceSink::SetSink([](const QString &) {});
         language = std::make_unique<CLanguageManger>();
-        ASSERT_TRUE(language->LoadLanguage(CLanguageManger::TranslationsFolder() + QStringLiteral("/English.lang")));
+        ASSERT_TRUE(
+            language->LoadLanguage(CLanguageManger::TranslationsFolder() + QStringLiteral("/English.lang")));
     }
     void TearDown() override
     {

@@ -33,8 +33,8 @@ public:
     // or rejects it). Category dialogs are left alone until a step is queued.
     void OnDialog(DialogStep step) { m_dialogSteps.push_back(std::move(step)); }
 
-    QStringList texts;  // of every message box, in order
-    int dialogs = 0;    // category dialogs seen
+    QStringList texts; // of every message box, in order
+    int dialogs = 0;   // category dialogs seen
 
 private:
     void Tick()
@@ -57,7 +57,8 @@ private:
                 return;
             }
             // A message box of the dialog is answered first.
-            if (auto *dialog = qobject_cast<CAddCategoryDialog *>(w); dialog && !m_busy && !m_dialogSteps.empty()) {
+            if (auto *dialog = qobject_cast<CAddCategoryDialog *>(w);
+                dialog && !m_busy && !m_dialogSteps.empty()) {
                 if (dialog->property("answered").toBool())
                     continue;
                 dialog->setProperty("answered", true);

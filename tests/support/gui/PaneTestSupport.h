@@ -77,8 +77,7 @@ protected:
 
 // A fixture around one pane: made over the document by the test, shown at
 // its size, and freed before the document.
-template <typename Pane>
-class OnePaneTest : public PaneTest
+template <typename Pane> class OnePaneTest : public PaneTest
 {
 protected:
     void TearDown() override

@@ -10,9 +10,11 @@ namespace quarn::test {
 // Saves what a window drew as <build>/screenshots/<window>-<case>.png.
 inline QString SaveScreenshot(const QImage &image, const QString &window, const QString &what)
 {
-    const QString folder = QDir::cleanPath(QStringLiteral(QUARN_PROGRAM_DIR) + QStringLiteral("/../screenshots"));
+    const QString folder =
+        QDir::cleanPath(QStringLiteral(QUARN_PROGRAM_DIR) + QStringLiteral("/../screenshots"));
     QDir().mkpath(folder);
-    const QString path = folder + QLatin1Char('/') + window + QLatin1Char('-') + what + QStringLiteral(".png");
+    const QString path =
+        folder + QLatin1Char('/') + window + QLatin1Char('-') + what + QStringLiteral(".png");
     image.save(path);
     return path;
 }
