@@ -1,6 +1,7 @@
 // The browser window with its real pages: video detection from the pages the
 // tabs load to the caption's detected-video menu and its commands.
 #include "BrowserTestSupport.h"
+#include "NoPrompts.h"
 
 #include "app/MainFramePrompts.h"
 #include "app/QNBrowserMainFrame.h"
@@ -47,16 +48,6 @@ std::string S(const QString &s)
 }
 
 constexpr unsigned int kTextNotAdded = 295; // the download side's "could not be added"
-
-class NoPrompts : public IMainFramePrompts
-{
-public:
-    bool AskQuitWithRunningDownloads(QWidget *) override { return false; }
-    bool ConfirmPowerOff(QWidget *) override { return false; }
-    void ShowError(QWidget *, const QString &) override { }
-    void ShowInformation(QWidget *, const QString &, const QString &) override { }
-    QString ChooseListFile(QWidget *, bool) override { return QString(); }
-};
 
 class BrowserPagesTest : public EnglishProgramTest
 {

@@ -3,6 +3,7 @@
 // opens there; the tray's Restore brings back the side that was current; the
 // browser side has its first tab whichever side showed first.
 #include "BrowserTestSupport.h"
+#include "NoPrompts.h"
 
 #include "app/MainFramePrompts.h"
 #include "app/QNBrowserMainFrame.h"
@@ -39,16 +40,6 @@ std::string S(const QString &s)
 {
     return s.toStdString();
 }
-
-class NoPrompts : public IMainFramePrompts
-{
-public:
-    bool AskQuitWithRunningDownloads(QWidget *) override { return false; }
-    bool ConfirmPowerOff(QWidget *) override { return false; }
-    void ShowError(QWidget *, const QString &) override { }
-    void ShowInformation(QWidget *, const QString &, const QString &) override { }
-    QString ChooseListFile(QWidget *, bool) override { return QString(); }
-};
 
 class DownloadSideCaption : public EnglishProgramTest
 {

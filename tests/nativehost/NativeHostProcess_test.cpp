@@ -323,6 +323,25 @@ bool ReadStoreCopy(const quarn::test::TempHome &home, std::vector<DOWNLOAD_ITEM>
     return true;
 }
 
+// Waits, up to a minute, until the running Quarn's store holds two completed
+// downloads; `items` is what the store held last. Quarn's error output is read
+// meanwhile, so the program never blocks on a full pipe.
+bool WaitForTwoCompleted(const quarn::test::TempHome &home, QProcess &quarn,
+                         std::vector<DOWNLOAD_ITEM> &items)
+{
+    auto done = [&items] {
+        return items.size() == 2 && items[0].Status == STATUS_COMPLETED
+            && items[1].Status == STATUS_COMPLETED;
+    };
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 60000 && !(ReadStoreCopy(home, items) && done())) {
+        quarn.waitForReadyRead(200);
+        quarn.readAllStandardError();
+    }
+    return done();
+}
+
 TEST_F(NativeHostProcess, ARunningQuarnTurnsTheBatchIntoDownloads)
 {
     NginxServer nginx;
@@ -360,17 +379,7 @@ TEST_F(NativeHostProcess, ARunningQuarnTurnsTheBatchIntoDownloads)
     // Both become downloads of the store, in array order, and complete; the
     // names are made valid file names (a blank becomes "_").
     std::vector<DOWNLOAD_ITEM> items;
-    QElapsedTimer clock;
-    clock.start();
-    auto done = [&items] {
-        return items.size() == 2 && items[0].Status == STATUS_COMPLETED
-            && items[1].Status == STATUS_COMPLETED;
-    };
-    while (clock.elapsed() < 60000 && !(ReadStoreCopy(m_home, items) && done())) {
-        quarn.waitForReadyRead(200);
-        quarn.readAllStandardError();
-    }
-    ASSERT_TRUE(done()) << items.size() << " downloads in the store";
+    ASSERT_TRUE(WaitForTwoCompleted(m_home, quarn, items)) << items.size() << " downloads in the store";
     EXPECT_EQ(items[0].URLorg, urlA);
     EXPECT_EQ(items[1].URLorg, urlB);
     EXPECT_TRUE(items[0].FileName.startsWith(downloads + QLatin1Char('/')))
@@ -430,17 +439,7 @@ TEST(FreshHome, QuarnStartedOnceMakesTheLauncherAndTheHostWork)
     EXPECT_EQ(run.output, Reply("successful"));
 
     std::vector<DOWNLOAD_ITEM> items;
-    auto done = [&items] {
-        return items.size() == 2 && items[0].Status == STATUS_COMPLETED
-            && items[1].Status == STATUS_COMPLETED;
-    };
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 60000 && !(ReadStoreCopy(home, items) && done())) {
-        quarn.waitForReadyRead(200);
-        quarn.readAllStandardError();
-    }
-    ASSERT_TRUE(done()) << items.size() << " downloads in the store";
+    ASSERT_TRUE(WaitForTwoCompleted(home, quarn, items)) << items.size() << " downloads in the store";
     std::map<QString, QString> files;
     for (const DOWNLOAD_ITEM &item : items)
         files[item.URLorg] = item.FileName;
@@ -490,17 +489,7 @@ TEST_F(NativeHostProcess, ARefusedAddressIsARunErrorAndNoBoxHoldsTheNextHandOver
     EXPECT_EQ(run.output, Reply("successful"));
 
     std::vector<DOWNLOAD_ITEM> items;
-    QElapsedTimer clock;
-    clock.start();
-    auto done = [&items] {
-        return items.size() == 2 && items[0].Status == STATUS_COMPLETED
-            && items[1].Status == STATUS_COMPLETED;
-    };
-    while (clock.elapsed() < 60000 && !(ReadStoreCopy(m_home, items) && done())) {
-        quarn.waitForReadyRead(200);
-        quarn.readAllStandardError();
-    }
-    ASSERT_TRUE(done()) << items.size() << " downloads in the store";
+    ASSERT_TRUE(WaitForTwoCompleted(m_home, quarn, items)) << items.size() << " downloads in the store";
     EXPECT_EQ(items[0].URLorg, urlA);
     EXPECT_EQ(items[1].URLorg, urlB);
     quarn.kill();
