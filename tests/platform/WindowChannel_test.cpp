@@ -421,6 +421,11 @@ TEST(WindowChannel, IdleAndHalfSentConnectionsCannotStarveTheWindow)
 
 TEST(WindowChannel, WithoutDescriptorsTheListenerWaitsInsteadOfSpinning)
 {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // The sanitizers' own checks open descriptors (a type check reads memory
+    // through a pipe), so with none left they report faults that are not there.
+    GTEST_SKIP() << "needs every descriptor used up, which the sanitizers cannot run under";
+#endif
     quarn::test::TempHome home;
     const QString path = SocketPath(platform::Folders::RuntimeDir());
     RecordingServer r;
