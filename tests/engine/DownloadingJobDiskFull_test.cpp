@@ -5,6 +5,7 @@
 #include "engine/jobs/NewBlockAllocator.h"
 #include "support/NginxServer.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <cerrno>
@@ -81,13 +82,13 @@ private:
     std::string m_error;
 };
 
-// One request as the access log gives it: status, first byte asked for (0
-// without a range), body bytes sent.
+// One request as the access log gives it: when it began (ms since 1970),
+// status, first byte asked for (0 without a range).
 struct LoggedRequest
 {
+    int64_t startMs = 0;
     int status = 0;
     uint64_t first = 0;
-    uint64_t bytes = 0;
 };
 
 std::vector<LoggedRequest> ReadLog(const NginxServer &server)
@@ -96,13 +97,14 @@ std::vector<LoggedRequest> ReadLog(const NginxServer &server)
     const QByteArray log = FileContent(server.Dir() + QStringLiteral("/access.log"));
     for (const QByteArray &line : log.split('\n')) {
         const QList<QByteArray> fields = line.split(' ');
-        if (fields.size() != 3)
+        if (fields.size() != 4)
             continue;
         LoggedRequest request;
-        request.status = fields[0].toInt();
-        if (fields[1].startsWith("bytes="))
-            request.first = fields[1].mid(6, fields[1].indexOf('-') - 6).toULongLong();
-        request.bytes = fields[2].toULongLong();
+        // Written when the request ended, with its duration.
+        request.startMs = int64_t((fields[0].toDouble() - fields[1].toDouble()) * 1000);
+        request.status = fields[2].toInt();
+        if (fields[3].startsWith("bytes="))
+            request.first = fields[3].mid(6, fields[3].indexOf('-') - 6).toULongLong();
         requests.push_back(request);
     }
     return requests;
@@ -119,7 +121,7 @@ protected:
         // Slow enough that the disk can fill while the download runs; a small
         // send buffer keeps loopback's first burst small.
         m_server.SetListenParameters(QStringLiteral("sndbuf=65536"));
-        m_server.SetLogFormat(QStringLiteral("$status $http_range $body_bytes_sent"));
+        m_server.SetLogFormat(QStringLiteral("$msec $request_time $status $http_range"));
         // /nolength/ is sent chunked, without a length.
         m_server.SetServerText(QStringLiteral("location / { limit_rate 1m; }\n"
                                               "location /nolength/ { ssi on; ssi_types *; }"));
@@ -185,28 +187,29 @@ TEST_F(DownloadingJobDiskFull, ADiskThatFillsUpKeepsTheStateAndStartContinues)
         }
     }
 
-    // Space comes back; Start asks only for what the state lacks (the probe
-    // excepted, which asks from the first byte).
+    // Space comes back; Start asks from the first cell the state lacks and
+    // never for a cell it holds (the probe excepted, which asks from the
+    // first byte). The first run's requests may be logged late: they began
+    // before.
+    uint64_t firstMissing = 0;
+    while (cellDone(firstMissing))
+        firstMissing += kCell;
     ASSERT_TRUE(QFile::remove(m_disk.Path(QStringLiteral("filler"))));
-    const size_t logged = ReadLog(m_server).size();
+    const int64_t secondRun = QDateTime::currentMSecsSinceEpoch();
     RunJob(id, TaskFor(id));
     const DOWNLOAD_ITEM done = Item(id);
     ASSERT_EQ(STATUS_COMPLETED, done.Status);
     EXPECT_EQ(Sha256(data), FileSha256(done.FileName));
     EXPECT_EQ(uint64_t(data.size()), uint64_t(done.TotalBytesReceived));
-    const std::vector<LoggedRequest> requests = ReadLog(m_server);
-    uint64_t sent = 0;
-    bool fromOffset = false;
-    for (size_t i = logged; i < requests.size(); ++i) {
-        sent += requests[i].bytes;
-        if (requests[i].first != 0) {
-            fromOffset = true;
-            EXPECT_EQ(206, requests[i].status);
-            EXPECT_FALSE(cellDone(requests[i].first)) << "fetched again from " << requests[i].first;
-        }
+    bool continued = false;
+    for (const LoggedRequest &request : ReadLog(m_server)) {
+        if (request.startMs < secondRun || request.first == 0)
+            continue;
+        continued = continued || request.first == firstMissing;
+        EXPECT_EQ(206, request.status);
+        EXPECT_FALSE(cellDone(request.first)) << "fetched again from " << request.first;
     }
-    EXPECT_TRUE(fromOffset) << "the second run asked from an offset";
-    EXPECT_LT(sent, uint64_t(data.size())) << "the second run did not fetch the whole file";
+    EXPECT_TRUE(continued) << "the second run asked from " << firstMissing;
 }
 
 TEST_F(DownloadingJobDiskFull, AFileLargerThanTheDiskFailsAtOnceWithTheReason)
