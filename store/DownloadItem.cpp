@@ -55,13 +55,13 @@ bool IsDownloadURL(QByteArrayView utf8)
 QString GetStatusText(int32_t nStatus, uint32_t nStopReason)
 {
     // Language text ids by status value (STATUS_FAILED to STATUS_DOWNLOADING)
-    // and by the stop reason of a failed download (1 to 5).
+    // and by the stop reason of a failed download (1 to 6).
     static const unsigned kStatusText[] = {159, 156, 155, 157, 136, 325, 158, 154};
-    static const unsigned kReasonText[] = {0, 271, 270, 272, 273, 274};
+    static const unsigned kReasonText[] = {0, 271, 270, 272, 273, 274, 276};
     if (nStatus < 0 || nStatus > STATUS_DOWNLOADING)
         return QString();
     QString text = CLanguageText::Load(kStatusText[nStatus]);
-    if (nStatus == STATUS_FAILED && nStopReason >= 1 && nStopReason <= 5)
+    if (nStatus == STATUS_FAILED && nStopReason >= 1 && nStopReason <= 6)
         text += CLanguageText::Load(kReasonText[nStopReason]);
     return text;
 }

@@ -65,7 +65,7 @@ bool IsDownloadURL(const QString &text);
 bool IsDownloadURL(QByteArrayView utf8);
 
 // The status as the list shows it: text 159 followed directly by the reason's
-// text for a failed download (reasons 1-5), else the status's own text.
+// text for a failed download (reasons 1-6), else the status's own text.
 QString GetStatusText(int32_t nStatus, uint32_t nStopReason);
 
 // Stored times are local calendar times. A time that cannot be converted is

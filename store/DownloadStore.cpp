@@ -671,9 +671,19 @@ uint32_t CDownloadStore::ResetProgress(uint32_t nURLID)
     });
 }
 
-uint32_t CDownloadStore::SetFailed(uint32_t nURLID, uint32_t nReason)
+uint32_t CDownloadStore::SetFailed(uint32_t nURLID, uint32_t nReason, const CByteBuffer &blockInfo,
+                                   const JOB_PROGRESS *pProgress)
 {
     return Update(nURLID, [&](DOWNLOAD_ITEM &item, Change &c) {
+        if (pProgress != nullptr) {
+            item.BlockInfo = blockInfo;
+            item.TotalBytesReceived = static_cast<int64_t>(pProgress->nReceived);
+            item.Elapsed = pProgress->nElapsed;
+            item.TimeLeft = 0;
+            item.Speed = 0;
+            if (!item.CanbeResumed)
+                item.Size = item.TotalBytesReceived;
+        }
         SetStatus(item, c, STATUS_FAILED);
         item.StopReason = nReason;
     });

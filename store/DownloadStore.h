@@ -104,7 +104,11 @@ public:
     uint32_t SetFileNames(uint32_t nURLID, const QString &fileName, uint32_t bReplaceTemp,
                           const QString &tempFileName);
     uint32_t ResetProgress(uint32_t nURLID);
-    uint32_t SetFailed(uint32_t nURLID, uint32_t nReason);
+    // With `pProgress` the block state and figures of what the temporary file
+    // holds replace the stored ones, so the failed download resumes from there
+    // (an empty state: nothing to resume).
+    uint32_t SetFailed(uint32_t nURLID, uint32_t nReason, const CByteBuffer &blockInfo = CByteBuffer(),
+                       const JOB_PROGRESS *pProgress = nullptr);
     // Refused while connecting or downloading.
     uint32_t QueueItem(uint32_t nURLID);
     // Refused unless queued, connecting or downloading.

@@ -43,6 +43,41 @@ bool IsControl(char16_t c)
     return c < 0x20 || (c >= 0x7F && c <= 0x9F);
 }
 
+// Characters that show nothing of their own: Unicode's default-ignorable code
+// points and the interlinear annotation marks. Visible format characters (the
+// Arabic number signs) are not among them.
+bool IsInvisible(char32_t c)
+{
+    static constexpr struct
+    {
+        char32_t first, last;
+    } kInvisible[] = {
+        {0x00AD, 0x00AD},   {0x034F, 0x034F},   {0x061C, 0x061C}, {0x115F, 0x1160}, {0x17B4, 0x17B5},
+        {0x180B, 0x180F},   {0x200B, 0x200F},   {0x202A, 0x202E}, {0x2060, 0x206F}, {0x3164, 0x3164},
+        {0xFE00, 0xFE0F},   {0xFEFF, 0xFEFF},   {0xFFA0, 0xFFA0}, {0xFFF0, 0xFFFB}, {0x1BCA0, 0x1BCA3},
+        {0x1D173, 0x1D17A}, {0xE0000, 0xE0FFF},
+    };
+    for (const auto &range : kInvisible)
+        if (c >= range.first && c <= range.last)
+            return true;
+    return false;
+}
+
+// Invisible, but part of the spelling: the joiners shape Persian and Indic
+// words and emoji sequences, the variation selectors pick a glyph.
+bool IsSpellingMark(char32_t c)
+{
+    return c == 0x200C || c == 0x200D || (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF)
+        || (c >= 0x180B && c <= 0x180D) || c == 0x180F;
+}
+
+// Dropped from names: direction controls, zero-width spaces and other
+// invisible characters would make a name lie about its type.
+bool IsDroppedFromName(char32_t c)
+{
+    return IsInvisible(c) && !IsSpellingMark(c);
+}
+
 // UTF-8 length of the code point that starts at `i`; `units` gets 1 or 2.
 int Utf8Bytes(const QString &text, qsizetype i, int &units)
 {
@@ -211,12 +246,12 @@ void MakeValidFileName(QString &name)
             out.append(QLatin1Char('_'));
         } else if (IsControl(c)) {
             continue;
-        } else if (QChar::category(char32_t(c)) == QChar::Other_Format) {
-            continue; // invisible: direction marks and overrides would make the name lie about its type
+        } else if (IsDroppedFromName(c)) {
+            continue;
         } else if (QChar::isHighSurrogate(c) && i + 1 < name.size() && name[i + 1].isLowSurrogate()) {
             const char32_t point = QChar::surrogateToUcs4(c, name[i + 1].unicode());
             ++i;
-            if (QChar::category(point) != QChar::Other_Format) {
+            if (!IsDroppedFromName(point)) {
                 out.append(name[i - 1]);
                 out.append(name[i]);
             }

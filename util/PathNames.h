@@ -23,8 +23,10 @@ void ReplaceFolder(QString &path, const QString &newFolder);
 // process, the user) safe to join to a folder:
 //  - U+00AE, U+0095, blank and \ / : * ? " < > | become "_";
 //  - NUL and other control characters are dropped, and so are the invisible
-//    format characters (direction marks, overrides and isolates, zero-width
-//    characters), which could make a name show another type than it has;
+//    characters (direction marks, overrides and isolates, zero-width spaces,
+//    fillers, tags), which could make a name show another type than it has;
+//    the zero-width joiner and non-joiner and the variation selectors stay,
+//    since Persian, Indic scripts and emoji need them to be spelt right;
 //    a lone surrogate becomes "_";
 //  - an empty name becomes "_", a leading "." or "-" becomes "_" (so "." and
 //    ".." cannot name a folder, and no name reads as a command-line switch);

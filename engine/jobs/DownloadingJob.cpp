@@ -25,6 +25,16 @@
 
 using platform::TraceSink;
 
+namespace {
+
+// The file system has no room left for the file (or the user's quota is used up).
+bool IsNoRoom(int error)
+{
+    return error == ENOSPC || error == EDQUOT;
+}
+
+} // namespace
+
 CDownloadingJob::CDownloadingJob(uint32_t urlID, uint32_t priority, JOB_TASK_INFO *task,
                                  const Services &services, EndNotice onEnd, std::weak_ptr<IJobHost> host)
     : m_dwURLID(urlID)
@@ -356,10 +366,11 @@ bool CDownloadingJob::AddReceivedBytes(uint64_t offset, const void *data, uint32
     if (length == 0)
         return true;
     // Counted only once they are on disk: a full disk must never pass for data.
-    if (m_writer.Write(offset, data, length) != length) {
-        TraceSink::WriteF("CDownloadingJob::AddReceivedBytes-write failed at %llu\r\n",
-                          static_cast<unsigned long long>(offset));
-        FailDownload(STOP_REASON_NONE);
+    int error = 0;
+    if (m_writer.Write(offset, data, length, &error) != length) {
+        TraceSink::WriteF("CDownloadingJob::AddReceivedBytes-write failed at %llu (%d)\r\n",
+                          static_cast<unsigned long long>(offset), error);
+        FailDownload(IsNoRoom(error) ? STOP_REASON_DISK_FULL : STOP_REASON_NONE);
         return false;
     }
     Hold hold(m_lock);
@@ -470,6 +481,7 @@ int CDownloadingJob::PrepareFile(uint32_t bNew, uint32_t lengthKnown, uint32_t s
     if (lengthKnown && !resuming && size > FreeSpaceFor(temp)) {
         TraceSink::WriteF("CDownloadingJob::PrepareFile-no room for %llu bytes\r\n",
                           static_cast<unsigned long long>(size));
+        FailDownload(STOP_REASON_DISK_FULL);
         return 0;
     }
     uint64_t received = 0;
@@ -477,7 +489,7 @@ int CDownloadingJob::PrepareFile(uint32_t bNew, uint32_t lengthKnown, uint32_t s
 
     if (resuming) {
         if (!m_writer.Open(temp, FILE_MODE_APPEND, true))
-            return 0;
+            return FailOnOpen();
         // A missing, damaged or foreign state gets a fresh map: the file is
         // fetched again rather than trusted or left waiting.
         if (m_allocator.Init(size, task.m_dwStartOffset, task.m_BlockInfo) == 1) {
@@ -491,7 +503,7 @@ int CDownloadingJob::PrepareFile(uint32_t bNew, uint32_t lengthKnown, uint32_t s
         // never reaches the disk, and an existing file starts empty.
         CreateDirectoryPath(GetDirectoryPart(temp));
         if (!m_writer.Open(temp, FILE_MODE_CREATE, lengthKnown != 0))
-            return 0;
+            return FailOnOpen();
     }
     if (freshMap
         && !m_allocator.InitRange(size, task.m_dwStartOffset, cellSize, cellsPerBlock, task.m_dwBlockMode)) {
@@ -505,6 +517,7 @@ int CDownloadingJob::PrepareFile(uint32_t bNew, uint32_t lengthKnown, uint32_t s
             TraceSink::WriteF("CDownloadingJob::PrepareFile-no room for %llu bytes\r\n",
                               static_cast<unsigned long long>(size - done));
             m_writer.Close();
+            FailDownload(STOP_REASON_DISK_FULL);
             return 0;
         }
     }
@@ -581,27 +594,88 @@ bool CDownloadingJob::CompleteDownload()
     return true;
 }
 
-void CDownloadingJob::DropEmptyTemporaryFile()
+bool CDownloadingJob::DropTemporaryFile(bool evenWithData)
 {
     JOB_TASK_INFO &task = *m_pTask;
     const QString temp = task.m_strTempFileName;
-    if (temp.isEmpty() || !FileExists(temp) || GetFileLength64(temp) != 0)
-        return;
-    RemoveFile(temp);
+    if (temp.isEmpty() || !FileExists(temp) || (!evenWithData && GetFileLength64(temp) != 0))
+        return false;
+    if (RemoveFile(temp) != 1)
+        return false;
     task.m_strTempFileName.clear();
     // The name is free again: a later run picks its names anew.
     DOWNLOAD_ITEM item;
     if (m_services.pStore != nullptr && m_services.pStore->GetItem(m_dwURLID, item)
         && item.TempFileName == temp)
         m_services.pStore->SetFileNames(m_dwURLID, item.FileName, 1, QString());
+    return true;
+}
+
+void CDownloadingJob::EndFailed(uint32_t reason, bool unfinished, bool synced)
+{
+    {
+        Hold hold(m_lock);
+        m_bFailed = true;
+        m_bRequeue = false;
+    }
+    JOB_TASK_INFO &task = *m_pTask;
+    CDownloadStore *store = m_services.pStore;
+    const bool prepared = m_bFirstSucceeded.load(); // this run's file and map
+    JOB_PROGRESS progress;
+    progress.nElapsed = GetProgress().nElapsed;
+    // Without a length a later run fetches from the first byte: the part
+    // fetched now can never be resumed and would only keep the disk full.
+    if (prepared && unfinished && !task.m_dwLengthKnown && DropTemporaryFile(true)) {
+        task.m_ullTotalBytesReceived = 0;
+        if (store != nullptr)
+            store->SetFailed(m_dwURLID, reason, CByteBuffer(), &progress);
+        return;
+    }
+    if (DropTemporaryFile(false)) {
+        // Not a byte landed: nothing to resume either.
+        task.m_BlockInfo.Free();
+        task.m_ullTotalBytesReceived = 0;
+        if (store != nullptr)
+            store->SetFailed(m_dwURLID, reason, CByteBuffer(), &progress);
+        return;
+    }
+    // The cells on disk are kept like a stop's, so that Start continues where
+    // the download failed (a full disk, a server gone). A map whose every
+    // block is done saves nothing; a sync that failed leaves the last state
+    // that was known to be on disk.
+    CByteBuffer blockInfo;
+    uint64_t done = 0;
+    if (prepared && synced && task.m_dwLengthKnown && !task.m_dwIsStreaming && !m_allocator.IsComplete()
+        && m_allocator.SaveBlockInfo(blockInfo, &done) == 1) {
+        task.m_BlockInfo = blockInfo;
+        task.m_ullTotalBytesReceived = done;
+        task.m_dwElapsed = progress.nElapsed;
+        progress.nReceived = done;
+        if (store != nullptr)
+            store->SetFailed(m_dwURLID, reason, blockInfo, &progress);
+        return;
+    }
+    if (store != nullptr)
+        store->SetFailed(m_dwURLID, reason);
+}
+
+int CDownloadingJob::FailOnOpen()
+{
+    const int error = errno;
+    TraceSink::WriteF("CDownloadingJob::PrepareFile-cannot open the file (%d)\r\n", error);
+    if (IsNoRoom(error))
+        FailDownload(STOP_REASON_DISK_FULL);
+    return 0;
 }
 
 void CDownloadingJob::EndJob()
 {
-    // A stop saves the block state below: its cells go to the disk first.
+    // A stop or a failure saves the block state below: its cells go to the
+    // disk first.
+    bool synced = false;
     if (m_pTask->m_dwLengthKnown && !m_pTask->m_dwIsStreaming && m_allocator.GetBlockCount() != 0
         && !m_allocator.IsComplete())
-        m_writer.Sync();
+        synced = m_writer.Sync();
     m_writer.Close();
     uint32_t timer = 0;
     bool failed = false;
@@ -640,8 +714,9 @@ void CDownloadingJob::EndJob()
             m_bCompleted = true;
             return;
         }
-        failed = true; // the data stays in the temporary file
-        reason = STOP_REASON_NONE;
+        // The data stays in the temporary file.
+        EndFailed(STOP_REASON_NONE, false, synced);
+        return;
     }
     if (!failed && !m_bFirstCancelled && (m_bProbeFailed || m_dwFailureReported)) {
         failed = true;
@@ -650,14 +725,7 @@ void CDownloadingJob::EndJob()
     if (!failed && firstOK && lengthKnown && stream)
         failed = true; // a stream of known length that ended short
     if (failed) {
-        {
-            Hold hold(m_lock);
-            m_bFailed = true;
-            m_bRequeue = false;
-        }
-        DropEmptyTemporaryFile();
-        if (store != nullptr)
-            store->SetFailed(m_dwURLID, reason);
+        EndFailed(reason, true, synced);
         return;
     }
 

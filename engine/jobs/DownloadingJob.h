@@ -31,6 +31,7 @@ enum : uint32_t {
     STOP_REASON_LOGIN = 3,       // the login prompt was cancelled or refused
     STOP_REASON_PROXY = 4,       // the proxy could not be reached
     STOP_REASON_PROXY_LOGIN = 5, // the proxy refused its login
+    STOP_REASON_DISK_FULL = 6,   // no room left for the file
 };
 
 // One running download: its connection threads ("CDownloadingJobNetTaskThread",
@@ -194,8 +195,15 @@ private:
     // End of the job.
     void EndJob();
     bool CompleteDownload();
-    // A failed download whose temporary file holds no byte leaves none.
-    void DropEmptyTemporaryFile();
+    // Ends the job failed with `reason`. `unfinished`: it failed while
+    // fetching, not when moving the finished file into place.
+    void EndFailed(uint32_t reason, bool unfinished, bool synced);
+    // Removes the temporary file (only an empty one unless `evenWithData`)
+    // and its name from the download; true when removed.
+    bool DropTemporaryFile(bool evenWithData);
+    // A temporary file that cannot be opened: 0, and the download fails for
+    // want of room when that was the cause.
+    int FailOnOpen();
     void OnTimer();
 
     uint64_t FreeSpaceFor(const QString &path) const;

@@ -1,5 +1,6 @@
 #include "engine/jobs/JobFileWriter.h"
 
+#include <cerrno>
 #include <cstdint>
 
 int CJobFileWriter::Open(const QString &path, uint32_t mode, bool positioned)
@@ -9,14 +10,20 @@ int CJobFileWriter::Open(const QString &path, uint32_t mode, bool positioned)
     return m_file.Open(path, mode);
 }
 
-uint32_t CJobFileWriter::Write(uint64_t offset, const void *data, uint32_t length)
+uint32_t CJobFileWriter::Write(uint64_t offset, const void *data, uint32_t length, int *pError)
 {
     // One writer at a time: the file system serialises buffered writes to one
     // file anyway, and connections that wait for it inside the kernel spin.
     std::lock_guard hold(m_lock);
+    errno = 0;
+    uint32_t written = 0;
     if (m_bPositioned)
-        return offset > uint64_t(INT64_MAX) ? 0 : m_file.WriteAt(qint64(offset), data, length);
-    return m_file.Write(data, length);
+        written = offset > uint64_t(INT64_MAX) ? 0 : m_file.WriteAt(qint64(offset), data, length);
+    else
+        written = m_file.Write(data, length);
+    if (written != length && pError != nullptr)
+        *pError = errno;
+    return written;
 }
 
 bool CJobFileWriter::Sync()

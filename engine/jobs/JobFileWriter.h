@@ -16,7 +16,8 @@ class CJobFileWriter
 public:
     // mode: FILE_MODE_CREATE or FILE_MODE_APPEND; 1 when open.
     int Open(const QString &path, uint32_t mode, bool positioned);
-    uint32_t Write(uint64_t offset, const void *data, uint32_t length);
+    // A write that falls short leaves its errno in *pError (ENOSPC: the disk is full).
+    uint32_t Write(uint64_t offset, const void *data, uint32_t length, int *pError = nullptr);
     // Puts every byte written so far on the disk (fdatasync). It does not hold
     // the writer, so writes go on meanwhile; only those that returned before
     // the call are covered. Not at the same time as Open or Close. True when done.

@@ -157,8 +157,11 @@ TEST_F(DownloadingJobReopen, AWriteThatFailsFailsTheDownload)
     signal(SIGXFSZ, previous);
     const DOWNLOAD_ITEM item = Item(id);
     EXPECT_EQ(STATUS_FAILED, item.Status);
-    EXPECT_EQ(0u, item.StopReason);
+    EXPECT_EQ(0u, item.StopReason) << "a size limit is no full disk";
     EXPECT_FALSE(QFileInfo::exists(DownloadPath(QStringLiteral("full.bin"))));
+    // Without a length nothing can be resumed: the part fetched goes.
+    EXPECT_TRUE(item.TempFileName.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(DownloadPath(QStringLiteral("full.bin.qn#"))));
 }
 
 TEST_F(DownloadingJobReopen, AMoveToAnotherFileSystemCopies)

@@ -60,23 +60,15 @@ TEST(DownloadItemTest, StatusTextTable)
         uint32_t reason;
         const char *text;
     } cases[] = {
-        {STATUS_FAILED, 0, "S159"},
-        {STATUS_FAILED, 1, "S159S271"},
-        {STATUS_FAILED, 2, "S159S270"},
-        {STATUS_FAILED, 3, "S159S272"},
-        {STATUS_FAILED, 4, "S159S273"},
-        {STATUS_FAILED, 5, "S159S274"},
-        {STATUS_FAILED, 6, "S159"},
-        {STATUS_FAILED, 0xFFFFFFFFu, "S159"},
-        {STATUS_STOPPED, 3, "S156"},
-        {STATUS_COMPLETED, 0, "S155"},
-        {STATUS_QUEUED, 0, "S157"},
-        {STATUS_NOT_STARTED, 0, "S136"},
-        {STATUS_SCHEDULED, 3, "S325"},
-        {STATUS_CONNECTING, 0, "S158"},
-        {STATUS_DOWNLOADING, 0, "S154"},
-        {STATUS_DOWNLOADING + 1, 0, ""},
-        {-1, 0, ""},
+        {STATUS_FAILED, 0, "S159"},           {STATUS_FAILED, 1, "S159S271"},
+        {STATUS_FAILED, 2, "S159S270"},       {STATUS_FAILED, 3, "S159S272"},
+        {STATUS_FAILED, 4, "S159S273"},       {STATUS_FAILED, 5, "S159S274"},
+        {STATUS_FAILED, 6, "S159S276"},       {STATUS_FAILED, 7, "S159"},
+        {STATUS_FAILED, 0xFFFFFFFFu, "S159"}, {STATUS_STOPPED, 3, "S156"},
+        {STATUS_COMPLETED, 0, "S155"},        {STATUS_QUEUED, 0, "S157"},
+        {STATUS_NOT_STARTED, 0, "S136"},      {STATUS_SCHEDULED, 3, "S325"},
+        {STATUS_CONNECTING, 0, "S158"},       {STATUS_DOWNLOADING, 0, "S154"},
+        {STATUS_DOWNLOADING + 1, 0, ""},      {-1, 0, ""},
     };
     for (const auto &c : cases)
         EXPECT_EQ(GetStatusText(c.status, c.reason), QString::fromLatin1(c.text))

@@ -37,7 +37,12 @@ QString NginxServer::Configuration() const
     text += "error_log " + dir + "/error.log info;\n";
     text += "events { worker_connections 64; }\n";
     text += "http {\n";
-    text += "  access_log " + dir + "/access.log;\n";
+    if (m_logFormat.isEmpty()) {
+        text += "  access_log " + dir + "/access.log;\n";
+    } else {
+        text += "  log_format test '" + m_logFormat + "';\n";
+        text += "  access_log " + dir + "/access.log test;\n";
+    }
     for (const char *sub : {"client_body", "proxy", "fastcgi", "uwsgi", "scgi"}) {
         const QString folder = QString::fromLatin1(sub) == "client_body" ? "body" : sub;
         text += QStringLiteral("  %1_temp_path %2/temp/%3;\n").arg(sub, dir, folder);

@@ -28,6 +28,9 @@ public:
     void SetServerText(const QString &text) { m_serverText = text; }
     void SetListenParameters(const QString &text) { m_listenParameters = text; }
     void SetHttpText(const QString &text) { m_httpText = text; }
+    // The line format of access.log (nginx log_format text, e.g. "$status
+    // $http_range"); the default is nginx's combined format.
+    void SetLogFormat(const QString &format) { m_logFormat = format; }
     // Listens with TLS, presenting the test CA's certificate of that kind;
     // serverText follows the certificate lines in the server block.
     void UseTls(const TestCa &ca, TestCa::Kind kind, const QString &serverText = QString());
@@ -61,6 +64,7 @@ private:
     QString m_serverText;
     QString m_listenParameters;
     QString m_httpText;
+    QString m_logFormat;
     QString m_error;
 };
 

@@ -98,13 +98,30 @@ TEST(PathNamesTest, MakeValidFileNameTable)
          u"b",
          u"a_b"},                     // a lone surrogate
         {u"%2e%2e%2f", u"%2e%2e%2f"}, // still escaped: harmless as a name
-        // Invisible format characters go: direction overrides, isolates and
-        // marks, zero-width ones, the byte-order mark, tag characters.
+        // Invisible characters go: direction overrides, isolates and marks
+        // (also the Arabic letter mark), zero-width spaces, word joiners and
+        // invisible operators, the byte-order mark, the soft hyphen, the
+        // grapheme joiner, fillers, annotation marks, tag characters.
         {u"evil\u202egpj.exe", u"evilgpj.exe"},
-        {u"a\u202a\u202b\u202c\u202d\u2066\u2067\u2068\u2069\u200e\u200fb.txt", u"ab.txt"},
-        {u"x\u200b\u200d\u2060\ufeff\u00ady", u"xy"},
-        {u"t\U000E0041\U000E0001.png", u"t.png"},
+        {u"a\u202a\u202b\u202c\u202d\u2066\u2067\u2068\u2069\u200e\u200f\u061cb.txt", u"ab.txt"},
+        {u"x\u200b\u2060\u2062\ufeff\u00ad\u034fy", u"xy"},
+        {u"\u3164\uffa0\u115f.exe", u"_exe"},
+        {u"a\ufff9b\ufffbc\u180e", u"abc"},
+        {u"t\U000E0041\U000E0001\U0001D173.png", u"t.png"},
         {u"\u202e.exe", u"_exe"},
+        // The joiners and the variation selectors are spelling: they stay,
+        // also next to a control that goes.
+        {u"\u0646\u0627\u0645\u0647\u200c\u0647\u0627.bin",
+         u"\u0646\u0627\u0645\u0647\u200c\u0647\u0627.bin"},
+        {u"\u0915\u094d\u200d\u0937\u0930\u094d\u200c\u092f.txt",
+         u"\u0915\u094d\u200d\u0937\u0930\u094d\u200c\u092f.txt"},
+        {u"\U0001F468\u200d\U0001F469\u200d\U0001F467.png",
+         u"\U0001F468\u200d\U0001F469\u200d\U0001F467.png"},
+        {u"\u2764\ufe0f\u202e.txt", u"\u2764\ufe0f.txt"},
+        {u"\u845b\U000E0100.txt", u"\u845b\U000E0100.txt"},
+        {u"\u1820\u180b\u1821\u180f", u"\u1820\u180b\u1821\u180f"},
+        // A format character that shows (the Arabic number sign) is no disguise.
+        {u"\u0600\u0661.txt", u"\u0600\u0661.txt"},
     };
     for (const auto &c : cases) {
         QString name = QString::fromUtf16(c.in);
