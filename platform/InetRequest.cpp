@@ -247,7 +247,8 @@ bool InetRequest::Open(const QString &url, const Options &options)
     return true;
 }
 
-bool InetRequest::OpenOnce(const QUrl &url, const QByteArray &target, const Options &options, const QUrl &first)
+bool InetRequest::OpenOnce(const QUrl &url, const QByteArray &target, const Options &options,
+                           const QUrl &first)
 {
     CloseConnection();
     m_status = 0;
