@@ -26,7 +26,7 @@ bool HasScheme(const QString &reference)
     return true;
 }
 
-// The "." and ".." segments of a path taken out, by the standard's steps on
+// The "." and ".." segments of a path taken out, by RFC 3986's steps on
 // the text itself, so what the server wrote keeps its bytes.
 QString RemoveDotSegments(QString in)
 {

@@ -45,7 +45,7 @@ public:
     static bool CookieMayFollow(const QUrl &from, const QUrl &to);
     // The address a redirect's Location names: an absolute one as the server
     // wrote it, a relative one taken against the address that answered by
-    // the standard's steps on the text, so no byte of either is rewritten.
+    // RFC 3986's steps on the text, so no byte of either is rewritten.
     static QString ResolveLocation(const QString &base, const QString &location);
     // An address split for a request: `origin` holds scheme and authority
     // only, `target` the request target from RequestTarget ("/" when the
