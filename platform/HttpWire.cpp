@@ -1,5 +1,7 @@
 #include "platform/HttpWire.h"
 
+#include <algorithm>
+
 namespace platform {
 
 namespace {
@@ -7,6 +9,55 @@ namespace {
 bool IsBlank(char c)
 {
     return c == ' ' || c == '\t';
+}
+
+// A reference that begins with a scheme ("name:"): absolute.
+bool HasScheme(const QString &reference)
+{
+    const qsizetype colon = reference.indexOf(u':');
+    if (colon <= 0 || !reference[0].isLetter() || reference[0].unicode() > 0x7F)
+        return false;
+    for (qsizetype i = 1; i < colon; ++i) {
+        const char16_t c = reference[i].unicode();
+        const bool ascii = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+        if (!ascii && c != u'+' && c != u'-' && c != u'.')
+            return false;
+    }
+    return true;
+}
+
+// The "." and ".." segments of a path taken out, by RFC 3986's steps on
+// the text itself, so what the server wrote keeps its bytes.
+QString RemoveDotSegments(QString in)
+{
+    QString out;
+    const auto dropLast = [&out] { out.truncate(std::max<qsizetype>(0, out.lastIndexOf(u'/'))); };
+    while (!in.isEmpty()) {
+        if (in.startsWith(QLatin1String("../"))) {
+            in.remove(0, 3);
+        } else if (in.startsWith(QLatin1String("./"))) {
+            in.remove(0, 2);
+        } else if (in.startsWith(QLatin1String("/./"))) {
+            in.remove(0, 2);
+        } else if (in == QLatin1String("/.")) {
+            in = QStringLiteral("/");
+        } else if (in.startsWith(QLatin1String("/../"))) {
+            in.remove(0, 3);
+            dropLast();
+        } else if (in == QLatin1String("/..")) {
+            in = QStringLiteral("/");
+            dropLast();
+        } else if (in == QLatin1String(".") || in == QLatin1String("..")) {
+            in.clear();
+        } else {
+            qsizetype next = in.indexOf(u'/', 1);
+            if (next < 0)
+                next = in.size();
+            out += in.left(next);
+            in.remove(0, next);
+        }
+    }
+    return out;
 }
 
 } // namespace
@@ -113,6 +164,78 @@ bool HttpWire::SameOrigin(const QUrl &a, const QUrl &b)
     return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0
         && a.host().compare(b.host(), Qt::CaseInsensitive) == 0
         && a.port(DefaultPort(a)) == b.port(DefaultPort(b));
+}
+
+bool HttpWire::LoginMayFollow(const QUrl &from, const QUrl &to)
+{
+    if (from.host().isEmpty())
+        return false;
+    if (SameOrigin(from, to))
+        return true;
+    const bool upgrade = from.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0
+        && to.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+    return upgrade && from.host().compare(to.host(), Qt::CaseInsensitive) == 0 && from.port(80) == 80
+        && to.port(443) == 443;
+}
+
+bool HttpWire::CookieMayFollow(const QUrl &from, const QUrl &to)
+{
+    const bool fromSecure = from.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+    const bool toSecure = to.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+    return !from.host().isEmpty() && from.host().compare(to.host(), Qt::CaseInsensitive) == 0
+        && (toSecure || !fromSecure);
+}
+
+QString HttpWire::ResolveLocation(const QString &base, const QString &location)
+{
+    if (HasScheme(location))
+        return location;
+    const qsizetype schemeEnd = base.indexOf(QLatin1String("://"));
+    if (schemeEnd <= 0)
+        return location;
+    if (location.startsWith(QLatin1String("//")))
+        return base.left(schemeEnd + 1) + location;
+    qsizetype pathStart = schemeEnd + 3;
+    while (pathStart < base.size() && base[pathStart] != u'/' && base[pathStart] != u'?'
+           && base[pathStart] != u'#')
+        ++pathStart;
+    const QString origin = base.left(pathStart);
+    QString rest = base.mid(pathStart);
+    rest.truncate(rest.indexOf(u'#') < 0 ? rest.size() : rest.indexOf(u'#'));
+    const qsizetype queryAt = rest.indexOf(u'?');
+    const QString basePath = queryAt < 0 ? rest : rest.left(queryAt);
+    if (location.isEmpty() || location.startsWith(u'#'))
+        return origin + rest + location;
+    if (location.startsWith(u'?'))
+        return origin + (basePath.isEmpty() ? QStringLiteral("/") : basePath) + location;
+    const qsizetype end = std::min(location.indexOf(u'?') < 0 ? location.size() : location.indexOf(u'?'),
+                                   location.indexOf(u'#') < 0 ? location.size() : location.indexOf(u'#'));
+    QString path = location.left(end);
+    if (!path.startsWith(u'/'))
+        path = basePath.left(basePath.lastIndexOf(u'/') + 1) + path;
+    if (!path.startsWith(u'/'))
+        path.prepend(u'/');
+    return origin + RemoveDotSegments(path) + location.mid(end);
+}
+
+bool HttpWire::SplitAddress(const QString &url, QUrl &origin, QByteArray &target)
+{
+    const qsizetype schemeEnd = url.indexOf(QLatin1String("://"));
+    if (schemeEnd <= 0)
+        return false;
+    qsizetype end = schemeEnd + 3;
+    while (end < url.size() && url[end] != u'/' && url[end] != u'?' && url[end] != u'#')
+        ++end;
+    origin = QUrl(url.left(end), QUrl::StrictMode);
+    if (!origin.isValid() || origin.host().isEmpty())
+        return false;
+    qsizetype fragment = url.indexOf(u'#', end);
+    if (fragment < 0)
+        fragment = url.size();
+    target = RequestTarget(url.mid(end, fragment - end));
+    if (!target.startsWith('/'))
+        target.prepend('/');
+    return true;
 }
 
 QByteArray HttpWire::RequestTarget(const QString &pathAndQuery)

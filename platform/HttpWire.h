@@ -33,9 +33,25 @@ public:
     static QByteArray RequestTarget(const QString &pathAndQuery);
 
     // Whether two URLs share an origin: scheme, host (case-insensitive) and
-    // port, an absent port taken as the scheme's default. Logins and cookies
-    // are sent only while a redirect chain stays at its first origin.
+    // port, an absent port taken as the scheme's default.
     static bool SameOrigin(const QUrl &a, const QUrl &b);
+    // Whether a login given for `from` may be sent to `to`: the same origin,
+    // or the upgrade from http to https of the same host with both ports the
+    // scheme's default. Never from https to http, another host or another port.
+    static bool LoginMayFollow(const QUrl &from, const QUrl &to);
+    // Whether a cookie held for `from` may be sent to `to`: a cookie belongs
+    // to its host whatever the port. The text of a cookie does not say whether
+    // it was Secure, so one held for https never goes to http.
+    static bool CookieMayFollow(const QUrl &from, const QUrl &to);
+    // The address a redirect's Location names: an absolute one as the server
+    // wrote it, a relative one taken against the address that answered by
+    // RFC 3986's steps on the text, so no byte of either is rewritten.
+    static QString ResolveLocation(const QString &base, const QString &location);
+    // An address split for a request: `origin` holds scheme and authority
+    // only, `target` the request target from RequestTarget ("/" when the
+    // address has no path; the fragment is never sent). False without a
+    // scheme or a host.
+    static bool SplitAddress(const QString &url, QUrl &origin, QByteArray &target);
     // The scheme's default port: 443 for https, 21 for ftp, else 80.
     static int DefaultPort(const QUrl &url);
 

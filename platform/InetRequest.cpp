@@ -28,20 +28,6 @@ constexpr qint64 kInputBlock = 16 * 1024;
 // once, which the following reads decrypt without a system call.
 constexpr size_t kTlsReadBuffer = 64 * 1024;
 
-// The address with what it leaves unencoded after its authority encoded by
-// the wire rule, so a blank, a quote or a non-ASCII character in the path or
-// query goes out encoded instead of failing the strict parse.
-QString WithEncodedTarget(const QString &url)
-{
-    const qsizetype schemeEnd = url.indexOf(QLatin1String("://"));
-    if (schemeEnd < 0)
-        return url;
-    qsizetype end = schemeEnd + 3;
-    while (end < url.size() && url[end] != u'/' && url[end] != u'?' && url[end] != u'#')
-        ++end;
-    return url.left(end) + QString::fromLatin1(HttpWire::RequestTarget(url.mid(end)));
-}
-
 // "host" or "[v6]" with ":port" when it is not the scheme's default.
 QByteArray Authority(const QUrl &url, bool alwaysPort)
 {
@@ -228,21 +214,28 @@ bool InetRequest::Open(const QString &url, const Options &options)
     for (QChar c : url)
         if (c.unicode() < 0x20 || c.unicode() == 0x7f)
             return Fail(Error::InvalidUrl, QStringLiteral("control character in URL"));
-    const QUrl first(WithEncodedTarget(url), QUrl::StrictMode);
-    QUrl current = first;
+    // The path and query go out as the wire rule writes them, never
+    // normalised by a URL parser, so both HTTP clients send the same target.
+    QString current = url;
+    QUrl first;
     for (int hop = 0;; ++hop) {
-        if (!current.isValid() || current.host().isEmpty()
-            || (current.scheme() != QLatin1String("http") && current.scheme() != QLatin1String("https")))
-            return Fail(Error::InvalidUrl, QStringLiteral("not an http or https URL: ") + current.toString());
+        QUrl origin;
+        QByteArray target;
+        if (!HttpWire::SplitAddress(current, origin, target)
+            || (origin.scheme() != QLatin1String("http") && origin.scheme() != QLatin1String("https")))
+            return Fail(Error::InvalidUrl, QStringLiteral("not an http or https URL: ") + current);
+        if (hop == 0)
+            first = origin;
         if (m_cancelled.load())
             return Fail(Error::Cancelled, QStringLiteral("cancelled"));
-        if (!OpenOnce(current, options, HttpWire::SameOrigin(current, first)))
+        if (!OpenOnce(origin, target, options, first))
             return false;
         const QByteArray location = HeaderValue("Location");
         if (!HttpWire::IsRedirect(m_status) || location.isEmpty())
             break;
-        const QUrl next = current.resolved(QUrl(QString::fromUtf8(location)));
-        if (next.scheme() != QLatin1String("http") && next.scheme() != QLatin1String("https"))
+        const QString next = HttpWire::ResolveLocation(current, QString::fromUtf8(location));
+        const QString scheme = next.section(u':', 0, 0).toLower();
+        if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
             break; // not ours to follow: the redirect itself is the answer
         if (hop >= options.maxRedirects)
             return Fail(Error::TooManyRedirects,
@@ -254,7 +247,8 @@ bool InetRequest::Open(const QString &url, const Options &options)
     return true;
 }
 
-bool InetRequest::OpenOnce(const QUrl &url, const Options &options, bool atOrigin)
+bool InetRequest::OpenOnce(const QUrl &url, const QByteArray &target, const Options &options,
+                           const QUrl &first)
 {
     CloseConnection();
     m_status = 0;
@@ -280,17 +274,8 @@ bool InetRequest::OpenOnce(const QUrl &url, const Options &options, bool atOrigi
     if (secure && !StartTls(host))
         return false;
 
-    QByteArray target;
-    if (proxy && !secure) {
-        target = url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveFragment).toEncoded();
-    } else {
-        target = url.path(QUrl::FullyEncoded).toUtf8();
-        if (target.isEmpty())
-            target = "/";
-        if (url.hasQuery())
-            target += '?' + url.query(QUrl::FullyEncoded).toUtf8();
-    }
-    QByteArray request = "GET " + target + " HTTP/1.1\r\n";
+    const QByteArray line = proxy && !secure ? "http://" + Authority(url, false) + target : target;
+    QByteArray request = "GET " + line + " HTTP/1.1\r\n";
     request += "Host: " + Authority(url, false) + "\r\n";
     request += "User-Agent: " + m_session.Agent().toUtf8() + "\r\n";
     request += "Accept: */*\r\n";
@@ -304,8 +289,10 @@ bool InetRequest::OpenOnce(const QUrl &url, const Options &options, bool atOrigi
             request += h.first + ": " + h.second + "\r\n";
     };
     addHeaders(options.headers);
-    if (atOrigin)
-        addHeaders(options.originHeaders);
+    if (HttpWire::LoginMayFollow(first, url))
+        addHeaders(options.loginHeaders);
+    if (HttpWire::CookieMayFollow(first, url))
+        addHeaders(options.cookieHeaders);
     request += "\r\n";
 
     if (!SendAll(request))

@@ -51,9 +51,12 @@ public:
     {
         // Added to every request of the redirect chain.
         std::vector<Header> headers;
-        // Added only while the request stays at the origin (scheme, host, port)
-        // of the first URL: logins and cookies never travel to another site.
-        std::vector<Header> originHeaders;
+        // Added while the request stays where the first URL's login may go
+        // (HttpWire::LoginMayFollow): its origin, or its upgrade to https.
+        std::vector<Header> loginHeaders;
+        // Added while the request stays where the first URL's cookie may go
+        // (HttpWire::CookieMayFollow): its host.
+        std::vector<Header> cookieHeaders;
         int connectTimeoutSec = 120;
         int readTimeoutSec = 120;
         int maxRedirects = 10;
@@ -71,8 +74,9 @@ public:
     bool Open(const QString &url) { return Open(url, Options()); }
 
     int Status() const { return m_status; }
-    // The final URL after redirects.
-    QUrl Url() const { return m_url; }
+    // The address that gave the final answer, after redirects, as it was
+    // requested.
+    QString Url() const { return m_url; }
     bool HasHeader(const QByteArray &name) const;
     // The first header of that name (case-insensitive), trimmed; empty if none.
     QByteArray HeaderValue(const QByteArray &name) const;
@@ -109,7 +113,9 @@ private:
     enum class BodyMode { None, Length, Chunked, UntilClose, Done };
     enum class Wait { Ready, Timeout, Cancelled, Failed };
 
-    bool OpenOnce(const QUrl &url, const Options &options, bool atOrigin);
+    // One request to `url` (scheme and authority) for `target`; `first` is
+    // the origin of the chain's first address.
+    bool OpenOnce(const QUrl &url, const QByteArray &target, const Options &options, const QUrl &first);
     bool Connect(const QByteArray &host, quint16 port);
     bool ConnectTunnel(const QUrl &url, const InetSession::Proxy &proxy);
     bool StartTls(const QByteArray &host);
@@ -153,7 +159,7 @@ private:
     qsizetype m_inPos = 0;
     bool m_eof = false;
 
-    QUrl m_url;
+    QString m_url;
     int m_status = 0;
     std::vector<Header> m_headers;
     std::optional<quint64> m_contentLength;

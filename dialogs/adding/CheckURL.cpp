@@ -5,11 +5,14 @@
 #include "engine/net/HTTPS.h"
 #include "engine/video/PageResolver.h"
 #include "engine/video/VideoParseService.h"
+#include "platform/HttpWire.h"
 #include "util/LanguageText.h"
 #include "util/PathNames.h"
 #include "util/TextFormat.h"
 #include "util/ThreadLib.h"
 #include "util/URLNames.h"
+
+#include <QUrl>
 
 namespace {
 
@@ -94,8 +97,8 @@ private:
         request.URL = m_url;
         request.Timeout = m_param.input.nTimeoutSeconds;
         // The login goes only where the user meant it: with the login on and
-        // to the host the address named.
-        if (m_param.input.bLogin && HostOf(m_url) == m_loginHost) {
+        // where a login for the typed address may go.
+        if (m_param.input.bLogin && platform::HttpWire::LoginMayFollow(m_loginSite, QUrl(m_url))) {
             request.User = m_param.input.strUserName;
             request.Password = m_param.input.strPassword;
         }
@@ -208,7 +211,7 @@ private:
 
     CHECK_URL_PARAM &m_param;
     QString m_url;
-    const QString m_loginHost = HostOf(m_param.input.strURL.trimmed());
+    const QUrl m_loginSite = QUrl(m_param.input.strURL.trimmed());
     QString m_cookies;
     OPEN_RESULT m_opened;
     QString m_videoName;

@@ -122,10 +122,6 @@ public:
     void BuildProxySettings(PROXY_SETTINGS &proxy) const;
     int ProbeServer(NET_TASK *connection, const PROXY_SETTINGS &proxy, uint32_t &failureReported,
                     uint32_t &failureReason);
-    // 1 when a login is in place for another attempt: the site's stored
-    // account the first time (unless it is the login just refused), then the
-    // prompt, at most kMaxLoginPrompts times in one probe.
-    int ShowLoginDialog(NET_TASK *connection, bool &accountTried, uint32_t &prompts);
 
     static uint32_t NetTaskThreadFunc(void *argument);
 
@@ -186,6 +182,14 @@ private:
     // Probe steps.
     int OpenLoop(NET_TASK *task, Probe &p);
     bool ApplyRedirect(NET_TASK *task, Probe &p, const QString &location);
+    // 1 when a login is in place for another attempt at the site that asked
+    // (the task's URL): that site's stored account the first time (unless it
+    // is the login just refused), then the prompt, at most kMaxLoginPrompts
+    // times in one probe. Only a login for the download's own site is stored
+    // with the download.
+    int ShowLoginDialog(NET_TASK *connection, Probe &p);
+    // The task's login becomes this one, for the site of the task's URL.
+    void UseLogin(Probe &p, const QString &user, const QString &password);
     bool SwitchScheme(NET_TASK *task, const QString &url);
     int ResolvePage(NET_TASK *task, Probe &p, int useWinINet);
     int PrepareAfterOpen(Probe &p);

@@ -16,7 +16,22 @@
 
 #include <QUrl>
 
+#include <vector>
+
+using platform::HttpWire;
 using platform::TraceSink;
+
+namespace {
+
+// A login given for one site during a probe.
+struct SiteLogin
+{
+    QUrl site;
+    QString user;
+    QString password;
+};
+
+} // namespace
 
 struct CDownloadingJob::Probe
 {
@@ -28,10 +43,41 @@ struct CDownloadingJob::Probe
     bool pagePeeked = false; // the ".html" page was searched once
     QString title;
     uint32_t redirects = 0;
+    // The download's own site (its stored URL) and the logins known for this
+    // run, that site's first: a login goes only where it may follow its site.
+    QUrl ownSite;
+    std::vector<SiteLogin> logins;
+    // The site whose stored account was looked up last.
+    QString accountSite;
     bool accountTried = false;
     uint32_t prompts = 0;
     uint32_t reported = 0;
     uint32_t reason = 0;
+
+    // The login for `to`: one given for exactly that origin, else one that
+    // may follow to it (http's login on the https upgrade), else none.
+    const SiteLogin *LoginFor(const QUrl &to) const
+    {
+        for (const SiteLogin &login : logins)
+            if (HttpWire::SameOrigin(login.site, to) && !login.site.host().isEmpty())
+                return &login;
+        for (const SiteLogin &login : logins)
+            if (HttpWire::LoginMayFollow(login.site, to))
+                return &login;
+        return nullptr;
+    }
+
+    void Remember(const QUrl &site, const QString &user, const QString &password)
+    {
+        for (SiteLogin &login : logins) {
+            if (HttpWire::SameOrigin(login.site, site)) {
+                login.user = user;
+                login.password = password;
+                return;
+            }
+        }
+        logins.push_back({site, user, password});
+    }
 
     int Fail(uint32_t why)
     {
@@ -108,21 +154,16 @@ bool CDownloadingJob::ApplyRedirect(NET_TASK *task, Probe &p, const QString &loc
     JOB_TASK_INFO &t = *m_pTask;
     // A relative location is taken against the URL that answered; an
     // absolute one is used as the server wrote it.
-    const QUrl given(location);
-    const QString target =
-        given.isRelative() ? QUrl(t.m_strURL).resolved(given).toString(QUrl::FullyEncoded) : location;
-    const uint32_t oldKind = ProtocolKindOf(t.m_strURL);
+    const QString target = HttpWire::ResolveLocation(t.m_strURL, location);
     if (!SwitchScheme(task, target))
         return false;
-    const uint32_t newKind = ProtocolKindOf(target);
-    // The login and cookie belong to the origin (scheme, host, port) that was
-    // asked, and a login given over https never goes out in the clear.
-    const bool otherOrigin = !platform::HttpWire::SameOrigin(QUrl(t.m_strURL), QUrl(target));
-    if (otherOrigin || (oldKind == PROTOCOL_KIND_HTTPS && newKind != PROTOCOL_KIND_HTTPS)) {
-        t.m_strUserName.clear();
-        t.m_strPasswd.clear();
-    }
-    if (otherOrigin && !p.peeked)
+    // A login goes only where its site's login may go; the cookie stays
+    // with its host (a video page's cookie is the video's own).
+    const QUrl to(target);
+    const SiteLogin *login = p.LoginFor(to);
+    t.m_strUserName = login != nullptr ? login->user : QString();
+    t.m_strPasswd = login != nullptr ? login->password : QString();
+    if (!p.peeked && !HttpWire::CookieMayFollow(QUrl(t.m_strURL), to))
         t.m_strCookie.clear();
     t.m_strURL = target;
     QString name = p.title;
@@ -134,35 +175,45 @@ bool CDownloadingJob::ApplyRedirect(NET_TASK *task, Probe &p, const QString &loc
     return true;
 }
 
-int CDownloadingJob::ShowLoginDialog(NET_TASK *connection, bool &accountTried, uint32_t &prompts)
+void CDownloadingJob::UseLogin(Probe &p, const QString &user, const QString &password)
+{
+    JOB_TASK_INFO &t = *m_pTask;
+    t.m_strUserName = user;
+    t.m_strPasswd = password;
+    const QUrl site(t.m_strURL);
+    p.Remember(site, user, password);
+    // Another site's login lives with this run only: stored, it would go to
+    // the download's own site at the next start.
+    if (m_services.pStore != nullptr && HttpWire::SameOrigin(site, p.ownSite))
+        m_services.pStore->SetLogin(m_dwURLID, user, password);
+}
+
+int CDownloadingJob::ShowLoginDialog(NET_TASK *connection, Probe &p)
 {
     JOB_TASK_INFO &t = *m_pTask;
     QString site = GetURLRoot(t.m_strURL);
-    if (!accountTried && m_services.pAccounts != nullptr) {
-        accountTried = true;
+    if (site != p.accountSite) {
+        p.accountSite = site;
+        p.accountTried = false;
+    }
+    if (!p.accountTried && m_services.pAccounts != nullptr) {
+        p.accountTried = true;
         const ACCOUNT account = m_services.pAccounts->Lookup(site);
         if (!account.IsEmpty()
             && !(account.strUserName == t.m_strUserName && account.strPassword == t.m_strPasswd)) {
-            t.m_strUserName = account.strUserName;
-            t.m_strPasswd = account.strPassword;
-            if (m_services.pStore != nullptr)
-                m_services.pStore->SetLogin(m_dwURLID, t.m_strUserName, t.m_strPasswd);
+            UseLogin(p, account.strUserName, account.strPassword);
             return 1;
         }
     }
-    accountTried = true;
-    if (m_services.pPrompt == nullptr || prompts >= kMaxLoginPrompts)
+    p.accountTried = true;
+    if (m_services.pPrompt == nullptr || p.prompts >= kMaxLoginPrompts)
         return 0;
-    ++prompts;
+    ++p.prompts;
     QString user = t.m_strUserName, password = t.m_strPasswd;
-    if (!m_services.pPrompt->AskLogin(GetURLRoot(t.m_strURL), t.m_strURL, user, password,
-                                      &connection->m_bCancel)
+    if (!m_services.pPrompt->AskLogin(site, t.m_strURL, user, password, &connection->m_bCancel)
         || connection->IsCancelled())
         return 0;
-    t.m_strUserName = user;
-    t.m_strPasswd = password;
-    if (m_services.pStore != nullptr)
-        m_services.pStore->SetLogin(m_dwURLID, user, password);
+    UseLogin(p, user, password);
     return 1;
 }
 
@@ -213,7 +264,16 @@ int CDownloadingJob::OpenLoop(NET_TASK *task, Probe &p)
             break;
         }
         case PROTO_AUTH_REQUIRED:
-            if (!ShowLoginDialog(task, p.accountTried, p.prompts))
+            // A client that follows redirects itself names the site that
+            // asked: the login is that site's, and the next open goes there.
+            if (!opened.AnsweredURL.isEmpty()
+                && !HttpWire::SameOrigin(QUrl(opened.AnsweredURL), QUrl(t.m_strURL))) {
+                if (++p.redirects > kMaxRedirects)
+                    return p.Fail(STOP_REASON_NOT_FOUND);
+                if (!ApplyRedirect(task, p, opened.AnsweredURL))
+                    return 0;
+            }
+            if (!ShowLoginDialog(task, p))
                 return task->IsCancelled() ? 0 : p.Fail(STOP_REASON_LOGIN);
             break;
         case PROTO_PROXY_AUTH_REQUIRED:
@@ -266,6 +326,8 @@ int CDownloadingJob::ProbeServer(NET_TASK *connection, const PROXY_SETTINGS &pro
     failureReason = 0;
     Probe p;
     p.proxy = &proxy;
+    p.ownSite = QUrl(m_pTask->m_strURL);
+    p.logins.push_back({p.ownSite, m_pTask->m_strUserName, m_pTask->m_strPasswd});
     if (m_services.pResolver != nullptr && m_services.pResolver->IsVideoSiteURL(m_pTask->m_strURL)
         && ResolvePage(connection, p, 1) < 0)
         return 0;

@@ -93,6 +93,9 @@ struct OPEN_RESULT
     // With PROTO_UNSUPPORTED_STATUS: a request from an offset was answered
     // with data that begins elsewhere (the server takes no ranges).
     bool RangeIgnored = false;
+    // With PROTO_AUTH_REQUIRED from a client that follows redirects itself:
+    // the address that asked for the login when it is not the one opened.
+    QString AnsweredURL;
 };
 
 // One transfer connection to a server, owned by one connection thread. Only

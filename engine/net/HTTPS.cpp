@@ -98,11 +98,12 @@ int CHTTPS::OpenRequest(const OPEN_REQUEST &open, OPEN_RESULT &out)
     if (start > 0)
         options.headers.emplace_back("Range", "bytes=" + QByteArray::number(qulonglong(start)) + "-");
     if (!user.isEmpty())
-        options.originHeaders.emplace_back("Authorization", HttpWire::BasicCredentials(user, open.Password));
+        options.loginHeaders.emplace_back("Authorization", HttpWire::BasicCredentials(user, open.Password));
     if (!cookie.isEmpty())
-        options.originHeaders.emplace_back("Cookie", cookie.toUtf8());
+        options.cookieHeaders.emplace_back("Cookie", cookie.toUtf8());
 
-    if (!m_request.Open(QStringLiteral("https://") + m_strHost + m_strObjectPath, options)) {
+    const QString asked = QStringLiteral("https://") + m_strHost + m_strObjectPath;
+    if (!m_request.Open(asked, options)) {
         switch (m_request.LastError()) {
         case InetRequest::Error::Cancelled:
             TraceSink::Write(QStringLiteral("Request Cancelled\r\n"));
@@ -121,6 +122,8 @@ int CHTTPS::OpenRequest(const OPEN_REQUEST &open, OPEN_RESULT &out)
     }
 
     int result = MapStatus(out);
+    if (result == PROTO_AUTH_REQUIRED && m_request.Url() != asked)
+        out.AnsweredURL = m_request.Url(); // the login is that site's, not the asked one's
     if ((result == PROTO_OK || result == PROTO_CHUNKED) && start > 0
         && !CHTTPHeaderReader::AnswersRange(m_request.Status(), m_request.HeaderValue("Content-Range"), start,
                                             0)) {

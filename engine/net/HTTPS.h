@@ -13,8 +13,10 @@
 // environment (the proxy record is not used). At a start offset above 0 it asks
 // for "Range: bytes=<start>-" and takes the data only from a 206 whose
 // Content-Range starts there, so no byte is ever delivered for the wrong offset.
-// The download's login goes out as Basic authorisation and its cookie as a
-// Cookie header, both only to the URL's own origin.
+// The download's login goes out as Basic authorisation where it may follow the
+// URL (its origin, or that origin's upgrade to https) and its cookie as a Cookie
+// header to the URL's host. A login asked for by a site it was redirected to
+// is reported with that site's address (AnsweredURL).
 class CHTTPS : public CGenericProtocol
 {
 public:

@@ -3,9 +3,12 @@
 #include "engine/jobs/AuthPrompt.h"
 #include "store/AccountStore.h"
 #include "support/LoopbackPort.h"
+#include "support/NginxServer.h"
 #include "support/ScriptedServer.h"
+#include "support/TestCa.h"
 
 #include <atomic>
+#include <cstdlib>
 
 using namespace quarn::test;
 
@@ -33,6 +36,31 @@ QByteArray Whole(const QByteArray &data)
                   data);
 }
 
+QByteArray Basic(const char *userAndPassword)
+{
+    return "Basic " + QByteArray(userAndPassword).toBase64();
+}
+
+// Every request the server read since `from` (a connection index).
+QByteArray ReceivedSince(const ScriptedServer &server, int from)
+{
+    QByteArray all;
+    for (int i = from; i < server.ConnectionCount(); ++i)
+        all += server.Received(i);
+    return all;
+}
+
+// An HTTPS nginx with the test CA's good certificate; no proxy between.
+bool StartTls(NginxServer &server, const QString &text)
+{
+    for (const char *name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "no_proxy", "NO_PROXY"})
+        unsetenv(name);
+    if (!TestCa::Shared().IsValid())
+        return false;
+    server.UseTls(TestCa::Shared(), TestCa::Good, text);
+    return server.Start();
+}
+
 class CountingPrompt : public IAuthPrompt
 {
 public:
@@ -57,7 +85,8 @@ using DownloadingJobProbe = JobFixture;
 
 TEST_F(DownloadingJobProbe, RedirectToAnotherOriginDropsLoginAndCookieAndKeepsTheNameInTheFolder)
 {
-    // Another host, and the same host on another port: both are another origin.
+    // Another host, and the same host on another port: both are another origin
+    // for the login.
     for (const char *targetHost : {"localhost", "127.0.0.1"}) {
         SCOPED_TRACE(targetHost);
         const QByteArray data = RandomBytes(10000, 1);
@@ -78,7 +107,8 @@ TEST_F(DownloadingJobProbe, RedirectToAnotherOriginDropsLoginAndCookieAndKeepsTh
         EXPECT_TRUE(origin.Received(0).contains("Authorization: Basic"));
         EXPECT_TRUE(origin.Received(0).contains("Cookie: session=1"));
         EXPECT_FALSE(target.Received(0).contains("Authorization"));
-        EXPECT_FALSE(target.Received(0).contains("Cookie"));
+        // The cookie belongs to its host whatever the port.
+        EXPECT_EQ(target.Received(0).contains("Cookie: session=1"), QByteArray(targetHost) == "127.0.0.1");
         const DOWNLOAD_ITEM item = Item(id);
         EXPECT_EQ(STATUS_COMPLETED, item.Status);
         EXPECT_EQ(m_downloads.path(), QFileInfo(item.FileName).absolutePath()) << item.FileName.toStdString();
@@ -270,4 +300,167 @@ TEST_F(DownloadingJobProbe, WithoutATargetTheURLNameGoesToTheDownloadFolder)
     EXPECT_EQ(STATUS_COMPLETED, item.Status);
     EXPECT_EQ(DownloadPath(QStringLiteral("a_b.zip")), item.FileName);
     EXPECT_EQ(data, FileContent(item.FileName, "<missing>"));
+}
+
+TEST_F(DownloadingJobProbe, ALoginForARedirectedSiteStaysWithThatSite)
+{
+    // The download's own site redirects to the same host on another port,
+    // which asks for a login: the answer goes there only, and the download
+    // keeps the login the user gave for its own site.
+    const QByteArray data = RandomBytes(50000, 9);
+    ScriptedServer second([&data](ScriptedServer::Connection &c) {
+        const QByteArray request = c.ReadRequest();
+        if (request.contains("Authorization: " + Basic("typed:secret")))
+            c.Send(Whole(data));
+        else
+            c.Send(Answer("401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"b\"\r\nContent-Length: 0"));
+    });
+    ASSERT_TRUE(second.Start());
+    ScriptedServer first(Always(
+        Answer("302 Found\r\nLocation: " + second.Url("/auth/x.bin").toUtf8() + "\r\nContent-Length: 0")));
+    ASSERT_TRUE(first.Start());
+    const QString secondSite = QStringLiteral("http://127.0.0.1:%1/").arg(second.Port());
+
+    for (bool fromAccount : {false, true}) {
+        SCOPED_TRACE(fromAccount ? "site account" : "prompt");
+        CountingPrompt prompt;
+        prompt.answer = true;
+        CAccountStore accounts;
+        if (fromAccount)
+            accounts.Add(ACCOUNT {secondSite, QStringLiteral("typed"), QStringLiteral("secret")});
+        const int firstBefore = first.ConnectionCount(), secondBefore = second.ConnectionCount();
+        const uint32_t id =
+            AddDownload(first.Url(QStringLiteral("/x.bin?%1").arg(fromAccount)), QStringLiteral("x.bin"));
+        m_store.SetLogin(id, QStringLiteral("own"), QStringLiteral("pw"));
+        CDownloadingJob::Services services;
+        services.pAccounts = &accounts;
+        services.pPrompt = &prompt;
+        RunJob(id, TaskFor(id), services);
+
+        const DOWNLOAD_ITEM item = Item(id);
+        EXPECT_EQ(STATUS_COMPLETED, item.Status);
+        EXPECT_EQ(Sha256(data), FileSha256(item.FileName));
+        EXPECT_EQ(fromAccount ? 0 : 1, prompt.calls.load());
+        if (!fromAccount)
+            EXPECT_EQ(secondSite, prompt.site) << "the prompt names the site that asked";
+        // The record keeps the login for its own site: the next start sends
+        // that one, to that site.
+        EXPECT_EQ(QStringLiteral("own"), item.UserName);
+        EXPECT_EQ(QStringLiteral("pw"), item.Passwd);
+        const QByteArray toFirst = ReceivedSince(first, firstBefore);
+        EXPECT_TRUE(toFirst.contains("Authorization: " + Basic("own:pw")));
+        EXPECT_FALSE(toFirst.contains(Basic("typed:secret")));
+        const QByteArray toSecond = ReceivedSince(second, secondBefore);
+        EXPECT_FALSE(toSecond.contains(Basic("own:pw")));
+        EXPECT_FALSE(second.Received(secondBefore).contains("Authorization"));
+        QFile::remove(item.FileName);
+    }
+}
+
+TEST_F(DownloadingJobProbe, CookiesFollowTheirHostAndLoginsNeverGoDownToClearText)
+{
+    const QByteArray data = RandomBytes(70000, 11);
+    ScriptedServer plain(Always(Whole(data)));
+    ASSERT_TRUE(plain.Start());
+    // The https site refuses a request without the cookie or with a login,
+    // and sends /down to clear text on the same host.
+    NginxServer tls;
+    ASSERT_TRUE(tls.WriteFile(QStringLiteral("file.bin"), data));
+    ASSERT_TRUE(StartTls(tls,
+                         QStringLiteral("location = /file.bin {\n"
+                                        "  if ($http_cookie != \"session=1\") { return 403; }\n"
+                                        "  if ($http_authorization) { return 403; }\n"
+                                        "}\n"
+                                        "location = /down { return 302 %1; }\n")
+                             .arg(plain.Url(QStringLiteral("/plain.bin")))))
+        << tls.Error().toStdString();
+    const QString up = QStringLiteral("https://127.0.0.1:%1/file.bin").arg(tls.Port());
+    ScriptedServer entry(Always(Answer("302 Found\r\nLocation: " + up.toUtf8() + "\r\nContent-Length: 0")));
+    ASSERT_TRUE(entry.Start());
+
+    const struct
+    {
+        QString url;
+        const char *name;
+    } cases[] = {
+        // Up to https on another port of the host: the cookie goes on, the
+        // login (not the default ports) does not.
+        {entry.Url(QStringLiteral("/x.bin")), "up.bin"},
+        // Down from https to http: neither.
+        {QStringLiteral("https://127.0.0.1:%1/down").arg(tls.Port()), "down.bin"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int plainBefore = plain.ConnectionCount();
+        const uint32_t id = AddDownload(c.url, QString::fromLatin1(c.name));
+        JOB_TASK_INFO *task = TaskFor(id);
+        task->m_strUserName = QStringLiteral("own");
+        task->m_strPasswd = QStringLiteral("pw");
+        task->m_strCookie = QStringLiteral("session=1");
+        RunJob(id, task);
+        const DOWNLOAD_ITEM item = Item(id);
+        EXPECT_EQ(STATUS_COMPLETED, item.Status) << item.StopReason;
+        EXPECT_EQ(Sha256(data), FileSha256(item.FileName));
+        const QByteArray toPlain = ReceivedSince(plain, plainBefore);
+        EXPECT_FALSE(toPlain.contains("Authorization"));
+        EXPECT_FALSE(toPlain.contains("Cookie"));
+        QFile::remove(item.FileName);
+    }
+    EXPECT_TRUE(entry.Received(0).contains("Authorization: " + Basic("own:pw")));
+    EXPECT_TRUE(entry.Received(0).contains("Cookie: session=1"));
+}
+
+TEST_F(DownloadingJobProbe, HttpsRedirectedToASiteThatAsksForALoginServesThatSite)
+{
+    // An https site sends the download to another host, which asks for a
+    // login. Each refuses the other's login, so a login sent to the wrong
+    // site fails the download.
+    const QByteArray data = RandomBytes(60000, 13);
+    NginxServer second;
+    const QString passwords = second.WritePasswordFile(QStringLiteral("htpasswd"), QStringLiteral("typed"),
+                                                       QStringLiteral("secret"));
+    ASSERT_TRUE(second.WriteFile(QStringLiteral("private/f.bin"), data));
+    ASSERT_TRUE(StartTls(second,
+                         QStringLiteral("location /private/ {\n"
+                                        "  if ($http_authorization = \"%1\") { return 403; }\n"
+                                        "  auth_basic \"b\"; auth_basic_user_file %2;\n"
+                                        "}\n")
+                             .arg(QString::fromLatin1(Basic("own:pw")), passwords)))
+        << second.Error().toStdString();
+    const QString secondSite = QStringLiteral("https://localhost:%1/").arg(second.Port());
+    NginxServer first;
+    ASSERT_TRUE(StartTls(first,
+                         QStringLiteral("location = /start {\n"
+                                        "  if ($http_authorization = \"%1\") { return 403; }\n"
+                                        "  return 302 %2private/f.bin;\n"
+                                        "}\n")
+                             .arg(QString::fromLatin1(Basic("typed:secret")), secondSite)))
+        << first.Error().toStdString();
+
+    for (bool fromAccount : {false, true}) {
+        SCOPED_TRACE(fromAccount ? "site account" : "prompt");
+        CountingPrompt prompt;
+        prompt.answer = true;
+        CAccountStore accounts;
+        if (fromAccount)
+            accounts.Add(ACCOUNT {secondSite, QStringLiteral("typed"), QStringLiteral("secret")});
+        const uint32_t id =
+            AddDownload(QStringLiteral("https://127.0.0.1:%1/start?%2").arg(first.Port()).arg(fromAccount),
+                        QStringLiteral("start"));
+        m_store.SetLogin(id, QStringLiteral("own"), QStringLiteral("pw"));
+        CDownloadingJob::Services services;
+        services.pAccounts = &accounts;
+        services.pPrompt = &prompt;
+        RunJob(id, TaskFor(id), services);
+
+        const DOWNLOAD_ITEM item = Item(id);
+        EXPECT_EQ(STATUS_COMPLETED, item.Status) << item.StopReason;
+        EXPECT_EQ(Sha256(data), FileSha256(item.FileName));
+        EXPECT_EQ(fromAccount ? 0 : 1, prompt.calls.load());
+        if (!fromAccount)
+            EXPECT_EQ(secondSite, prompt.site) << "the prompt names the site that asked";
+        EXPECT_EQ(QStringLiteral("own"), item.UserName);
+        EXPECT_EQ(QStringLiteral("pw"), item.Passwd);
+        QFile::remove(item.FileName);
+    }
 }

@@ -1,5 +1,6 @@
 // The HTTPS client against nginx with TLS on loopback, certificates from a CA
 // made for the test run.
+#include "engine/net/HTTP.h"
 #include "engine/net/HTTPS.h"
 #include "platform/TraceSink.h"
 #include "support/NginxServer.h"
@@ -313,3 +314,59 @@ TEST_F(HTTPSTest, CloseFromAnotherThreadEndsHandshakeAndRead)
 }
 
 } // namespace
+
+TEST_F(HTTPSTest, BothClientsSendTheSameRequestTarget)
+{
+    // nginx answers with the request target exactly as it arrived.
+    const QString echo = QStringLiteral("location /echo/ { return 200 \"$request_uri\"; }\n");
+    NginxServer tls;
+    ASSERT_TRUE(Start(tls, TestCa::Good, echo)) << tls.Error().toStdString();
+    NginxServer plain;
+    plain.SetServerText(echo);
+    ASSERT_TRUE(plain.Start()) << plain.Error().toStdString();
+
+    const struct
+    {
+        const char *given;
+        const char *sent;
+    } targets[] = {
+        {"/echo/a?p=50%", "/echo/a?p=50%"},
+        {"/echo/a?g=%zz", "/echo/a?g=%zz"},
+        {"/echo/a?q=`{}|^", "/echo/a?q=`{}|^"},
+        {"/echo/%7E/%41?x=%7E%41", "/echo/%7E/%41?x=%7E%41"},
+        {"/echo/a b?c=\"d\"#frag", "/echo/a%20b?c=%22d%22"},
+    };
+    for (const auto &t : targets) {
+        SCOPED_TRACE(t.given);
+        CHTTPS https;
+        const OPEN_RESULT secure = OpenURL(https, Url(tls, QString::fromUtf8(t.given)));
+        ASSERT_EQ(secure.Code, PROTO_OK);
+        EXPECT_EQ(ReadAll(https), QByteArray(t.sent));
+        CHTTP http;
+        const OPEN_RESULT clear = OpenURL(http, plain.Url(QString::fromUtf8(t.given)));
+        ASSERT_EQ(clear.Code, PROTO_OK);
+        QByteArray body(qsizetype(clear.Length), '\0');
+        ASSERT_EQ(http.Read(body.data(), uint32_t(body.size()), 5), uint32_t(body.size()));
+        EXPECT_EQ(body, QByteArray(t.sent));
+    }
+}
+
+TEST_F(HTTPSTest, ALoginAskedForAfterARedirectNamesTheSiteThatAsked)
+{
+    NginxServer second;
+    ASSERT_TRUE(Start(second, TestCa::Good, "location = /locked { return 401; }\n"))
+        << second.Error().toStdString();
+    NginxServer first;
+    const TestCa &ca = TestCa::Shared();
+    first.UseTls(ca, TestCa::Good,
+                 QStringLiteral("location = /go { return 302 %1; }\nlocation = /own { return 401; }\n")
+                     .arg(Url(second, "/locked")));
+    ASSERT_TRUE(first.Start()) << first.Error().toStdString();
+    CHTTPS client;
+    const OPEN_RESULT redirected = OpenURL(client, first.Url("/go"));
+    EXPECT_EQ(redirected.Code, PROTO_AUTH_REQUIRED);
+    EXPECT_EQ(redirected.AnsweredURL, Url(second, "/locked"));
+    const OPEN_RESULT own = OpenURL(client, first.Url("/own"));
+    EXPECT_EQ(own.Code, PROTO_AUTH_REQUIRED);
+    EXPECT_TRUE(own.AnsweredURL.isEmpty()) << "the site asked is the one that asked";
+}

@@ -131,3 +131,94 @@ TEST(HttpWire, RequestTargetsEncodeWhatTheAddressLeftUnencodedOnce)
     for (const auto &c : cases)
         EXPECT_EQ(HttpWire::RequestTarget(QString::fromUtf8(c.given)), QByteArray(c.sent)) << c.given;
 }
+
+TEST(HttpWire, LoginsFollowTheirOriginAndCookiesTheirHost)
+{
+    const struct
+    {
+        const char *from;
+        const char *to;
+        bool login;
+        bool cookie;
+    } cases[] = {
+        {"http://h.org/a", "http://h.org/b", true, true},
+        {"http://h.org/a", "http://H.ORG:80/b", true, true},
+        // The upgrade to https of the same host, both ports the default.
+        {"http://h.org/a", "https://h.org/b", true, true},
+        {"http://h.org:80/a", "https://h.org:443/b", true, true},
+        {"http://h.org:8080/a", "https://h.org:8443/b", false, true},
+        {"http://h.org/a", "https://h.org:8443/b", false, true},
+        // Never down to clear text, where a Secure cookie must not go either.
+        {"https://h.org/a", "http://h.org/b", false, false},
+        {"https://h.org:8443/a", "http://h.org:8443/b", false, false},
+        {"https://h.org/a", "https://h.org:443/b", true, true},
+        // Another port of the host: its cookie, not its login.
+        {"http://h.org:8080/a", "http://h.org:9090/b", false, true},
+        {"https://h.org/a", "https://h.org:8443/b", false, true},
+        // Another host, a subdomain or a parent domain: neither.
+        {"http://h.org/a", "http://g.org/a", false, false},
+        {"http://h.org/a", "http://www.h.org/a", false, false},
+        {"http://www.h.org/a", "http://h.org/a", false, false},
+        {"http://127.0.0.1:81/a", "http://localhost:81/a", false, false},
+        {"http://h.org/a", "ftp://h.org/a", false, true},
+        {"", "http://h.org/a", false, false},
+        {"http://h.org/a", "", false, false},
+    };
+    for (const auto &c : cases) {
+        const QUrl from(QString::fromLatin1(c.from)), to(QString::fromLatin1(c.to));
+        EXPECT_EQ(HttpWire::LoginMayFollow(from, to), c.login) << c.from << " -> " << c.to;
+        EXPECT_EQ(HttpWire::CookieMayFollow(from, to), c.cookie) << c.from << " -> " << c.to;
+    }
+}
+
+TEST(HttpWire, AddressesSplitForTheRequestKeepTheirBytes)
+{
+    const struct
+    {
+        const char *url;
+        const char *origin; // empty: refused
+        const char *target;
+    } cases[] = {
+        {"https://h.org:8443/a/%7E/%41?p=50%&g=%zz#frag", "https://h.org:8443", "/a/%7E/%41?p=50%&g=%zz"},
+        {"https://h.org?q=`{}|^", "https://h.org", "/?q=`{}|^"},
+        {"http://user:pw@h.org/a b", "http://user:pw@h.org", "/a%20b"},
+        {"http://[::1]:81", "http://[::1]:81", "/"},
+        {"http:///nohost", "", ""},
+        {"h.org/a", "", ""},
+        {"http://h .org/", "", ""},
+    };
+    for (const auto &c : cases) {
+        QUrl origin;
+        QByteArray target;
+        const bool split = HttpWire::SplitAddress(QString::fromLatin1(c.url), origin, target);
+        EXPECT_EQ(split, *c.origin != '\0') << c.url;
+        if (split) {
+            EXPECT_EQ(origin.toString(), QString::fromLatin1(c.origin)) << c.url;
+            EXPECT_EQ(target, QByteArray(c.target)) << c.url;
+        }
+    }
+}
+
+TEST(HttpWire, LocationsResolveWithoutRewritingTheirBytes)
+{
+    const struct
+    {
+        const char *base;
+        const char *location;
+        const char *resolved;
+    } cases[] = {
+        {"http://h.org/a/b?x", "c", "http://h.org/a/c"},
+        {"http://h.org/a/b", "/%7E/%41?g=%zz&p=50%", "http://h.org/%7E/%41?g=%zz&p=50%"},
+        {"http://h.org:81/a/b", "../%7E/./c?q=`{}|^#f", "http://h.org:81/%7E/c?q=`{}|^#f"},
+        {"http://h.org/a/b/c", "../../../../d", "http://h.org/d"},
+        {"http://h.org/a/b?x#y", "?z", "http://h.org/a/b?z"},
+        {"http://h.org?x", "d", "http://h.org/d"},
+        {"https://h.org/a", "//g.org/%7E", "https://g.org/%7E"},
+        {"http://h.org/a", "https://g.org/%7E?g=%zz", "https://g.org/%7E?g=%zz"},
+        {"http://h.org/a/", "b/..", "http://h.org/a/"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(HttpWire::ResolveLocation(QString::fromLatin1(c.base), QString::fromLatin1(c.location)),
+                  QString::fromLatin1(c.resolved))
+            << c.base << " + " << c.location;
+}

@@ -192,7 +192,7 @@ TEST_F(InetRequestTest, FollowsRedirectsFromHttpToHttpsAndStopsLoops)
     InetRequest request(m_session);
     ASSERT_TRUE(request.Open(plain.Url("/go"))) << request.ErrorText().toStdString();
     EXPECT_EQ(request.Status(), 200);
-    EXPECT_EQ(request.Url().toString(), Localhost(tls.Url("/file.bin")));
+    EXPECT_EQ(request.Url(), Localhost(tls.Url("/file.bin")));
     EXPECT_EQ(ReadAll(request, 65536), m_data);
 
     EXPECT_FALSE(request.Open(Localhost(tls.Url("/loop"))));
@@ -383,8 +383,8 @@ TEST_F(InetRequestTest, HostileResponsesFailCleanly)
 
 TEST_F(InetRequestTest, SendsTheRequestItShould)
 {
-    // The origin-only header goes to the first host, never to a redirect target
-    // on another origin.
+    // The login goes to the first origin, never to a redirect target on
+    // another port; the cookie belongs to the host, whatever the port.
     ScriptedServer other([](ScriptedServer::Connection &conn) {
         conn.ReadRequest();
         conn.Send("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
@@ -398,22 +398,28 @@ TEST_F(InetRequestTest, SendsTheRequestItShould)
     InetRequest request(m_session);
     InetRequest::Options options;
     options.headers.emplace_back("Range", "bytes=5-");
-    options.originHeaders.emplace_back("Cookie", "secret=1");
+    options.cookieHeaders.emplace_back("Cookie", "secret=1");
+    options.loginHeaders.emplace_back("Authorization", "Basic bG9naW4=");
     ASSERT_TRUE(request.Open(first.Url("?a=1"), options));
     const QByteArray sent = first.Received(0);
     EXPECT_TRUE(sent.startsWith("GET /?a=1 HTTP/1.1\r\n")) << sent.toStdString();
     for (const char *line : {"Host: 127.0.0.1:", "User-Agent: Quarn Download Manager\r\n", "Accept: */*\r\n",
                              "Cache-Control: no-cache\r\n", "Pragma: no-cache\r\n", "Range: bytes=5-\r\n",
-                             "Cookie: secret=1\r\n"})
+                             "Cookie: secret=1\r\n", "Authorization: Basic bG9naW4=\r\n"})
         EXPECT_TRUE(sent.contains(line)) << line;
     ASSERT_TRUE(request.Open(first.Url(QString::fromUtf8("/d\u00e4 \"q\".bin?n=\u00fc&e=%2F")), options));
     const QByteArray encoded = first.Received(1);
     EXPECT_TRUE(encoded.startsWith("GET /d%C3%A4%20%22q%22.bin?n=%C3%BC&e=%2F HTTP/1.1\r\n"))
         << encoded.toStdString();
+    // What is already encoded, or no valid encoding, goes as written.
+    ASSERT_TRUE(request.Open(first.Url("/%7E/%41?p=50%&g=%zz&q=`{}|^"), options));
+    const QByteArray raw = first.Received(2);
+    EXPECT_TRUE(raw.startsWith("GET /%7E/%41?p=50%&g=%zz&q=`{}|^ HTTP/1.1\r\n")) << raw.toStdString();
     const QByteArray redirected = other.Received(0);
     EXPECT_TRUE(redirected.startsWith("GET /next?b=2 HTTP/1.1\r\n"));
     EXPECT_TRUE(redirected.contains("Range: bytes=5-\r\n"));
-    EXPECT_FALSE(redirected.contains("Cookie")) << "no login or cookie for another site";
+    EXPECT_FALSE(redirected.contains("Authorization")) << "no login for another origin";
+    EXPECT_TRUE(redirected.contains("Cookie: secret=1\r\n"));
 }
 
 TEST_F(InetRequestTest, ProxyFromTheEnvironment)
