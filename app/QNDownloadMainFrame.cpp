@@ -822,8 +822,8 @@ void CQNDownloadMainFrame::AddToolbarControl(int nCommand)
         m_controlActions.insert(nCommand, action);
         return;
     }
-    m_uRLSearch = new CComboBoxURLSearch(m_toolBar);
-    m_uRLSearch->setObjectName(QStringLiteral("Control%1").arg(nCommand));
+    m_urlSearch = new CComboBoxURLSearch(m_toolBar);
+    m_urlSearch->setObjectName(QStringLiteral("Control%1").arg(nCommand));
     if (CLanguageManger *language = Language()) {
         QIcon left;
         QIcon right;
@@ -833,16 +833,16 @@ void CQNDownloadMainFrame::AddToolbarControl(int nCommand)
             else if (button.nCommandID == kURLSearchRightIcon)
                 right = language->LoadPicture(button.strPicture);
         }
-        m_uRLSearch->SetIcons(left, right);
+        m_urlSearch->SetIcons(left, right);
     }
-    m_uRLSearch->SetHint(CLanguageText::Load(kTextURLSearchHint));
+    m_urlSearch->SetHint(CLanguageText::Load(kTextURLSearchHint));
     // The typed address goes to the new-download dialog.
-    connect(m_uRLSearch, &CComboBoxURLSearch::commandActivated, this,
+    connect(m_urlSearch, &CComboBoxURLSearch::commandActivated, this,
             [this](unsigned int, const QString &text) {
                 if (CDownloadAdding *adding = Adding())
                     adding->Adder().NewDownloadFromText(text.trimmed());
             });
-    QAction *action = m_toolBar->addWidget(m_uRLSearch);
+    QAction *action = m_toolBar->addWidget(m_urlSearch);
     action->setData(nCommand);
     m_controlActions.insert(nCommand, action);
 }
@@ -1307,8 +1307,8 @@ void CQNDownloadMainFrame::ApplyLanguageTexts()
     Caption()->ReloadMenus();
     FindLanguageMenu();
     m_toolBar->setWindowTitle(CLanguageText::Load(kTextToolbarCaption));
-    if (m_uRLSearch)
-        m_uRLSearch->SetHint(CLanguageText::Load(kTextURLSearchHint));
+    if (m_urlSearch)
+        m_urlSearch->SetHint(CLanguageText::Load(kTextURLSearchHint));
     const QList<int> buttons = ToolbarButtons();
     LoadToolbarButtons();
     FillToolBar(buttons);

@@ -123,7 +123,7 @@ public:
     // The wait dialog, once it was first asked for.
     CAnimatedProgressDlg *ProgressDialog() const { return m_pProgressDlg.get(); }
     // The address box of the toolbar (control 3036), when the toolbar has one.
-    CComboBoxURLSearch *URLSearchBox() const { return m_uRLSearch; }
+    CComboBoxURLSearch *URLSearchBox() const { return m_urlSearch; }
 
     // The floating drop window (made with the document).
     CDropWindow *DropWindow() const { return m_dropWindow.get(); }
@@ -207,7 +207,7 @@ private:
 
     QToolBar *m_toolBar = nullptr;
     QMenu *m_languageMenu = nullptr;
-    CComboBoxURLSearch *m_uRLSearch = nullptr;
+    CComboBoxURLSearch *m_urlSearch = nullptr;
     QList<int> m_defaultButtons;            // the language file's toolbar 128
     QHash<int, QString> m_toolbarPictures;  // command -> picture of toolbar 128
     QHash<int, QAction *> m_controlActions; // the toolbar's boxes, made once

@@ -128,7 +128,7 @@ int CDownloadAdder::AddDownload(const QString &url, const QString &fileName, uin
     item.LiveStopOnConnectLost = values.bLiveStopOnConnectLost;
     if (values.bRecordingLimit && values.nRecordingMinutes != 0)
         item.ExpectedRecordingMinutes = values.nRecordingMinutes;
-    item.RetryLimit = connection.RetryForever ? 0 : connection.RetryCount;
+    item.RetryLimit = connection.RetryLimit();
     item.Status = StatusForStartSetting(values.nStartSetting);
     item.StartState = item.Status;
 

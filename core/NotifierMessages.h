@@ -10,5 +10,5 @@
 enum : uint32_t {
     UM_NOTIFIER_COMPLETED = 0x465, // to itself: a finished download was queued
     UM_NOTIFIER_UPDATE = 0x466,    // to itself: an update notice (payload: its two texts)
-    UM_NOTIFIER_SOUND = 0x467,     // to itself: a download's new status (lParam), for its sound
+    UM_NOTIFIER_SOUND = 0x467, // to itself: a store notice's kind (wParam) and value (lParam), for its sound
 };

@@ -1,20 +1,26 @@
 #include "core/NotifierRules.h"
 
 #include "core/NotifierMessages.h"
+#include "store/NotifyRecord.h"
 #include "util/PathNames.h"
 #include "util/TextFormat.h"
 
 #include <algorithm>
 
-QString NotifierSoundFor(const SOUNDS_OPTIONS &sounds, int32_t nStatus)
+QString NotifierSoundFor(const SOUNDS_OPTIONS &sounds, uint32_t nKind, int32_t nValue)
 {
-    switch (nStatus) {
+    const QString added = sounds.DownloadAddedSndEn ? sounds.DownloadAdded : QString();
+    if (nKind == NOTIFY_URLINSERT)
+        return added;
+    if (nKind != NOTIFY_STATUSUPDATE)
+        return QString();
+    switch (nValue) {
     case STATUS_COMPLETED:
         return sounds.DownloadCompletedSndEn ? sounds.DownloadComplete : QString();
     case STATUS_FAILED:
         return sounds.DownloadFailedSndEn ? sounds.DownloadFailed : QString();
     case STATUS_NOT_STARTED:
-        return sounds.DownloadAddedSndEn ? sounds.DownloadAdded : QString();
+        return added;
     case STATUS_CONNECTING:
         return sounds.DownloadStartedSndEn ? sounds.DownloadStarted : QString();
     default:

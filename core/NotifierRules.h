@@ -9,9 +9,11 @@
 
 // The notifier's decisions, without windows.
 
-// The sound file for a new status, when its switch is on: completed, failed,
-// added (not started) and started (connecting); empty otherwise.
-QString NotifierSoundFor(const SOUNDS_OPTIONS &sounds, int32_t nStatus);
+// The sound file for a store notice (kind and value of NOTIFY_RECORD), when its
+// switch is on: a new download (insert notice) plays the added sound, whatever
+// status it starts in; a new status plays completed, failed, added (not
+// started) or started (connecting); empty otherwise.
+QString NotifierSoundFor(const SOUNDS_OPTIONS &sounds, uint32_t nKind, int32_t nValue);
 
 // The texts of a completion notice: the file's name and folder, its size, the
 // time taken and the average speed (size / elapsed, or the size itself when

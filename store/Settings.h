@@ -52,6 +52,10 @@ struct CONNECTION_OPTIONS
     QString UserAgentString;
     uint32_t MaxActiveInQueue = 0;
     bool operator==(const CONNECTION_OPTIONS &) const = default;
+
+    // The retry limit a new download is stored with: 0 (without limit) when
+    // retrying forever, else the retry count.
+    uint32_t RetryLimit() const { return RetryForever ? 0 : RetryCount; }
 };
 
 struct URLCATCHER_OPTIONS

@@ -63,6 +63,7 @@ CComboBoxURLSearch::CComboBoxURLSearch(QWidget *parent)
     setMinimumWidth(kMinimumWidth);
     setLineEdit(new CIconLineEdit(this));
     lineEdit()->installEventFilter(this);
+    installEventFilter(this);
     PlaceIcons();
 }
 
@@ -110,18 +111,8 @@ void CComboBoxURLSearch::showPopup()
 
 bool CComboBoxURLSearch::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == lineEdit() && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
-        m_bEditing = event->type() == QEvent::FocusIn;
-        UpdateHint();
-    }
-    if (watched == lineEdit() && event->type() == QEvent::KeyPress) {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            if (RouteURLSearchClick(true, {}, m_rcIcon, m_rcGo, m_customizing) == URL_SEARCH_CLICK::Pass)
-                emit commandActivated(kCommandID, currentText());
-            return true;
-        }
-    }
+    if (watched == this)
+        return BoxEvent(event) || QComboBox::eventFilter(watched, event);
     if (watched == lineEdit() && event->type() == QEvent::Resize)
         PlaceIcons();
     if (watched == lineEdit() && event->type() == QEvent::MouseButtonPress) {
@@ -142,6 +133,25 @@ bool CComboBoxURLSearch::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QComboBox::eventFilter(watched, event);
+}
+
+// Focus and keys come to the box itself (the edit field is its focus proxy),
+// which passes them on to the field past the field's own filters.
+bool CComboBoxURLSearch::BoxEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+        m_bEditing = event->type() == QEvent::FocusIn;
+        UpdateHint();
+        return false;
+    }
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const auto *key = static_cast<QKeyEvent *>(event);
+    if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+        return false;
+    if (RouteURLSearchClick(true, {}, m_rcIcon, m_rcGo, m_customizing) == URL_SEARCH_CLICK::Pass)
+        emit commandActivated(kCommandID, currentText());
+    return true;
 }
 
 void CComboBoxURLSearch::resizeEvent(QResizeEvent *event)

@@ -60,6 +60,8 @@ protected:
 private:
     void PlaceIcons();
     void UpdateHint();
+    // True when the box's own event (focus, Enter) is used up here.
+    bool BoxEvent(QEvent *event);
 
     QIcon m_leftIcon;
     QIcon m_rightIcon;

@@ -16,7 +16,9 @@ CQNCaptionComboboxSearch::CQNCaptionComboboxSearch(QWidget *parent)
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
     setMaxVisibleItems(12);
-    lineEdit()->installEventFilter(this);
+    // The edit field is the box's focus proxy: typed keys reach the box, which
+    // hands them to the field directly, past any filter on the field.
+    installEventFilter(this);
     ResetPlaceholder(false);
 }
 
@@ -54,7 +56,7 @@ void CQNCaptionComboboxSearch::RunSearch()
 
 bool CQNCaptionComboboxSearch::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != lineEdit() || event->type() != QEvent::KeyPress)
+    if (watched != this || event->type() != QEvent::KeyPress)
         return QComboBox::eventFilter(watched, event);
     auto *key = static_cast<QKeyEvent *>(event);
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {

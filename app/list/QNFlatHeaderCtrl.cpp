@@ -2,6 +2,7 @@
 
 #include "core/list/ListColumns.h"
 #include "core/list/ListRow.h"
+#include "dialogs/common/DialogResources.h"
 #include "dialogs/common/SkinColors.h"
 #include "util/LanguageText.h"
 
@@ -165,39 +166,38 @@ QMenu *CQNFlatHeaderCtrl::BuildColumnMenu(const QPoint &pos)
     const int clicked = logicalIndexAt(pos);
     if (clicked < 0 || !sectionsClickable())
         return nullptr;
-    auto *menu = new QMenu(this);
+    // The fixed items, their order and texts come from the language's column
+    // menu; the columns follow them.
+    QMenu *menu = dialog_resources::PopupMenu(kColumnMenu, this);
     const bool sorted = isSortIndicatorShown() && sortIndicatorSection() == clicked;
-    QAction *ascending = menu->addAction(CLanguageText::Load(ID_SORT_ASCENDING));
-    ascending->setCheckable(true);
-    ascending->setChecked(sorted && sortIndicatorOrder() == Qt::AscendingOrder);
-    ascending->setEnabled(false); // shows the state only
-    QAction *descending = menu->addAction(CLanguageText::Load(ID_SORT_DESCENDING));
-    descending->setCheckable(true);
-    descending->setChecked(sorted && sortIndicatorOrder() == Qt::DescendingOrder);
-    descending->setEnabled(false);
-    menu->addSeparator();
-    const QVariant alignment =
-        model() ? model()->headerData(clicked, Qt::Horizontal, Qt::TextAlignmentRole) : QVariant();
-    const int flags = alignment.isValid() ? alignment.toInt() : int(Qt::AlignLeft);
-    const struct
-    {
-        int id;
-        int align;
-        bool checked;
-    } kAlign[] = {
-        {ID_ALIGN_LEFT, LISTALIGN_LEFT, (flags & Qt::AlignHCenter) == 0 && (flags & Qt::AlignRight) == 0},
-        {ID_ALIGN_CENTRE, LISTALIGN_CENTRE, (flags & Qt::AlignHCenter) != 0},
-        {ID_ALIGN_RIGHT, LISTALIGN_RIGHT, (flags & Qt::AlignRight) != 0},
-    };
-    auto *group = new QActionGroup(menu);
-    for (const auto &entry : kAlign) {
-        QAction *action = menu->addAction(CLanguageText::Load(static_cast<unsigned>(entry.id)));
-        action->setCheckable(true);
-        action->setChecked(entry.checked);
-        group->addAction(action);
-        const int align = entry.align;
-        connect(action, &QAction::triggered, this,
-                [this, clicked, align] { emit alignmentRequested(clicked, align); });
+    const int align = ColumnAlign(clicked);
+    auto *alignGroup = new QActionGroup(menu);
+    for (QAction *action : menu->actions()) {
+        const int id = action->isSeparator() ? 0 : action->data().toInt();
+        switch (id) {
+        case ID_SORT_ASCENDING:
+        case ID_SORT_DESCENDING:
+            // Shows the sort state only: a click on the heading sorts.
+            action->setCheckable(true);
+            action->setChecked(sorted
+                               && sortIndicatorOrder()
+                                   == (id == ID_SORT_ASCENDING ? Qt::AscendingOrder : Qt::DescendingOrder));
+            action->setEnabled(false);
+            break;
+        case ID_ALIGN_LEFT:
+        case ID_ALIGN_CENTRE:
+        case ID_ALIGN_RIGHT: {
+            const int choice = AlignOfCommand(id);
+            action->setCheckable(true);
+            action->setChecked(choice == align);
+            alignGroup->addAction(action);
+            connect(action, &QAction::triggered, this,
+                    [this, clicked, choice] { emit alignmentRequested(clicked, choice); });
+            break;
+        }
+        default:
+            break;
+        }
     }
     menu->addSeparator();
     // Column 0 holds the icons and always stays.
@@ -213,13 +213,35 @@ QMenu *CQNFlatHeaderCtrl::BuildColumnMenu(const QPoint &pos)
     return menu;
 }
 
+int CQNFlatHeaderCtrl::ColumnAlign(int column) const
+{
+    const QVariant alignment =
+        model() ? model()->headerData(column, Qt::Horizontal, Qt::TextAlignmentRole) : QVariant();
+    const Qt::Alignment flags = alignment.isValid() ? alignment.value<Qt::Alignment>() : Qt::AlignLeft;
+    if (flags & Qt::AlignHCenter)
+        return LISTALIGN_CENTRE;
+    return flags & Qt::AlignRight ? LISTALIGN_RIGHT : LISTALIGN_LEFT;
+}
+
+int CQNFlatHeaderCtrl::AlignOfCommand(int command)
+{
+    switch (command) {
+    case ID_ALIGN_CENTRE:
+        return LISTALIGN_CENTRE;
+    case ID_ALIGN_RIGHT:
+        return LISTALIGN_RIGHT;
+    default:
+        return LISTALIGN_LEFT;
+    }
+}
+
 void CQNFlatHeaderCtrl::contextMenuEvent(QContextMenuEvent *event)
 {
     QMenu *menu = BuildColumnMenu(event->pos());
     if (!menu)
         return;
-    menu->exec(event->globalPos());
-    menu->deleteLater();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
 }
 
 void CQNFlatHeaderCtrl::paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const

@@ -48,8 +48,12 @@ public:
     void ApplyColumnLayout();
     bool SaveColumnLayout() const;
 
+    // Menu 502 of the current language: its fixed items (alignment, sort state).
+    static constexpr unsigned int kColumnMenu = 502;
+
     // The menu for a click at `pos` (header coordinates), null when the click
-    // is on no column. The caller owns it.
+    // is on no column: the fixed items of menu 502, then one item per column
+    // but the first. The caller owns it.
     QMenu *BuildColumnMenu(const QPoint &pos);
 
 signals:
@@ -61,6 +65,10 @@ protected:
 
 private:
     void SyncSections();
+    // The column's alignment (LISTALIGN_*) as the model gives it, and the one
+    // an alignment command asks for.
+    int ColumnAlign(int column) const;
+    static int AlignOfCommand(int command);
     void OnSectionResized(int logicalIndex, int oldSize, int newSize);
     void OnSectionMoved(int logicalIndex, int oldVisual, int newVisual);
 

@@ -100,10 +100,10 @@ void CTabNewSettings::BuildLayout()
         l->setBuddy(buddy);
         return l;
     };
-    m_uRL = new QLineEdit(this);
+    m_url = new QLineEdit(this);
     m_pCheck = new QPushButton(Text(IDC_CHECK), this);
-    grid->addWidget(label(IDS_URL, m_uRL), row, 0);
-    grid->addWidget(m_uRL, row, 1, 1, 3);
+    grid->addWidget(label(IDS_URL, m_url), row, 0);
+    grid->addWidget(m_url, row, 1, 1, 3);
     grid->addWidget(m_pCheck, row++, 4);
 
     m_fileName = new QLineEdit(this);
@@ -184,7 +184,7 @@ void CTabNewSettings::BuildLayout()
     page->addWidget(m_status);
     page->addStretch();
 
-    connect(m_uRL, &QLineEdit::textEdited, this, [this] { OnURLChanged(); });
+    connect(m_url, &QLineEdit::textEdited, this, [this] { OnURLChanged(); });
     connect(m_fileName, &QLineEdit::textChanged, this, [this] { OnFileNameChanged(); });
     connect(m_login, &QCheckBox::toggled, this, [this] { ApplyLogin(); });
     connect(m_category, qOverload<int>(&QComboBox::activated), this,
@@ -207,7 +207,7 @@ void CTabNewSettings::Init(const NEW_DOWNLOAD_VALUES &values, bool autoCategoriz
         GetFileNameFromURL(m_values.strURL, m_values.strFileName);
         MakeValidFileName(m_values.strFileName);
     }
-    m_uRL->setText(m_values.strURL);
+    m_url->setText(m_values.strURL);
     m_fileName->setText(m_values.strFileName);
     GetFileNameFromURL(m_values.strURL.trimmed(), m_derivedName);
     MakeValidFileName(m_derivedName);
@@ -221,7 +221,7 @@ void CTabNewSettings::Init(const NEW_DOWNLOAD_VALUES &values, bool autoCategoriz
     m_pFolder->setText(m_values.strFolder.isEmpty() ? DownloadDir() : m_values.strFolder);
     m_priority->setCurrentIndex(int(std::min<uint32_t>(download.DefaultPriority, 5)));
     FillCategoryCombo();
-    m_uRL->setReadOnly(m_values.bReadOnlyURL);
+    m_url->setReadOnly(m_values.bReadOnlyURL);
     m_login->setChecked(m_values.bLogin);
     m_pUser->setText(m_values.strUserName);
     m_pPassword->setText(m_values.strPassword);
@@ -235,14 +235,14 @@ void CTabNewSettings::Init(const NEW_DOWNLOAD_VALUES &values, bool autoCategoriz
         m_pFolder->setText(m_values.strFolder);
     }
     OnFileNameChanged();
-    if (!m_uRL->text().trimmed().isEmpty())
+    if (!m_url->text().trimmed().isEmpty())
         StartCheckURL();
 }
 
 NEW_DOWNLOAD_VALUES CTabNewSettings::Values()
 {
     NEW_DOWNLOAD_VALUES v = m_values;
-    v.strURL = m_uRL->text();
+    v.strURL = m_url->text();
     v.strFileName = m_fileName->text();
     v.strFolder = m_pFolder->text();
     v.strComment = m_comment->text();
@@ -301,15 +301,15 @@ void CTabNewSettings::OnURLChanged()
     // their own, so typing an address letter by letter ends with its name.
     if (m_fileName->text().isEmpty() || m_fileName->text() == m_derivedName) {
         QString name;
-        GetFileNameFromURL(m_uRL->text().trimmed(), name);
+        GetFileNameFromURL(m_url->text().trimmed(), name);
         MakeValidFileName(name);
         m_derivedName = name;
         m_fileName->setText(name);
     }
-    QString url = m_uRL->text();
+    QString url = m_url->text();
     QString user, password;
     if (TakeURLCredentials(url, user, password)) {
-        m_uRL->setText(url);
+        m_url->setText(url);
         if (!user.isEmpty()) {
             m_pUser->setText(user);
             m_pPassword->setText(password);
@@ -486,7 +486,7 @@ void CTabNewSettings::OnAccount()
     if (!m_chooseAccount)
         return;
     QString user = m_pUser->text(), password = m_pPassword->text();
-    if (m_chooseAccount(GetURLRoot(m_uRL->text().trimmed()), user, password)) {
+    if (m_chooseAccount(GetURLRoot(m_url->text().trimmed()), user, password)) {
         m_pUser->setText(user);
         m_pPassword->setText(password);
         m_login->setChecked(true);
@@ -497,7 +497,7 @@ void CTabNewSettings::StartCheckURL()
 {
     AbortChecks();
     auto param = std::make_shared<CHECK_URL_PARAM>();
-    param->input.strURL = m_uRL->text().trimmed();
+    param->input.strURL = m_url->text().trimmed();
     param->input.strFileName = m_fileName->text();
     param->input.bLogin = m_login->isChecked();
     param->input.strUserName = m_pUser->text();
@@ -560,7 +560,7 @@ void CTabNewSettings::OnCheckMessage(uint32_t message, quint64 serial, const CHE
         if (!result.strSizeText.isEmpty())
             m_size->setText(result.strSizeText);
         if (!result.strURL.isEmpty() && !m_values.bReadOnlyURL)
-            m_uRL->setText(result.strURL);
+            m_url->setText(result.strURL);
         if (!result.strFileName.isEmpty())
             m_fileName->setText(result.strFileName);
         break;

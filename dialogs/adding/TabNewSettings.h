@@ -83,7 +83,7 @@ public:
     void SetCheckTimeout(uint32_t seconds) { m_checkTimeout = seconds; }
 
     // Widgets the dialog and tests reach.
-    QLineEdit *URLEdit() const { return m_uRL; }
+    QLineEdit *URLEdit() const { return m_url; }
     QLineEdit *FileNameEdit() const { return m_fileName; }
     QLineEdit *FolderEdit() const { return m_pFolder; }
     QLineEdit *UserEdit() const { return m_pUser; }
@@ -132,7 +132,7 @@ private:
     uint32_t m_checkTimeout = 5;
     std::function<bool(const QString &, QString &, QString &)> m_chooseAccount;
 
-    QLineEdit *m_uRL = nullptr;
+    QLineEdit *m_url = nullptr;
     QLineEdit *m_fileName = nullptr;
     QLabel *m_fileIcon = nullptr;
     QLabel *m_size = nullptr;

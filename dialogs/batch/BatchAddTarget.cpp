@@ -53,6 +53,7 @@ std::vector<DOWNLOAD_ITEM> BuildBatchItems(const CBatchModel &model, const BATCH
         }
         item.Priority = options.nPriority;
         item.SplitDownloadNum = options.nConnections;
+        item.RetryLimit = options.nRetryLimit;
         item.Status = StatusForStart(options.nStartOption);
         items.push_back(std::move(item));
         if (rows)

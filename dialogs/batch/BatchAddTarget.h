@@ -22,6 +22,7 @@ struct BATCH_OPTIONS
     int32_t nPriority = 5; // 0-4, 5 = not set
     uint32_t nConnections = 1;
     uint32_t nStartOption = 2; // 1 start now, 2 add only, 3 schedule
+    uint32_t nRetryLimit = 0;  // of the connection settings; 0 retries without limit
 };
 
 // Where a batch goes: the store's batch add, the service's queue, the list

@@ -134,6 +134,7 @@ void CNewBatchDialog::accept()
     BATCH_OPTIONS options;
     options.strFolder = m_optionsPage->Folder();
     options.strDownloadDir = settings.GetCompletion().DownloadDir;
+    options.nRetryLimit = settings.GetConnection().RetryLimit();
     options.nCatID = m_urlPage->CategoryID();
     options.strComment = m_urlPage->Comment();
     options.bLogin = m_optionsPage->Login();

@@ -46,6 +46,7 @@ std::vector<DOWNLOAD_ITEM> BuildLeechItems(const std::vector<LEECH_ROW> &list, c
             item.Cookie = cookie;
         item.Priority = options.nPriority;
         item.SplitDownloadNum = options.nConnections;
+        item.RetryLimit = options.nRetryLimit;
         item.Status = StatusForStart(options.nStartOption);
         items.push_back(std::move(item));
         if (rows)

@@ -100,6 +100,7 @@ void CNewLeechDownloadDlg::accept()
     BATCH_OPTIONS options;
     options.strFolder = m_options->Folder();
     options.strDownloadDir = settings.GetCompletion().DownloadDir;
+    options.nRetryLimit = settings.GetConnection().RetryLimit();
     options.nCatID = m_options->CategoryID();
     options.strComment = m_options->Comment();
     options.bLogin = m_options->Login();

@@ -160,10 +160,10 @@ int CNotifier::HandleNotice(const NOTIFY_RECORD &notice)
 {
     // Any thread: compare, queue, post. The sound plays on the UI thread, so
     // a slow sound server never holds a job back.
-    if (notice.nKind != NOTIFY_STATUSUPDATE)
+    if (notice.nKind != NOTIFY_STATUSUPDATE && notice.nKind != NOTIFY_URLINSERT)
         return 0;
-    CWindowRegistry::Post(m_windowId.Get(), UM_NOTIFIER_SOUND, 0, notice.nValue);
-    if (notice.nValue == STATUS_COMPLETED) {
+    CWindowRegistry::Post(m_windowId.Get(), UM_NOTIFIER_SOUND, notice.nKind, notice.nValue);
+    if (notice.nKind == NOTIFY_STATUSUPDATE && notice.nValue == STATUS_COMPLETED) {
         {
             CLockGuard guard(m_queueLock);
             m_queue.push_back(notice.nURLID);
@@ -173,9 +173,9 @@ int CNotifier::HandleNotice(const NOTIFY_RECORD &notice)
     return 0;
 }
 
-void CNotifier::PlaySound(int32_t nStatus)
+void CNotifier::PlaySound(uint32_t nKind, int32_t nValue)
 {
-    const QString sound = NotifierSoundFor(m_settings.GetSounds(), nStatus);
+    const QString sound = NotifierSoundFor(m_settings.GetSounds(), nKind, nValue);
     if (!sound.isEmpty() && m_sound)
         m_sound->Play(sound);
 }
@@ -302,7 +302,7 @@ bool CNotifier::event(QEvent *event)
     if (message->Message() == UM_NOTIFIER_COMPLETED) {
         OnCompleted();
     } else if (message->Message() == UM_NOTIFIER_SOUND) {
-        PlaySound(static_cast<int32_t>(message->LParam()));
+        PlaySound(static_cast<uint32_t>(message->WParam()), static_cast<int32_t>(message->LParam()));
     } else if (message->Message() == UM_NOTIFIER_UPDATE) {
         if (const UPDATE_TEXTS *texts = message->Payload<UPDATE_TEXTS>())
             ShowUpdateNotice(texts->strFirst, texts->strTitle);

@@ -41,8 +41,9 @@ class QTimer;
 //   UM_SHUTDOWN_COMPUTER run CShutdownComputer;
 //   UM_EXIT_APP          end the program.
 //
-// Every status notice of the store plays its sound on the user-interface
-// thread (re-reading the sounds settings each time); every completion is queued and handled on the
+// Every status notice of the store, and the insert notice of a new download,
+// plays its sound on the user-interface thread (re-reading the sounds settings
+// each time); every completion is queued and handled on the
 // user-interface thread one by one, none dropped: its notice, its scan and the
 // all-done test. Where the platform lets no window place itself (Wayland) the
 // notice goes to the desktop's notification service with the same texts, and
@@ -97,7 +98,8 @@ public:
 
     // Handles one queued completion (UM_NOTIFIER_COMPLETED).
     void OnCompleted();
-    void PlaySound(int32_t nStatus);
+    // The sound of a store notice (its kind and value), when its switch is on.
+    void PlaySound(uint32_t nKind, int32_t nValue);
     size_t QueuedCount();
     const CNotifierSlide &Slide() const { return m_slide; }
     void OnSlideTimer(int nTimer) { m_slide.OnTimer(nTimer); }

@@ -68,14 +68,14 @@ CDownloadPropertiesDialog::CDownloadPropertiesDialog(CQNDownloadDoc &doc, uint32
                                                      uint32_t nViewWindowId, QWidget *parent)
     : QDialog(parent)
     , m_doc(doc)
-    , m_uRLID(nURLID)
+    , m_urlId(nURLID)
     , m_viewWindowId(nViewWindowId)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
     BuildLayout();
     DOWNLOAD_ITEM item;
-    if (m_uRLID != 0 && m_doc.Store().GetItem(m_uRLID, item)) {
+    if (m_urlId != 0 && m_doc.Store().GetItem(m_urlId, item)) {
         m_closeCheck->setChecked(m_doc.Settings().GetDownload().CloseDownloadStatusOnCompletion != 0);
         m_statusAtOpen = item.Status;
         m_doc.Store().Attach(this);
@@ -190,7 +190,7 @@ int CDownloadPropertiesDialog::HandleNotice(const NOTIFY_RECORD &notice)
 {
     // Any thread: compare and post, nothing more. Other downloads' notices
     // change nothing here, so they cost no store read.
-    if (m_uRLID == 0 || notice.nURLID != m_uRLID)
+    if (m_urlId == 0 || notice.nURLID != m_urlId)
         return 0;
     if (notice.nKind == NOTIFY_STATUSUPDATE)
         CWindowRegistry::Post(m_windowId.Get(), UM_STATUS_REFRESH, NOTIFY_STATUSUPDATE, notice.nValue);
@@ -222,7 +222,7 @@ bool CDownloadPropertiesDialog::event(QEvent *event)
 void CDownloadPropertiesDialog::Refresh()
 {
     DOWNLOAD_ITEM item;
-    if (m_bClosed || !m_doc.Store().GetItem(m_uRLID, item))
+    if (m_bClosed || !m_doc.Store().GetItem(m_urlId, item))
         return;
     const QString before = m_view.strPath;
     m_view = BuildDownloadStatusView(item);
@@ -263,7 +263,7 @@ void CDownloadPropertiesDialog::ApplyBar()
 void CDownloadPropertiesDialog::OnOpenFile()
 {
     DOWNLOAD_ITEM item;
-    if (m_doc.Store().GetItem(m_uRLID, item))
+    if (m_doc.Store().GetItem(m_urlId, item))
         CDesktopOpen::OpenPath(item.FileName, false);
 }
 
@@ -271,17 +271,17 @@ void CDownloadPropertiesDialog::OnResume()
 {
     // The document fills the task from the record with the retry settings;
     // a download that left the store is skipped there.
-    m_doc.QueueDownloads({m_uRLID});
+    m_doc.QueueDownloads({m_urlId});
 }
 
 void CDownloadPropertiesDialog::OnStop()
 {
-    m_doc.StopDownloads({m_uRLID});
+    m_doc.StopDownloads({m_urlId});
 }
 
 void CDownloadPropertiesDialog::done(int result)
 {
-    if (!m_bClosed && m_uRLID != 0 && m_statusAtOpen >= 0) {
+    if (!m_bClosed && m_urlId != 0 && m_statusAtOpen >= 0) {
         DOWNLOAD_OPTIONS download = m_doc.Settings().GetDownload();
         download.CloseDownloadStatusOnCompletion = m_closeCheck->isChecked() ? 1 : 0;
         m_doc.Settings().SetDownload(download);
@@ -296,5 +296,5 @@ void CDownloadPropertiesDialog::Closing()
         return;
     m_bClosed = true;
     if (m_viewWindowId != 0)
-        CWindowRegistry::Post(m_viewWindowId, UM_DOWNLOAD_STATUS_CLOSED, m_uRLID, 0);
+        CWindowRegistry::Post(m_viewWindowId, UM_DOWNLOAD_STATUS_CLOSED, m_urlId, 0);
 }

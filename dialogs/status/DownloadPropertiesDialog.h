@@ -47,7 +47,7 @@ public:
     static CDownloadPropertiesDialog *Open(CQNDownloadDoc &doc, uint32_t nURLID, uint32_t nViewWindowId,
                                            bool bMinimized);
 
-    uint32_t GetURLID() const { return m_uRLID; }
+    uint32_t GetURLID() const { return m_urlId; }
     uint32_t WindowId() const { return m_windowId.Get(); }
     // What the last refresh showed (tests, the view's look-up).
     const DOWNLOAD_STATUS_VIEW &LastView() const { return m_view; }
@@ -71,7 +71,7 @@ private:
     void Closing();
 
     CQNDownloadDoc &m_doc;
-    const uint32_t m_uRLID;
+    const uint32_t m_urlId;
     const uint32_t m_viewWindowId;
     int32_t m_statusAtOpen = -1;
     bool m_bClosed = false;

@@ -9,7 +9,10 @@
 #include "dialogs/adding/NewDownloadDialog.h"
 #include "dialogs/adding/TabNewSettings.h"
 #include "store/AccountStore.h"
+#include "store/DownloadStore.h"
+#include "store/Settings.h"
 #include "support/gui/Screenshots.h"
+#include "support/gui/UserKeys.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -113,15 +116,74 @@ TEST_F(AddressBoxTest, TheDialogsAccountButtonOpensTheChooserAndItsChoiceFillsTh
     });
     driver.start();
 
-    QLineEdit *edit = frame->URLSearchBox()->lineEdit();
-    QTest::keyClicks(edit, QStringLiteral("http://files.example/pub/report.pdf"));
-    QTest::keyClick(edit, Qt::Key_Return); // runs the dialog until the driver cancels it
+    // The user clicks into the box, types the address and presses Enter.
+    ASSERT_EQ(frame->URLSearchBox(), ClickToFocus(frame->URLSearchBox()));
+    TypeText(QStringLiteral("http://files.example/pub/report.pdf"));
+    PressKey(Qt::Key_Return); // runs the dialog until the driver cancels it
     driver.stop();
 
     EXPECT_EQ(choosers, 1);
     EXPECT_EQ(user, QStringLiteral("alice"));
     EXPECT_EQ(password, QStringLiteral("s3cret"));
     EXPECT_TRUE(login);
+}
+
+// Enter in the box opens the dialog with the typed address, as the box's
+// arrow does; Enter in the dialog's address field then presses OK.
+TEST_F(AddressBoxTest, EnterInTheBoxAndThenInTheDialogAddsTheDownload)
+{
+    Open();
+    new CDownloadAdding(frame.get(), *frame->Document());
+    CSettings &settings = frame->Document()->Settings();
+    DOWNLOAD_OPTIONS download = settings.GetDownload();
+    download.OnStartDL = 0;    // the dialog is shown
+    download.StartSetting = 2; // added without starting
+    settings.SetDownload(download);
+    const QString address = QStringLiteral("http://127.0.0.1:9/pub/report.pdf");
+
+    int dialogs = 0;
+    QString shown;
+    QTimer driver;
+    driver.setInterval(20);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<CNewDownloadDialog *>(QApplication::activeModalWidget());
+        if (!dialog || dialog->property("answered").toBool())
+            return;
+        dialog->setProperty("answered", true);
+        ++dialogs;
+        QPointer<CNewDownloadDialog> target(dialog);
+        // Outside the timer's slot: the click waits for the dialog's window.
+        QTimer::singleShot(0, [&, target] {
+            if (!target)
+                return;
+            QLineEdit *edit = target->SettingsPage()->URLEdit();
+            shown = edit->text();
+            // The dialog checks the address first; OK waits for the check.
+            PumpUntil([&] { return !target || target->OkButton()->isEnabled(); }, 10000);
+            if (!target)
+                return;
+            SaveScreenshot(*target, QStringLiteral("new-download"), QStringLiteral("from-address-box"));
+            if (ClickToFocus(edit) == edit)
+                PressKey(Qt::Key_Return);
+            if (target && target->isVisible())
+                target->reject(); // Enter did not press OK: end the dialog for the test
+        });
+    });
+    driver.start();
+    ASSERT_EQ(frame->URLSearchBox(), ClickToFocus(frame->URLSearchBox()));
+    TypeText(address);
+    PressKey(Qt::Key_Return);
+    driver.stop();
+
+    EXPECT_EQ(dialogs, 1) << "Enter in the box opens the new-download dialog";
+    EXPECT_EQ(shown, address);
+    std::vector<uint32_t> ids;
+    frame->Document()->Store().GetAllURLIDs(ids);
+    ASSERT_EQ(ids.size(), 1u) << "Enter in the dialog's address field presses OK";
+    DOWNLOAD_ITEM item;
+    ASSERT_TRUE(frame->Document()->Store().GetItem(ids.front(), item));
+    EXPECT_EQ(item.URL, address);
+    EXPECT_EQ(item.Status, STATUS_NOT_STARTED);
 }
 
 } // namespace

@@ -436,7 +436,7 @@ TEST_F(DownloadViewTest, HeaderMenuAndLayoutThroughTheRegistry)
     ASSERT_TRUE(menu);
     int columnItems = 0;
     for (QAction *action : menu->actions()) {
-        if (action->data().isValid()) {
+        if (action->data().isValid() && action->data().toInt() < CQNFlatHeaderCtrl::ID_ALIGN_LEFT) {
             ++columnItems;
             EXPECT_NE(0, action->data().toInt());
             EXPECT_TRUE(action->isChecked());

@@ -5,6 +5,7 @@
 #include "platform/Registry.h"
 #include "store/Settings.h"
 #include "support/TempHome.h"
+#include "support/gui/UserKeys.h"
 #include "util/RegistryRoutines.h"
 
 #include <QApplication>
@@ -13,6 +14,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
+
+using namespace quarn::test;
 
 namespace {
 
@@ -86,12 +89,14 @@ protected:
         CQNCaptionBar::DestroyInstance();
         m_box.show();
         m_combo = m_box.Combo();
+        // The user clicks into the box; keys then go where Qt sends them.
+        ASSERT_NE(nullptr, ClickToFocus(m_combo)) << "the click gives the box the focus";
     }
     void TearDown() override { CQNCaptionBar::DestroyInstance(); }
     void Type(const QString &text)
     {
         m_combo->setEditText(QString());
-        QTest::keyClicks(m_combo->lineEdit(), text);
+        TypeText(text);
     }
 
     quarn::test::TempHome m_home;
@@ -103,12 +108,14 @@ TEST_F(CaptionSearchBoxTest, EnterSearchesAndKeepsOneHistoryEntryPerText)
 {
     QSignalSpy searches(&m_box, &CQNCaptionSearchWnd::searchRequested);
     Type(QStringLiteral("  Rock Music "));
-    QTest::keyClick(m_combo->lineEdit(), Qt::Key_Return);
+    PressKey(Qt::Key_Return);
     Type(QStringLiteral("rock music"));
-    QTest::keyClick(m_combo->lineEdit(), Qt::Key_Return);
+    PressKey(Qt::Key_Enter, Qt::KeypadModifier); // the keypad's Enter searches too
     ASSERT_EQ(2, searches.count());
     EXPECT_EQ(kDefaultSearchPortal + QStringLiteral("/search/?r=qndm&q=Rock+Music&t=1"),
               searches.at(0).at(0).toString());
+    EXPECT_EQ(kDefaultSearchPortal + QStringLiteral("/search/?r=qndm&q=rock+music&t=1"),
+              searches.at(1).at(0).toString());
     EXPECT_EQ(1, m_combo->count());
     EXPECT_EQ(QStringLiteral("Rock Music"), m_combo->itemText(0));
     // Blanks only: a search with an empty text, nothing in the history.
@@ -131,20 +138,21 @@ TEST_F(CaptionSearchBoxTest, OnlyWebAddressesAreSearched)
 
 TEST_F(CaptionSearchBoxTest, ControlKeysOtherThanSelectCopyPasteCutDoNothing)
 {
-    QLineEdit *edit = m_combo->lineEdit();
+    const QLineEdit *edit = m_combo->lineEdit();
     Type(QStringLiteral("hello"));
-    QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
+    PressKey(Qt::Key_Z, Qt::ControlModifier); // no undo
     EXPECT_EQ(QStringLiteral("hello"), edit->text());
-    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    PressKey(Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(QStringLiteral("hello"), edit->selectedText());
-    QTest::keyClick(edit, Qt::Key_C, Qt::ControlModifier);
+    PressKey(Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QStringLiteral("hello"), QApplication::clipboard()->text());
-    QTest::keyClick(edit, Qt::Key_X, Qt::ControlModifier);
+    PressKey(Qt::Key_X, Qt::ControlModifier);
     EXPECT_EQ(QString(), edit->text());
-    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
-    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    PressKey(Qt::Key_V, Qt::ControlModifier);
+    PressKey(Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(QStringLiteral("hellohello"), edit->text());
-    QTest::keyClick(edit, Qt::Key_B, Qt::ControlModifier);
+    PressKey(Qt::Key_Z, Qt::ControlModifier);
+    PressKey(Qt::Key_B, Qt::ControlModifier);
     EXPECT_EQ(QStringLiteral("hellohello"), edit->text());
 }
 

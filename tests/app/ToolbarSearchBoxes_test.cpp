@@ -2,13 +2,16 @@
 #include "app/caption/ComboBoxURLSearch.h"
 #include "support/TempHome.h"
 #include "support/gui/Screenshots.h"
+#include "support/gui/UserKeys.h"
 
 #include <QApplication>
-#include <QFocusEvent>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
+
+using namespace quarn::test;
 
 namespace {
 
@@ -39,8 +42,10 @@ TEST_F(WebSearchBoxTest, SearchesOpenThePortalWithTheTypeAndText)
     const QString base = QStringLiteral("http://search.quarnsoft.com/search/?r=qndm");
     Search(QStringLiteral(" a b&c "));
     Search(QString(QChar(0x00E9)) + QStringLiteral("%#"), 1);
-    QTest::keyClicks(m_box.lineEdit(), QStringLiteral("x"));
-    QTest::keyClick(m_box.lineEdit(), Qt::Key_Return);
+    ASSERT_NE(nullptr, ClickToFocus(&m_box));
+    PressKey(Qt::Key_End);
+    TypeText(QStringLiteral("x"));
+    PressKey(Qt::Key_Return);
     ASSERT_EQ(3, m_opened.size());
     EXPECT_EQ(base + QStringLiteral("&t=1&q=a+b%26c"), m_opened[0]);
     EXPECT_EQ(base + QStringLiteral("&t=2&q=%C3%A9%25%23"), m_opened[1]);
@@ -86,54 +91,65 @@ TEST(URLSearchBoxTest, ClickRoutingTable)
 
 TEST(URLSearchBoxTest, GoIconRunsTheCommandAndTheListStaysEmpty)
 {
-    CComboBoxURLSearch box;
+    // The box in a window beside another control that can take the focus.
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *box = new CComboBoxURLSearch(&window);
+    auto *other = new QLineEdit(&window);
+    layout->addWidget(box);
+    layout->addWidget(other);
     auto square = [](Qt::GlobalColor color) {
         QPixmap pixmap(16, 16);
         pixmap.fill(color);
         return QIcon(pixmap);
     };
-    box.SetIcons(square(Qt::darkGreen), square(Qt::darkBlue));
-    box.SetHint(QStringLiteral("Address or search"));
-    box.resize(260, 28);
-    box.show();
-    QSignalSpy commands(&box, &CComboBoxURLSearch::commandActivated);
-    QLineEdit *edit = box.lineEdit();
+    box->SetIcons(square(Qt::darkGreen), square(Qt::darkBlue));
+    box->SetHint(QStringLiteral("Address or search"));
+    box->setFixedSize(260, 28);
+    window.show();
+    QSignalSpy commands(box, &CComboBoxURLSearch::commandActivated);
+    QLineEdit *edit = box->lineEdit();
     EXPECT_EQ(QStringLiteral("Address or search"), edit->placeholderText());
-    quarn::test::SaveScreenshot(box, QStringLiteral("toolbar-address-box"), QStringLiteral("hint"));
-    const QImage shot = box.grab().toImage();
-    const QPoint inEdit = edit->mapTo(&box, QPoint());
-    EXPECT_EQ(QColor(Qt::darkBlue), QColor(shot.pixel(inEdit + box.GetGoArea().center())));
+    quarn::test::SaveScreenshot(*box, QStringLiteral("toolbar-address-box"), QStringLiteral("hint"));
+    const QImage shot = box->grab().toImage();
+    const QPoint inEdit = edit->mapTo(box, QPoint());
+    EXPECT_EQ(QColor(Qt::darkBlue), QColor(shot.pixel(inEdit + box->GetGoArea().center())));
     EXPECT_EQ(QColor(Qt::darkGreen), QColor(shot.pixel(inEdit + QPoint(12, edit->height() / 2))));
 
-    QFocusEvent focusIn(QEvent::FocusIn, Qt::MouseFocusReason);
-    QApplication::sendEvent(edit, &focusIn);
-    QTest::keyClicks(edit, QStringLiteral("example.org"));
+    // The user clicks into the text and types; the hint goes while the box
+    // has the focus and comes back when another control takes it.
+    ASSERT_EQ(box, ClickToFocus(box));
+    TypeText(QStringLiteral("example.org"));
+    EXPECT_EQ(QStringLiteral("example.org"), box->currentText());
     EXPECT_TRUE(edit->placeholderText().isEmpty()); // no hint while being edited
-    QFocusEvent focusOut(QEvent::FocusOut, Qt::MouseFocusReason);
-    QApplication::sendEvent(edit, &focusOut);
+    ASSERT_EQ(other, ClickToFocus(other));
     EXPECT_EQ(QStringLiteral("Address or search"), edit->placeholderText());
-    QTest::mouseClick(edit, Qt::LeftButton, {}, box.GetGoArea().center());
+    QTest::mouseClick(edit, Qt::LeftButton, {}, box->GetGoArea().center());
     ASSERT_EQ(1, commands.count());
     EXPECT_EQ(CComboBoxURLSearch::kCommandID, commands.at(0).at(0).toUInt());
     EXPECT_EQ(QStringLiteral("example.org"), commands.at(0).at(1).toString());
-    QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(box.GetIconArea().right() + 40, 10));
+    QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(box->GetIconArea().right() + 40, 10));
     EXPECT_EQ(1, commands.count());
-    QTest::keyClick(edit, Qt::Key_Return);
+    ASSERT_EQ(box, ClickToFocus(box));
+    PressKey(Qt::Key_Return);
     EXPECT_EQ(2, commands.count());
+    PressKey(Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(3, commands.count());
+    EXPECT_EQ(QStringLiteral("example.org"), commands.at(2).at(1).toString());
     // While the tool bar is customised, the go picture does nothing.
-    box.SetCustomizing(true);
-    QTest::mouseClick(edit, Qt::LeftButton, {}, box.GetGoArea().center());
-    EXPECT_EQ(2, commands.count());
+    box->SetCustomizing(true);
+    QTest::mouseClick(edit, Qt::LeftButton, {}, box->GetGoArea().center());
+    EXPECT_EQ(3, commands.count());
 
-    box.addItem(QStringLiteral("old"));
-    box.setEditText(QStringLiteral("example.org"));
-    box.showPopup();
-    EXPECT_EQ(0, box.count());
-    EXPECT_EQ(QStringLiteral("example.org"), box.currentText());
-    box.hidePopup();
-    quarn::test::SaveScreenshot(box, QStringLiteral("toolbar-address-box"), QStringLiteral("text"));
-    box.setEnabled(false);
-    box.setEditText(QString());
+    box->addItem(QStringLiteral("old"));
+    box->setEditText(QStringLiteral("example.org"));
+    box->showPopup();
+    EXPECT_EQ(0, box->count());
+    EXPECT_EQ(QStringLiteral("example.org"), box->currentText());
+    box->hidePopup();
+    quarn::test::SaveScreenshot(*box, QStringLiteral("toolbar-address-box"), QStringLiteral("text"));
+    box->setEnabled(false);
+    box->setEditText(QString());
     EXPECT_TRUE(edit->placeholderText().isEmpty());
 }
 

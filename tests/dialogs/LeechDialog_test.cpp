@@ -15,6 +15,7 @@
 #include "support/TestFiles.h"
 #include "support/gui/ModalAnswerer.h"
 #include "support/gui/Screenshots.h"
+#include "support/gui/UserKeys.h"
 #include "util/LanguageText.h"
 
 #include <gtest/gtest.h>
@@ -348,6 +349,34 @@ TEST_F(LeechDialogTest, ThreeFilesLinkedTwoCheckedBothDownloaded)
     doc.OnCloseDocument();
 }
 
+// The links the user adds are stored with the connection settings' retry
+// limit, as a single added download is.
+TEST_F(LeechDialogTest, TheAddedLinksCarryTheRetryLimitOfTheConnectionSettings)
+{
+    NginxServer nginx;
+    ASSERT_NO_FATAL_FAILURE(Serve(nginx,
+                                  {{QStringLiteral("files/index.html"),
+                                    "<html><body><a href=\"one.zip\">one</a>"
+                                    "<a href=\"two.zip\">two</a></body></html>"}}));
+    CQNDownloadDoc doc(Options());
+    ASSERT_TRUE(doc.OnNewDocument());
+    CONNECTION_OPTIONS connection = doc.Settings().GetConnection();
+    connection.RetryCount = 9;
+    connection.RetryForever = 0;
+    doc.Settings().SetConnection(connection);
+
+    CNewLeechDownloadDlg dialog(doc, nullptr);
+    dialog.Open(nginx.Url(QStringLiteral("/files/index.html")), 0);
+    ASSERT_TRUE(PumpUntil([&] { return dialog.OkButton()->isEnabled(); }));
+    ASSERT_EQ(dialog.LinksPage()->RowCount(), 2);
+    dialog.OptionsPage()->SetFolder(home.Path() + QStringLiteral("/leech"));
+    ASSERT_NO_FATAL_FAILURE(ChooseAddOnly(*dialog.OptionsPage(), 204));
+    dialog.accept();
+    ASSERT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(StoredRetryLimits(doc.Store()), (std::vector<uint32_t> {9, 9}));
+    doc.OnCloseDocument();
+}
+
 TEST_F(LeechDialogTest, EmptyPageEnterAndCancelDuringASlowFetch)
 {
     ScriptedServer slow([](ScriptedServer::Connection &c) {
@@ -368,8 +397,8 @@ TEST_F(LeechDialogTest, EmptyPageEnterAndCancelDuringASlowFetch)
 
     // Enter on the links page grabs what was typed and keeps the dialog open.
     dialog.LinksPage()->URLEdit()->setText(slow.Url(QStringLiteral("/slow.html")));
-    dialog.LinksPage()->URLEdit()->setFocus();
-    QTest::keyClick(dialog.LinksPage()->URLEdit(), Qt::Key_Return);
+    ASSERT_EQ(dialog.LinksPage()->URLEdit(), ClickToFocus(dialog.LinksPage()->URLEdit()));
+    PressKey(Qt::Key_Return);
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(dialog.result(), 0);
     ASSERT_TRUE(PumpUntil([&] { return dialog.LinksPage()->Grabber().StatusID() == 216; }));

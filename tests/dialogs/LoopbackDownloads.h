@@ -54,6 +54,29 @@ template <typename Page> void ChooseStartNow(Page &page, unsigned int dialogId)
     ASSERT_EQ(page.StartOption(), 1);
 }
 
+// Chooses "add only" (added without starting) on a dialog's options page.
+template <typename Page> void ChooseAddOnly(Page &page, unsigned int dialogId)
+{
+    for (QAbstractButton *button : page.template findChildren<QAbstractButton *>()) {
+        if (button->text() == CLanguageText::LoadDialog(dialogId, 2038))
+            button->setChecked(true);
+    }
+    ASSERT_EQ(page.StartOption(), 2);
+}
+
+// The retry limit of every download in the store (by id).
+inline std::vector<uint32_t> StoredRetryLimits(CDownloadStore &store)
+{
+    std::vector<uint32_t> ids, limits;
+    store.GetAllURLIDs(ids);
+    for (uint32_t id : ids) {
+        DOWNLOAD_ITEM item;
+        if (store.GetItem(id, item))
+            limits.push_back(item.RetryLimit);
+    }
+    return limits;
+}
+
 // Once the dialog was accepted: the store holds one download per expected
 // file, all of them finish within a bounded wait, and each file in the folder
 // (by its name) holds the bytes that were served.

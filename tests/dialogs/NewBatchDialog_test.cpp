@@ -140,6 +140,37 @@ TEST_F(NewBatchDialogTest, ABatchOfThreeIsDownloaded)
     doc.OnCloseDocument();
 }
 
+// Every download of the batch is stored with the connection settings' retry
+// limit (0 when they retry forever), as a single added download is.
+TEST_F(NewBatchDialogTest, TheDownloadsCarryTheRetryLimitOfTheConnectionSettings)
+{
+    CQNDownloadDoc doc(Options());
+    ASSERT_TRUE(doc.OnNewDocument());
+    for (bool retryForever : {false, true}) {
+        SCOPED_TRACE(retryForever);
+        CONNECTION_OPTIONS connection = doc.Settings().GetConnection();
+        connection.RetryCount = 7;
+        connection.RetryForever = retryForever ? 1 : 0;
+        doc.Settings().SetConnection(connection);
+        ASSERT_EQ(doc.Store().GetCount(), 0u);
+        CNewBatchDialog dialog(doc, nullptr);
+        dialog.UrlPage()->TemplateEdit()->setText(QStringLiteral("http://127.0.0.1:9/part#.bin"));
+        dialog.UrlPage()->EndEdit()->Edit()->setText(QStringLiteral("2"));
+        emit dialog.UrlPage()->EndEdit()->Changed();
+        dialog.OptionsPage()->SetFolder(home.Path() + QStringLiteral("/batch"));
+        ASSERT_NO_FATAL_FAILURE(ChooseAddOnly(*dialog.OptionsPage(), 184));
+        dialog.accept();
+        ASSERT_EQ(dialog.result(), QDialog::Accepted);
+        const uint32_t limit = retryForever ? 0 : 7;
+        EXPECT_EQ(StoredRetryLimits(doc.Store()), (std::vector<uint32_t> {limit, limit}));
+        std::vector<uint32_t> ids;
+        doc.Store().GetAllURLIDs(ids);
+        for (uint32_t id : ids)
+            doc.Store().DeleteItem(id);
+    }
+    doc.OnCloseDocument();
+}
+
 TEST(MultiURLDialog, SplitsPastedText)
 {
     struct Case

@@ -12,6 +12,7 @@
 #include "support/TempHome.h"
 #include "support/gui/ModalAnswerer.h"
 #include "support/gui/Screenshots.h"
+#include "support/gui/UserKeys.h"
 #include "util/LanguageText.h"
 #include <QDir>
 #include <QFileInfo>
@@ -202,25 +203,26 @@ TEST_F(NewDownloadTest, OkChecksTheAddressAndTheNameAndOnlyThenSavesTheChoices)
     ASSERT_TRUE(PumpUntil([&] { return boxes.texts.size() == 2; }));
     EXPECT_EQ(boxes.texts.last(), CLanguageText::Load(269)) << "the scheme must come first";
 
+    // Enter in the address field presses OK, which finds the name missing.
     Type(page->URLEdit(), QStringLiteral("http://h.test/x.zip"));
     page->FileNameEdit()->clear();
-    dialog->accept();
+    ASSERT_EQ(page->URLEdit(), ClickToFocus(page->URLEdit()));
+    PressKey(Qt::Key_Return);
     ASSERT_TRUE(PumpUntil([&] { return boxes.texts.size() == 3; }));
     EXPECT_EQ(boxes.texts.last(), CLanguageText::Load(199));
+    EXPECT_TRUE(dialog->isVisible());
     CSettings stored;
     stored.Load();
     EXPECT_EQ(stored.GetDownload().StartSetting, 2u) << "nothing saved before OK";
-
-    // Enter presses no button.
-    QTest::keyClick(dialog.get(), Qt::Key_Return);
-    EXPECT_TRUE(dialog->isVisible());
 
     page->FileNameEdit()->setText(QStringLiteral("x.zip"));
     for (QAbstractButton *b : page->findChildren<QAbstractButton *>()) {
         if (b->text() == QStringLiteral("Schedule"))
             b->click();
     }
-    dialog->accept();
+    ASSERT_EQ(page->URLEdit(), ClickToFocus(page->URLEdit()));
+    PressKey(Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_FALSE(dialog->isVisible());
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
     EXPECT_EQ(dialog->Values().nStartSetting, 3u);
     stored.Load();

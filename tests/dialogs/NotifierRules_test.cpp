@@ -1,5 +1,6 @@
 #include "core/NotifierMessages.h"
 #include "core/NotifierRules.h"
+#include "store/NotifyRecord.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,8 @@ TEST(NotifierRulesTest, EachStatusPlaysItsSoundOnlyWhenSwitchedOn)
     sounds.DownloadAuth = QStringLiteral("/s/auth.wav");
     sounds.AllDownloadsComplete = QStringLiteral("/s/all.wav");
     for (int32_t status = STATUS_FAILED; status <= STATUS_DOWNLOADING; ++status)
-        EXPECT_TRUE(NotifierSoundFor(sounds, status).isEmpty()) << status;
+        EXPECT_TRUE(NotifierSoundFor(sounds, NOTIFY_STATUSUPDATE, status).isEmpty()) << status;
+    EXPECT_TRUE(NotifierSoundFor(sounds, NOTIFY_URLINSERT, -1).isEmpty());
     sounds.DownloadCompletedSndEn = sounds.DownloadFailedSndEn = 1;
     sounds.DownloadAddedSndEn = sounds.DownloadStartedSndEn = 1;
     const struct
@@ -29,7 +31,13 @@ TEST(NotifierRulesTest, EachStatusPlaysItsSoundOnlyWhenSwitchedOn)
         {STATUS_CONNECTING, "/s/started.wav"}, {STATUS_DOWNLOADING, ""},
     };
     for (const auto &row : rows)
-        EXPECT_EQ(QString::fromLatin1(row.sound), NotifierSoundFor(sounds, row.status)) << row.status;
+        EXPECT_EQ(QString::fromLatin1(row.sound), NotifierSoundFor(sounds, NOTIFY_STATUSUPDATE, row.status))
+            << row.status;
+    // A new download plays the added sound, whatever status it starts in;
+    // other notices play nothing, whatever their value.
+    EXPECT_EQ(QStringLiteral("/s/added.wav"), NotifierSoundFor(sounds, NOTIFY_URLINSERT, -1));
+    for (uint32_t kind : {NOTIFY_URLDELETE, NOTIFY_URLUPDATE, NOTIFY_PROGRESS, NOTIFY_CATEGORYDELETE})
+        EXPECT_TRUE(NotifierSoundFor(sounds, kind, STATUS_COMPLETED).isEmpty()) << kind;
 }
 
 TEST(NotifierRulesTest, CompletionTextsShowSizeTimeAndAverageSpeed)

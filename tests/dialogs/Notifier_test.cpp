@@ -214,6 +214,33 @@ TEST_F(NotifierTest, SeveralCompletionsAtOnceAreEachAnnouncedScannedAndTested)
     SaveScreenshot(*notifier, QStringLiteral("notifier"), QStringLiteral("general"));
 }
 
+// The added sound comes with the store's insert notice: once for a download
+// added without starting, and before the started sound for one that starts.
+TEST_F(NotifierTest, AnAddedDownloadPlaysTheAddedSound)
+{
+    SOUNDS_OPTIONS sounds = doc->Settings().GetSounds();
+    sounds.DownloadAddedSndEn = 1;
+    sounds.DownloadAdded = QStringLiteral("/snd/added.wav");
+    doc->Settings().SetSounds(sounds);
+    Add(QStringLiteral("later.iso"));
+    Pump();
+    EXPECT_EQ((QStringList {QStringLiteral("/snd/added.wav")}), sound.played);
+
+    const uint32_t id = Add(QStringLiteral("now.iso"), STATUS_QUEUED);
+    ASSERT_TRUE(doc->Store().SetConnecting(id));
+    Pump();
+    EXPECT_EQ((QStringList {QStringLiteral("/snd/added.wav"), QStringLiteral("/snd/added.wav"),
+                            QStringLiteral("/snd/started.wav")}),
+              sound.played);
+
+    // With its switch off, adding plays nothing.
+    sounds.DownloadAddedSndEn = 0;
+    doc->Settings().SetSounds(sounds);
+    Add(QStringLiteral("quiet.iso"));
+    Pump();
+    EXPECT_EQ(3, sound.played.size());
+}
+
 TEST_F(NotifierTest, AWaitingDownloadHoldsTheEndBackAndNoticesCanBeOff)
 {
     COMPLETION_OPTIONS completion = doc->Settings().GetCompletion();

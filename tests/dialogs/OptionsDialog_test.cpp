@@ -16,6 +16,7 @@
 #include "support/TempHome.h"
 #include "support/TimeZoneGuard.h"
 #include "support/gui/Screenshots.h"
+#include "support/gui/UserKeys.h"
 #include "util/LanguageText.h"
 #include "util/RegistryRoutines.h"
 
@@ -257,8 +258,9 @@ TEST_F(OptionsDialogTest, EnterDoesNothingAndTheRootKeepsThePage)
     EXPECT_EQ(dialog->Tree()->currentItem()->text(0), CLanguageText::Load(285));
     EXPECT_FALSE(dialog->SelectPage(CLanguageText::Load(285).toUpper())) << "titles compare with case";
 
-    QTest::keyClick(Find<QLineEdit>(*dialog, 1057), Qt::Key_Return);
-    QTest::keyClick(dialog.get(), Qt::Key_Enter);
+    quarn::test::ClickToFocus(Find<QLineEdit>(*dialog, 1057));
+    quarn::test::PressKey(Qt::Key_Return);
+    quarn::test::PressKey(Qt::Key_Enter, Qt::KeypadModifier);
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(displayed, 0);
 }

@@ -4,14 +4,17 @@
 #include "dialogs/common/PictureEx.h"
 #include "dialogs/status/AnimatedProgressDlg.h"
 #include "support/gui/Screenshots.h"
+#include "support/gui/UserKeys.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QSet>
 #include <QTimer>
 
 using namespace quarn::test;
@@ -196,9 +199,52 @@ TEST(AboutDialogTest, ShowsNameAndVersionAndOkCloses)
     EXPECT_EQ(QStringLiteral("6.2.2.3300"), about.Version());
     about.show();
     SaveScreenshot(about, QStringLiteral("about"), QStringLiteral("box"));
+    // Letters that are not the sequence change nothing: OK closes at once.
+    ActivateWindow(&about);
+    TypeText(QStringLiteral("quarmn"));
     about.findChild<QPushButton *>()->click();
     EXPECT_FALSE(about.isVisible());
+    EXPECT_FALSE(about.IsAnimating());
     EXPECT_EQ(QDialog::Accepted, about.result());
+}
+
+// The hidden sequence typed while the box is open, then Enter (OK): the
+// credits run with a spinning character, then the box closes by itself.
+TEST(AboutDialogTest, TheHiddenSequenceThenOkRunsTheCreditsAndCloses)
+{
+    CAboutDialog about;
+    about.show();
+    auto *credits = about.findChild<QLabel *>(QString::number(CAboutDialog::kCreditsControl));
+    auto *spinner = about.findChild<QLabel *>(QString::number(CAboutDialog::kSpinnerControl));
+    ASSERT_NE(credits, nullptr);
+    ASSERT_NE(spinner, nullptr);
+    EXPECT_TRUE(credits->text().isEmpty());
+    EXPECT_FALSE(about.IsAnimating()) << "no timer while nothing moves";
+    QWidget *focus = ActivateWindow(&about);
+    ASSERT_EQ(focus, about.findChild<QPushButton *>()) << "the box opens with OK focused";
+    TypeText(CAboutCredits::Sequence());
+    EXPECT_FALSE(about.IsAnimating());
+    PressKey(Qt::Key_Return);
+    EXPECT_TRUE(about.isVisible()) << "OK runs the animation first";
+    EXPECT_TRUE(about.IsAnimating());
+
+    QSet<QString> spins;
+    QElapsedTimer clock;
+    clock.start();
+    bool shot = false;
+    while (about.isVisible() && clock.elapsed() < 20000) {
+        spins << spinner->text();
+        if (!shot && credits->text() == CAboutCredits::Lines().at(1)) {
+            SaveScreenshot(about, QStringLiteral("about"), QStringLiteral("credits"));
+            shot = true;
+        }
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    EXPECT_FALSE(about.isVisible()) << "the box closes when the credits are over";
+    EXPECT_EQ(QDialog::Accepted, about.result());
+    EXPECT_FALSE(about.IsAnimating());
+    EXPECT_TRUE(shot) << "a whole credits line was shown";
+    EXPECT_GE(spins.size(), 3) << "the character spins";
 }
 
 } // namespace
