@@ -11,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -66,9 +67,10 @@ CNewDownloadDialog::CNewDownloadDialog(CSettings &settings, ICategoryFolderSourc
     m_autoCategorize = new QCheckBox(Text(IDC_AUTO_CATEGORIZE), this);
     auto *buttons = new QDialogButtonBox(this);
     m_pOk = buttons->addButton(Text(IDOK), QDialogButtonBox::AcceptRole);
-    buttons->addButton(Text(IDCANCEL), QDialogButtonBox::RejectRole);
-    // Enter in an edit field presses OK, as in any dialog.
-    m_pOk->setDefault(true);
+    auto *cancel = buttons->addButton(Text(IDCANCEL), QDialogButtonBox::RejectRole);
+    // Enter never presses a button: the pages swallow it.
+    m_pOk->setAutoDefault(false);
+    cancel->setAutoDefault(false);
     connect(buttons, &QDialogButtonBox::accepted, this, &CNewDownloadDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &CNewDownloadDialog::reject);
     connect(m_autoCategorize, &QCheckBox::toggled, m_settingsPage,
@@ -115,6 +117,15 @@ void CNewDownloadDialog::Init()
     m_autoCategorize->setChecked(download.AutoCategorize != 0);
     m_settingsPage->Init(m_values, download.AutoCategorize != 0);
     m_settingsPage->URLEdit()->setFocus();
+}
+
+void CNewDownloadDialog::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void CNewDownloadDialog::accept()

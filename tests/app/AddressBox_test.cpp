@@ -129,8 +129,8 @@ TEST_F(AddressBoxTest, TheDialogsAccountButtonOpensTheChooserAndItsChoiceFillsTh
 }
 
 // Enter in the box opens the dialog with the typed address, as the box's
-// arrow does; Enter in the dialog's address field then presses OK.
-TEST_F(AddressBoxTest, EnterInTheBoxAndThenInTheDialogAddsTheDownload)
+// arrow does; in the dialog Enter presses no button, and OK adds the download.
+TEST_F(AddressBoxTest, EnterInTheBoxOpensTheDialogWhoseOkAddsTheDownload)
 {
     Open();
     new CDownloadAdding(frame.get(), *frame->Document());
@@ -142,6 +142,7 @@ TEST_F(AddressBoxTest, EnterInTheBoxAndThenInTheDialogAddsTheDownload)
     const QString address = QStringLiteral("http://127.0.0.1:9/pub/report.pdf");
 
     int dialogs = 0;
+    bool enterKeptTheDialog = false;
     QString shown;
     QTimer driver;
     driver.setInterval(20);
@@ -165,8 +166,9 @@ TEST_F(AddressBoxTest, EnterInTheBoxAndThenInTheDialogAddsTheDownload)
             SaveScreenshot(*target, QStringLiteral("new-download"), QStringLiteral("from-address-box"));
             if (ClickToFocus(edit) == edit)
                 PressKey(Qt::Key_Return);
-            if (target && target->isVisible())
-                target->reject(); // Enter did not press OK: end the dialog for the test
+            enterKeptTheDialog = target && target->isVisible();
+            if (target)
+                QTest::mouseClick(target->OkButton(), Qt::LeftButton);
         });
     });
     driver.start();
@@ -177,9 +179,10 @@ TEST_F(AddressBoxTest, EnterInTheBoxAndThenInTheDialogAddsTheDownload)
 
     EXPECT_EQ(dialogs, 1) << "Enter in the box opens the new-download dialog";
     EXPECT_EQ(shown, address);
+    EXPECT_TRUE(enterKeptTheDialog) << "Enter in the dialog's pages presses no button";
     std::vector<uint32_t> ids;
     frame->Document()->Store().GetAllURLIDs(ids);
-    ASSERT_EQ(ids.size(), 1u) << "Enter in the dialog's address field presses OK";
+    ASSERT_EQ(ids.size(), 1u) << "OK adds the download";
     DOWNLOAD_ITEM item;
     ASSERT_TRUE(frame->Document()->Store().GetItem(ids.front(), item));
     EXPECT_EQ(item.URL, address);

@@ -203,11 +203,15 @@ TEST_F(NewDownloadTest, OkChecksTheAddressAndTheNameAndOnlyThenSavesTheChoices)
     ASSERT_TRUE(PumpUntil([&] { return boxes.texts.size() == 2; }));
     EXPECT_EQ(boxes.texts.last(), CLanguageText::Load(269)) << "the scheme must come first";
 
-    // Enter in the address field presses OK, which finds the name missing.
+    // Enter in the address field presses no button; OK finds the name missing.
     Type(page->URLEdit(), QStringLiteral("http://h.test/x.zip"));
     page->FileNameEdit()->clear();
     ASSERT_EQ(page->URLEdit(), ClickToFocus(page->URLEdit()));
     PressKey(Qt::Key_Return);
+    PressKey(Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(boxes.texts.size(), 2) << "Enter pressed a button";
+    dialog->accept();
     ASSERT_TRUE(PumpUntil([&] { return boxes.texts.size() == 3; }));
     EXPECT_EQ(boxes.texts.last(), CLanguageText::Load(199));
     EXPECT_TRUE(dialog->isVisible());
@@ -220,8 +224,7 @@ TEST_F(NewDownloadTest, OkChecksTheAddressAndTheNameAndOnlyThenSavesTheChoices)
         if (b->text() == QStringLiteral("Schedule"))
             b->click();
     }
-    ASSERT_EQ(page->URLEdit(), ClickToFocus(page->URLEdit()));
-    PressKey(Qt::Key_Enter, Qt::KeypadModifier);
+    dialog->accept();
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
     EXPECT_EQ(dialog->Values().nStartSetting, 3u);
