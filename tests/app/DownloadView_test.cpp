@@ -78,7 +78,8 @@ protected:
     void ShowAll()
     {
         doc->ListService().SetView(LISTMODE_STATUS, STATUSVIEW_ALL, true);
-        PumpUntil([] { return false; }, 150);
+        // The list comes from the worker: every stored download shows.
+        PumpUntil([&] { return uint32_t(view->Model()->rowCount()) == doc->Store().GetCount(); });
     }
 
     uint32_t Add(const QString &name, const QString &url, int32_t status = STATUS_NOT_STARTED)
@@ -203,7 +204,17 @@ TEST_F(DownloadViewTest, EveryStatusAsTheUserSeesIt)
     store.SetDownloading(ids[7]);
     store.UpdateProgress(ids[7], progress);
     Post(UM_REFRESH_ACTIVE_ROWS);
-    PumpUntil([] { return false; }, 200);
+    // The changes reach the rows through the list's worker.
+    PumpUntil([&] {
+        for (uint32_t id : ids) {
+            const LIST_ROW *row = doc->ListService().GetRow(doc->ListService().FindItem(id));
+            if (!row || row->Status != StatusOf(id))
+                return false;
+        }
+        const int downloading = doc->ListService().FindItem(ids[7]);
+        return view->Model()->index(downloading, LIST_COLUMN_SPEED).data().toString()
+            == QStringLiteral("50.00 KB/sec");
+    });
     view->SelectRows(3, 3, true);
     view->show();
     PumpUntil([] { return false; }, 100);

@@ -85,7 +85,7 @@ protected:
         QContextMenuEvent event(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
         QCoreApplication::sendEvent(view->viewport(), &event);
         QTest::mouseRelease(view->viewport(), Qt::RightButton, {}, at);
-        PumpFor(50);
+        PumpUntil([this] { return OpenMenu() != nullptr; });
     }
 
     // Command id -> enabled, for the commands of a menu and its submenus.
