@@ -307,7 +307,7 @@ TEST_F(MainFrameTest, TheColumnLayoutComesBackAfterARestart)
 
     Open();
     // The list arrives and the model is reset.
-    PumpUntil([&] { return frame->View()->Model()->rowCount() == 1; });
+    PumpUntil([&] { return frame->View()->model()->rowCount() == 1; });
     header = frame->View()->Header();
     EXPECT_EQ(visibleOrder(header), before);
     EXPECT_TRUE(header->isSectionHidden(LIST_COLUMN_SPEED));
