@@ -19,11 +19,9 @@ endfunction()
 # build running at once (a packager's parallel builds) never write the same
 # staged file. The name is random (CMake seeds it from the system's random source).
 function(quarn_install_time_stage_dir out parent)
-    while(TRUE)
+    string(RANDOM LENGTH 16 name)
+    while(EXISTS "${parent}/run-${name}")
         string(RANDOM LENGTH 16 name)
-        if(NOT EXISTS "${parent}/run-${name}")
-            break()
-        endif()
     endwhile()
     file(MAKE_DIRECTORY "${parent}/run-${name}")
     set(${out} "${parent}/run-${name}" PARENT_SCOPE)
