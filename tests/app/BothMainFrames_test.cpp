@@ -130,7 +130,7 @@ protected:
             return nullptr;
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(titles[index]).center());
         QMenu *menu = titles[index]->menu();
-        PumpUntil([menu] { return menu && menu->isVisible(); }, 2000);
+        PumpUntil([menu] { return menu && menu->isVisible(); });
         return menu && menu->isVisible() ? menu : nullptr;
     }
 
@@ -240,7 +240,7 @@ TEST_F(BothMainFrames, CheckMarksShowTheCurrentStateWhereverItWasChanged)
 
     // A command record switches the drop window on again.
     browser->ExecuteRecord(COPYDATA_COMMAND::Make(COPYCMD_SHOW_HIDE_DROP_WINDOW, 0, {}, {}));
-    ASSERT_TRUE(PumpUntil([this] { return app.m_dwDropWindow == 1; }, 2000));
+    ASSERT_TRUE(PumpUntil([this] { return app.m_dwDropWindow == 1; }));
     ASSERT_NE(OpenCaptionMenu(browser->Caption(), kViewMenu), nullptr);
     EXPECT_TRUE(browser->CommandAction(kDropWindow)->isChecked());
     CloseMenus();

@@ -92,7 +92,7 @@ protected:
         item.SplitDownloadNum = 2;
         uint32_t id = 0;
         EXPECT_EQ(CDownloadStore::ADD_OK, doc->AddItem(id, item));
-        EXPECT_TRUE(PumpUntil([&] { return doc->ListService().FindItem(id) >= 0; }, 5000));
+        EXPECT_TRUE(PumpUntil([&] { return doc->ListService().FindItem(id) >= 0; }));
         return id;
     }
 
@@ -301,11 +301,11 @@ TEST_F(DownloadViewTest, StartDownloadsAFileThroughTheEngine)
     EXPECT_TRUE(view->GetCommandStates().bRedownload);
     QSignalSpy opened(view.get(), &CQNDownloadView::openRequested);
     Command(command_ids::kOpen);
-    ASSERT_TRUE(PumpUntil([&] { return opened.count() == 1; }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return opened.count() == 1; }));
     EXPECT_EQ(item.FileName, opened.at(0).at(0).toString());
     EXPECT_FALSE(opened.at(0).at(1).toBool());
     Command(command_ids::kOpenDownloadFolder);
-    ASSERT_TRUE(PumpUntil([&] { return opened.count() == 2; }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return opened.count() == 2; }));
     EXPECT_EQ(home.Path() + QStringLiteral("/dl/"), opened.at(1).at(0).toString());
     EXPECT_TRUE(opened.at(1).at(1).toBool());
 }
@@ -323,7 +323,7 @@ TEST_F(DownloadViewTest, StopThenRemoveKeepsNothingButTheFinishedFile)
     ASSERT_TRUE(WaitStatus(slow, STATUS_STOPPED));
     DOWNLOAD_ITEM item;
     ASSERT_TRUE(doc->Store().GetItem(slow, item));
-    ASSERT_TRUE(PumpUntil([&] { return QFile::exists(item.TempFileName); }, 5000))
+    ASSERT_TRUE(PumpUntil([&] { return QFile::exists(item.TempFileName); }))
         << item.TempFileName.toStdString();
     // Remove takes the record and the temporary file, nothing else.
     Select(slow);
@@ -331,7 +331,7 @@ TEST_F(DownloadViewTest, StopThenRemoveKeepsNothingButTheFinishedFile)
     ASSERT_TRUE(view->Operations().WaitIdle(20000));
     EXPECT_EQ(-1, StatusOf(slow));
     EXPECT_FALSE(QFile::exists(item.TempFileName));
-    ASSERT_TRUE(PumpUntil([&] { return doc->ListService().FindItem(slow) < 0; }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return doc->ListService().FindItem(slow) < 0; }));
 }
 
 TEST_F(DownloadViewTest, DeleteWithFilesWhileDownloadingAndFinished)

@@ -116,7 +116,7 @@ protected:
         item.SplitDownloadNum = 2;
         uint32_t id = 0;
         EXPECT_EQ(CDownloadStore::ADD_OK, frame->Document()->AddItem(id, item));
-        EXPECT_TRUE(PumpUntil([&] { return frame->Document()->ListService().FindItem(id) >= 0; }, 5000));
+        EXPECT_TRUE(PumpUntil([&] { return frame->Document()->ListService().FindItem(id) >= 0; }));
         return id;
     }
 
@@ -360,11 +360,11 @@ TEST_F(MainFrameTest, ClosingAsksOnlyWhenDownloadsRunAndNoKeepsItRunning)
     frame->Document()->QueueDownloads({id});
     PumpUntil([&] { return frame->Document()->Service().HasDownloadingJobs() != 0; });
     CWindowRegistry::Post(frame->WindowId(), UM_EXIT_APP);
-    ASSERT_TRUE(PumpUntil([&] { return prompts.asked == 2; }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return prompts.asked == 2; }));
     EXPECT_TRUE(frame->isVisible());
     prompts.answerYes = true;
     CWindowRegistry::Post(frame->WindowId(), UM_EXIT_APP);
-    ASSERT_TRUE(PumpUntil([&] { return prompts.asked == 3; }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return prompts.asked == 3; }));
     EXPECT_FALSE(frame->isVisible()) << "Yes quits";
     EXPECT_TRUE(frame->IsQuitting());
 }
@@ -373,12 +373,12 @@ TEST_F(MainFrameTest, PowerOffOnlyAfterTheCountdownSaysSo)
 {
     Open();
     CWindowRegistry::Post(frame->WindowId(), UM_SHUTDOWN_COMPUTER);
-    ASSERT_TRUE(PumpUntil([&] { return prompts.countdowns == 1; }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return prompts.countdowns == 1; }));
     EXPECT_EQ(power.calls, 0) << "cancelled";
     EXPECT_TRUE(frame->isVisible());
     prompts.confirmPowerOff = true;
     CWindowRegistry::Post(frame->WindowId(), UM_SHUTDOWN_COMPUTER);
-    ASSERT_TRUE(PumpUntil([&] { return prompts.countdowns == 2; }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return prompts.countdowns == 2; }));
     EXPECT_EQ(power.calls, 1);
     EXPECT_TRUE(frame->IsQuitting()) << "the program ends with the system";
 }
@@ -391,7 +391,7 @@ TEST_F(MainFrameTest, TheStatusTickRefreshesTheRunningRowsOfTheList)
     MessageCounter refreshes(UM_REFRESH_ACTIVE_ROWS);
     frame->View()->installEventFilter(&refreshes);
     frame->StatusTick();
-    ASSERT_TRUE(PumpUntil([&] { return refreshes.count == 1; }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return refreshes.count == 1; }));
     EXPECT_EQ(refreshes.lastWParam, 2u) << "with the row count";
     frame->View()->removeEventFilter(&refreshes);
 
@@ -599,12 +599,12 @@ TEST_F(MainFrameTest, TheNotifierShowsTheUpdateNoticeAndItsClickOpensTheTarget)
     };
     post(QStringLiteral(
         "<qnversion>7.1</qnversion><qnversionttl>https://example.com/whatsnew</qnversionttl>"));
-    ASSERT_TRUE(PumpUntil([&] { return frame->Notifier()->IsUpdateNoticeShowing(); }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return frame->Notifier()->IsUpdateNoticeShowing(); }));
     ASSERT_TRUE(
         PumpUntil([&] { return frame->Notifier()->Slide().GetState() == CNotifierSlide::Staying; }, 10000));
     SaveScreenshot(*frame->Notifier(), QStringLiteral("downloadmainframe"), QStringLiteral("update-notice"));
     CWindowRegistry::Post(frame->WindowId(), UM_NOTIFIER_CLICK);
-    ASSERT_TRUE(PumpUntil([&] { return !opened.opened.isEmpty(); }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return !opened.opened.isEmpty(); }));
     EXPECT_EQ(opened.opened, QStringList {QStringLiteral("https://example.com/whatsnew")});
 }
 
@@ -632,7 +632,7 @@ TEST_F(MainFrameTest, AFinishedDownloadIsAnnouncedAndItsClickOpensTheFile)
         << "the completion is announced";
     EXPECT_FALSE(frame->Notifier()->IsUpdateNoticeShowing());
     CWindowRegistry::Post(frame->WindowId(), UM_NOTIFIER_CLICK);
-    ASSERT_TRUE(PumpUntil([&] { return !filesOpened.isEmpty(); }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return !filesOpened.isEmpty(); }));
     EXPECT_EQ(filesOpened, QStringList {home.Path() + QStringLiteral("/dl/done.bin")});
     EXPECT_EQ(FileContent(filesOpened[0]), body);
 }
@@ -647,7 +647,7 @@ TEST_F(MainFrameTest, OneCountdownAtATimeHowEverManyDownloadsFinishTogether)
         PumpFor(100);
     };
     CWindowRegistry::Post(frame->WindowId(), UM_SHUTDOWN_COMPUTER);
-    ASSERT_TRUE(PumpUntil([&] { return prompts.countdowns >= 1; }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return prompts.countdowns >= 1; }));
     PumpFor(200);
     EXPECT_EQ(prompts.countdowns, 1);
     EXPECT_EQ(power.calls, 0);
@@ -749,7 +749,7 @@ TEST_F(MainFrameTest, AboutBoxAndWebPageCommands)
     for (int command : {command_ids::kHelpPage, command_ids::kHomePage, command_ids::kContactPage,
                         command_ids::kSearchPortal})
         EXPECT_TRUE(frame->OnCommand(command)) << command;
-    ASSERT_TRUE(PumpUntil([&] { return opened.opened.size() == 4; }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return opened.opened.size() == 4; }));
     EXPECT_EQ(opened.opened[0], QStringLiteral("https://www.quarnsoft.com/help/"));
     EXPECT_EQ(opened.opened[1], QStringLiteral("https://www.quarnsoft.com/"));
     EXPECT_EQ(opened.opened[2], QStringLiteral("https://www.quarnsoft.com/contact/"));

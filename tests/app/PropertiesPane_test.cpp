@@ -259,7 +259,7 @@ TEST_F(PropertiesPaneTest, OtherDownloadsAndDeletionsFromWorkerThreads)
 
     // The shown download deleted on a worker: cleared on the UI thread.
     std::thread([&] { doc->Store().DeleteItem(done); }).join();
-    ASSERT_TRUE(PumpUntil([&] { return !pane->DetailsShown(); }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return !pane->DetailsShown(); }));
     EXPECT_EQ(0u, pane->GetShownID());
     EXPECT_EQ(QStringLiteral("No download is selected."), Message());
 }

@@ -280,8 +280,7 @@ TEST_F(BrowserViewTest, ACaughtLinkInANewWindowLeavesNoEmptyTab)
         RunScript(opener, QStringLiteral("document.getElementById('%1').click()").arg(QLatin1String(link)));
         ASSERT_TRUE(WaitUntil([&] { return m_frame.added.size() > before; })) << link;
         EXPECT_EQ(S(m_frame.added.back().url), S(archive)) << link;
-        ASSERT_TRUE(WaitUntil([&] { return m_host.count() == 1; }, 5000))
-            << link << ": the new window's tab went";
+        ASSERT_TRUE(WaitUntil([&] { return m_host.count() == 1; })) << link << ": the new window's tab went";
         EXPECT_EQ(m_tabs->ActiveView(), opener) << link;
         EXPECT_EQ(S(opener->Doc().GetTitle()), "Index") << link;
     }

@@ -154,10 +154,9 @@ TEST_F(DownloadSideCaption, EachCaptionControlOfTheDownloadWindowOpensOnTheBrows
 
     // The logo: the vendor's site.
     Click(CAPTION_LOGO);
-    ASSERT_TRUE(WaitUntil([&] { return m_app.m_nMode == CQuarnApp::MODE_BROWSER; }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return m_app.m_nMode == CQuarnApp::MODE_BROWSER; }));
     ExpectBrowserSide("logo");
-    EXPECT_TRUE(WaitUntil([&] { return ActiveAddress() == start.GetVendorURL(); }, 5000))
-        << S(ActiveAddress());
+    EXPECT_TRUE(WaitUntil([&] { return ActiveAddress() == start.GetVendorURL(); })) << S(ActiveAddress());
     SaveScreenshot(*m_browser, QStringLiteral("downloadmainframe"),
                    QStringLiteral("logo-opens-browser-side"));
 
@@ -174,11 +173,11 @@ TEST_F(DownloadSideCaption, EachCaptionControlOfTheDownloadWindowOpensOnTheBrows
         ASSERT_GE(command, command_ids::kStartLinkFirst);
         ASSERT_LE(command, command_ids::kStartLinkLast);
         first->trigger();
-        ASSERT_TRUE(WaitUntil([&] { return m_app.m_nMode == CQuarnApp::MODE_BROWSER; }, 5000));
+        ASSERT_TRUE(WaitUntil([&] { return m_app.m_nMode == CQuarnApp::MODE_BROWSER; }));
         ExpectBrowserSide("start-page link");
         const QString link = start.GetStartLink(command - command_ids::kStartLinkFirst + 1);
         ASSERT_FALSE(link.isEmpty());
-        EXPECT_TRUE(WaitUntil([&] { return ActiveAddress() == link; }, 5000))
+        EXPECT_TRUE(WaitUntil([&] { return ActiveAddress() == link; }))
             << S(ActiveAddress()) << " instead of " << S(link);
     }
 
@@ -190,9 +189,9 @@ TEST_F(DownloadSideCaption, EachCaptionControlOfTheDownloadWindowOpensOnTheBrows
     ASSERT_EQ(searches.count(), 1);
     const QString search = searches.at(0).at(0).toString();
     EXPECT_TRUE(search.contains(QStringLiteral("q=jazz"))) << S(search);
-    ASSERT_TRUE(WaitUntil([&] { return m_app.m_nMode == CQuarnApp::MODE_BROWSER; }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return m_app.m_nMode == CQuarnApp::MODE_BROWSER; }));
     ExpectBrowserSide("search");
-    EXPECT_TRUE(WaitUntil([&] { return ActiveAddress() == search; }, 5000)) << S(ActiveAddress());
+    EXPECT_TRUE(WaitUntil([&] { return ActiveAddress() == search; })) << S(ActiveAddress());
 }
 
 TEST_F(DownloadSideCaption, TrayRestoreBringsBackTheSideThatWasCurrent)
