@@ -13,6 +13,6 @@ function(quarn_install_configured template destination name)
     set(QUARN_INSTALLED_EXEC "@QUARN_INSTALLED_EXEC@")
     configure_file(${template} ${stage_dir}/${name}.in @ONLY)
     install(CODE "include(\"${CMAKE_SOURCE_DIR}/cmake/QuarnInstallTime.cmake\")
-quarn_install_time_configure(\"${stage_dir}/${name}.in\" \"${stage_dir}/${name}\" \"${destination}\"
+quarn_install_time_configure(\"${stage_dir}/${name}.in\" \"${stage_dir}\" \"${name}\" \"${destination}\"
                              \"${QUARN_INSTALL_PROGRAM_DIR}\")")
 endfunction()

@@ -15,11 +15,25 @@ function(quarn_desktop_exec out program)
     set(${out} "${text}" PARENT_SCOPE)
 endfunction()
 
-# quarn_install_time_configure(<template> <stage file> <destination> <program folder>)
+# A new folder of this install run's own under `parent`, so that installs of one
+# build running at once (a packager's parallel builds) never write the same
+# staged file. The name is random (CMake seeds it from the system's random source).
+function(quarn_install_time_stage_dir out parent)
+    string(RANDOM LENGTH 16 name)
+    while(EXISTS "${parent}/run-${name}")
+        string(RANDOM LENGTH 16 name)
+    endwhile()
+    file(MAKE_DIRECTORY "${parent}/run-${name}")
+    set(${out} "${parent}/run-${name}" PARENT_SCOPE)
+endfunction()
+
+# quarn_install_time_configure(<template> <stage folder> <name> <destination> <program folder>)
 #   Fills @QUARN_INSTALLED_PROGRAM_DIR@ (the program folder under the prefix) and
 #   @QUARN_INSTALLED_EXEC@ (its Quarn as an Exec value) into the template and
-#   installs the result into the destination (relative ones under the prefix).
-function(quarn_install_time_configure template stage destination program_dir)
+#   installs the result as <name> into the destination (relative ones under the
+#   prefix). The result is staged in a folder of this run's own under the stage
+#   folder, removed afterwards.
+function(quarn_install_time_configure template stage_parent name destination program_dir)
     if(IS_ABSOLUTE "${program_dir}")
         set(QUARN_INSTALLED_PROGRAM_DIR "${program_dir}")
     else()
@@ -32,9 +46,11 @@ function(quarn_install_time_configure template stage destination program_dir)
                             " install under another prefix.")
     endif()
     quarn_desktop_exec(QUARN_INSTALLED_EXEC "${QUARN_INSTALLED_PROGRAM_DIR}/Quarn")
-    configure_file("${template}" "${stage}" @ONLY)
+    quarn_install_time_stage_dir(stage "${stage_parent}")
+    configure_file("${template}" "${stage}/${name}" @ONLY)
     if(NOT IS_ABSOLUTE "${destination}")
         set(destination "${CMAKE_INSTALL_PREFIX}/${destination}")
     endif()
-    file(INSTALL DESTINATION "${destination}" TYPE FILE FILES "${stage}")
+    file(INSTALL DESTINATION "${destination}" TYPE FILE FILES "${stage}/${name}")
+    file(REMOVE_RECURSE "${stage}")
 endfunction()

@@ -51,7 +51,7 @@ TEST_F(AddressBoxTest, TheBoxShowsItsWholeHintInTheCurrentLanguage)
                    QStringLiteral("address-box-hint"));
 
     ASSERT_TRUE(frame->OnCommand(int(CLanguageManger::LangIdToMenuId(1031))));
-    PumpFor(50);
+    PumpUntil([&] { return box->lineEdit()->placeholderText() == QStringLiteral("Download-Adresse"); });
     ExpectHint(box, QStringLiteral("Download-Adresse"));
     SaveScreenshot(*frame->ToolBar(), QStringLiteral("downloadmainframe"),
                    QStringLiteral("address-box-hint-German"));

@@ -70,7 +70,7 @@ TEST(OScopeCtrl, AnIdleChartPaintsNothing)
     }
     EXPECT_EQ(0, counter.paints) << "the same flat line is the same picture";
     chart.AppendPoint(3);
-    PumpFor(30);
+    PumpUntil([&] { return counter.paints >= 1; });
     EXPECT_GE(counter.paints, 1);
     EXPECT_EQ(3.0, chart.History().front());
 }

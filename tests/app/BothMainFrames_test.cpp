@@ -130,7 +130,7 @@ protected:
             return nullptr;
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(titles[index]).center());
         QMenu *menu = titles[index]->menu();
-        PumpUntil([menu] { return menu && menu->isVisible(); }, 2000);
+        PumpUntil([menu] { return menu && menu->isVisible(); });
         return menu && menu->isVisible() ? menu : nullptr;
     }
 
@@ -175,7 +175,7 @@ TEST_F(BothMainFrames, ASkinSwitchRecoloursTheMenusBarsAndPanesOfBothWindows)
         // Picked from the download window's menu.
         Show(*download);
         download->CommandAction(command)->trigger();
-        PumpFor(20);
+        PumpUntil([&] { return skins.GetSkinID() == command - kSkinBlack; });
         ASSERT_EQ(command - kSkinBlack, skins.GetSkinID());
 
         QMenu *view = OpenCaptionMenu(download->Caption(), kViewMenu);
@@ -240,7 +240,7 @@ TEST_F(BothMainFrames, CheckMarksShowTheCurrentStateWhereverItWasChanged)
 
     // A command record switches the drop window on again.
     browser->ExecuteRecord(COPYDATA_COMMAND::Make(COPYCMD_SHOW_HIDE_DROP_WINDOW, 0, {}, {}));
-    ASSERT_TRUE(PumpUntil([this] { return app.m_dwDropWindow == 1; }, 2000));
+    ASSERT_TRUE(PumpUntil([this] { return app.m_dwDropWindow == 1; }));
     ASSERT_NE(OpenCaptionMenu(browser->Caption(), kViewMenu), nullptr);
     EXPECT_TRUE(browser->CommandAction(kDropWindow)->isChecked());
     CloseMenus();
@@ -277,19 +277,19 @@ TEST_F(BothMainFrames, AFirstStartOpensBothWindowsMaximisedAndRestoresToTwoThird
     ASSERT_GE(expected.width(), CQNBrowserMainFrame::kMinWidth) << "a screen that leaves room for two thirds";
 
     app.SwitchMainFrame(CQuarnApp::MODE_BROWSER, false);
-    PumpFor(50);
+    PumpUntil([&] { return browser->isMaximized(); });
     EXPECT_TRUE(browser->isMaximized());
     SaveScreenshot(*browser, QStringLiteral("browsermainframe"), QStringLiteral("first-start"));
 
     // The download window, shown the first time, takes the same state.
     app.SwitchMainFrame(CQuarnApp::MODE_DOWNLOAD, false);
-    PumpFor(50);
+    PumpUntil([&] { return download->isMaximized(); });
     EXPECT_TRUE(download->isMaximized());
     SaveScreenshot(*download, QStringLiteral("downloadmainframe"), QStringLiteral("first-start"));
 
     // Restored, it is a window to work in, not the toolkit's small default.
     download->showNormal();
-    PumpFor(50);
+    PumpUntil([&] { return download->geometry() == expected; });
     EXPECT_EQ(download->geometry(), expected);
 }
 
@@ -301,7 +301,7 @@ TEST_F(BothMainFrames, AStoredPlacementWinsOverTheFirstStartSize)
                                          CWindowPlacement::Encode(stored)));
     Make();
     app.SwitchMainFrame(CQuarnApp::MODE_DOWNLOAD, false);
-    PumpFor(50);
+    PumpUntil([&] { return download->geometry() == QRect(100, 120, 900, 700); });
     EXPECT_EQ(download->geometry(), QRect(100, 120, 900, 700));
     EXPECT_FALSE(download->isMaximized());
 }

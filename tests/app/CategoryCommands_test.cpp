@@ -77,7 +77,7 @@ protected:
     {
         ASSERT_NE(node, nullptr);
         Pane()->Tree()->setCurrentItem(node);
-        PumpUntil([&] { return Pane()->Tree()->currentItem() == node; }, 1000);
+        PumpUntil([&] { return Pane()->Tree()->currentItem() == node; });
         PumpUntil([] { return false; }, 50); // the posted selection notice
     }
     uint32_t AddCategory(uint32_t parent, const QString &name, const QString &dir)
@@ -294,7 +294,7 @@ TEST_F(CategoryCommandsTest, TheMoveToCategoryPopupListsTheTreeAndMoves)
     item.FileName = downloads + QStringLiteral("/song.mp3");
     uint32_t download = 0;
     ASSERT_EQ(frame->Document()->AddItem(download, item), CDownloadStore::ADD_OK);
-    ASSERT_TRUE(PumpUntil([&] { return frame->Document()->ListService().FindItem(download) >= 0; }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return frame->Document()->ListService().FindItem(download) >= 0; }));
     frame->View()->SelectRows(0, 0, true);
 
     QMenu *popup = MoveToCategoryPopup();

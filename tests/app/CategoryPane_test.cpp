@@ -196,7 +196,7 @@ TEST_F(CategoryPaneTest, TheSelectionIsKeptInDLS)
         EXPECT_EQ(pane->AllDownloadsNode(), pane->Tree()->currentItem());
         ASSERT_TRUE(PumpUntil([&] { return doc->ListService().GetViewKind() == 0; }));
         pane->Tree()->setCurrentItem(pane->FindCategoryNode(music));
-        PumpFor(50);
+        PumpUntil([&] { return doc->ListService().GetViewId() == static_cast<int>(music); });
         pane.reset();
     }
     int group = -1;

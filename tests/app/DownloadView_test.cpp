@@ -78,7 +78,8 @@ protected:
     void ShowAll()
     {
         doc->ListService().SetView(LISTMODE_STATUS, STATUSVIEW_ALL, true);
-        PumpUntil([] { return false; }, 150);
+        // The list comes from the worker: every stored download shows.
+        PumpUntil([&] { return uint32_t(view->Model()->rowCount()) == doc->Store().GetCount(); });
     }
 
     uint32_t Add(const QString &name, const QString &url, int32_t status = STATUS_NOT_STARTED)
@@ -91,7 +92,7 @@ protected:
         item.SplitDownloadNum = 2;
         uint32_t id = 0;
         EXPECT_EQ(CDownloadStore::ADD_OK, doc->AddItem(id, item));
-        EXPECT_TRUE(PumpUntil([&] { return doc->ListService().FindItem(id) >= 0; }, 5000));
+        EXPECT_TRUE(PumpUntil([&] { return doc->ListService().FindItem(id) >= 0; }));
         return id;
     }
 
@@ -203,7 +204,17 @@ TEST_F(DownloadViewTest, EveryStatusAsTheUserSeesIt)
     store.SetDownloading(ids[7]);
     store.UpdateProgress(ids[7], progress);
     Post(UM_REFRESH_ACTIVE_ROWS);
-    PumpUntil([] { return false; }, 200);
+    // The changes reach the rows through the list's worker.
+    PumpUntil([&] {
+        for (uint32_t id : ids) {
+            const LIST_ROW *row = doc->ListService().GetRow(doc->ListService().FindItem(id));
+            if (!row || row->Status != StatusOf(id))
+                return false;
+        }
+        const int downloading = doc->ListService().FindItem(ids[7]);
+        return view->Model()->index(downloading, LIST_COLUMN_SPEED).data().toString()
+            == QStringLiteral("50.00 KB/sec");
+    });
     view->SelectRows(3, 3, true);
     view->show();
     PumpUntil([] { return false; }, 100);
@@ -290,11 +301,11 @@ TEST_F(DownloadViewTest, StartDownloadsAFileThroughTheEngine)
     EXPECT_TRUE(view->GetCommandStates().bRedownload);
     QSignalSpy opened(view.get(), &CQNDownloadView::openRequested);
     Command(command_ids::kOpen);
-    ASSERT_TRUE(PumpUntil([&] { return opened.count() == 1; }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return opened.count() == 1; }));
     EXPECT_EQ(item.FileName, opened.at(0).at(0).toString());
     EXPECT_FALSE(opened.at(0).at(1).toBool());
     Command(command_ids::kOpenDownloadFolder);
-    ASSERT_TRUE(PumpUntil([&] { return opened.count() == 2; }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return opened.count() == 2; }));
     EXPECT_EQ(home.Path() + QStringLiteral("/dl/"), opened.at(1).at(0).toString());
     EXPECT_TRUE(opened.at(1).at(1).toBool());
 }
@@ -312,7 +323,7 @@ TEST_F(DownloadViewTest, StopThenRemoveKeepsNothingButTheFinishedFile)
     ASSERT_TRUE(WaitStatus(slow, STATUS_STOPPED));
     DOWNLOAD_ITEM item;
     ASSERT_TRUE(doc->Store().GetItem(slow, item));
-    ASSERT_TRUE(PumpUntil([&] { return QFile::exists(item.TempFileName); }, 5000))
+    ASSERT_TRUE(PumpUntil([&] { return QFile::exists(item.TempFileName); }))
         << item.TempFileName.toStdString();
     // Remove takes the record and the temporary file, nothing else.
     Select(slow);
@@ -320,7 +331,7 @@ TEST_F(DownloadViewTest, StopThenRemoveKeepsNothingButTheFinishedFile)
     ASSERT_TRUE(view->Operations().WaitIdle(20000));
     EXPECT_EQ(-1, StatusOf(slow));
     EXPECT_FALSE(QFile::exists(item.TempFileName));
-    ASSERT_TRUE(PumpUntil([&] { return doc->ListService().FindItem(slow) < 0; }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return doc->ListService().FindItem(slow) < 0; }));
 }
 
 TEST_F(DownloadViewTest, DeleteWithFilesWhileDownloadingAndFinished)

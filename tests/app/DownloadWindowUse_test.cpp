@@ -62,7 +62,7 @@ protected:
         item.Status = status;
         uint32_t id = 0;
         EXPECT_EQ(CDownloadStore::ADD_OK, frame->Document()->AddItem(id, item));
-        EXPECT_TRUE(PumpUntil([&] { return frame->Document()->ListService().FindItem(id) >= 0; }, 5000));
+        EXPECT_TRUE(PumpUntil([&] { return frame->Document()->ListService().FindItem(id) >= 0; }));
         frame->Document()->Store().SetSize(id, 734003200, 0);
         return id;
     }
@@ -85,7 +85,7 @@ protected:
         QContextMenuEvent event(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
         QCoreApplication::sendEvent(view->viewport(), &event);
         QTest::mouseRelease(view->viewport(), Qt::RightButton, {}, at);
-        PumpFor(50);
+        PumpUntil([this] { return OpenMenu() != nullptr; });
     }
 
     // Command id -> enabled, for the commands of a menu and its submenus.
@@ -207,7 +207,7 @@ TEST_F(DownloadWindowUse, ALinkDroppedOnTheDropWindowIsDownloaded)
         30000))
         << "the dropped link is added and downloaded";
     EXPECT_EQ(frame->Document()->Store().GetCount(), 1u);
-    EXPECT_TRUE(PumpUntil([&] { return frame->View()->Model()->rowCount() == 1; }, 5000));
+    EXPECT_TRUE(PumpUntil([&] { return frame->View()->Model()->rowCount() == 1; }));
 }
 
 TEST_F(DownloadWindowUse, StatusBarAndListColumnsFitTheirTextsInEachLanguage)

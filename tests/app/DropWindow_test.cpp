@@ -183,7 +183,7 @@ TEST_F(DropWindowTest, TheTipAfterHoveringAndDroppedLinks)
     EXPECT_FALSE(window.ToolTip()->IsShown());
 
     QCoreApplication::sendEvent(&window, &enter);
-    ASSERT_TRUE(PumpUntil([&] { return window.ToolTip()->IsShown(); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return window.ToolTip()->IsShown(); }));
     EXPECT_EQ(QStringLiteral("2.00 KB/sec"), window.ToolTip()->GetText());
     EXPECT_EQ(window.mapToGlobal(window.rect().bottomLeft()) + QPoint(1, 1), window.ToolTip()->pos());
     SaveScreenshot(*window.ToolTip(), QStringLiteral("drop-window"), QStringLiteral("tip"));

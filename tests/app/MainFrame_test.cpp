@@ -1,6 +1,7 @@
 // The download main window, headless: what it shows, its panes and their
 // layouts in the registry, closing and quitting, the status tick, the drop
 // window and language commands, and the update check's answer.
+#include "support/gui/OnModal.h"
 #include "support/gui/Screenshots.h"
 #include "util/CommandIds.h"
 
@@ -115,7 +116,7 @@ protected:
         item.SplitDownloadNum = 2;
         uint32_t id = 0;
         EXPECT_EQ(CDownloadStore::ADD_OK, frame->Document()->AddItem(id, item));
-        EXPECT_TRUE(PumpUntil([&] { return frame->Document()->ListService().FindItem(id) >= 0; }, 5000));
+        EXPECT_TRUE(PumpUntil([&] { return frame->Document()->ListService().FindItem(id) >= 0; }));
         return id;
     }
 
@@ -171,7 +172,9 @@ TEST_F(MainFrameTest, WithASampleStore)
     }
     frame->View()->SelectRows(1, 1, true);
     frame->StatusTick();
-    PumpUntil([] { return false; }, 200);
+    PumpUntil([&] {
+        return frame->CommandAction(command_ids::kStartSelected)->isEnabled() && frame->IsPriorityEnabled();
+    });
     EXPECT_TRUE(frame->CommandAction(command_ids::kStartSelected)->isEnabled())
         << "a stopped download can start";
     EXPECT_TRUE(frame->IsPriorityEnabled());
@@ -303,7 +306,8 @@ TEST_F(MainFrameTest, TheColumnLayoutComesBackAfterARestart)
     frame.reset();
 
     Open();
-    PumpUntil([] { return false; }, 300); // the list arrives and the model is reset
+    // The list arrives and the model is reset.
+    PumpUntil([&] { return frame->View()->model()->rowCount() == 1; });
     header = frame->View()->Header();
     EXPECT_EQ(visibleOrder(header), before);
     EXPECT_TRUE(header->isSectionHidden(LIST_COLUMN_SPEED));
@@ -341,7 +345,8 @@ TEST_F(MainFrameTest, ClosingAsksOnlyWhenDownloadsRunAndNoKeepsItRunning)
     ASSERT_TRUE(PumpUntil([&] { return frame->Document()->Service().HasDownloadingJobs() != 0; }));
     prompts.answerYes = false;
     frame->OnCommand(command_ids::kExit); // Exit
-    PumpUntil([] { return false; }, 100);
+    PumpUntil([&] { return prompts.asked == 1; });
+    PumpFor(100); // a while for a wrong close to show
     EXPECT_EQ(prompts.asked, 1);
     EXPECT_TRUE(frame->isVisible()) << "No keeps it running";
     EXPECT_FALSE(frame->IsQuitting());
@@ -355,11 +360,11 @@ TEST_F(MainFrameTest, ClosingAsksOnlyWhenDownloadsRunAndNoKeepsItRunning)
     frame->Document()->QueueDownloads({id});
     PumpUntil([&] { return frame->Document()->Service().HasDownloadingJobs() != 0; });
     CWindowRegistry::Post(frame->WindowId(), UM_EXIT_APP);
-    ASSERT_TRUE(PumpUntil([&] { return prompts.asked == 2; }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return prompts.asked == 2; }));
     EXPECT_TRUE(frame->isVisible());
     prompts.answerYes = true;
     CWindowRegistry::Post(frame->WindowId(), UM_EXIT_APP);
-    ASSERT_TRUE(PumpUntil([&] { return prompts.asked == 3; }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return prompts.asked == 3; }));
     EXPECT_FALSE(frame->isVisible()) << "Yes quits";
     EXPECT_TRUE(frame->IsQuitting());
 }
@@ -368,12 +373,12 @@ TEST_F(MainFrameTest, PowerOffOnlyAfterTheCountdownSaysSo)
 {
     Open();
     CWindowRegistry::Post(frame->WindowId(), UM_SHUTDOWN_COMPUTER);
-    ASSERT_TRUE(PumpUntil([&] { return prompts.countdowns == 1; }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return prompts.countdowns == 1; }));
     EXPECT_EQ(power.calls, 0) << "cancelled";
     EXPECT_TRUE(frame->isVisible());
     prompts.confirmPowerOff = true;
     CWindowRegistry::Post(frame->WindowId(), UM_SHUTDOWN_COMPUTER);
-    ASSERT_TRUE(PumpUntil([&] { return prompts.countdowns == 2; }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return prompts.countdowns == 2; }));
     EXPECT_EQ(power.calls, 1);
     EXPECT_TRUE(frame->IsQuitting()) << "the program ends with the system";
 }
@@ -386,7 +391,7 @@ TEST_F(MainFrameTest, TheStatusTickRefreshesTheRunningRowsOfTheList)
     MessageCounter refreshes(UM_REFRESH_ACTIVE_ROWS);
     frame->View()->installEventFilter(&refreshes);
     frame->StatusTick();
-    ASSERT_TRUE(PumpUntil([&] { return refreshes.count == 1; }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return refreshes.count == 1; }));
     EXPECT_EQ(refreshes.lastWParam, 2u) << "with the row count";
     frame->View()->removeEventFilter(&refreshes);
 
@@ -434,20 +439,14 @@ TEST_F(MainFrameTest, TheOptionsCommandOpensTheOptionsDialogAndTheToolbarFollows
     EXPECT_EQ(frame->ToolBar()->iconSize(), QSize(32, 32));
     const auto runOptions = [&](bool clickLargeIcons) {
         QString seen;
-        QTimer::singleShot(200, [&] {
-            if (auto *dialog = qobject_cast<COptionsDialog *>(QApplication::activeModalWidget())) {
-                seen = dialog->metaObject()->className();
-                if (!clickLargeIcons) {
-                    dialog->reject();
-                    return;
-                }
-                dialog->findChild<QCheckBox *>(QStringLiteral("2010"))->click();
-                dialog->accept();
+        OnModal<COptionsDialog>([&](COptionsDialog *dialog) {
+            seen = dialog->metaObject()->className();
+            if (!clickLargeIcons) {
+                dialog->reject();
+                return;
             }
-        });
-        QTimer::singleShot(5000, [] {
-            if (QWidget *modal = QApplication::activeModalWidget())
-                modal->close(); // never hang the test
+            dialog->findChild<QCheckBox *>(QStringLiteral("2010"))->click();
+            dialog->accept();
         });
         EXPECT_TRUE(frame->OnCommand(command_ids::kOptions));
         EXPECT_EQ(seen, QStringLiteral("COptionsDialog"));
@@ -522,6 +521,7 @@ TEST_F(MainFrameTest, ALanguageSwitchRedrawsTheStatusPicturesOfTheList)
 
     frame->OnCommand(35211); // German
     ASSERT_EQ(language->GetLangID(), 1031);
+    PumpUntil([&] { return cellColour() == QColor(Qt::red); });
     EXPECT_EQ(cellColour(), QColor(Qt::red)) << "the row shows the German picture without a restart";
     SaveScreenshot(*frame, QStringLiteral("downloadmainframe"),
                    QStringLiteral("language-switch-status-picture"));
@@ -550,6 +550,7 @@ TEST_F(MainFrameTest, TheUpdateAnswerReachesTheWindowOnItsOwnThread)
         "<qnversionsupportedsites><XML_SITE_LIST><SITE_INFO><NAME>A</NAME><DETECTTYPE>1</DETECTTYPE>"
         "<DOMAIN>a.example</DOMAIN><PATTERN></PATTERN></SITE_INFO></XML_SITE_LIST>"
         "</qnversionsupportedsites>"));
+    PumpUntil([&] { return notices.count() == 1; });
     ASSERT_EQ(notices.count(), 1);
     EXPECT_EQ(notices[0][0].toString(), QStringLiteral("Click here for more information"));
     EXPECT_EQ(notices[0][1].toString(), QStringLiteral("A new version is available: 7.0"));
@@ -586,31 +587,6 @@ TEST_F(MainFrameTest, TheCheckRunsOnceOverTlsAgainstTheConfiguredHost)
     EXPECT_EQ(notices[0][1].toString(), QStringLiteral("A new version is available: 6.3"));
 }
 
-// Runs act on the first modal dialog of type T that opens (the caller then
-// runs the command that opens it); a dialog that never shows ends the wait,
-// and any modal still open after the limit is closed, so nothing hangs.
-template <typename T> void OnModal(std::function<void(T *)> act, int limitMs = 15000)
-{
-    auto *timer = new QTimer;
-    auto clock = std::make_shared<QElapsedTimer>();
-    clock->start();
-    QObject::connect(timer, &QTimer::timeout, [timer, clock, act, limitMs] {
-        if (auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget())) {
-            timer->deleteLater();
-            timer->stop();
-            act(dialog);
-            return;
-        }
-        if (clock->elapsed() > limitMs) {
-            timer->deleteLater();
-            timer->stop();
-            if (QWidget *modal = QApplication::activeModalWidget())
-                modal->close();
-        }
-    });
-    timer->start(20);
-}
-
 TEST_F(MainFrameTest, TheNotifierShowsTheUpdateNoticeAndItsClickOpensTheTarget)
 {
     COpenedAddresses opened;
@@ -623,12 +599,12 @@ TEST_F(MainFrameTest, TheNotifierShowsTheUpdateNoticeAndItsClickOpensTheTarget)
     };
     post(QStringLiteral(
         "<qnversion>7.1</qnversion><qnversionttl>https://example.com/whatsnew</qnversionttl>"));
-    ASSERT_TRUE(PumpUntil([&] { return frame->Notifier()->IsUpdateNoticeShowing(); }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return frame->Notifier()->IsUpdateNoticeShowing(); }));
     ASSERT_TRUE(
         PumpUntil([&] { return frame->Notifier()->Slide().GetState() == CNotifierSlide::Staying; }, 10000));
     SaveScreenshot(*frame->Notifier(), QStringLiteral("downloadmainframe"), QStringLiteral("update-notice"));
     CWindowRegistry::Post(frame->WindowId(), UM_NOTIFIER_CLICK);
-    ASSERT_TRUE(PumpUntil([&] { return !opened.opened.isEmpty(); }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return !opened.opened.isEmpty(); }));
     EXPECT_EQ(opened.opened, QStringList {QStringLiteral("https://example.com/whatsnew")});
 }
 
@@ -656,7 +632,7 @@ TEST_F(MainFrameTest, AFinishedDownloadIsAnnouncedAndItsClickOpensTheFile)
         << "the completion is announced";
     EXPECT_FALSE(frame->Notifier()->IsUpdateNoticeShowing());
     CWindowRegistry::Post(frame->WindowId(), UM_NOTIFIER_CLICK);
-    ASSERT_TRUE(PumpUntil([&] { return !filesOpened.isEmpty(); }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return !filesOpened.isEmpty(); }));
     EXPECT_EQ(filesOpened, QStringList {home.Path() + QStringLiteral("/dl/done.bin")});
     EXPECT_EQ(FileContent(filesOpened[0]), body);
 }
@@ -671,7 +647,7 @@ TEST_F(MainFrameTest, OneCountdownAtATimeHowEverManyDownloadsFinishTogether)
         PumpFor(100);
     };
     CWindowRegistry::Post(frame->WindowId(), UM_SHUTDOWN_COMPUTER);
-    ASSERT_TRUE(PumpUntil([&] { return prompts.countdowns >= 1; }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return prompts.countdowns >= 1; }));
     PumpFor(200);
     EXPECT_EQ(prompts.countdowns, 1);
     EXPECT_EQ(power.calls, 0);
@@ -773,7 +749,7 @@ TEST_F(MainFrameTest, AboutBoxAndWebPageCommands)
     for (int command : {command_ids::kHelpPage, command_ids::kHomePage, command_ids::kContactPage,
                         command_ids::kSearchPortal})
         EXPECT_TRUE(frame->OnCommand(command)) << command;
-    ASSERT_TRUE(PumpUntil([&] { return opened.opened.size() == 4; }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return opened.opened.size() == 4; }));
     EXPECT_EQ(opened.opened[0], QStringLiteral("https://www.quarnsoft.com/help/"));
     EXPECT_EQ(opened.opened[1], QStringLiteral("https://www.quarnsoft.com/"));
     EXPECT_EQ(opened.opened[2], QStringLiteral("https://www.quarnsoft.com/contact/"));
@@ -802,10 +778,10 @@ TEST_F(MainFrameTest, SkinCommandsSwitchTheSkinAndMarkTheCurrentOne)
     const int reloads = skins.GetReloadCount();
     frame->OnCommand(command_ids::kSkinLast);
     EXPECT_EQ(skins.GetReloadCount(), reloads) << "the current skin is not loaded again";
-    PumpFor(100);
+    const QPoint line = frame->Caption()->mapTo(frame.get(), QPoint(frame->Caption()->width() / 2, 74));
+    PumpUntil([&] { return QColor(frame->grab().toImage().pixel(line)) == skins.GetQColor(76); });
     const QImage shot = frame->grab().toImage();
     SaveScreenshot(shot, QStringLiteral("downloadmainframe"), QStringLiteral("skin-lightblue"));
-    const QPoint line = frame->Caption()->mapTo(frame.get(), QPoint(frame->Caption()->width() / 2, 74));
     EXPECT_EQ(QColor(shot.pixel(line)), skins.GetQColor(76)) << "the caption took the skin";
     frame.reset();
     CQNCaptionBar::GetInstance()->SetSkinManager(nullptr);
@@ -820,8 +796,7 @@ TEST_F(MainFrameTest, ExportWritesTheSelectedAddressesAndImportOffersThem)
     for (int i = 0; i < urls.size(); ++i)
         Add(QStringLiteral("f%1").arg(i), STATUS_NOT_STARTED, urls[i]);
     frame->View()->SelectRows(0, 2, true);
-    PumpFor(50);
-    EXPECT_TRUE(frame->CommandAction(command_ids::kExportList)->isEnabled());
+    EXPECT_TRUE(PumpUntil([&] { return frame->CommandAction(command_ids::kExportList)->isEnabled(); }));
 
     prompts.listFile = home.Path() + QStringLiteral("/lists/new/out.lst"); // folders made as needed
     EXPECT_TRUE(frame->OnCommand(command_ids::kExportList));

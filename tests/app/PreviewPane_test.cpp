@@ -178,7 +178,7 @@ TEST_F(PreviewPaneTest, APictureAHugeClaimAndAFileOfAnotherKind)
 
     Select({picture});
     EXPECT_EQ(picture, control->GetShownID());
-    ASSERT_TRUE(PumpUntil([&] { return control->HasPicture(); }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return control->HasPicture(); }));
     QImage shot = Shot("picture");
     // Drawn at its own size in the middle of the pane.
     const QRect at = CFilePreviewCtrl::FitRect(control->width(), control->height(), 120, 80);
@@ -192,7 +192,7 @@ TEST_F(PreviewPaneTest, APictureAHugeClaimAndAFileOfAnotherKind)
 
     Select({huge});
     EXPECT_EQ(huge, control->GetShownID());
-    ASSERT_TRUE(PumpUntil([&] { return !control->IsDecoding(); }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return !control->IsDecoding(); }));
     EXPECT_FALSE(control->HasPicture());
     shot = Shot("huge-dimensions");
     const QPoint icon = CFilePreviewCtrl::FileIconPos(control->width(), control->height());
@@ -238,11 +238,11 @@ TEST_F(PreviewPaneTest, DeletionAndCompletionFromOtherThreads)
     // The shown one's completion reads its file, which now exists.
     ASSERT_TRUE(TestPicture(64, 64).save(Item(shown).FileName));
     std::thread([&] { doc->Store().CompleteItem(shown, &progress, Item(shown).FileName); }).join();
-    EXPECT_TRUE(PumpUntil([&] { return pane->Control()->HasPicture(); }, 5000));
+    EXPECT_TRUE(PumpUntil([&] { return pane->Control()->HasPicture(); }));
 
     // A deletion on a worker is posted; the pane clears on its own thread.
     std::thread([&] { doc->Store().DeleteItem(shown); }).join();
-    EXPECT_TRUE(PumpUntil([&] { return pane->Control()->GetShownID() == 0; }, 5000));
+    EXPECT_TRUE(PumpUntil([&] { return pane->Control()->GetShownID() == 0; }));
     EXPECT_FALSE(pane->Control()->HasPicture());
     PumpFor(30);
 }

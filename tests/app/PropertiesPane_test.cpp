@@ -175,14 +175,14 @@ TEST_F(PropertiesPaneTest, ChangesReachTheStore)
     ASSERT_TRUE(priority->isEnabled());
     priority->setCurrentIndex(1);
     emit priority->activated(1);
-    PumpFor(30);
+    PumpUntil([&] { return Item(id).Priority == 1; });
     EXPECT_EQ(1, Item(id).Priority);
 
     CQNComboBox *category = pane->CategoryCombo();
     const int videosIndex = category->findData(videos);
     category->setCurrentIndex(videosIndex);
     emit category->activated(videosIndex);
-    PumpFor(30);
+    PumpUntil([&] { return Item(id).CatID == videos; });
     EXPECT_EQ(videos, Item(id).CatID);
     EXPECT_EQ(videos, pane->CategoryCombo()->currentData().toUInt());
 
@@ -217,7 +217,7 @@ TEST_F(PropertiesPaneTest, ChangesReachTheStore)
     name->selectAll();
     QTest::keyClicks(name, renamed);
     QTest::keyClick(name, Qt::Key_Return);
-    PumpFor(20);
+    PumpUntil([&] { return Item(id).FileName == renamed; });
     EXPECT_EQ(renamed, Item(id).FileName);
 
     // A stopped download, selected again, keeps what the user is typing.
@@ -259,7 +259,7 @@ TEST_F(PropertiesPaneTest, OtherDownloadsAndDeletionsFromWorkerThreads)
 
     // The shown download deleted on a worker: cleared on the UI thread.
     std::thread([&] { doc->Store().DeleteItem(done); }).join();
-    ASSERT_TRUE(PumpUntil([&] { return !pane->DetailsShown(); }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return !pane->DetailsShown(); }));
     EXPECT_EQ(0u, pane->GetShownID());
     EXPECT_EQ(QStringLiteral("No download is selected."), Message());
 }

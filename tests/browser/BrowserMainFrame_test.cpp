@@ -15,6 +15,7 @@
 #include "dialogs/common/LanguageManger.h"
 #include "platform/Folders.h"
 #include "platform/TraceSink.h"
+#include "support/EventPump.h"
 #include "support/TempHome.h"
 #include "support/gui/EnglishProgramTest.h"
 
@@ -33,16 +34,6 @@
 using namespace quarn::test;
 
 namespace {
-
-void PumpFor(int ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-}
 
 class FakePrompts : public IMainFramePrompts
 {
@@ -251,7 +242,7 @@ TEST_F(BrowserFrameTest, SwitchingSidesShowsOneWindowInThePlaceOfTheOther)
 
     // The caption's switch of the download side asks for the browser side.
     emit download->Caption()->captionMessage(0x466);
-    PumpFor(100);
+    PumpUntil([&] { return app.m_nMode == CQuarnApp::MODE_BROWSER && browser->isVisible(); });
     EXPECT_EQ(app.m_nMode, CQuarnApp::MODE_BROWSER);
     EXPECT_TRUE(browser->isVisible());
     EXPECT_FALSE(download->isVisible());

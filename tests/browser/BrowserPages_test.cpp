@@ -167,7 +167,7 @@ TEST_F(BrowserPagesTest, VideosOfThePagesReachTheDetectedVideoMenu)
     bar->MouseDown(CQNCaptionBar::kBrowserList, CAPTION_VIDEO_DETECTED, control->GetRect().center());
     QMenu *menu = m_frame->Caption()->GetOpenPopup();
     ASSERT_TRUE(menu);
-    ASSERT_TRUE(WaitUntil([&] { return menu->isVisible(); }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return menu->isVisible(); }));
     bool listed = false;
     for (QAction *action : menu->actions())
         listed = listed || action->text() == QLatin1String("[MP4]-Direct.mp4");
@@ -242,7 +242,7 @@ TEST_F(BrowserPagesTest, ALinkTheStoreRefusesIsLeftToTheEnginesOwnDownload)
     ASSERT_TRUE(WaitUntil([&] { return !saveQuestions.isEmpty(); }, 20000))
         << "the refused link went to the engine's own download";
     // The refusal's message opens without a nested loop, so it may come after the save question.
-    WaitUntil([&] { return !messages.isEmpty(); }, 5000);
+    WaitUntil([&] { return !messages.isEmpty(); });
     answer.stop();
     EXPECT_TRUE(saveQuestions[0].endsWith(QLatin1String("a.zip"))) << S(saveQuestions[0]);
     EXPECT_EQ(messages, QStringList {CLanguageText::Load(kTextNotAdded)}) << "the refusal was told";

@@ -333,8 +333,11 @@ TEST_F(BrowserRecordsTest, TheCommandLineIsQueuedForThisWindow)
         frame->ProcessCommandLine(line);
         EXPECT_TRUE(traces.contains(QStringLiteral("CQNBrowserMainFrame::ProcessCommandLine-0\r\n")))
             << c.what;
-        PumpFor(50);
         total += c.added;
+        if (c.added > 0)
+            PumpUntil([&] { return adding.doc->Store().GetCount() == total; });
+        else
+            PumpFor(50); // a while for a wrong addition to show
         EXPECT_EQ(adding.doc->Store().GetCount(), total) << c.what;
     }
     const std::vector<DOWNLOAD_ITEM> items = adding.Items();

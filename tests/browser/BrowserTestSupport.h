@@ -2,6 +2,7 @@
 
 #include "core/PostedMessage.h"
 #include "core/WindowRegistry.h"
+#include "support/EventPump.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -17,26 +18,14 @@ namespace quarn::test {
 // Runs the event loop until done() or the time is up; false on time-out.
 inline bool WaitUntil(const std::function<bool()> &done, int ms = 20000)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
+    return PumpUntil(done, ms);
 }
 
-// Runs the event loop for a while (the engine draws after it reports).
+// Runs the event loop for a while: only before a picture is taken or where
+// a test gives what must not happen a chance to show.
 inline void Settle(int ms)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
+    PumpFor(ms);
 }
 
 // A window of the registry that keeps what is posted to it.

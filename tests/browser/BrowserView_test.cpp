@@ -12,6 +12,7 @@
 #include "support/AddingTestSupport.h"
 #include "support/NginxServer.h"
 #include "support/TestFiles.h"
+#include "support/gui/OnModal.h"
 #include "support/gui/Screenshots.h"
 #include "util/ThreadLib.h"
 
@@ -279,8 +280,7 @@ TEST_F(BrowserViewTest, ACaughtLinkInANewWindowLeavesNoEmptyTab)
         RunScript(opener, QStringLiteral("document.getElementById('%1').click()").arg(QLatin1String(link)));
         ASSERT_TRUE(WaitUntil([&] { return m_frame.added.size() > before; })) << link;
         EXPECT_EQ(S(m_frame.added.back().url), S(archive)) << link;
-        ASSERT_TRUE(WaitUntil([&] { return m_host.count() == 1; }, 5000))
-            << link << ": the new window's tab went";
+        ASSERT_TRUE(WaitUntil([&] { return m_host.count() == 1; })) << link << ": the new window's tab went";
         EXPECT_EQ(m_tabs->ActiveView(), opener) << link;
         EXPECT_EQ(S(opener->Doc().GetTitle()), "Index") << link;
     }
@@ -403,12 +403,10 @@ TEST_F(BrowserViewTest, TabsStartPagesAndTheirCommands)
     // Right-clicking a background tab makes it active before its menu shows.
     m_host.setCurrentIndex(0);
     QString shownFor;
-    QTimer::singleShot(300, [&] {
-        if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
-            shownFor = m_tabs->ActiveView()->Doc().GetTitle();
-            SaveScreenshot(*menu, QStringLiteral("browser"), QStringLiteral("tab-menu"));
-            menu->close();
-        }
+    OnModal<QMenu>([&](QMenu *menu) {
+        shownFor = m_tabs->ActiveView()->Doc().GetTitle();
+        SaveScreenshot(*menu, QStringLiteral("browser"), QStringLiteral("tab-menu"));
+        menu->close();
     });
     m_tabs->ShowTabMenu(m_host.tabBar()->tabRect(1).center());
     EXPECT_EQ(m_host.currentIndex(), 1);
@@ -431,11 +429,9 @@ TEST_F(BrowserViewTest, TheOpenAddressDialog)
         bool opens;
     } const cases[] = {{"", false}, {"   ", false}};
     for (const CASE &c : cases) {
-        QTimer::singleShot(200, [&] {
-            if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
-                dialog->findChild<QLineEdit *>()->setText(QString::fromLatin1(c.typed));
-                dialog->accept();
-            }
+        OnModal<QDialog>([&](QDialog *dialog) {
+            dialog->findChild<QLineEdit *>()->setText(QString::fromLatin1(c.typed));
+            dialog->accept();
         });
         m_tabs->ShowOpenURLDialog(QString());
         EXPECT_EQ(m_host.count(), c.opens ? 1 : 0) << "'" << c.typed << "' at OK counts as Cancel";
@@ -444,12 +440,10 @@ TEST_F(BrowserViewTest, TheOpenAddressDialog)
     QApplication::clipboard()->setText(QStringLiteral("  ") + m_server.Url(QStringLiteral("/other.html"))
                                        + QStringLiteral("\n"));
     QString suggested;
-    QTimer::singleShot(200, [&] {
-        if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
-            suggested = dialog->findChild<QLineEdit *>()->text();
-            SaveScreenshot(*dialog, QStringLiteral("open-url-dialog"), QStringLiteral("suggestion"));
-            dialog->accept();
-        }
+    OnModal<QDialog>([&](QDialog *dialog) {
+        suggested = dialog->findChild<QLineEdit *>()->text();
+        SaveScreenshot(*dialog, QStringLiteral("open-url-dialog"), QStringLiteral("suggestion"));
+        dialog->accept();
     });
     EXPECT_TRUE(m_tabs->OnCommand(CQNBrowserTabs::ID_OPEN_URL));
     EXPECT_EQ(S(suggested), S(m_server.Url(QStringLiteral("/other.html"))));

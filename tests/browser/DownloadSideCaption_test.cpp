@@ -86,7 +86,7 @@ protected:
     void StartOnTheDownloadSide()
     {
         m_app.SwitchMainFrame(CQuarnApp::MODE_DOWNLOAD, false);
-        Settle(100);
+        EXPECT_TRUE(WaitUntil([&] { return m_download->isVisible() && m_pages->Tabs().Count() == 1; }));
     }
 
     CQNCaptionBar *Bar() const { return CQNCaptionBar::GetInstance(); }
@@ -97,10 +97,15 @@ protected:
                           Bar()->GetControl(CQNCaptionBar::kDownloadList, control)->GetRect().center());
     }
 
-    // The browser side shows, the download side hides, and the flag says so.
+    // The browser side shows, the download side hides, and the flag says so
+    // (once the switch, which is posted, has run).
     void ExpectBrowserSide(const char *what)
     {
         SCOPED_TRACE(what);
+        EXPECT_TRUE(WaitUntil([&] {
+            return m_app.m_nMode == CQuarnApp::MODE_BROWSER && m_browser->isVisible()
+                && !m_download->isVisible();
+        }));
         EXPECT_EQ(m_app.m_nMode, CQuarnApp::MODE_BROWSER);
         EXPECT_TRUE(m_browser->isVisible());
         EXPECT_FALSE(m_download->isVisible());
@@ -116,8 +121,7 @@ protected:
     void BackToTheDownloadSide()
     {
         m_app.SwitchMainFrame(CQuarnApp::MODE_DOWNLOAD, false);
-        Settle(50);
-        ASSERT_TRUE(m_download->isVisible());
+        ASSERT_TRUE(WaitUntil([&] { return m_download->isVisible(); }));
     }
 
     TempHome m_home;
@@ -136,10 +140,11 @@ TEST_F(DownloadSideCaption, TheBrowserSideHasItsFirstTabAfterAStartOnTheDownload
     EXPECT_FALSE(m_browser->isVisible());
     EXPECT_EQ(m_pages->Tabs().Count(), 1) << "the first tab is there before the user switches";
     Click(CAPTION_BROWSER_SIDE);
-    Settle(100);
     ExpectBrowserSide("the browser-side switch");
     EXPECT_EQ(m_pages->Tabs().Count(), 1);
-    EXPECT_EQ(ActiveAddress(), m_pages->Tabs().GetHomeURL());
+    // The web view takes its address asynchronously.
+    EXPECT_TRUE(WaitUntil([&] { return ActiveAddress() == m_pages->Tabs().GetHomeURL(); }))
+        << S(ActiveAddress()) << " instead of " << S(m_pages->Tabs().GetHomeURL());
 }
 
 TEST_F(DownloadSideCaption, EachCaptionControlOfTheDownloadWindowOpensOnTheBrowserSide)
@@ -149,10 +154,9 @@ TEST_F(DownloadSideCaption, EachCaptionControlOfTheDownloadWindowOpensOnTheBrows
 
     // The logo: the vendor's site.
     Click(CAPTION_LOGO);
-    ASSERT_TRUE(WaitUntil([&] { return m_app.m_nMode == CQuarnApp::MODE_BROWSER; }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return m_app.m_nMode == CQuarnApp::MODE_BROWSER; }));
     ExpectBrowserSide("logo");
-    EXPECT_TRUE(WaitUntil([&] { return ActiveAddress() == start.GetVendorURL(); }, 5000))
-        << S(ActiveAddress());
+    EXPECT_TRUE(WaitUntil([&] { return ActiveAddress() == start.GetVendorURL(); })) << S(ActiveAddress());
     SaveScreenshot(*m_browser, QStringLiteral("downloadmainframe"),
                    QStringLiteral("logo-opens-browser-side"));
 
@@ -169,11 +173,11 @@ TEST_F(DownloadSideCaption, EachCaptionControlOfTheDownloadWindowOpensOnTheBrows
         ASSERT_GE(command, command_ids::kStartLinkFirst);
         ASSERT_LE(command, command_ids::kStartLinkLast);
         first->trigger();
-        ASSERT_TRUE(WaitUntil([&] { return m_app.m_nMode == CQuarnApp::MODE_BROWSER; }, 5000));
+        ASSERT_TRUE(WaitUntil([&] { return m_app.m_nMode == CQuarnApp::MODE_BROWSER; }));
         ExpectBrowserSide("start-page link");
         const QString link = start.GetStartLink(command - command_ids::kStartLinkFirst + 1);
         ASSERT_FALSE(link.isEmpty());
-        EXPECT_TRUE(WaitUntil([&] { return ActiveAddress() == link; }, 5000))
+        EXPECT_TRUE(WaitUntil([&] { return ActiveAddress() == link; }))
             << S(ActiveAddress()) << " instead of " << S(link);
     }
 
@@ -185,39 +189,37 @@ TEST_F(DownloadSideCaption, EachCaptionControlOfTheDownloadWindowOpensOnTheBrows
     ASSERT_EQ(searches.count(), 1);
     const QString search = searches.at(0).at(0).toString();
     EXPECT_TRUE(search.contains(QStringLiteral("q=jazz"))) << S(search);
-    ASSERT_TRUE(WaitUntil([&] { return m_app.m_nMode == CQuarnApp::MODE_BROWSER; }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return m_app.m_nMode == CQuarnApp::MODE_BROWSER; }));
     ExpectBrowserSide("search");
-    EXPECT_TRUE(WaitUntil([&] { return ActiveAddress() == search; }, 5000)) << S(ActiveAddress());
+    EXPECT_TRUE(WaitUntil([&] { return ActiveAddress() == search; })) << S(ActiveAddress());
 }
 
 TEST_F(DownloadSideCaption, TrayRestoreBringsBackTheSideThatWasCurrent)
 {
     StartOnTheDownloadSide();
     Click(CAPTION_BROWSER_SIDE);
-    Settle(50);
     ExpectBrowserSide("switched");
 
     // Closed to the tray while the browser side shows, then Restore.
     m_browser->hide();
-    Settle(50);
+    EXPECT_TRUE(WaitUntil([&] { return !m_browser->isVisible(); }));
     EXPECT_TRUE(m_download->OnCommand(command_ids::kRestore));
-    Settle(50);
     ExpectBrowserSide("restored from hidden");
 
     // Minimised, then Restore.
     m_browser->showMinimized();
-    Settle(50);
+    EXPECT_TRUE(WaitUntil([&] { return m_browser->isMinimized(); }));
     m_download->OnCommand(command_ids::kRestore);
-    Settle(50);
     ExpectBrowserSide("restored from minimised");
-    EXPECT_FALSE(m_browser->isMinimized());
+    EXPECT_TRUE(WaitUntil([&] { return !m_browser->isMinimized(); }));
 
     // The download side comes back the same way.
     BackToTheDownloadSide();
     m_download->hide();
-    Settle(50);
+    EXPECT_TRUE(WaitUntil([&] { return !m_download->isVisible(); }));
     m_download->OnCommand(command_ids::kRestore);
-    Settle(50);
+    EXPECT_TRUE(
+        WaitUntil([&] { return m_app.m_nMode == CQuarnApp::MODE_DOWNLOAD && m_download->isVisible(); }));
     EXPECT_EQ(m_app.m_nMode, CQuarnApp::MODE_DOWNLOAD);
     EXPECT_TRUE(m_download->isVisible());
     EXPECT_FALSE(m_browser->isVisible());

@@ -166,7 +166,7 @@ TEST_F(FaviconFetchTest, FetchedOnceThenReadFromTheCache)
               QStringList({QStringLiteral("http://www.site.test/favicon.ico"),
                            QStringLiteral("http://site.test/favicon.ico")}));
     EXPECT_FALSE(ReadBytes(CacheFile()).isEmpty());
-    ASSERT_TRUE(WaitUntil([&] { return !view.posts.empty(); }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return !view.posts.empty(); }));
     EXPECT_EQ(view.posts[0].message, CFaviconFetch::UM_FAVICON_READY);
 
     // Later, as after a restart: the cache answers, the network is not asked.
@@ -241,7 +241,7 @@ TEST_F(FaviconFetchTest, AViewThatLeftDuringTheFetchIsNotTouched)
     ASSERT_TRUE(CFaviconFetch::Start(std::move(request)));
     view.reset(); // the tab goes while the fetch runs
     release = true;
-    ASSERT_TRUE(WaitUntil([&] { return done.load(); }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return done.load(); }));
     Settle(100); // the post to the view that is gone is dropped
 }
 

@@ -56,7 +56,7 @@ TEST(FilterContent, OtherThreadsOnlyPost)
     for (int i = 0; i < 200; ++i)
         type->store(i % 2 ? 0 : 1);
     loader.join();
-    ASSERT_TRUE(WaitUntil([&] { return view.posts.size() == 200; }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return view.posts.size() == 200; }));
 
     // After the view is gone its address is dropped without harm.
     const uint32_t goneId = view.Id();

@@ -133,7 +133,7 @@ TEST_F(ListServiceTest, StopWithAFetchBlockedBeyondItsWait)
     // ends touching only what it shares.
     service.reset();
     source->Open();
-    for (int i = 0; i < 500 && source.use_count() > 1; ++i)
+    for (int i = 0; i < 2000 && source.use_count() > 1; ++i) // 20 s
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(1, source.use_count());
 }

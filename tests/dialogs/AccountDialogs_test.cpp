@@ -187,7 +187,7 @@ TEST_F(ChooserTest, AProposalOpensTheEditorOnceTheChooserIsUp)
         return false; // cancelled: no new row
     });
     chooser.show();
-    ASSERT_TRUE(PumpUntil([&] { return !proposed.isEmpty(); }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return !proposed.isEmpty(); }));
     EXPECT_EQ(proposed, QStringLiteral("http://p.test/"));
     EXPECT_EQ(chooser.List()->topLevelItemCount(), 2);
     EXPECT_EQ(saves, 0);

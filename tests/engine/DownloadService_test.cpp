@@ -4,6 +4,7 @@
 
 #include "ClockTestSupport.h"
 #include "FakeServiceJobs.h"
+#include "JobTestSupport.h"
 
 #include "store/Settings.h"
 #include "support/TempHome.h"
@@ -22,6 +23,7 @@ namespace {
 using quarn::test::FakeFactory;
 using quarn::test::FakeJob;
 using quarn::test::TempHome;
+using quarn::test::WaitFor;
 
 class FakeStore : public IServiceStore
 {
@@ -110,6 +112,8 @@ protected:
     }
 
     // Lets the worker run: settles when a no-op round trip shows nothing new.
+    // What must happen is waited for first (WaitFor); this only gives what
+    // must not happen a chance to show.
     void Settle()
     {
         size_t last = factory.JobCount();
@@ -135,6 +139,7 @@ TEST_F(DownloadServiceTest, StartsByPriorityAndInOrderWithinOne)
     Start(3);
     QueueAll({{1, 4}, {2, 0}, {3, 2}, {4, 0}, {5, 5}});
     ASSERT_TRUE(factory.WaitForJobs(3));
+    EXPECT_TRUE(WaitFor([&] { return service->GetDownloadingJobCount() == 3; }));
     Settle();
     EXPECT_EQ(factory.StartedIDs(), (std::vector<uint32_t> {2, 4, 3}));
     EXPECT_EQ(service->GetDownloadingJobCount(), 3u);
@@ -173,6 +178,7 @@ TEST_F(DownloadServiceTest, LoweringTheMaximumRequeuesTheNewestAndRaisingItStart
         job->End();
         EXPECT_EQ(store.QueuedTimes(id), 2u) << id; // queued again
     }
+    EXPECT_TRUE(WaitFor([&] { return service->GetDownloadingJobCount() == 2; }));
     Settle();
     EXPECT_EQ(factory.JobCount(), 5u);
     EXPECT_EQ(service->GetDownloadingJobCount(), 2u);
@@ -181,6 +187,7 @@ TEST_F(DownloadServiceTest, LoweringTheMaximumRequeuesTheNewestAndRaisingItStart
     // The requeued downloads (priority 0) come before the ones of priority 1.
     ASSERT_EQ(service->ModifyMaxDownloadJob(4), 1);
     ASSERT_TRUE(factory.WaitForJobs(7));
+    EXPECT_TRUE(WaitFor([&] { return service->GetDownloadingJobCount() == 4; }));
     Settle();
     const auto started = factory.StartedIDs();
     EXPECT_EQ(std::vector<uint32_t>(started.begin() + 5, started.end()), (std::vector<uint32_t> {3, 4}));
@@ -215,6 +222,7 @@ TEST_F(DownloadServiceTest, StoppingAWaitingDownloadMarksItStoppedAndItNeverRuns
     EXPECT_TRUE(running->IsStopping());
     EXPECT_FALSE(running->WantsRequeue());
     running->End();
+    EXPECT_TRUE(WaitFor([&] { return service->HasDownloadingJobs() == 0; }));
     Settle();
     EXPECT_EQ(factory.JobCount(), 1u); // download 2 never ran
     EXPECT_EQ(store.QueuedTimes(1), 1u);
@@ -246,6 +254,7 @@ TEST_F(DownloadServiceTest, AJobThatCannotStartLeavesTheTableAndFails)
     Start(2);
     ASSERT_EQ(service->AddWaitingJob(1, 0, Task(1)), 1);
     ASSERT_TRUE(factory.WaitForJobs(1));
+    EXPECT_TRUE(WaitFor([&] { return !store.Failed().empty() && service->GetDownloadingJobCount() == 0; }));
     Settle();
     EXPECT_EQ(store.Failed(), (std::vector<uint32_t> {1}));
     EXPECT_EQ(service->GetDownloadingJobCount(), 0u);
@@ -299,8 +308,7 @@ TEST_F(DownloadServiceTest, AJobReachesTheServiceThroughItsHost)
 
     service->SetShutdownLimits(1000, 1000, 200);
     service.reset();
-    for (int i = 0; i < 100 && second->Host(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    WaitFor([&] { return second->Host() == nullptr; });
     EXPECT_FALSE(second->Tick()) << "the host is gone with the service";
     EXPECT_EQ(second->Ticks(), 0);
 }
@@ -385,6 +393,7 @@ TEST_F(DownloadServiceTest, TheStartAlarmQueuesTheScheduledDownloadsByPriority)
     clock.HandleClock();
     ASSERT_TRUE(factory.WaitForJobs(2));
     scheduler.Stop();
+    EXPECT_TRUE(WaitFor([&] { return service->GetWaitingJobCount() == 1; }));
     Settle();
     EXPECT_EQ(factory.StartedIDs(), (std::vector<uint32_t> {3, 2}));
     EXPECT_EQ(service->GetWaitingJobCount(), 1u);

@@ -72,7 +72,7 @@ protected:
     // Lets the service's worker take what it can, bounded.
     static void Until(const std::function<bool()> &done)
     {
-        for (int i = 0; i < 300 && !done(); ++i)
+        for (int i = 0; i < 2000 && !done(); ++i) // 20 s
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 

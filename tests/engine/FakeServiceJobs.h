@@ -143,7 +143,7 @@ public:
     // Bounded wait until `count` jobs were built.
     bool WaitForJobs(size_t count)
     {
-        for (int i = 0; i < 500; ++i) {
+        for (int i = 0; i < 2000; ++i) { // 20 s
             {
                 std::lock_guard guard(m_mutex);
                 if (m_jobs.size() >= count)

@@ -13,10 +13,15 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QSize>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <gtest/gtest.h>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -48,6 +53,24 @@ QSize PngSize(const QString &path)
                  int(qFromBigEndian<quint32>(head.constData() + 20)));
 }
 
+// Every file under `root` by its path below it, with its size.
+std::map<std::string, qint64> FilesUnder(const QString &root)
+{
+    std::map<std::string, qint64> files;
+    QDirIterator walk(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (walk.hasNext()) {
+        walk.next();
+        files[walk.filePath().mid(root.size()).toStdString()] = walk.fileInfo().size();
+    }
+    return files;
+}
+
+QByteArray Contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 class InstallTree : public ::testing::Test
 {
 protected:
@@ -55,10 +78,13 @@ protected:
     {
         EnsureApplication();
         s_destDir = new QTemporaryDir();
-        s_install = RunProgram(QStringLiteral(QUARN_CMAKE_COMMAND),
-                               {QStringLiteral("--install"), QStringLiteral(QUARN_BINARY_DIR),
-                                QStringLiteral("--prefix"), kPrefix},
-                               {}, {{QStringLiteral("DESTDIR"), s_destDir->path()}}, 120000);
+        s_install = RunProgram(QStringLiteral(QUARN_CMAKE_COMMAND), InstallArguments(), {},
+                               {{QStringLiteral("DESTDIR"), s_destDir->path()}}, 300000);
+    }
+    static QStringList InstallArguments()
+    {
+        return {QStringLiteral("--install"), QStringLiteral(QUARN_BINARY_DIR), QStringLiteral("--prefix"),
+                kPrefix};
     }
     static void TearDownTestSuite()
     {
@@ -168,6 +194,50 @@ TEST_F(InstallTree, TheDesktopEntryIsValidAndAgreesWithTheAutostartEntry)
     EXPECT_EQ(autostartArgv.value(0), argv.value(0));
     EXPECT_EQ(autostart.value(QStringLiteral("Icon")), entry.value(QStringLiteral("Icon")));
     EXPECT_EQ(autostart.value(QStringLiteral("Name")), entry.value(QStringLiteral("Name")));
+}
+
+// A packager's parallel builds install one build into several DESTDIRs at
+// once: each install stages what it fills in at install time on its own.
+TEST_F(InstallTree, InstallsOfOneBuildAtOnceEachLeaveTheWholeTree)
+{
+    ASSERT_EQ(s_install.exitCode, 0) << s_install.errors.toStdString();
+    const int kInstalls = 4;
+    std::vector<std::unique_ptr<QTemporaryDir>> destDirs;
+    std::vector<std::unique_ptr<QProcess>> installs;
+    for (int i = 0; i < kInstalls; ++i) {
+        destDirs.push_back(std::make_unique<QTemporaryDir>());
+        auto install = std::make_unique<QProcess>();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DESTDIR"), destDirs.back()->path());
+        install->setProcessEnvironment(environment);
+        install->setStandardOutputFile(QProcess::nullDevice());
+        install->start(QStringLiteral(QUARN_CMAKE_COMMAND), InstallArguments());
+        installs.push_back(std::move(install));
+    }
+    for (auto &install : installs) {
+        ASSERT_TRUE(install->waitForFinished(300000));
+        EXPECT_EQ(install->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(install->exitCode(), 0) << install->readAllStandardError().toStdString();
+    }
+
+    // Each tree is the one the suite's own install left, and the files filled
+    // in at install time name the same installed programs.
+    const auto expected = FilesUnder(s_destDir->path());
+    const QStringList configured = {
+        kPrefix + QStringLiteral("/share/applications/" QUARN_DESKTOP_FILE),
+        kPrefix + QStringLiteral("/lib/mozilla/native-messaging-hosts/" QUARN_NATIVE_HOST_NAME ".json"),
+        kPrefix + QStringLiteral("/etc/chromium/native-messaging-hosts/" QUARN_NATIVE_HOST_NAME ".json"),
+        kPrefix + QStringLiteral("/etc/opt/chrome/native-messaging-hosts/" QUARN_NATIVE_HOST_NAME ".json"),
+    };
+    for (const auto &destDir : destDirs) {
+        SCOPED_TRACE(destDir->path().toStdString());
+        EXPECT_EQ(FilesUnder(destDir->path()), expected);
+        for (const QString &file : configured) {
+            const QByteArray text = Contents(destDir->path() + file);
+            EXPECT_FALSE(text.isEmpty()) << file.toStdString();
+            EXPECT_EQ(text, Contents(Staged(file))) << file.toStdString();
+        }
+    }
 }
 
 TEST_F(InstallTree, TheIconIsInTheHicolorThemeAtTheUsualSizes)

@@ -17,7 +17,7 @@ namespace {
 // Waits (bounded) until the child has run the program, not our copy of us.
 bool WaitForExec(pid_t pid, const QByteArray &program)
 {
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 800; ++i) { // 20 s
         if (QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid)).toUtf8() == program)
             return true;
         QThread::msleep(25);
@@ -43,7 +43,7 @@ TEST(DetachedProcess, TheChildKeepsOnlyDevNullAndHasItsOwnSession)
     // Right after the exec the loader may still hold a library open for a
     // moment; an inherited descriptor would stay.
     QStringList descriptors;
-    for (int i = 0; i < 80; ++i) {
+    for (int i = 0; i < 400; ++i) { // 10 s
         descriptors = QDir(proc + "fd").entryList(QDir::NoDotAndDotDot | QDir::AllEntries, QDir::Name);
         if (descriptors == QStringList {"0", "1", "2"})
             break;

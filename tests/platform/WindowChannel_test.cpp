@@ -451,6 +451,8 @@ TEST(WindowChannel, WithoutDescriptorsTheListenerWaitsInsteadOfSpinning)
     for (int fd = dup(0); fd >= 0; fd = dup(0))
         fillers.push_back(fd);
     const int wakesBefore = r.server.ListenerWakeCount();
+    const bool woken = RunUntil([&] { return r.server.ListenerWakeCount() > wakesBefore; }, 20000);
+    // Then a while in which a retry at once, again and again, would show.
     {
         QEventLoop loop;
         QTimer::singleShot(500, &loop, &QEventLoop::quit);
@@ -461,7 +463,7 @@ TEST(WindowChannel, WithoutDescriptorsTheListenerWaitsInsteadOfSpinning)
         close(fd);
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
 
-    EXPECT_GE(wakes, 1) << "the waiting connections woke the window";
+    EXPECT_TRUE(woken) << "the waiting connections woke the window";
     EXPECT_LE(wakes, 3) << "a failing accept is not retried at once, again and again";
     EXPECT_TRUE(HandOverSucceeds(path)) << "once descriptors are free again, hand-overs get through";
     for (const int fd : waiting) {

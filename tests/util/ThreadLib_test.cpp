@@ -43,6 +43,7 @@ struct Probe
     std::atomic<size_t> stackSize {0};
     char osName[32] = {};
     std::atomic<bool> osNameRead {false};
+    std::atomic<bool> returned {false}; // the routine is done with the probe
 };
 
 quint32 Routine(void *argument)
@@ -64,6 +65,7 @@ quint32 Routine(void *argument)
         throw std::runtime_error(probe->throwText);
     if (probe->throwNonStandard)
         throw 42;
+    probe->returned = true;
     return 7;
 }
 
@@ -344,7 +346,8 @@ TEST(ThreadLibCleanup, ThreadsEndingAfterCleanupLeaveTheRegistryAlone)
     // (the address sanitizer build checks both). The one never resumed was
     // let go without running.
     running.release.count_down();
-    std::this_thread::sleep_for(50ms);
+    EXPECT_TRUE(WaitUntil([&] { return running.returned.load(); }));
+    std::this_thread::sleep_for(50ms); // a while for the one let go to (wrongly) run
     EXPECT_EQ(waiting.runs, 0);
     EXPECT_EQ(ThreadLib::Cleanup(), 1); // twice is harmless
 }
