@@ -40,8 +40,10 @@ void CMainFrameClosing::Quit()
 {
     SetQuitting(true);
     m_bClosed = true;
-    if (theApp)
+    if (theApp) {
+        theApp->BeginExitSaves();
         theApp->SaveMainPlacement();
+    }
     if (m_ownQuit)
         m_ownQuit();
     if (theApp)
