@@ -127,7 +127,7 @@ TEST(CommandRecordReceiver, ARecordArrivingWhileADialogIsOpenRunsAfterIt)
     std::vector<uint32_t> order;
     bool dialogOpen = false;
     f.receiver->SetExecuteHooks(
-        [&](const COPYDATA_COMMAND &record) {
+        [&](const COPYDATA_COMMAND &record, CRecordAnswer &) {
             order.push_back(record.dwCommand);
             if (record.dwCommand != COPYCMD_NEW_DOWNLOAD)
                 return;
