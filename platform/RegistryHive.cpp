@@ -290,35 +290,72 @@ long RegistryHive::ModifyPending(const std::function<long(RegistryData &)> &chan
     if (result != kSuccess)
         return result;
     std::lock_guard guard(m_mutex);
-    if (!m_pending)
+    if (!m_pending) {
         g_batched.push_back(this);
+        m_base = base;
+    }
     m_pending = std::make_shared<const RegistryData>(std::move(changed));
-    m_changes.push_back(change);
     return kSuccess;
 }
 
 void RegistryHive::CommitPending()
 {
-    std::vector<std::function<long(RegistryData &)>> changes;
+    std::shared_ptr<const RegistryData> base, pending;
     {
         std::lock_guard guard(m_mutex);
-        changes.swap(m_changes);
-        m_pending.reset();
+        base.swap(m_base);
+        pending.swap(m_pending);
     }
-    if (changes.empty())
+    if (!base || !pending)
         return;
-    const long result = ModifyNow([&changes](RegistryData &data) {
-        // A change another process made unnecessary (a key that exists now) is skipped.
-        for (const auto &change : changes) {
-            RegistryData tried = data;
-            if (change(tried) == kSuccess)
-                data = std::move(tried);
-        }
+    const long result = ModifyNow([&](RegistryData &data) {
+        ApplyDifference(*base, *pending, data);
         return kSuccess;
     });
     if (result != kSuccess)
         TraceSink::WriteF("RegistryHive: the batched changes of %s were not written (%ld)\r\n",
                           qPrintable(m_filePath), result);
+}
+
+namespace {
+bool SameValues(const RegistryKey &a, const RegistryKey &b)
+{
+    if (a.values.size() != b.values.size())
+        return false;
+    for (size_t i = 0; i < a.values.size(); ++i) {
+        const RegistryValue &x = a.values[i];
+        const RegistryValue &y = b.values[i];
+        if (x.type != y.type || x.data != y.data || x.name != y.name)
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+void RegistryHive::ApplyDifference(const RegistryData &base, const RegistryData &pending, RegistryData &data)
+{
+    for (const auto &entry : base.Keys()) {
+        if (!pending.FindKey(entry.second.path))
+            data.RemoveTree(entry.second.path);
+    }
+    for (const auto &entry : pending.Keys()) {
+        const RegistryKey &key = entry.second;
+        const RegistryKey *before = base.FindKey(key.path);
+        if (before && SameValues(*before, key))
+            continue;
+        RegistryKey &target = data.CreateKey(key.path);
+        for (const RegistryValue &value : key.values) {
+            const RegistryValue *old = before ? RegistryData::FindValue(*before, value.name) : nullptr;
+            if (!old || old->type != value.type || old->data != value.data)
+                RegistryData::SetValue(target, value.name, value.type, value.data);
+        }
+        if (before) {
+            for (const RegistryValue &value : before->values) {
+                if (!RegistryData::FindValue(key, value.name))
+                    RegistryData::RemoveValue(target, value.name);
+            }
+        }
+    }
 }
 
 long RegistryHive::ModifyNow(const std::function<long(RegistryData &)> &change)

@@ -46,8 +46,8 @@ public:
     long Modify(const std::function<long(RegistryData &)> &change);
 
     // Batches nest; the end of the outermost writes each hive's changes in one
-    // read-modify-write, replayed on what the file holds then, so the changes
-    // other processes made meanwhile are kept.
+    // read-modify-write: the keys and values the batch changed, set on what the
+    // file holds then, so what other processes changed meanwhile is kept.
     static void BeginBatch();
     static void EndBatch();
     // Whole writes of any hive file by this process (tests count them).
@@ -92,6 +92,8 @@ private:
     long ModifyNow(const std::function<long(RegistryData &)> &change);
     long ModifyPending(const std::function<long(RegistryData &)> &change);
     void CommitPending();
+    // Sets on `data` what differs between `base` and `pending`.
+    static void ApplyDifference(const RegistryData &base, const RegistryData &pending, RegistryData &data);
     void Remember(std::shared_ptr<const RegistryData> data, int fd, const Identity &identity);
 
     const QString m_filePath;
@@ -101,9 +103,10 @@ private:
     std::shared_ptr<const RegistryData> m_data;
     int m_fd = -1;
     Identity m_identity;
-    // Inside a batch (under m_mutex): the content with this process's changes, and the changes.
+    // Inside a batch (under m_mutex): the content the batch's first change saw,
+    // and the content with this process's changes; their difference is written.
+    std::shared_ptr<const RegistryData> m_base;
     std::shared_ptr<const RegistryData> m_pending;
-    std::vector<std::function<long(RegistryData &)>> m_changes;
 };
 
 } // namespace platform

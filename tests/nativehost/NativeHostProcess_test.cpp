@@ -41,6 +41,7 @@ using quarn::test::PROGRAM_RUN;
 using quarn::test::RunProgram;
 using quarn::test::SaveDownloadSettings;
 using quarn::test::Sha256;
+using quarn::test::SmallTmpfs;
 
 const QString kHost = QStringLiteral(QUARN_PROGRAM_DIR "/QuarnNative");
 const QString kProductKey = QStringLiteral("Software\\Quarn Software\\QuarnDM");
@@ -684,7 +685,7 @@ std::unique_ptr<QProcess> StartHandOver(HAND_OVER way, const QString &program, c
 // the host that started it), so those are ended at the end of the wait.
 std::vector<HAND_OVER_RUN> HandOverBurst(HAND_OVER way, QuarnInstall &quarn, const QString &tag, int count)
 {
-    std::vector<HAND_OVER_RUN> runs(size_t(count));
+    std::vector<HAND_OVER_RUN> runs(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
         runs[size_t(i)].url = QStringLiteral("http://127.0.0.1:9/%1-%2.zip").arg(tag).arg(i);
         runs[size_t(i)].process =
