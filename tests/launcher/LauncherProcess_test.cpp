@@ -123,6 +123,8 @@ TEST_F(LauncherProcess, WithoutADisplayAQuestionLeavesTheDownloadWithTheBrowser)
 
 TEST_F(LauncherProcess, AnAddressTooLongForARecordIsRefusedNotCut)
 {
+    FakeMainWindow window;
+    ASSERT_TRUE(window.Listen());
     const QString base = QStringLiteral("http://h.example/");
     for (const QString &url : {base + QString(10239 - int(base.size()) - 4, QLatin1Char('v')) + ".zip",
                                base + QString(10240 - int(base.size()) - 4, QLatin1Char('v')) + ".zip"}) {
@@ -133,9 +135,9 @@ TEST_F(LauncherProcess, AnAddressTooLongForARecordIsRefusedNotCut)
         EXPECT_EQ(run.exitCode, fits ? 0 : 1);
         EXPECT_EQ(run.errors.contains("longer than 10239 bytes"), !fits) << run.errors.toStdString();
     }
-    ASSERT_TRUE(m_program.WaitForStarts(1));
-    EXPECT_EQ(m_program.Starts().size(), 1) << "only the address that fits is handed on";
-    EXPECT_TRUE(m_program.Starts().back().endsWith(QString(20, QLatin1Char('v')) + ".zip"));
+    const std::vector<QString> sent = window.Summary();
+    ASSERT_EQ(sent.size(), 2u) << "only the address that fits is handed on";
+    EXPECT_TRUE(sent.back().endsWith(QString(20, QLatin1Char('v')) + ".zip"));
 }
 
 // End to end: the real Quarn, offscreen, takes what the launcher hands it.

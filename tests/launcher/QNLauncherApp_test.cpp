@@ -359,7 +359,7 @@ TEST_F(Launcher, PromptsAskWithChoicesHiddenForVideoPages)
     EXPECT_TRUE(m_dialogs.asked[1].hideChoices);
     EXPECT_FALSE(m_dialogs.asked[2].hideChoices) << "a file asks with both choices";
     EXPECT_EQ(m_dialogs.asked[2].browserKind, BROWSER_FIREFOX);
-    EXPECT_EQ(m_window.sent.size(), 2u) << "front and the record, once";
+    EXPECT_EQ(m_window.sent.size(), 4u) << "front and the record, for the video page and the file";
 }
 
 TEST(URLParts, HostAndFileNameOfAnAddress)

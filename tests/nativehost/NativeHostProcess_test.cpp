@@ -27,6 +27,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QThread>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <signal.h>
@@ -407,7 +408,11 @@ bool ReadStoreCopy(const quarn::test::TempHome &home, std::vector<DOWNLOAD_ITEM>
     store.Init();
     if (store.Open() == 0)
         return false;
-    for (uint32_t id = 1; id <= store.GetCount() + store.GetSkippedCount() + 1; ++id) {
+    // Ids in the order they were given; an add that failed used one up.
+    std::vector<uint32_t> ids;
+    store.GetAllURLIDs(ids);
+    std::sort(ids.begin(), ids.end());
+    for (const uint32_t id : ids) {
         DOWNLOAD_ITEM item;
         if (store.GetItem(id, item))
             items.push_back(item);
@@ -431,6 +436,9 @@ bool WaitForTwoCompleted(const quarn::test::TempHome &home, std::vector<DOWNLOAD
     return done();
 }
 
+// One hand-over by each way a browser hands one over.
+enum class HAND_OVER { Quarn, Launcher, Host };
+
 // The host's tests against the real Quarn, whose program folder is the test's.
 class QuarnHostProcess : public ::testing::Test
 {
@@ -445,6 +453,8 @@ protected:
             download.StartSetting = startSetting;
         });
     }
+
+    void RunBursts(HAND_OVER way, const char *name);
 
     quarn::test::TempHome m_home;
     const QString m_downloads = m_home.Path() + QStringLiteral("/dl");
@@ -650,9 +660,6 @@ TEST_F(QuarnHostProcess, AHandOverTheStoreCannotWriteIsRefused)
     EXPECT_EQ(items[0].URLorg, url);
 }
 
-// One hand-over by each way a browser hands one over.
-enum class HAND_OVER { Quarn, Launcher, Host };
-
 struct HAND_OVER_RUN
 {
     QString url;
@@ -683,7 +690,8 @@ std::unique_ptr<QProcess> StartHandOver(HAND_OVER way, const QString &program, c
 // Starts `count` hand-overs at once and waits until each has ended; a copy of
 // Quarn that one of them made the running program keeps running (and so does
 // the host that started it), so those are ended at the end of the wait.
-std::vector<HAND_OVER_RUN> HandOverBurst(HAND_OVER way, QuarnInstall &quarn, const QString &tag, int count)
+std::vector<HAND_OVER_RUN> HandOverBurst(HAND_OVER way, QuarnInstall &quarn, const QString &tag, int count,
+                                         bool cold)
 {
     std::vector<HAND_OVER_RUN> runs(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
@@ -701,7 +709,8 @@ std::vector<HAND_OVER_RUN> HandOverBurst(HAND_OVER way, QuarnInstall &quarn, con
     clock.start();
     // At most one waits for the program it made: the host waits for it to end,
     // and Quarn's first start is that program.
-    while (running() > (way == HAND_OVER::Launcher ? 0 : 1) && clock.elapsed() < 180000) {
+    const int staying = cold && way != HAND_OVER::Launcher ? 1 : 0;
+    while (running() > staying && clock.elapsed() < 180000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         for (HAND_OVER_RUN &run : runs)
             run.process->waitForFinished(1);
@@ -739,41 +748,49 @@ void ExpectStoredOrRefused(HAND_OVER way, std::vector<HAND_OVER_RUN> &runs,
     }
 }
 
-TEST_F(QuarnHostProcess, BurstsOfHandOversAreStoredExactlyOnceOrRefused)
+// 60 hand-overs at once, into no running Quarn (the burst starts it) and then
+// into the running one: each is stored exactly once or refused with a failure.
+void QuarnHostProcess::RunBursts(HAND_OVER way, const char *name)
 {
     SaveSettings(0); // stored only: no download starts
     PROGRAM_RUN off = RunProgram(kLauncher, {"/MOZ", "/turnoffpromptff"}, {}, kQuarnEnvironment);
     ASSERT_EQ(off.exitCode, 0) << off.errors.toStdString();
     constexpr int kBurst = 60;
-    const struct
-    {
-        HAND_OVER way;
-        const char *name;
-    } ways[] = {{HAND_OVER::Quarn, "quarn"}, {HAND_OVER::Launcher, "launcher"}, {HAND_OVER::Host, "host"}};
-    for (const auto &way : ways) {
-        SCOPED_TRACE(way.name);
-        // Cold: no Quarn runs, so the burst starts it; then warm: into the running one.
-        std::vector<HAND_OVER_RUN> cold =
-            HandOverBurst(way.way, m_quarn, QStringLiteral("%1-cold").arg(way.name), kBurst);
-        ASSERT_TRUE(WindowAnswers()) << "the burst started Quarn";
-        std::vector<HAND_OVER_RUN> warm =
-            HandOverBurst(way.way, m_quarn, QStringLiteral("%1-warm").arg(way.name), kBurst);
-        ASSERT_EQ(m_quarn.Running().size(), 1u) << "one Quarn took them all";
-        ASSERT_TRUE(m_quarn.StopAll()) << "the orderly stop ends it";
-        for (std::vector<HAND_OVER_RUN> *runs : {&cold, &warm}) {
-            for (HAND_OVER_RUN &run : *runs)
-                run.process->waitForFinished(20000); // the host that started Quarn
-        }
-        std::vector<DOWNLOAD_ITEM> items;
-        ASSERT_TRUE(ReadStoreCopy(m_home, items));
-        int coldTaken = 0, warmTaken = 0;
-        ExpectStoredOrRefused(way.way, cold, items, coldTaken);
-        ExpectStoredOrRefused(way.way, warm, items, warmTaken);
-        EXPECT_EQ(warmTaken, kBurst) << "a running Quarn takes every one of a burst";
-        EXPECT_GT(coldTaken, 0);
-        std::printf("[ burst    ] %s: cold %d of %d taken, warm %d of %d\n", way.name, coldTaken, kBurst,
-                    warmTaken, kBurst);
+    std::vector<HAND_OVER_RUN> cold =
+        HandOverBurst(way, m_quarn, QStringLiteral("%1-cold").arg(name), kBurst, true);
+    ASSERT_TRUE(WindowAnswers()) << "the burst started Quarn";
+    std::vector<HAND_OVER_RUN> warm =
+        HandOverBurst(way, m_quarn, QStringLiteral("%1-warm").arg(name), kBurst, false);
+    ASSERT_EQ(m_quarn.Running().size(), 1u) << "one Quarn took them all";
+    ASSERT_TRUE(m_quarn.StopAll()) << "the orderly stop ends it";
+    for (std::vector<HAND_OVER_RUN> *runs : {&cold, &warm}) {
+        for (HAND_OVER_RUN &run : *runs)
+            run.process->waitForFinished(20000); // the host that started Quarn
     }
+    std::vector<DOWNLOAD_ITEM> items;
+    ASSERT_TRUE(ReadStoreCopy(m_home, items));
+    int coldTaken = 0, warmTaken = 0;
+    ExpectStoredOrRefused(way, cold, items, coldTaken);
+    ExpectStoredOrRefused(way, warm, items, warmTaken);
+    EXPECT_EQ(warmTaken, kBurst) << "a running Quarn takes every one of a burst";
+    EXPECT_GT(coldTaken, 0);
+    std::printf("[ burst    ] %s: cold %d of %d taken, warm %d of %d\n", name, coldTaken, kBurst, warmTaken,
+                kBurst);
+}
+
+TEST_F(QuarnHostProcess, BurstsOfSecondStartsAreStoredExactlyOnceOrRefused)
+{
+    RunBursts(HAND_OVER::Quarn, "quarn");
+}
+
+TEST_F(QuarnHostProcess, BurstsOfLaunchersAreStoredExactlyOnceOrRefused)
+{
+    RunBursts(HAND_OVER::Launcher, "launcher");
+}
+
+TEST_F(QuarnHostProcess, BurstsOfHostRequestsAreStoredExactlyOnceOrRefused)
+{
+    RunBursts(HAND_OVER::Host, "host");
 }
 
 #endif
