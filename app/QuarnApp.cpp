@@ -129,14 +129,17 @@ bool CQuarnApp::InitInstance(int &argc, char **argv)
         break;
     }
 
-    m_pLanguageManager = std::make_unique<CLanguageManger>();
-    m_pLanguageManager->LoadStartupLanguage(); // without a file of that language, the built-in texts stay
-
-    m_strAppFolder = platform::Folders::ProgramDir();
-    // No installer names this folder to the browser helpers here: the program does.
-    RecordInstallDir(m_strAppFolder);
-    // The values start-up writes back (defaults, the skin, window ids) go to
-    // the settings file as one change, when InitInstance returns.
+    {
+        // One write of the settings file, at once: the helpers need the folder.
+        platform::RegistryBatch early;
+        m_pLanguageManager = std::make_unique<CLanguageManger>();
+        m_pLanguageManager->LoadStartupLanguage(); // without a file of that language, the built-in texts stay
+        m_strAppFolder = platform::Folders::ProgramDir();
+        // No installer names this folder to the browser helpers here: the program does.
+        RecordInstallDir(m_strAppFolder);
+    }
+    // The values the rest of start-up writes back (defaults, the skin, window
+    // ids) go to the settings file as one change, when InitInstance returns.
     platform::RegistryBatch startWrites;
     ReadStartValues();
     // The built-in browser's engine shares its GL contexts; it must be said

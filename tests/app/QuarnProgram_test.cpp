@@ -245,8 +245,9 @@ TEST_F(QuarnProgram, AHandOverAndAStopDuringAStartUpBoxNeitherHangNorGetLost)
 
     ::kill(pid_t(quarn->processId()), SIGTERM);
     EXPECT_TRUE(WaitForTrace(*quarn, seen, "CQuarnApp::OrderlyStop-0", 30000)) << seen.toStdString();
-    ASSERT_TRUE(quarn->state() == QProcess::NotRunning || quarn->waitForFinished(60000))
-        << "the stop ends the program once the box is closed";
+    const bool ended = quarn->state() == QProcess::NotRunning || quarn->waitForFinished(60000);
+    seen += quarn->readAllStandardError();
+    ASSERT_TRUE(ended) << "the stop ends the program once the box is closed:\n" << seen.toStdString();
     EXPECT_EQ(quarn->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(quarn->exitCode(), 0);
     ASSERT_TRUE(second->state() == QProcess::NotRunning || second->waitForFinished(30000));
@@ -295,8 +296,8 @@ TEST_F(QuarnProgram, ALargeSettingsFileIsWrittenOnlyAFewTimes)
     seen += quarn->readAllStandardError();
     EXPECT_EQ(quarn->exitCode(), 0);
     const qsizetype writes = seen.count(QByteArray("RegistryHive: ") + hive.toUtf8() + " written");
-    // At most: the install folder, the start-up's values, one later value, the exit's saves.
-    EXPECT_LE(writes, 4) << seen.toStdString();
+    // The language and install folder, the rest of start-up's values, the exit's saves.
+    EXPECT_LE(writes, 3) << seen.toStdString();
     std::printf("[ settings ] 4.5 MB settings file: %lld writes from start to end, orderly stop %lld ms\n",
                 static_cast<long long>(writes), static_cast<long long>(stopMs));
     platform::HKEY other = nullptr;
