@@ -4,8 +4,8 @@
 #include "platform/TraceSink.h"
 #include "store/Settings.h"
 #include "util/SemaphoreLock.h"
-#include "util/TimedLockGuard.h"
 #include "util/ThreadLib.h"
+#include "util/TimedLockGuard.h"
 
 #include <QHash>
 #include <atomic>
