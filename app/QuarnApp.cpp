@@ -188,6 +188,7 @@ void CQuarnApp::OrderlyStop()
             box->reject();
         return;
     }
+    m_bOrderlyStop = true;
     if (m_pDownloadFrame)
         m_pDownloadFrame->QuitAsked();
     else

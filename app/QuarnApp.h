@@ -61,6 +61,8 @@ public:
     // The saves from the quit to the end of ExitInstance go to the settings
     // file as one change (a large file takes seconds per write).
     void BeginExitSaves();
+    // True once a signal or the log-out asked the program to stop.
+    bool IsOrderlyStop() const { return m_bOrderlyStop; }
     // Saves the placement and the download window's layout, then closes the
     // main window named (MAINFRAME_DOWNLOAD or MAINFRAME_BROWSER).
     void CloseMainFrame(int which);
@@ -127,6 +129,7 @@ private:
     bool m_bStarting = false;
     std::unique_ptr<platform::RegistryBatch> m_exitSaves;
     bool m_bStopAsked = false;
+    bool m_bOrderlyStop = false;
 };
 
 // The one application object, set by main() for the life of the process.

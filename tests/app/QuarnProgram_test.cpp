@@ -11,6 +11,7 @@
 #include "store/AccountPersistence.h"
 #include "store/DownloadStore.h"
 #include "store/Settings.h"
+#include "support/LoopbackListener.h"
 #include "support/TempHome.h"
 
 #include <QCoreApplication>
@@ -233,7 +234,11 @@ TEST_F(QuarnProgram, AHandOverAndAStopDuringAStartUpBoxNeitherHangNorGetLost)
     ASSERT_TRUE(WaitForTrace(*quarn, seen, "cannot be read or written", 30000)) << seen.toStdString();
     ASSERT_TRUE(WindowAnswers()) << "the window channel is open while the box is";
 
-    const QString url = QStringLiteral("http://127.0.0.1:9/boxed.zip");
+    // A server that takes the connection and never answers: the download is
+    // still running when the stop comes (a failed one would raise its notice).
+    quarn::test::LoopbackListener silent;
+    ASSERT_TRUE(silent.Open(16));
+    const QString url = QStringLiteral("http://127.0.0.1:%1/boxed.zip").arg(silent.Port());
     auto second = Start({"/URL:" + url});
     clock.restart();
     while (clock.elapsed() < 1500) { // a wait for something that must not happen
