@@ -415,8 +415,10 @@ void CQuarnApp::SwitchMainFrame(int mode, bool activate)
             platform::TraceSink::Write(QStringLiteral("CQuarnApp::SwitchMainFrame-1\r\n"));
         // Held records run now; a service that could not start refuses them
         // within its lock time instead of holding them for ever.
-        m_downloadQueue->Hold(false);
-        m_pBrowserFrame->Receiver()->HoldRecords(false);
+        if (m_downloadQueue)
+            m_downloadQueue->Hold(false);
+        if (m_pBrowserFrame && m_pBrowserFrame->Receiver())
+            m_pBrowserFrame->Receiver()->HoldRecords(false);
         m_nMode = mode;
         ShowFirstTime(shown);
         // The browser side has its first tab whichever side shows first, so a

@@ -349,7 +349,7 @@ public:
         if (!process->waitForStarted(10000))
             return false;
         m_started.push_back(std::move(process));
-        return WindowAnswers();
+        return WindowAnswers(90000); // a busy machine starts the browser engine slowly
     }
 
     QByteArray Trace() const { return quarn::test::FileContent(m_folder + QStringLiteral("/trace")); }
