@@ -40,8 +40,10 @@ void CMainFrameClosing::Quit()
 {
     SetQuitting(true);
     m_bClosed = true;
-    if (theApp)
+    if (theApp) {
+        theApp->BeginExitSaves();
         theApp->SaveMainPlacement();
+    }
     if (m_ownQuit)
         m_ownQuit();
     if (theApp)
@@ -57,7 +59,9 @@ void CMainFrameClosing::QuitAndClose()
 void CMainFrameClosing::OnCloseEvent(QCloseEvent *event, CQNDownloadDoc *pDoc, bool bTray,
                                      IMainFramePrompts &prompts)
 {
-    if (m_bClosed) {
+    // A stop by a signal or the log-out asks nothing: the application's quit
+    // closes the other window too, which must not ask either.
+    if (m_bClosed || (theApp && theApp->IsOrderlyStop())) {
         event->accept();
         return;
     }

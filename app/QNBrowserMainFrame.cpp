@@ -20,6 +20,7 @@
 #include "core/UserMessages.h"
 #include "core/records/CommandRecordProcessor.h"
 #include "core/records/CommandRecordReceiver.h"
+#include "core/records/RecordAnswer.h"
 #include "dialogs/common/DesktopOpen.h"
 #include "dialogs/common/LanguageManger.h"
 #include "engine/video/VideoParseService.h"
@@ -83,7 +84,9 @@ CQNBrowserMainFrame::CQNBrowserMainFrame(const OPTIONS &options, QWidget *parent
         raise();
         activateWindow();
     };
-    hooks.executeRecord = [this](const COPYDATA_COMMAND &record) { ExecuteRecord(record); };
+    hooks.executeRecord = [this](const COPYDATA_COMMAND &record, CRecordAnswer &answer) {
+        ExecuteRecord(record, &answer);
+    };
     m_receiver = new CCommandRecordReceiver(std::move(hooks), this);
 }
 
@@ -134,14 +137,17 @@ void CQNBrowserMainFrame::PostCommand(int nCommand)
         this, [this, nCommand] { OnCommand(nCommand); }, Qt::QueuedConnection);
 }
 
-void CQNBrowserMainFrame::ExecuteRecord(const COPYDATA_COMMAND &record)
+void CQNBrowserMainFrame::ExecuteRecord(const COPYDATA_COMMAND &record, CRecordAnswer *answer)
 {
     CQNDownloadDoc *doc = Document();
     switch (CBrowserRecords::Classify(record)) {
     case BROWSER_RECORD_ACTION::AddDownload:
         if (CDownloadAdding *adding = Adding()) {
             const BROWSER_ADD_REQUEST request = CBrowserRecords::AddOf(record);
-            adding->AddWithSettings(request.strURL, request.strFileName, request.strCookie);
+            CRecordAnswer none;
+            (answer ? *answer : none).AddAndAnswer(doc->Settings().GetDownload().OnStartDL != 0, [&] {
+                return adding->AddWithSettings(request.strURL, request.strFileName, request.strCookie);
+            });
         }
         break;
     case BROWSER_RECORD_ACTION::ShowOptions:

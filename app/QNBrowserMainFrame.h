@@ -12,6 +12,7 @@
 
 class CBrowserTabHost;
 class CCommandRecordReceiver;
+class CRecordAnswer;
 class CDownloadAdding;
 class CQuarnCommandLine;
 class CIndicatorStatusBar;
@@ -84,7 +85,8 @@ public:
     CCommandRecordReceiver *Receiver() const { return m_receiver; }
     bool Listen(QString *why);
     // Carries out one record of this window's queue (UM_PROCESS_COPYDATA).
-    void ExecuteRecord(const COPYDATA_COMMAND &record);
+    // answer: the sender's, when one waits for the outcome of an added download.
+    void ExecuteRecord(const COPYDATA_COMMAND &record, CRecordAnswer *answer = nullptr);
     // Queues the records of the program's own command line, when this window
     // is the first one shown.
     void ProcessCommandLine();

@@ -23,6 +23,7 @@
 #include "engine/video/VideoParseService.h"
 #include "platform/Folders.h"
 #include "platform/Registry.h"
+#include "platform/RegistryBatch.h"
 #include "platform/StopSignals.h"
 #include "platform/TraceSink.h"
 #include "store/AccountPersistence.h"
@@ -32,6 +33,7 @@
 #include "util/ThreadLib.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QScreen>
@@ -86,8 +88,13 @@ CQuarnApp::~CQuarnApp()
 
 int CQuarnApp::Run(int argc, char **argv)
 {
-    if (InitInstance(argc, argv))
+    if (InitInstance(argc, argv)) {
+        m_bStarting = false;
+        if (m_bStopAsked)
+            QMetaObject::invokeMethod(
+                m_application.get(), [this] { OrderlyStop(); }, Qt::QueuedConnection);
         m_exitCode = m_application->exec();
+    }
     return ExitInstance();
 }
 
@@ -122,17 +129,24 @@ bool CQuarnApp::InitInstance(int &argc, char **argv)
         break;
     }
 
-    m_pLanguageManager = std::make_unique<CLanguageManger>();
-    m_pLanguageManager->LoadStartupLanguage(); // without a file of that language, the built-in texts stay
-
-    m_strAppFolder = platform::Folders::ProgramDir();
-    // No installer names this folder to the browser helpers here: the program does.
-    RecordInstallDir(m_strAppFolder);
+    {
+        // One write of the settings file, at once: the helpers need the folder.
+        platform::RegistryBatch early;
+        m_pLanguageManager = std::make_unique<CLanguageManger>();
+        m_pLanguageManager->LoadStartupLanguage(); // without a file of that language, the built-in texts stay
+        m_strAppFolder = platform::Folders::ProgramDir();
+        // No installer names this folder to the browser helpers here: the program does.
+        RecordInstallDir(m_strAppFolder);
+    }
+    // The values the rest of start-up writes back (defaults, the skin, window
+    // ids) go to the settings file as one change, when InitInstance returns.
+    platform::RegistryBatch startWrites;
     ReadStartValues();
     // The built-in browser's engine shares its GL contexts; it must be said
     // before the application exists.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     m_application = std::make_unique<QApplication>(argc, argv);
+    m_bStarting = true;
     WatchForStopRequests();
     LoadSkin();
     LoadAccounts(m_accountStore);
@@ -165,6 +179,16 @@ void CQuarnApp::WatchForStopRequests()
 void CQuarnApp::OrderlyStop()
 {
     platform::TraceSink::Write(QStringLiteral("CQuarnApp::OrderlyStop-0\r\n"));
+    if (m_bStarting) {
+        // The windows are still being built: quitting from inside would pull
+        // them from under their own start-up. A start-up box is closed, as
+        // nobody may be there to close it; the stop follows once it returns.
+        m_bStopAsked = true;
+        if (auto *box = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+            box->reject();
+        return;
+    }
+    m_bOrderlyStop = true;
     if (m_pDownloadFrame)
         m_pDownloadFrame->QuitAsked();
     else
@@ -248,15 +272,19 @@ bool CQuarnApp::CreateMainFrames()
     // record that finds the download side shown goes to that side's queue.
     m_downloadQueue = new CCommandRecordQueue(
         "CQNDownloadMainFrame",
-        [this](const COPYDATA_COMMAND &record) {
+        [this](const COPYDATA_COMMAND &record, CRecordAnswer &answer) {
             if (CDownloadAdding *adding = DownloadAdding())
-                adding->Processor().Execute(record);
+                adding->Processor().Execute(record, &answer);
         },
         m_pDownloadFrame);
-    m_pBrowserFrame->Receiver()->SetForwardHook([this](const QByteArray &record) {
+    // Records wait until the download service runs: a start-up message box
+    // runs a nested event loop, and adding there would wait for the service.
+    m_downloadQueue->Hold(true);
+    m_pBrowserFrame->Receiver()->HoldRecords(true);
+    m_pBrowserFrame->Receiver()->SetForwardHook([this](const QByteArray &record, CRecordAnswer &answer) {
         if (m_nMode != MODE_DOWNLOAD)
             return false;
-        m_downloadQueue->Queue(record);
+        m_downloadQueue->Queue(record, std::move(answer));
         return true;
     });
     CQNBrowserMainFrame *browser = m_pBrowserFrame;
@@ -385,6 +413,12 @@ void CQuarnApp::SwitchMainFrame(int mode, bool activate)
         // The downloads run whichever side shows first.
         if (!m_pDownloadFrame->ActivateDownloadChild())
             platform::TraceSink::Write(QStringLiteral("CQuarnApp::SwitchMainFrame-1\r\n"));
+        // Held records run now; a service that could not start refuses them
+        // within its lock time instead of holding them for ever.
+        if (m_downloadQueue)
+            m_downloadQueue->Hold(false);
+        if (m_pBrowserFrame && m_pBrowserFrame->Receiver())
+            m_pBrowserFrame->Receiver()->HoldRecords(false);
         m_nMode = mode;
         ShowFirstTime(shown);
         // The browser side has its first tab whichever side shows first, so a
@@ -475,8 +509,15 @@ void CQuarnApp::ReportStartFailure(int &argc, char **argv, const QString &why)
         QMessageBox::critical(nullptr, QString::fromLatin1(kQuarnWindowTitle), why);
 }
 
+void CQuarnApp::BeginExitSaves()
+{
+    if (!m_exitSaves)
+        m_exitSaves = std::make_unique<platform::RegistryBatch>();
+}
+
 int CQuarnApp::ExitInstance()
 {
+    BeginExitSaves();
     // The windows go first: the receiver with the browser window, so no record
     // arrives while the services shut down. Open login prompts end first.
     if (m_loginPrompt)
@@ -508,6 +549,7 @@ int CQuarnApp::ExitInstance()
         m_pSkinManager.reset();
     }
     m_pLanguageManager.reset(); // writes "LanguageID"
+    m_exitSaves.reset();        // every save above, written as one
     m_videoParseService.reset();
     m_stopSignals.reset(); // its notifier goes before the application object
     m_application.reset();

@@ -21,8 +21,9 @@ class CQNDownloadView;
 class CSkinManager;
 class CVideoParseService;
 namespace platform {
+class RegistryBatch;
 class StopSignals;
-}
+} // namespace platform
 class QApplication;
 class QMainWindow;
 class QWidget;
@@ -57,6 +58,11 @@ public:
     // Writes the shown main window's placement as "WP" in the profile section
     // "MainFrame".
     void SaveMainPlacement();
+    // The saves from the quit to the end of ExitInstance go to the settings
+    // file as one change (a large file takes seconds per write).
+    void BeginExitSaves();
+    // True once a signal or the log-out asked the program to stop.
+    bool IsOrderlyStop() const { return m_bOrderlyStop; }
     // Saves the placement and the download window's layout, then closes the
     // main window named (MAINFRAME_DOWNLOAD or MAINFRAME_BROWSER).
     void CloseMainFrame(int which);
@@ -118,6 +124,12 @@ private:
     std::unique_ptr<CLoginPromptBridge> m_loginPrompt;  // outlives the document's jobs
     CCommandRecordQueue *m_downloadQueue = nullptr;     // the download window's records, owned by it
     bool m_accountsLoaded = false;
+    // A stop asked while InitInstance still runs (a start-up message box has
+    // its own event loop) waits until the main event loop runs.
+    bool m_bStarting = false;
+    std::unique_ptr<platform::RegistryBatch> m_exitSaves;
+    bool m_bStopAsked = false;
+    bool m_bOrderlyStop = false;
 };
 
 // The one application object, set by main() for the life of the process.

@@ -4,16 +4,31 @@
 #include "platform/WindowChannel.h"
 #include "util/CopyDataCommand.h"
 
+namespace {
+QString SocketPath()
+{
+    const QString runtime = platform::Folders::RuntimeDir();
+    if (runtime.isEmpty())
+        return {};
+    return platform::WindowChannel::SocketPath(runtime, QString::fromLatin1(kQuarnWindowClass));
+}
+} // namespace
+
 bool CMainWindowLink::FindMainWindow()
 {
     m_client.Close();
-    const QString runtime = platform::Folders::RuntimeDir();
-    if (runtime.isEmpty())
-        return false;
-    const QString socket =
-        platform::WindowChannel::SocketPath(runtime, QString::fromLatin1(kQuarnWindowClass));
-    return m_client.Connect(socket, QString::fromLatin1(kQuarnWindowTitle))
+    const QString socket = SocketPath();
+    return !socket.isEmpty()
+        && m_client.Connect(socket, QString::fromLatin1(kQuarnWindowTitle))
         == platform::WindowChannelClient::ConnectResult::Connected;
+}
+
+bool CMainWindowLink::WaitForMainWindow(int totalMs)
+{
+    m_client.Close();
+    const QString socket = SocketPath();
+    return !socket.isEmpty()
+        && m_client.ConnectWithRetry(socket, QString::fromLatin1(kQuarnWindowTitle), totalMs);
 }
 
 bool CMainWindowLink::Send(const std::vector<WINDOW_MESSAGE> &messages)

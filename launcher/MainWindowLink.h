@@ -14,6 +14,9 @@ public:
     virtual ~IMainWindowLink() = default;
     // One look for the window (FindWindow).
     virtual bool FindMainWindow() = 0;
+    // Looks again and again, for at most about totalMs, for a window whose
+    // program was just started.
+    virtual bool WaitForMainWindow(int totalMs) = 0;
     // Sends to the window found last; false when it stopped answering.
     virtual bool Send(const std::vector<WINDOW_MESSAGE> &messages) = 0;
 };
@@ -23,6 +26,7 @@ class CMainWindowLink : public IMainWindowLink
 {
 public:
     bool FindMainWindow() override;
+    bool WaitForMainWindow(int totalMs) override;
     bool Send(const std::vector<WINDOW_MESSAGE> &messages) override;
 
 private:

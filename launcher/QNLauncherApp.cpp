@@ -148,23 +148,36 @@ int CQNLauncherApp::DecideAddress(QString url, const QString &programPath, quint
     if (videoPage) {
         if (GetPromptFlag(m_nBrowserKind) == 1 && AskConfirmDownload(url, m_nBrowserKind, 1) == 0)
             return 1;
-        if (m_window.FindMainWindow()) {
-            std::vector<WINDOW_MESSAGE> messages;
-            if (bringToFront != 0)
-                messages.push_back({platform::UM_BRING_TO_FRONT, QByteArray()});
-            messages.push_back(Record(COPYCMD_NEW_DOWNLOAD, url.toUtf8()));
-            // A window that stopped answering did not take it: the browser keeps it.
-            return m_window.Send(messages) ? 0 : 1;
-        }
-        return StartMainProgram(programPath, url) ? 0 : 1;
+        return HandToMainProgram(programPath, url, bringToFront);
     }
 
     if (!IsListedExtension(url, extensions))
         return 1;
     if (GetPromptFlag(m_nBrowserKind) == 1 && AskConfirmDownload(url, m_nBrowserKind, 0) == 0)
         return 1;
-    // A file address always goes through a new start, which hands it over itself.
-    return StartMainProgram(programPath, url) ? 0 : 1;
+    return HandToMainProgram(programPath, url, bringToFront);
+}
+
+int CQNLauncherApp::HandToMainProgram(const QString &programPath, const QString &url, quint32 bringToFront)
+{
+    if (!m_window.FindMainWindow()) {
+        // Several launchers may start it at once: one becomes the program,
+        // the others hand over to it and end, and every launcher sends its own.
+        if (!StartMainProgram(programPath) || !m_window.WaitForMainWindow(kStartWaitMs)) {
+            std::fprintf(stderr,
+                         "QNLauncher: Quarn did not open its window; the download stays with the browser\n");
+            return 1;
+        }
+    }
+    std::vector<WINDOW_MESSAGE> messages;
+    if (bringToFront != 0)
+        messages.push_back({platform::UM_BRING_TO_FRONT, QByteArray()});
+    messages.push_back(Record(COPYCMD_NEW_DOWNLOAD, url.toUtf8()));
+    // A window that stopped answering or refused it did not take it.
+    if (m_window.Send(messages))
+        return 0;
+    std::fprintf(stderr, "QNLauncher: Quarn did not take the download; it stays with the browser\n");
+    return 1;
 }
 
 bool CQNLauncherApp::IsIgnoredSite(const QString &url, const QString &ignoreSites)
@@ -252,13 +265,11 @@ void CQNLauncherApp::WriteSetting(const QString &name, quint32 value)
     platform::RegCloseKey(key);
 }
 
-bool CQNLauncherApp::StartMainProgram(const QString &programPath, const QString &address)
+bool CQNLauncherApp::StartMainProgram(const QString &programPath)
 {
     QString why;
     const pid_t pid =
-        platform::DetachedProcess::Start(programPath,
-                                         {QStringLiteral("/newdownload:"), QStringLiteral("/URL:") + address},
-                                         QFileInfo(programPath).absolutePath(), &why);
+        platform::DetachedProcess::Start(programPath, {}, QFileInfo(programPath).absolutePath(), &why);
     if (pid < 0)
         platform::TraceSink::Write("CQNLauncherApp::StartMainProgram-1\r\n");
     return pid >= 0;

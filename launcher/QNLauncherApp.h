@@ -34,10 +34,17 @@ public:
     void TurnOffCapture(int browserKind);
     void ToggleDropWindow();
 
-    // Starts the main program with "/newdownload:" and "/URL:<address>", each its
-    // own argument so that nothing in the address can become another switch.
-    // False when it could not be started.
-    bool StartMainProgram(const QString &programPath, const QString &address);
+    // Hands the address to the running main program, starting it first when
+    // none runs; 0 only when the program answered that it took it, so that
+    // the browser keeps every download the program did not take.
+    int HandToMainProgram(const QString &programPath, const QString &url, quint32 bringToFront);
+    // Starts the main program without arguments (the launcher hands the
+    // address over itself, to hear the answer). False when it could not be started.
+    bool StartMainProgram(const QString &programPath);
+
+    // How long a started main program has to open its window: a first start
+    // with a large settings file takes seconds.
+    static constexpr int kStartWaitMs = 30000;
 
     // 1 for a watch page of the video site (its "#v=" and "#!v=" rewritten to
     // "?v="), else 0 with the address unchanged.

@@ -151,6 +151,13 @@ void FsyncFolder(const QString &folder)
 
 } // namespace
 
+namespace {
+std::mutex g_batchMutex; // guards the two below; taken before any hive's own
+int g_batchDepth = 0;
+std::vector<RegistryHive *> g_batched; // hives with pending changes
+std::atomic<int> g_writeCount {0};
+} // namespace
+
 RegistryHive::RegistryHive(const QString &filePath, const QString &rootName)
     : m_filePath(filePath)
     , m_rootName(rootName)
@@ -160,6 +167,10 @@ RegistryHive::RegistryHive(const QString &filePath, const QString &rootName)
 
 RegistryHive::~RegistryHive()
 {
+    {
+        std::lock_guard guard(g_batchMutex);
+        std::erase(g_batched, this);
+    }
     if (m_fd >= 0)
         close(m_fd);
 }
@@ -175,6 +186,8 @@ std::shared_ptr<const RegistryData> RegistryHive::Read(long *status)
         *status = kSuccess;
     {
         std::lock_guard guard(m_mutex);
+        if (m_pending)
+            return m_pending; // this process's batch, not written yet
         struct stat info
         {
         };
@@ -223,7 +236,129 @@ std::shared_ptr<const RegistryData> RegistryHive::Read(long *status)
     return result == kNoWrite ? m_data : std::make_shared<RegistryData>();
 }
 
+void RegistryHive::BeginBatch()
+{
+    std::lock_guard guard(g_batchMutex);
+    ++g_batchDepth;
+}
+
+void RegistryHive::EndBatch()
+{
+    std::vector<RegistryHive *> hives;
+    {
+        std::lock_guard guard(g_batchMutex);
+        if (g_batchDepth == 0 || --g_batchDepth > 0)
+            return;
+        hives.swap(g_batched);
+        // Committed under the batch lock, so a new batch or a write waits for it.
+        for (RegistryHive *hive : hives)
+            hive->CommitPending();
+    }
+}
+
+int RegistryHive::WriteCount()
+{
+    return g_writeCount.load();
+}
+
 long RegistryHive::Modify(const std::function<long(RegistryData &)> &change)
+{
+    {
+        std::lock_guard guard(g_batchMutex);
+        if (g_batchDepth > 0)
+            return ModifyPending(change);
+    }
+    return ModifyNow(change);
+}
+
+long RegistryHive::ModifyPending(const std::function<long(RegistryData &)> &change)
+{
+    std::shared_ptr<const RegistryData> base;
+    {
+        std::lock_guard guard(m_mutex);
+        base = m_pending;
+    }
+    if (!base) {
+        long status = kSuccess;
+        base = Read(&status);
+        if (status != kSuccess)
+            return status;
+    }
+    // Tried on a copy: a change that fails leaves the pending content as it was.
+    RegistryData changed = *base;
+    const long result = change(changed);
+    if (result != kSuccess)
+        return result;
+    std::lock_guard guard(m_mutex);
+    if (!m_pending) {
+        g_batched.push_back(this);
+        m_base = base;
+    }
+    m_pending = std::make_shared<const RegistryData>(std::move(changed));
+    return kSuccess;
+}
+
+void RegistryHive::CommitPending()
+{
+    std::shared_ptr<const RegistryData> base, pending;
+    {
+        std::lock_guard guard(m_mutex);
+        base.swap(m_base);
+        pending.swap(m_pending);
+    }
+    if (!base || !pending)
+        return;
+    const long result = ModifyNow([&](RegistryData &data) {
+        ApplyDifference(*base, *pending, data);
+        return kSuccess;
+    });
+    if (result != kSuccess)
+        TraceSink::WriteF("RegistryHive: the batched changes of %s were not written (%ld)\r\n",
+                          qPrintable(m_filePath), result);
+}
+
+namespace {
+bool SameValues(const RegistryKey &a, const RegistryKey &b)
+{
+    if (a.values.size() != b.values.size())
+        return false;
+    for (size_t i = 0; i < a.values.size(); ++i) {
+        const RegistryValue &x = a.values[i];
+        const RegistryValue &y = b.values[i];
+        if (x.type != y.type || x.data != y.data || x.name != y.name)
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+void RegistryHive::ApplyDifference(const RegistryData &base, const RegistryData &pending, RegistryData &data)
+{
+    for (const auto &entry : base.Keys()) {
+        if (!pending.FindKey(entry.second.path))
+            data.RemoveTree(entry.second.path);
+    }
+    for (const auto &entry : pending.Keys()) {
+        const RegistryKey &key = entry.second;
+        const RegistryKey *before = base.FindKey(key.path);
+        if (before && SameValues(*before, key))
+            continue;
+        RegistryKey &target = data.CreateKey(key.path);
+        for (const RegistryValue &value : key.values) {
+            const RegistryValue *old = before ? RegistryData::FindValue(*before, value.name) : nullptr;
+            if (!old || old->type != value.type || old->data != value.data)
+                RegistryData::SetValue(target, value.name, value.type, value.data);
+        }
+        if (before) {
+            for (const RegistryValue &value : before->values) {
+                if (!RegistryData::FindValue(key, value.name))
+                    RegistryData::RemoveValue(target, value.name);
+            }
+        }
+    }
+}
+
+long RegistryHive::ModifyNow(const std::function<long(RegistryData &)> &change)
 {
     std::lock_guard writer(m_writeMutex);
     const QString folder = QFileInfo(m_filePath).absolutePath();
@@ -394,6 +529,9 @@ long RegistryHive::Save(const RegistryData &data, int &fd, Identity &identity)
         return kWriteFault;
     }
     FsyncFolder(QFileInfo(m_filePath).absolutePath());
+    ++g_writeCount;
+    TraceSink::WriteF("RegistryHive: %s written (%lld bytes)\r\n", qPrintable(m_filePath),
+                      static_cast<long long>(text.size()));
     fd = out;
     identity = Identity {info.st_dev, info.st_ino, info.st_size,
                          info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec};

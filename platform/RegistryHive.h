@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <sys/types.h>
+#include <vector>
 
 namespace platform {
 
@@ -39,8 +40,18 @@ public:
 
     // Runs `change` on the freshly read content under the lock and saves the
     // result when it returns 0 (ERROR_SUCCESS); any other result is passed back
-    // and nothing is written.
+    // and nothing is written. While a batch is open (RegistryBatch) the change
+    // is made on this process's pending copy, which its reads see, and kept
+    // for the batch's end.
     long Modify(const std::function<long(RegistryData &)> &change);
+
+    // Batches nest; the end of the outermost writes each hive's changes in one
+    // read-modify-write: the keys and values the batch changed, set on what the
+    // file holds then, so what other processes changed meanwhile is kept.
+    static void BeginBatch();
+    static void EndBatch();
+    // Whole writes of any hive file by this process (tests count them).
+    static int WriteCount();
 
     // Larger hive files are set aside unread, and a change that would make the
     // hive larger is refused (ERROR_NO_SYSTEM_RESOURCES).
@@ -78,6 +89,11 @@ private:
     long SetAside(const QString &reason);
     long KeepDamaged(const Loaded &loaded);
     long Save(const RegistryData &data, int &fd, Identity &identity);
+    long ModifyNow(const std::function<long(RegistryData &)> &change);
+    long ModifyPending(const std::function<long(RegistryData &)> &change);
+    void CommitPending();
+    // Sets on `data` what differs between `base` and `pending`.
+    static void ApplyDifference(const RegistryData &base, const RegistryData &pending, RegistryData &data);
     void Remember(std::shared_ptr<const RegistryData> data, int fd, const Identity &identity);
 
     const QString m_filePath;
@@ -87,6 +103,10 @@ private:
     std::shared_ptr<const RegistryData> m_data;
     int m_fd = -1;
     Identity m_identity;
+    // Inside a batch (under m_mutex): the content the batch's first change saw,
+    // and the content with this process's changes; their difference is written.
+    std::shared_ptr<const RegistryData> m_base;
+    std::shared_ptr<const RegistryData> m_pending;
 };
 
 } // namespace platform

@@ -101,9 +101,11 @@ WindowChannelClient::ConnectResult WindowChannelClient::Connect(const QString &s
 
     // A window greets as soon as its event loop runs; one that closes instead
     // has refused us.
+    // A reset before the greeting is a window that is busy or going away, not
+    // a refusal: tried again within the caller's bounded wait.
     char countBytes[4];
     if (!ReadExactly(countBytes, 4, greetingTimeoutMs))
-        return Fail(m_bTimedOut ? ConnectResult::NotListening : ConnectResult::Refused,
+        return Fail(m_bTimedOut || m_bReset ? ConnectResult::NotListening : ConnectResult::Refused,
                     QStringLiteral("no greeting from %1").arg(socketPath));
     const quint32 count = WindowChannel::ReadU32(countBytes);
     if (count > WindowChannel::kMaxGreeting)
@@ -166,6 +168,7 @@ bool WindowChannelClient::ReadExactly(char *buffer, size_t count, int timeoutMs)
     QElapsedTimer clock;
     clock.start();
     m_bTimedOut = false;
+    m_bReset = false;
     size_t done = 0;
     while (done < count) {
         if (!WaitFor(m_fd, POLLIN, clock, timeoutMs)) {
@@ -180,6 +183,7 @@ bool WindowChannelClient::ReadExactly(char *buffer, size_t count, int timeoutMs)
         }
         if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
             continue;
+        m_bReset = n < 0 && errno == ECONNRESET;
         m_error = n == 0 ? QStringLiteral("the window closed the connection") : SystemError("recv", errno);
         return false;
     }

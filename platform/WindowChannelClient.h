@@ -60,6 +60,7 @@ private:
 
     int m_fd = -1;
     bool m_bTimedOut = false;
+    bool m_bReset = false; // the last read ended with a connection reset
     uid_t m_expectedUid;
     QString m_error;
 };

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -168,11 +169,14 @@ void WindowChannelServer::Drop(quint64 id, const char *reason)
         ResumeListener(); // a descriptor was freed
 }
 
-bool WindowChannelServer::DropOldestIdle()
+bool WindowChannelServer::DropOldestSilent()
 {
-    // Ids grow with each connection, so the map's order is the age order.
+    // Ids grow with each connection, so the map's order is the age order. A
+    // sender that has started a message, or waits for its answer, is not silent.
+    const qint64 now = m_clock.elapsed();
     for (const auto &[id, connection] : m_connections) {
-        if (!connection->inHandler) {
+        if (!connection->inHandler && !connection->deferred && connection->buffer.isEmpty()
+            && now - connection->lastHeard >= m_silentMs) {
             Drop(id, "too many open connections");
             return true;
         }
@@ -202,7 +206,7 @@ void WindowChannelServer::ArmDeadlineTimer()
     qint64 next = -1;
     for (const auto &entry : m_connections) {
         const Connection &connection = *entry.second;
-        if (!connection.inHandler && (next < 0 || connection.deadline < next))
+        if (!connection.inHandler && !connection.deferred && (next < 0 || connection.deadline < next))
             next = connection.deadline;
     }
     if (next < 0) {
@@ -217,7 +221,7 @@ void WindowChannelServer::OnDeadline()
     const qint64 now = m_clock.elapsed();
     std::vector<quint64> late;
     for (const auto &[id, connection] : m_connections) {
-        if (!connection->inHandler && connection->deadline <= now)
+        if (!connection->inHandler && !connection->deferred && connection->deadline <= now)
             late.push_back(id);
     }
     for (const quint64 id : late)
@@ -229,6 +233,12 @@ void WindowChannelServer::OnAcceptable()
 {
     ++m_listenerWakes;
     for (;;) {
+        if (m_connections.size() >= kMaxConnections && !DropOldestSilent()) {
+            // Every open connection is in use: the new ones wait in the listen
+            // queue until one closes (or a second has passed and one fell silent).
+            PauseListener();
+            return;
+        }
         const int fd = accept4(m_listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd >= 0) {
             Adopt(fd);
@@ -256,12 +266,6 @@ void WindowChannelServer::Adopt(int fd)
         close(fd);
         return;
     }
-    if (m_connections.size() >= kMaxConnections && !DropOldestIdle()) {
-        ++m_refused;
-        TraceSink::WriteF("WindowChannelServer: refused a connection: every open one is busy\r\n");
-        close(fd);
-        return;
-    }
     if (!SendSmall(fd, WindowChannel::EncodeGreeting(m_title))) {
         close(fd);
         return;
@@ -272,6 +276,7 @@ void WindowChannelServer::Adopt(int fd)
     auto connection = std::make_unique<Connection>();
     connection->fd = fd;
     connection->deadline = m_clock.elapsed() + m_timeLimitMs;
+    connection->lastHeard = m_clock.elapsed();
     connection->notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
     connect(connection->notifier.get(), &QSocketNotifier::activated, this, [this, id] { OnReadable(id); });
     m_connections[id] = std::move(connection);
@@ -296,6 +301,7 @@ void WindowChannelServer::OnReadable(quint64 id)
             return;
         }
         found->second->buffer.append(chunk, int(n));
+        found->second->lastHeard = m_clock.elapsed();
         if (!HandleBuffered(id))
             return;
     }
@@ -332,13 +338,18 @@ bool WindowChannelServer::HandleBuffered(quint64 id)
         connection.notifier->setEnabled(false);
         connection.inHandler = true;
         QPointer<WindowChannelServer> alive(this);
+        const quint64 outer = m_handling;
+        m_handling = id;
         const quint64 result = m_handler ? m_handler(message, wParam, lParam, payload) : 0;
         if (!alive)
             return false;
+        m_handling = outer;
         found = m_connections.find(id);
         if (found == m_connections.end())
             return false;
         found->second->inHandler = false;
+        if (found->second->deferred)
+            return false; // quiet until Answer; the rest of the buffer waits
         found->second->notifier->setEnabled(true);
         if (!SendSmall(found->second->fd, WindowChannel::EncodeAnswer(result))) {
             Drop(id, nullptr);
@@ -346,8 +357,57 @@ bool WindowChannelServer::HandleBuffered(quint64 id)
         }
         // The next message has its own time from now on.
         found->second->deadline = m_clock.elapsed() + m_timeLimitMs;
+        found->second->lastHeard = m_clock.elapsed();
         ArmDeadlineTimer();
     }
+}
+
+quint64 WindowChannelServer::DeferAnswer()
+{
+    auto found = m_connections.find(m_handling);
+    if (found == m_connections.end())
+        return 0;
+    found->second->deferred = true;
+    return m_handling;
+}
+
+bool WindowChannelServer::Answer(quint64 token, quint64 result)
+{
+    auto found = m_connections.find(token);
+    if (found == m_connections.end() || !found->second->deferred)
+        return false;
+    Connection &connection = *found->second;
+    connection.deferred = false;
+    if (!SendSmall(connection.fd, WindowChannel::EncodeAnswer(result))) {
+        Drop(token, nullptr);
+        return false;
+    }
+    connection.deadline = m_clock.elapsed() + m_timeLimitMs;
+    connection.lastHeard = m_clock.elapsed();
+    ArmDeadlineTimer();
+    // Messages that came meanwhile are handled from the event loop, not
+    // inside the caller (which may be another connection's handler).
+    QTimer::singleShot(0, this, [this, token] {
+        auto again = m_connections.find(token);
+        if (again == m_connections.end() || again->second->deferred || again->second->inHandler)
+            return;
+        again->second->notifier->setEnabled(true);
+        if (HandleBuffered(token))
+            OnReadable(token);
+    });
+    return true;
+}
+
+bool WindowChannelServer::SenderWaits(quint64 token) const
+{
+    auto found = m_connections.find(token);
+    if (found == m_connections.end() || !found->second->deferred)
+        return false;
+    // A sender that gave up closes its end; one that still waits has not.
+    pollfd entry {found->second->fd, short(POLLRDHUP), 0};
+    if (poll(&entry, 1, 0) <= 0)
+        return true;
+    return (entry.revents & (POLLRDHUP | POLLHUP | POLLERR)) == 0;
 }
 
 } // namespace platform

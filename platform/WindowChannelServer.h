@@ -24,10 +24,13 @@ namespace platform {
 // processes may not send, or a payload over 64 KiB ends the connection.
 //
 // Other processes of the same user cannot starve it: at most kMaxConnections
-// are open (a new one ends the oldest that is not inside its handler), a
-// connection must finish each message within the time limit, and when the
-// process runs out of descriptors the listener is left alone until one is
-// freed, so no error ever turns into a busy loop.
+// are open, a connection must finish each message within the time limit, and
+// when the process runs out of descriptors the listener is left alone until
+// one is freed, so no error ever turns into a busy loop. At the cap a new
+// connection ends the oldest one that has been silent for kSilentMs (never
+// one inside its handler or waiting for its answer); when none has, new ones
+// wait in the listen queue until a connection closes, so a burst of senders
+// is served in turn and none is cut off.
 class WindowChannelServer : public QObject
 {
     Q_OBJECT
@@ -46,6 +49,16 @@ public:
     bool IsListening() const { return m_listenFd >= 0; }
     QString ErrorText() const { return m_error; }
 
+    // Called by the handler: its message is answered later, through Answer,
+    // and the connection's next messages wait until then. Returns the token
+    // for Answer and SenderWaits (0 outside a handler).
+    quint64 DeferAnswer();
+    // Answers a deferred message; false when its connection is gone.
+    bool Answer(quint64 token, quint64 result);
+    // True while the sender of a deferred message still waits for its answer
+    // (it has not closed its end after giving up).
+    bool SenderWaits(quint64 token) const;
+
     // The user id peers must run as; the own one unless a test says so.
     void SetExpectedPeerUid(uid_t uid) { m_expectedUid = uid; }
     // Connections refused or ended for breaking the rules (tests).
@@ -53,9 +66,12 @@ public:
 
     static constexpr size_t kMaxConnections = 16;
     static constexpr int kMessageTimeLimitMs = 10000;
+    static constexpr int kSilentMs = 2000;
     // The time a connection has for each whole message, from its greeting or
     // its last answer (tests shorten it).
     void SetMessageTimeLimit(int ms) { m_timeLimitMs = ms; }
+    // How long a connection must be silent before the cap may end it (tests).
+    void SetSilentTime(int ms) { m_silentMs = ms; }
     // How often the listener woke the thread (tests: no busy loop).
     int ListenerWakeCount() const { return m_listenerWakes; }
 
@@ -66,13 +82,15 @@ private:
         std::unique_ptr<QSocketNotifier> notifier;
         QByteArray buffer;
         qint64 deadline = 0;    // ms on m_clock by which the next message must be whole
+        qint64 lastHeard = 0;   // ms on m_clock of its greeting, last bytes or last answer
         bool inHandler = false; // its handler runs (maybe a nested loop): it is busy, not idle
+        bool deferred = false;  // its sender waits for an answer that comes later
     };
 
     void OnAcceptable();
     void Adopt(int fd);
-    // Ends the oldest connection not inside its handler; false when all are.
-    bool DropOldestIdle();
+    // Ends the oldest connection silent for kSilentMs; false when none is.
+    bool DropOldestSilent();
     // Stops watching the listener after an accept error until a descriptor is
     // freed here or the retry time has passed.
     void PauseListener();
@@ -94,10 +112,12 @@ private:
     std::unique_ptr<QSocketNotifier> m_listenNotifier;
     std::map<quint64, std::unique_ptr<Connection>> m_connections;
     quint64 m_lastConnectionId = 0;
+    quint64 m_handling = 0; // the connection whose handler runs
     QString m_error;
     int m_refused = 0;
     int m_listenerWakes = 0;
     int m_timeLimitMs = kMessageTimeLimitMs;
+    int m_silentMs = kSilentMs;
     bool m_listenerPaused = false;
     QElapsedTimer m_clock;
     QTimer *m_deadlineTimer = nullptr;

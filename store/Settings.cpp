@@ -2,6 +2,7 @@
 
 #include "platform/Folders.h"
 #include "platform/Registry.h"
+#include "platform/RegistryBatch.h"
 #include "store/StoredPasswordKey.h"
 #include "util/LanguageText.h"
 #include "util/RegistryRoutines.h"
@@ -489,6 +490,7 @@ QString CSettings::LoadError() const
 void CSettings::Save()
 {
     CLockGuard guard(m_lock);
+    platform::RegistryBatch oneWrite; // every value of the changed groups in one write of the file
     if (platform::HKEY key = OpenSettingsKey()) {
         for (const SettingsValue &value : kValues) {
             if (m_bChanged[value.group])

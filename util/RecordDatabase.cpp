@@ -215,6 +215,24 @@ uint32_t CRecordDatabase::ReserveIDs(uint32_t nCount)
 
 // ---- loading -----------------------------------------------------------------
 
+// A last block cut short can only be a write that failed (a full disk, a
+// crash): chains are written last block first, so no whole record ends in it.
+// It is cut off, so it is neither read as a record nor written after.
+void CRecordDatabase::ReclaimHalfBlock()
+{
+    if (m_nFileSize <= m_nHeaderSize)
+        return;
+    const uint32_t nTail = (m_nFileSize - m_nHeaderSize) % m_nBlockSize;
+    if (nTail == 0)
+        return;
+    const uint32_t nEnd = m_nFileSize - nTail;
+    if (!m_pFile->Seek(nEnd, FILE_BEGIN) || !m_pFile->SetEndOfFile())
+        return; // read-only or failing: the scan treats it as before
+    platform::TraceSink::WriteF("CRecordDatabase: %s: a half-written block at offset %u reclaimed\r\n",
+                                qUtf8Printable(m_strPath), nEnd);
+    m_nFileSize = nEnd;
+}
+
 uint32_t CRecordDatabase::BeginLoad(const QString &strKeyField)
 {
     if (m_nState == STATE_CLOSED)
@@ -227,6 +245,7 @@ uint32_t CRecordDatabase::BeginLoad(const QString &strKeyField)
     m_strKeyField = strKeyField;
     const qint64 nSize = m_pFile->GetSize();
     m_nFileSize = nSize < 0 ? 0 : nSize > UINT32_MAX ? UINT32_MAX : uint32_t(nSize);
+    ReclaimHalfBlock();
     m_bScanDone = false;
     m_claimed.clear();
     m_duplicates.clear();
@@ -411,10 +430,29 @@ uint32_t CRecordDatabase::WriteChain(const CByteBuffer &bytes, uint32_t &nFirstO
 
     std::vector<uint32_t> offsets;
     offsets.reserve(nBlocks);
+    const uint32_t nOldCount = m_nBlockCount;
+    const uint32_t nOldEnd = m_nHeaderSize + nOldCount * m_nBlockSize;
+    bool bWritten = false; // some block of the chain may be (partly) in the file
     auto giveBack = [&] {
-        // Head first in reverse, so the free list is as it was.
-        for (auto it = offsets.rbegin(); it != offsets.rend(); ++it)
+        // Blocks added at the end are cut off again (a full disk gets its room
+        // back); reused ones are zeroed and go back to the free list, head first
+        // in reverse, so the list is as it was. No half record is left for a load.
+        bool bCut = false;
+        for (auto it = offsets.rbegin(); it != offsets.rend(); ++it) {
+            if (*it >= nOldEnd) {
+                bCut = true;
+                continue;
+            }
+            if (bWritten)
+                ZeroBlock(*it);
             m_pFreeBlocks->Push(*it, CBlockOffsetList::PUSH_HEAD);
+        }
+        if (bCut) {
+            m_nBlockCount = nOldCount;
+            if (!m_pFile->Seek(nOldEnd, FILE_BEGIN) || !m_pFile->SetEndOfFile())
+                platform::TraceSink::WriteF("CRecordDatabase: %s: cutting a failed write at %u failed\r\n",
+                                            qUtf8Printable(m_strPath), nOldEnd);
+        }
     };
     for (uint32_t i = 0; i < nBlocks; ++i) {
         const uint32_t nOffset = AllocateBlock();
@@ -441,6 +479,7 @@ uint32_t CRecordDatabase::WriteChain(const CByteBuffer &bytes, uint32_t &nFirstO
         le::WriteU32(p + 12, i + 1 < nBlocks ? offsets[i + 1] : 0);
         if (nCount)
             std::memcpy(p + DB_BLOCK_HEADER::kSize, bytes.GetData() + nStart, nCount);
+        bWritten = true;
         if (!WriteAt(offsets[i], p, m_nBlockSize)) {
             giveBack();
             return DB_IO_FAILED;
@@ -448,6 +487,13 @@ uint32_t CRecordDatabase::WriteChain(const CByteBuffer &bytes, uint32_t &nFirstO
     }
     nFirstOffset = offsets[0];
     return DB_OK;
+}
+
+void CRecordDatabase::ZeroBlock(uint32_t nOffset)
+{
+    CByteBuffer zeros(m_nBlockSize);
+    if (zeros.GetSize() == m_nBlockSize)
+        WriteAt(nOffset, zeros.GetData(), m_nBlockSize);
 }
 
 // Frees the chain that starts at nFirstOffset: each block goes to the free list and

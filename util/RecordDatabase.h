@@ -118,6 +118,10 @@ private:
     uint32_t DeleteRecord(uint32_t nId, uint32_t nFreeMode);
     uint32_t WriteChain(const CByteBuffer &bytes, uint32_t &nFirstOffset);
     uint32_t FreeChain(uint32_t nFirstOffset, uint32_t nFreeMode);
+    // Best effort: a block given back after a failed write holds no half record.
+    void ZeroBlock(uint32_t nOffset);
+    // Cuts a last block that is shorter than a block off the file (BeginLoad).
+    void ReclaimHalfBlock();
 
     bool ReadBlockHeader(uint32_t nOffset, DB_BLOCK_HEADER &header);
     bool ReadAt(uint32_t nOffset, uint8_t *pBuffer, uint32_t nCount, uint32_t &nRead);

@@ -3,6 +3,7 @@
 #include "core/AddDownloadHost.h"
 #include "core/DownloadAdder.h"
 #include "core/QuarnCommandLine.h"
+#include "core/records/RecordAnswer.h"
 #include "store/DownloadItem.h"
 #include "store/Settings.h"
 
@@ -16,11 +17,13 @@ CCommandRecordProcessor::CCommandRecordProcessor(CSettings &settings, CDownloadA
 {
 }
 
-void CCommandRecordProcessor::Execute(const COPYDATA_COMMAND &record)
+void CCommandRecordProcessor::Execute(const COPYDATA_COMMAND &record, CRecordAnswer *pAnswer)
 {
+    CRecordAnswer none;
+    CRecordAnswer &answer = pAnswer ? *pAnswer : none;
     switch (record.dwCommand) {
     case COPYCMD_LINK:
-        ExecuteLink(record);
+        ExecuteLink(record, answer);
         break;
     case COPYCMD_SHOW_OPTIONS:
         m_host.PostCommand(ID_TOOLS_OPTIONS);
@@ -38,11 +41,11 @@ void CCommandRecordProcessor::Execute(const COPYDATA_COMMAND &record)
             break;
         }
         m_host.SwitchToDownloadSide();
-        m_adder.AddWithSettings(url, {}, QString::fromUtf8(record.Text2()));
+        AddAndAnswer(answer, url, {}, QString::fromUtf8(record.Text2()));
         break;
     }
     case COPYCMD_VIDEO_DOWNLOAD:
-        ExecuteVideo(record);
+        ExecuteVideo(record, answer);
         break;
     default:
         if (record.dwCommand >= COPYCMD_PROMPT_IE_ON && record.dwCommand <= COPYCMD_CAPTURE_FIREFOX_OFF)
@@ -51,7 +54,14 @@ void CCommandRecordProcessor::Execute(const COPYDATA_COMMAND &record)
     }
 }
 
-void CCommandRecordProcessor::ExecuteLink(const COPYDATA_COMMAND &record)
+void CCommandRecordProcessor::AddAndAnswer(CRecordAnswer &answer, const QString &url, const QString &name,
+                                           const QString &cookie)
+{
+    const bool silent = m_settings.GetDownload().OnStartDL != 0;
+    answer.AddAndAnswer(silent, [&] { return m_adder.AddWithSettings(url, name, cookie); });
+}
+
+void CCommandRecordProcessor::ExecuteLink(const COPYDATA_COMMAND &record, CRecordAnswer &answer)
 {
     const QString cookie = QString::fromUtf8(record.Text2());
     QString url, name;
@@ -64,7 +74,7 @@ void CCommandRecordProcessor::ExecuteLink(const COPYDATA_COMMAND &record)
     case LINKTYPE_DIRECT:
     case LINKTYPE_UTF8_PAIR:
         DownloadAddress(record, url, name);
-        m_adder.AddWithSettings(url, name, cookie);
+        AddAndAnswer(answer, url, name, cookie);
         break;
     default:
         break;
@@ -108,16 +118,42 @@ bool CCommandRecordProcessor::IsRefusedHandOver(const COPYDATA_COMMAND &record)
     if (!DownloadAddress(record, url, name))
         return false;
     const QString address = url.trimmed();
-    return address.isEmpty() || !IsDownloadURL(address);
+    return address.isEmpty() || !IsDownloadURL(address) || !HasHost(address);
 }
 
-void CCommandRecordProcessor::ExecuteVideo(const COPYDATA_COMMAND &record)
+bool CCommandRecordProcessor::HasHost(const QString &address)
+{
+    const qsizetype start = address.indexOf(QLatin1String("://"));
+    if (start < 0)
+        return false;
+    QStringView authority = QStringView(address).mid(start + 3);
+    for (qsizetype i = 0; i < authority.size(); ++i) {
+        const QChar c = authority[i];
+        if (c == QLatin1Char('/') || c == QLatin1Char('?') || c == QLatin1Char('#')
+            || c == QLatin1Char('\\')) {
+            authority.truncate(i);
+            break;
+        }
+    }
+    // The login before the host and the port after it are not the host.
+    const qsizetype at = authority.lastIndexOf(QLatin1Char('@'));
+    if (at >= 0)
+        authority = authority.mid(at + 1);
+    if (authority.startsWith(QLatin1Char('[')))
+        return authority.indexOf(QLatin1Char(']')) > 1;
+    const qsizetype colon = authority.indexOf(QLatin1Char(':'));
+    if (colon >= 0)
+        authority.truncate(colon);
+    return !authority.trimmed().isEmpty();
+}
+
+void CCommandRecordProcessor::ExecuteVideo(const COPYDATA_COMMAND &record, CRecordAnswer &answer)
 {
     QString url, name;
     DownloadAddress(record, url, name);
     if (url.isEmpty())
         return;
-    m_adder.AddWithSettings(url, name, {});
+    AddAndAnswer(answer, url, name, {});
 }
 
 void CCommandRecordProcessor::SetCatcherValue(uint32_t command)

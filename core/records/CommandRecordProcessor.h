@@ -10,6 +10,7 @@ class CDownloadAdder;
 class CQuarnCommandLine;
 class CSettings;
 class IAddDownloadHost;
+class CRecordAnswer;
 
 // Carries out the command records of other processes and of the program's own
 // command line on the download side: adds downloads, opens dialogs, flips the
@@ -29,7 +30,8 @@ public:
     CCommandRecordProcessor(CSettings &settings, CDownloadAdder &adder, IAddDownloadHost &host);
 
     // Carries out one record; records outside the command tables are dropped.
-    void Execute(const COPYDATA_COMMAND &record);
+    // answer: the sender's, when one waits for the outcome of an added download.
+    void Execute(const COPYDATA_COMMAND &record, CRecordAnswer *answer = nullptr);
 
     // The URL and file name of a "URL||name" text: split at the last "|", the
     // URL loses the character before it. Without a bar (false) the name is
@@ -42,16 +44,20 @@ public:
     // kind 6 or 8, a new download with an address, a video); false for any
     // other record.
     static bool DownloadAddress(const COPYDATA_COMMAND &record, QString &url, QString &name);
-    // A hand-over whose address no download can be made of (empty, or not an
-    // http, https or ftp address): refused as it arrives, so its sender hears
+    // A hand-over whose address no download can be made of (empty, not an
+    // http, https or ftp address, or one without a host): refused as it arrives, so its sender hears
     // of it and no message box waits in the queue.
     static bool IsRefusedHandOver(const COPYDATA_COMMAND &record);
+    // True when a download address names a host ("http://" and "http://:80/" do not).
+    static bool HasHost(const QString &address);
     // The records the program's own command line asks for (at most one).
     static std::vector<COPYDATA_COMMAND> CommandLineRecords(const CQuarnCommandLine &line);
 
 private:
-    void ExecuteLink(const COPYDATA_COMMAND &record);
-    void ExecuteVideo(const COPYDATA_COMMAND &record);
+    void ExecuteLink(const COPYDATA_COMMAND &record, CRecordAnswer &answer);
+    void ExecuteVideo(const COPYDATA_COMMAND &record, CRecordAnswer &answer);
+    // Adds with the download settings and answers the sender (see CRecordAnswer).
+    void AddAndAnswer(CRecordAnswer &answer, const QString &url, const QString &name, const QString &cookie);
     void SetCatcherValue(uint32_t command);
 
     CSettings &m_settings;

@@ -18,29 +18,45 @@ CCommandRecordQueue::~CCommandRecordQueue()
     m_queue.Close(); // frees the records nobody executed
 }
 
-bool CCommandRecordQueue::Queue(const QByteArray &block)
+bool CCommandRecordQueue::Queue(const QByteArray &block, CRecordAnswer answer)
 {
     const QByteArray record = block.left(qsizetype(COPYDATA_COMMAND::kSize));
     auto *buffer = new CByteBuffer;
     if (!buffer->Assign(record.constData(), quint32(record.size())) || !m_queue.Push(buffer)) {
         delete buffer;
+        answer.Answer(false);
         return false;
     }
+    m_answers.push_back(std::move(answer));
     QMetaObject::invokeMethod(this, &CCommandRecordQueue::ProcessCopyData, Qt::QueuedConnection);
     return true;
+}
+
+void CCommandRecordQueue::Hold(bool held)
+{
+    m_bHeld = held;
+    if (held || m_bExecuting)
+        return;
+    for (; m_nDeferred > 0; --m_nDeferred)
+        QMetaObject::invokeMethod(this, &CCommandRecordQueue::ProcessCopyData, Qt::QueuedConnection);
 }
 
 void CCommandRecordQueue::ProcessCopyData()
 {
     // A record whose dialog runs a nested event loop keeps the next records
     // queued until it is done; each then gets its own posted call again.
-    if (m_bExecuting) {
+    if (m_bExecuting || m_bHeld) {
         ++m_nDeferred;
         return;
     }
     CByteBuffer *buffer = m_queue.TryPop();
     if (!buffer)
         return;
+    CRecordAnswer answer;
+    if (!m_answers.empty()) {
+        answer = std::move(m_answers.front());
+        m_answers.pop_front();
+    }
     const COPYDATA_COMMAND record =
         COPYDATA_COMMAND::Decode(reinterpret_cast<const char *>(buffer->GetData()), buffer->GetSize());
     delete buffer;
@@ -48,11 +64,14 @@ void CCommandRecordQueue::ProcessCopyData()
     const QByteArray digest = QCryptographicHash::hash(record.Encode(), QCryptographicHash::Sha256).toHex();
     platform::TraceSink::WriteF("%s::ProcessCopyData-%u-%u-%s\r\n", m_owner, unsigned(record.dwCommand),
                                 unsigned(record.dwKind), digest.constData());
-    if (m_execute) {
+    if (!answer.SenderWaits()) {
+        platform::TraceSink::WriteF("%s::ProcessCopyData-dropped, its sender gave up\r\n", m_owner);
+    } else if (m_execute) {
         m_bExecuting = true;
-        m_execute(record);
+        m_execute(record, answer);
         m_bExecuting = false;
     }
+    answer.Answer(true);
     for (; m_nDeferred > 0; --m_nDeferred)
         QMetaObject::invokeMethod(this, &CCommandRecordQueue::ProcessCopyData, Qt::QueuedConnection);
 }

@@ -12,9 +12,9 @@ CCommandRecordReceiver::CCommandRecordReceiver(HOOKS hooks, QObject *parent)
                [this](quint32 message, quint64, quint64, const QByteArray &payload) {
                    return OnWindowMessage(message, payload);
                })
-    , m_queue("CQNBrowserMainFrame", [this](const COPYDATA_COMMAND &record) {
+    , m_queue("CQNBrowserMainFrame", [this](const COPYDATA_COMMAND &record, CRecordAnswer &answer) {
         if (m_hooks.executeRecord)
-            m_hooks.executeRecord(record);
+            m_hooks.executeRecord(record, answer);
     })
 {
 }
@@ -61,13 +61,28 @@ quint64 CCommandRecordReceiver::OnWindowMessage(quint32 message, const QByteArra
     }
     if (m_hooks.switchForRecord)
         m_hooks.switchForRecord(record);
-    if (m_hooks.forwardRecord && m_hooks.forwardRecord(copy))
-        return COPYDATA_COMMAND::kAnswerTaken;
-    m_queue.Queue(copy);
-    return COPYDATA_COMMAND::kAnswerTaken;
+    CRecordAnswer answer = AnswerFor(record);
+    if (!(m_hooks.forwardRecord && m_hooks.forwardRecord(copy, answer)))
+        m_queue.Queue(copy, std::move(answer));
+    return COPYDATA_COMMAND::kAnswerTaken; // not sent when the answer was deferred
 }
 
-void CCommandRecordReceiver::SetExecuteHooks(std::function<void(const COPYDATA_COMMAND &)> execute,
+CRecordAnswer CCommandRecordReceiver::AnswerFor(const COPYDATA_COMMAND &record)
+{
+    QString url, name;
+    if (!CCommandRecordProcessor::DownloadAddress(record, url, name) || url.isEmpty())
+        return {};
+    const quint64 token = m_server.DeferAnswer();
+    if (token == 0)
+        return {}; // not from the channel: nobody waits
+    return CRecordAnswer(
+        [this, token](bool taken) {
+            m_server.Answer(token, taken ? COPYDATA_COMMAND::kAnswerTaken : COPYDATA_COMMAND::kAnswerRefused);
+        },
+        [this, token] { return m_server.SenderWaits(token); });
+}
+
+void CCommandRecordReceiver::SetExecuteHooks(CCommandRecordQueue::Execute execute,
                                              std::function<std::vector<COPYDATA_COMMAND>()> commandLine)
 {
     m_hooks.executeRecord = std::move(execute);

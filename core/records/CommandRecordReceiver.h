@@ -28,9 +28,9 @@ public:
         std::function<void()> bringToFront;
         // Hands a received record (at most 20,488 bytes) to the download side
         // when that side is shown: true when it took it.
-        std::function<bool(const QByteArray &)> forwardRecord;
+        std::function<bool(const QByteArray &, CRecordAnswer &)> forwardRecord;
         // Carries out one record of this window's queue on the UI thread.
-        std::function<void(const COPYDATA_COMMAND &)> executeRecord;
+        CCommandRecordQueue::Execute executeRecord;
         // The records of the program's own command line.
         std::function<std::vector<COPYDATA_COMMAND>()> commandLineRecords;
     };
@@ -44,7 +44,9 @@ public:
     // Takes one message from another process; its result is the answer the
     // sender gets: for WM_COPYDATA kAnswerTaken, or kAnswerRefused for a
     // hand-over whose address no download can be made of (not queued); 1 for
-    // UM_BRING_TO_FRONT.
+    // UM_BRING_TO_FRONT. A hand-over that adds a download is answered later,
+    // once its download was stored (kAnswerRefused when it could not be) or
+    // its new-download dialog opened.
     quint64 OnWindowMessage(quint32 message, const QByteArray &payload);
 
     // UM_PROCESS_COPYDATA: executes the record at the head of the queue.
@@ -55,16 +57,22 @@ public:
     void ProcessCommandLine();
     // Queues a record of this process for this window.
     bool QueueRecord(const QByteArray &record) { return m_queue.Queue(record); }
+    // Records are answered and kept, not carried out, until the download service runs.
+    void HoldRecords(bool held) { m_queue.Hold(held); }
 
     // Hooks set after the windows and the document exist.
-    void SetExecuteHooks(std::function<void(const COPYDATA_COMMAND &)> execute,
+    void SetExecuteHooks(CCommandRecordQueue::Execute execute,
                          std::function<std::vector<COPYDATA_COMMAND>()> commandLine);
-    void SetForwardHook(std::function<bool(const QByteArray &)> forward)
+    void SetForwardHook(std::function<bool(const QByteArray &, CRecordAnswer &)> forward)
     {
         m_hooks.forwardRecord = std::move(forward);
     }
 
 private:
+    // The answer of the message being handled: later for a hand-over that adds
+    // a download, when the channel can defer it.
+    CRecordAnswer AnswerFor(const COPYDATA_COMMAND &record);
+
     HOOKS m_hooks;
     platform::WindowChannelServer m_server;
     CCommandRecordQueue m_queue;

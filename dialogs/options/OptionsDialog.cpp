@@ -11,6 +11,7 @@
 #include "dialogs/options/ProxyOptionsDialog.h"
 #include "dialogs/options/SchedulerOptionsDialog.h"
 #include "dialogs/options/SoundsOptionsDialog.h"
+#include "platform/RegistryBatch.h"
 #include "store/AccountPersistence.h"
 #include "store/AccountStore.h"
 #include "util/LanguageText.h"
@@ -213,7 +214,12 @@ bool COptionsDialog::OnApply()
     EnableApply(false);
     ReadAllValues();
     QString message;
-    const COptionsApply::RESULT result = COptionsApply::Run(m_values, m_services, message);
+    COptionsApply::RESULT result;
+    {
+        // Settings, accounts and the log-in entry's values in one write of the file.
+        platform::RegistryBatch oneWrite;
+        result = COptionsApply::Run(m_values, m_services, message);
+    }
     m_bCloseAllowed = result == COptionsApply::APPLY_DONE;
     ShowAllValues();
     if (!m_bCloseAllowed) {

@@ -5,6 +5,7 @@
 #include "store/Settings.h"
 #include "util/SemaphoreLock.h"
 #include "util/ThreadLib.h"
+#include "util/TimedLockGuard.h"
 
 #include <QHash>
 #include <atomic>
@@ -265,7 +266,12 @@ int CDownloadService::AddWaitingJob(WAITING_JOB *entry)
     }
     bool queued = false;
     {
-        CLockGuard hold(m_core->tableLock);
+        CTimedLockGuard hold(m_core->tableLock, m_dwLockWaitMs);
+        if (!hold.IsHeld()) {
+            Trace("CDownloadService::AddWaitingJob-table lock not taken\r\n");
+            delete entry;
+            return 0;
+        }
         queued = m_core->QueueLocked(entry);
     }
     if (queued)
@@ -278,7 +284,13 @@ int CDownloadService::AddWaitingJobs(std::vector<WAITING_JOB *> entries)
     if (entries.empty())
         return 0;
     {
-        CLockGuard hold(m_core->tableLock);
+        CTimedLockGuard hold(m_core->tableLock, m_dwLockWaitMs);
+        if (!hold.IsHeld()) {
+            Trace("CDownloadService::AddWaitingJobs-table lock not taken\r\n");
+            for (WAITING_JOB *entry : entries)
+                delete entry;
+            return 0;
+        }
         for (WAITING_JOB *entry : entries) {
             if (entry == nullptr)
                 continue;
@@ -295,14 +307,18 @@ int CDownloadService::AddWaitingJobs(std::vector<WAITING_JOB *> entries)
 
 int CDownloadService::StopDownloadingJob(uint32_t urlID)
 {
-    CLockGuard hold(m_core->tableLock);
+    CTimedLockGuard hold(m_core->tableLock, m_dwLockWaitMs);
+    if (!hold.IsHeld())
+        return 0;
     return m_core->StopLocked(urlID, "CDownloadService::StopDownloadingJob-1\r\n",
                               "CDownloadService::StopDownloadingJob-2\r\n");
 }
 
 int CDownloadService::StopDownloadingJobs(const std::vector<uint32_t> &urlIDs)
 {
-    CLockGuard hold(m_core->tableLock);
+    CTimedLockGuard hold(m_core->tableLock, m_dwLockWaitMs);
+    if (!hold.IsHeld())
+        return 0;
     for (uint32_t urlID : urlIDs)
         m_core->StopLocked(urlID, "CDownloadService::StopDownloadingJobs-1\r\n",
                            "CDownloadService::StopDownloadingJobs-2\r\n");
@@ -311,7 +327,9 @@ int CDownloadService::StopDownloadingJobs(const std::vector<uint32_t> &urlIDs)
 
 int CDownloadService::StopAllDownloadingJobs()
 {
-    CLockGuard hold(m_core->tableLock);
+    CTimedLockGuard hold(m_core->tableLock, m_dwLockWaitMs);
+    if (!hold.IsHeld())
+        return 0;
     m_core->table.StopAll();
     while (WAITING_JOB *entry = m_core->queue.PopHighest()) {
         m_core->idMap.remove(entry->m_dwURLID);
@@ -325,7 +343,9 @@ int CDownloadService::ModifySplitDownloadNum(uint32_t urlID, uint32_t connection
 {
     if (connections == 0)
         return 0;
-    CLockGuard hold(m_core->tableLock);
+    CTimedLockGuard hold(m_core->tableLock, m_dwLockWaitMs);
+    if (!hold.IsHeld())
+        return 0;
     auto it = m_core->idMap.constFind(urlID);
     if (it == m_core->idMap.constEnd()) {
         Trace("CDownloadService::ModifySplitDownloadNum-3\r\n");
@@ -351,8 +371,8 @@ int CDownloadService::ModifyWaitingJobPriority(uint32_t urlID, uint32_t oldPrior
 {
     bool moved = false;
     {
-        CLockGuard hold(m_core->tableLock);
-        moved = oldPriority < CWaitingJobQueue::kPriorities
+        CTimedLockGuard hold(m_core->tableLock, m_dwLockWaitMs);
+        moved = hold.IsHeld() && oldPriority < CWaitingJobQueue::kPriorities
             && m_core->queue.ChangePriority(urlID, oldPriority, newPriority);
         if (moved)
             m_core->idMap.insert(urlID, static_cast<int32_t>(newPriority));
@@ -369,7 +389,9 @@ int CDownloadService::ModifyMaxDownloadJob(uint32_t maximum)
         return 0;
     }
     {
-        CLockGuard hold(m_core->tableLock);
+        CTimedLockGuard hold(m_core->tableLock, m_dwLockWaitMs);
+        if (!hold.IsHeld())
+            return 0;
         m_core->table.ModifyMax(maximum);
     }
     m_core->Wake();
@@ -378,8 +400,8 @@ int CDownloadService::ModifyMaxDownloadJob(uint32_t maximum)
 
 uint32_t CDownloadService::GetMaxDownloadJob()
 {
-    CLockGuard hold(m_core->tableLock);
-    return m_core->table.GetMax();
+    CTimedLockGuard hold(m_core->tableLock, m_dwLockWaitMs);
+    return hold.IsHeld() ? m_core->table.GetMax() : 0;
 }
 
 int CDownloadService::HasDownloadingJobs()
@@ -389,14 +411,16 @@ int CDownloadService::HasDownloadingJobs()
 
 uint32_t CDownloadService::GetDownloadingJobCount()
 {
-    CLockGuard hold(m_core->tableLock);
-    return m_core->table.GetCount();
+    CTimedLockGuard hold(m_core->tableLock, m_dwLockWaitMs);
+    return hold.IsHeld() ? m_core->table.GetCount() : 0;
 }
 
 uint32_t CDownloadService::GetWaitingJobCount()
 {
-    CLockGuard hold(m_core->tableLock);
+    CTimedLockGuard hold(m_core->tableLock, m_dwLockWaitMs);
     uint32_t count = 0;
+    if (!hold.IsHeld())
+        return count;
     for (auto it = m_core->idMap.constBegin(); it != m_core->idMap.constEnd(); ++it)
         count += it.value() != kRunning ? 1 : 0;
     return count;
@@ -404,7 +428,9 @@ uint32_t CDownloadService::GetWaitingJobCount()
 
 uint32_t CDownloadService::GetJobConnectionCount(uint32_t urlID)
 {
-    CLockGuard hold(m_core->tableLock);
+    CTimedLockGuard hold(m_core->tableLock, m_dwLockWaitMs);
+    if (!hold.IsHeld())
+        return 0;
     auto job = m_core->table.Find(urlID);
     return job ? job->GetConnectionCount() : 0;
 }

@@ -37,6 +37,12 @@ public:
     // connection settings (`MaxActiveInQueue`; 0 starts nothing). 1, or 0 when
     // the worker cannot be created.
     int Startup(const CSettings &settings);
+    bool IsStarted() const { return m_bStarted; }
+
+    // The operations below wait at most the lock time (3 s, SetShutdownLimits)
+    // for the table lock, which is taken until Startup: the UI thread calls
+    // them and must never hang on it. One that does not get the lock does
+    // nothing, frees what it was handed and returns 0.
 
     // The service owns `task` after the call in every case. 1 when queued.
     int AddWaitingJob(uint32_t urlID, uint32_t priority, JOB_TASK_INFO *task);
@@ -69,7 +75,7 @@ public:
     // Bounded: up to 3 s for the worker, 3 s for the lock and 10 s for the
     // running jobs; jobs that end later are dropped harmlessly.
     void Shutdown();
-    // The three waits of Shutdown; tests shorten them.
+    // The three waits of Shutdown (the lock time also bounds every operation); tests shorten them.
     void SetShutdownLimits(uint32_t workerMs, uint32_t lockMs, uint32_t jobsMs);
 
 private:

@@ -9,7 +9,9 @@
 #include "platform/WindowChannelClient.h"
 #include "platform/WindowChannelServer.h"
 #include "store/AccountPersistence.h"
+#include "store/DownloadStore.h"
 #include "store/Settings.h"
+#include "support/LoopbackListener.h"
 #include "support/TempHome.h"
 
 #include <QCoreApplication>
@@ -196,6 +198,123 @@ TEST_F(QuarnProgram, ASettingsFileThatIsAFolderIsReportedOnce)
     EXPECT_TRUE(seen.contains(hive.toLocal8Bit()));
     Stop(*quarn);
     EXPECT_TRUE(QFileInfo(hive).isDir()) << "the folder is left alone";
+}
+
+// A start-up message box (the settings file is a folder) runs its own event
+// loop. A hand-over that arrives meanwhile waits for the download service
+// instead of hanging the program on it, and a SIGTERM closes the box and ends
+// the program in order, with the hand-over stored.
+TEST_F(QuarnProgram, AHandOverAndAStopDuringAStartUpBoxNeitherHangNorGetLost)
+{
+    QProcess xvfb;
+    xvfb.start(QStringLiteral("Xvfb"),
+               {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1024x768x24"});
+    if (!xvfb.waitForStarted(10000))
+        GTEST_SKIP() << "Xvfb cannot be started here: a start-up box needs a display";
+    QByteArray display;
+    QElapsedTimer clock;
+    clock.start();
+    while (!display.contains('\n') && clock.elapsed() < 20000 && xvfb.state() == QProcess::Running) {
+        xvfb.waitForReadyRead(100);
+        display += xvfb.readAllStandardOutput();
+    }
+    ASSERT_TRUE(display.contains('\n')) << "Xvfb names its display";
+    const QString hive = platform::RegHiveFile(platform::HKEY_CURRENT_USER);
+    ASSERT_TRUE(QDir().mkpath(hive));
+
+    auto quarn = std::make_unique<QProcess>();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    environment.insert("DISPLAY", ":" + QString::fromLatin1(display.trimmed()));
+    environment.insert("QUARN_TRACE", "1");
+    quarn->setProcessEnvironment(environment);
+    quarn->start(kProgram, {});
+    ASSERT_TRUE(quarn->waitForStarted(10000));
+    QByteArray seen;
+    ASSERT_TRUE(WaitForTrace(*quarn, seen, "cannot be read or written", 30000)) << seen.toStdString();
+    ASSERT_TRUE(WindowAnswers()) << "the window channel is open while the box is";
+
+    // A server that takes the connection and never answers: the download is
+    // still running when the stop comes (a failed one would raise its notice).
+    quarn::test::LoopbackListener silent;
+    ASSERT_TRUE(silent.Open(16));
+    const QString url = QStringLiteral("http://127.0.0.1:%1/boxed.zip").arg(silent.Port());
+    auto second = Start({"/URL:" + url});
+    clock.restart();
+    while (clock.elapsed() < 1500) { // a wait for something that must not happen
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        quarn->waitForReadyRead(20);
+        seen += quarn->readAllStandardError();
+    }
+    EXPECT_EQ(second->state(), QProcess::Running) << "its download is not stored before the service runs";
+
+    ::kill(pid_t(quarn->processId()), SIGTERM);
+    EXPECT_TRUE(WaitForTrace(*quarn, seen, "CQuarnApp::OrderlyStop-0", 30000)) << seen.toStdString();
+    const bool ended = quarn->state() == QProcess::NotRunning || quarn->waitForFinished(60000);
+    seen += quarn->readAllStandardError();
+    ASSERT_TRUE(ended) << "the stop ends the program once the box is closed:\n" << seen.toStdString();
+    EXPECT_EQ(quarn->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(quarn->exitCode(), 0);
+    ASSERT_TRUE(second->state() == QProcess::NotRunning || second->waitForFinished(30000));
+    EXPECT_EQ(second->exitCode(), 0) << second->readAllStandardError().toStdString();
+
+    CDownloadStore store;
+    store.Init();
+    ASSERT_EQ(store.Open(0), 1u);
+    int stored = 0;
+    for (uint32_t id = 1; id <= store.GetCount() + 1; ++id) {
+        DOWNLOAD_ITEM item;
+        if (store.GetItem(id, item) && item.URLorg == url)
+            ++stored;
+    }
+    store.Close();
+    EXPECT_EQ(stored, 1) << "the hand-over taken during the box is a download";
+    xvfb.terminate();
+    xvfb.waitForFinished(10000);
+}
+
+// A valid settings file of 4.5 MB (64,000 keys of other parts): start-up and
+// an orderly stop write it a few times, not once per value.
+TEST_F(QuarnProgram, ALargeSettingsFileIsWrittenOnlyAFewTimes)
+{
+    const QString hive = platform::RegHiveFile(platform::HKEY_CURRENT_USER);
+    QByteArray text = "Windows Registry Editor Version 5.00\r\n";
+    for (int i = 0; i < 64000; ++i)
+        text += "\r\n[HKEY_CURRENT_USER\\Software\\Other\\Part" + QByteArray::number(i) + "]\r\n\"Value\"=\""
+            + QByteArray(12, char('a' + i % 26)) + "\"\r\n";
+    ASSERT_GT(text.size(), 4500000);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(hive).absolutePath()));
+    QFile file(hive);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(text), text.size());
+    file.close();
+
+    auto quarn = Start({});
+    ASSERT_TRUE(WindowAnswers(60000));
+    QByteArray seen;
+    QElapsedTimer stop;
+    stop.start();
+    ::kill(pid_t(quarn->processId()), SIGTERM);
+    EXPECT_TRUE(WaitForTrace(*quarn, seen, "CQuarnApp::OrderlyStop-0", 30000));
+    ASSERT_TRUE(quarn->state() == QProcess::NotRunning || quarn->waitForFinished(60000));
+    const qint64 stopMs = stop.elapsed();
+    seen += quarn->readAllStandardError();
+    EXPECT_EQ(quarn->exitCode(), 0);
+    const qsizetype writes = seen.count(QByteArray("RegistryHive: ") + hive.toUtf8() + " written");
+    // The language and install folder, the rest of start-up's values, the exit's saves.
+    EXPECT_LE(writes, 3) << seen.toStdString();
+    std::printf("[ settings ] 4.5 MB settings file: %lld writes from start to end, orderly stop %lld ms\n",
+                static_cast<long long>(writes), static_cast<long long>(stopMs));
+    platform::HKEY other = nullptr;
+    EXPECT_EQ(platform::RegOpenKey(platform::HKEY_CURRENT_USER, QStringLiteral("Software\\Other\\Part63999"),
+                                   &other),
+              platform::ERROR_SUCCESS)
+        << "the other parts' keys are kept";
+    if (other)
+        platform::RegCloseKey(other);
+    CSettings settings;
+    settings.Load();
+    EXPECT_TRUE(settings.LoadError().isEmpty()) << "the file is still a valid settings file";
 }
 
 TEST_F(QuarnProgram, AKilledFirstLeavesNoStaleLockOrSocket)

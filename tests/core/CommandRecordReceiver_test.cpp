@@ -61,16 +61,28 @@ TEST(CommandRecordReceiver, HandOversWithoutADownloadAddressAreRefusedAtOnce)
         {"an empty address", COPYDATA_COMMAND::Make(COPYCMD_LINK, LINKTYPE_DIRECT, "", {}).Encode()},
         {"a video without one",
          COPYDATA_COMMAND::Make(COPYCMD_VIDEO_DOWNLOAD, TITLEKIND_UTF8, "t", " ").Encode()},
+        {"http without a host",
+         COPYDATA_COMMAND::Make(COPYCMD_LINK, LINKTYPE_UTF8_PAIR, "http://||x", {}).Encode()},
+        {"only a port",
+         COPYDATA_COMMAND::Make(COPYCMD_LINK, LINKTYPE_DIRECT, "http://:80/x.zip", {}).Encode()},
+        {"only a login",
+         COPYDATA_COMMAND::Make(COPYCMD_NEW_DOWNLOAD, 0, "https://user:pw@/x.zip", {}).Encode()},
+        {"an empty bracket",
+         COPYDATA_COMMAND::Make(COPYCMD_LINK, LINKTYPE_DIRECT, "http://[]/x", {}).Encode()},
     };
     for (const auto &c : refused)
         EXPECT_EQ(f.SendBlock(c.record), COPYDATA_COMMAND::kAnswerRefused) << c.what;
     EXPECT_TRUE(f.seen.empty()) << "a refused record switches nothing and is not queued";
     EXPECT_EQ(f.SendBlock(COPYDATA_COMMAND::Make(COPYCMD_LINK, LINKTYPE_DIRECT, "ftp://h/f", {}).Encode()),
               COPYDATA_COMMAND::kAnswerTaken);
+    EXPECT_EQ(f.SendBlock(
+                  COPYDATA_COMMAND::Make(COPYCMD_LINK, LINKTYPE_DIRECT, "http://u@[::1]:8080", {}).Encode()),
+              COPYDATA_COMMAND::kAnswerTaken)
+        << "a host with a login and a port";
     EXPECT_EQ(f.SendBlock(COPYDATA_COMMAND::Make(COPYCMD_NEW_DOWNLOAD, 0, "", {}).Encode()),
               COPYDATA_COMMAND::kAnswerTaken)
         << "without an address the new-download dialog opens";
-    EXPECT_EQ(f.seen.size(), 2u);
+    EXPECT_EQ(f.seen.size(), 3u);
 }
 
 TEST(CommandRecordReceiver, ShortLongAndUnterminatedRecordsAreReadSafely)
@@ -127,7 +139,7 @@ TEST(CommandRecordReceiver, ARecordArrivingWhileADialogIsOpenRunsAfterIt)
     std::vector<uint32_t> order;
     bool dialogOpen = false;
     f.receiver->SetExecuteHooks(
-        [&](const COPYDATA_COMMAND &record) {
+        [&](const COPYDATA_COMMAND &record, CRecordAnswer &) {
             order.push_back(record.dwCommand);
             if (record.dwCommand != COPYCMD_NEW_DOWNLOAD)
                 return;

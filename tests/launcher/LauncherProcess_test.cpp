@@ -12,6 +12,7 @@
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -66,10 +67,21 @@ TEST_F(LauncherProcess, WithoutAWindowSwitchesWriteTheRegistryAndFilesStartThePr
     EXPECT_EQ(ReadValues()["CaptureFirefox"], "dword:0");
     PutValues({{"CaptureFirefox", "dword:1"}});
 
+    // The started program opens its window; the launcher hands the address
+    // to it itself and ends 0 only on its answer.
+    FakeMainWindow window;
+    QTimer opener;
+    QObject::connect(&opener, &QTimer::timeout, [&] {
+        if (!m_program.Starts().isEmpty() && window.Listen())
+            opener.stop();
+    });
+    opener.start(20);
     run = Run({"/MOZ", "/URL:\"http://h.example/x y.iso\""});
-    EXPECT_EQ(run.exitCode, 0);
-    ASSERT_TRUE(m_program.WaitForStarts(1));
-    EXPECT_EQ(m_program.Starts().back(), "/newdownload:\n/URL:http://h.example/x y.iso");
+    EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    ASSERT_EQ(m_program.Starts().size(), 1);
+    EXPECT_EQ(m_program.Starts().back(), QString()) << "started without arguments";
+    const std::vector<QString> expected = {"front", "4/0/http://h.example/x y.iso"};
+    EXPECT_EQ(window.Summary(), expected);
 
     run = Run({"/MOZ", "/URL:http://h.example/page.html"});
     EXPECT_EQ(run.exitCode, 1) << "not a listed file type";
@@ -111,6 +123,8 @@ TEST_F(LauncherProcess, WithoutADisplayAQuestionLeavesTheDownloadWithTheBrowser)
 
 TEST_F(LauncherProcess, AnAddressTooLongForARecordIsRefusedNotCut)
 {
+    FakeMainWindow window;
+    ASSERT_TRUE(window.Listen());
     const QString base = QStringLiteral("http://h.example/");
     for (const QString &url : {base + QString(10239 - int(base.size()) - 4, QLatin1Char('v')) + ".zip",
                                base + QString(10240 - int(base.size()) - 4, QLatin1Char('v')) + ".zip"}) {
@@ -121,9 +135,9 @@ TEST_F(LauncherProcess, AnAddressTooLongForARecordIsRefusedNotCut)
         EXPECT_EQ(run.exitCode, fits ? 0 : 1);
         EXPECT_EQ(run.errors.contains("longer than 10239 bytes"), !fits) << run.errors.toStdString();
     }
-    ASSERT_TRUE(m_program.WaitForStarts(1));
-    EXPECT_EQ(m_program.Starts().size(), 1) << "only the address that fits is handed on";
-    EXPECT_TRUE(m_program.Starts().back().endsWith(QString(20, QLatin1Char('v')) + ".zip"));
+    const std::vector<QString> sent = window.Summary();
+    ASSERT_EQ(sent.size(), 2u) << "only the address that fits is handed on";
+    EXPECT_TRUE(sent.back().endsWith(QString(20, QLatin1Char('v')) + ".zip"));
 }
 
 // End to end: the real Quarn, offscreen, takes what the launcher hands it.

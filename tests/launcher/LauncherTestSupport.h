@@ -37,6 +37,8 @@ class FakeLink : public IMainWindowLink
 {
 public:
     bool FindMainWindow() override { return running; }
+    // A started program opens its window unless the test says it never does.
+    bool WaitForMainWindow(int) override { return running = comesUp; }
     bool Send(const std::vector<WINDOW_MESSAGE> &messages) override
     {
         for (const WINDOW_MESSAGE &message : messages) {
@@ -54,6 +56,7 @@ public:
     }
 
     bool running = false;
+    bool comesUp = true;
     std::vector<QString> sent;
 };
 

@@ -45,7 +45,7 @@ struct LauncherCase
     int exitCode;
     std::vector<const char *> sent; // to the window
     Values after;                   // these values afterwards ("" = must be missing)
-    QStringList start;              // the main program's arguments; empty: not started
+    QStringList start;              // the main program's arguments ({""}: none); empty: not started
     int asked = 0;                  // confirmations shown
     int informed = 0;               // information dialogs shown
 };
@@ -69,17 +69,17 @@ TEST_F(Launcher, CommandLinesGiveRecordsStartsAndRegistryValues)
          {},
          true,
          0,
+         {"front", "4/0/http://h/FILE.ZIP?x=1"},
          {},
-         {},
-         {"/newdownload:", "/URL:http://h/FILE.ZIP?x=1"}},
+         {}},
         {"a blank and a switch in the address stay in it",
          {"/MOZ", "/URL:http://h/get?a /cookie:/tmp/c&f=.zip"},
          {},
          false,
          0,
+         {"front", "4/0/http://h/get?a /cookie:/tmp/c&f=.zip"},
          {},
-         {},
-         {"/newdownload:", "/URL:http://h/get?a /cookie:/tmp/c&f=.zip"}},
+         {""}},
         {"extension of five letters",
          {"/MOZ", "/URL:http://h/a.abcde"},
          {{"ExtensionsEnabled", "sz:ABCDE ZIP"}},
@@ -102,9 +102,9 @@ TEST_F(Launcher, CommandLinesGiveRecordsStartsAndRegistryValues)
          {{"IgnoreSites", "sz:example.org;"}},
          false,
          0,
+         {"front", "4/0/http://h/a.zip"},
          {},
-         {},
-         {"/newdownload:", "/URL:http://h/a.zip"}},
+         {""}},
         {"video page to the running window",
          {"/MOZ", "/URL:" + watch},
          {},
@@ -126,9 +126,9 @@ TEST_F(Launcher, CommandLinesGiveRecordsStartsAndRegistryValues)
          {},
          false,
          0,
+         {"front", "4/0/https://www.youtube.com/watch?v=abc"},
          {},
-         {},
-         {"/newdownload:", "/URL:https://www.youtube.com/watch?v=abc"}},
+         {""}},
         {"capture off: video page informs",
          {"/MOZ", "/URL:" + watch},
          {{"CaptureFirefox", "dword:0"}},
@@ -282,8 +282,14 @@ TEST_F(Launcher, WithoutAnInstallationNothingIsDone)
 
 TEST_F(Launcher, AStartThatFailsLeavesTheDownloadWithTheBrowser)
 {
+    // Started, but its window never opens: nothing took the download.
+    m_window.comesUp = false;
+    EXPECT_EQ(Run({"/MOZ", "/URL:http://h/a.zip"}), 1);
+    EXPECT_TRUE(m_window.sent.empty());
+    m_window.comesUp = true;
     QFile(m_program.Path()).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     EXPECT_EQ(Run({"/MOZ", "/URL:http://h/a.zip"}), 1);
+    EXPECT_TRUE(m_window.sent.empty());
 }
 
 struct AskCase
@@ -353,7 +359,7 @@ TEST_F(Launcher, PromptsAskWithChoicesHiddenForVideoPages)
     EXPECT_TRUE(m_dialogs.asked[1].hideChoices);
     EXPECT_FALSE(m_dialogs.asked[2].hideChoices) << "a file asks with both choices";
     EXPECT_EQ(m_dialogs.asked[2].browserKind, BROWSER_FIREFOX);
-    EXPECT_EQ(m_window.sent.size(), 2u) << "front and the record, once";
+    EXPECT_EQ(m_window.sent.size(), 4u) << "front and the record, for the video page and the file";
 }
 
 TEST(URLParts, HostAndFileNameOfAnAddress)

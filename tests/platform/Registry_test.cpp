@@ -1,5 +1,6 @@
 #include "platform/EventLog.h"
 #include "platform/Registry.h"
+#include "platform/RegistryBatch.h"
 #include "platform/RegistryHive.h"
 #include "platform/RegistryText.h"
 #include "support/TempHome.h"
@@ -221,6 +222,57 @@ TEST(Registry, TwoProcessesWritingAtOnceLoseNothing)
             EXPECT_EQ(qFromLittleEndian<quint32>(data.constData()), quint32(p * 1000 + i));
         }
     }
+}
+
+// Writes made together rewrite the file once: this process reads its own
+// writes at once, others see them at the batch's end, and what another
+// process wrote meanwhile is kept.
+TEST(Registry, ABatchOfWritesIsOneWriteOfTheFile)
+{
+    quarn::test::TempHome home;
+    Key key;
+    ASSERT_EQ(RegCreateKey(HKEY_CURRENT_USER, kKey, &key.handle), ERROR_SUCCESS);
+    const QString hive = RegHiveFile(HKEY_CURRENT_USER);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t other = fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) {
+        char go = 0;
+        (void)!read(ready[0], &go, 1);
+        HKEY own = nullptr;
+        const bool ok = RegOpenKey(HKEY_CURRENT_USER, kKey, &own) == ERROR_SUCCESS
+            && SetDword(own, QStringLiteral("other"), 7) == ERROR_SUCCESS;
+        _exit(ok ? 0 : 1);
+    }
+    close(ready[0]);
+
+    const int before = RegistryHive::WriteCount();
+    {
+        RegistryBatch batch;
+        for (int i = 0; i < 50; ++i)
+            ASSERT_EQ(SetDword(key.handle, QStringLiteral("v%1").arg(i), quint32(i)), ERROR_SUCCESS);
+        {
+            RegistryBatch nested; // ends inside the outer one: writes nothing yet
+            Key sub;
+            ASSERT_EQ(RegCreateKey(key.handle, QStringLiteral("Sub"), &sub.handle), ERROR_SUCCESS);
+            ASSERT_EQ(SetDword(sub.handle, QStringLiteral("deep"), 9), ERROR_SUCCESS);
+        }
+        QByteArray data;
+        ASSERT_EQ(RegQueryValue(key.handle, QStringLiteral("v49"), nullptr, &data), ERROR_SUCCESS)
+            << "this process reads what it wrote";
+        EXPECT_EQ(qFromLittleEndian<quint32>(data.constData()), 49u);
+        EXPECT_EQ(RegistryHive::WriteCount(), before) << "nothing written inside the batch";
+        EXPECT_FALSE(FileContent(hive).contains("\"v0\"")) << "others do not see it yet";
+
+        (void)!write(ready[1], "g", 1); // the other process writes meanwhile
+        EXPECT_TRUE(WaitChild(other, 30));
+    }
+    close(ready[1]);
+    EXPECT_EQ(RegistryHive::WriteCount(), before + 1) << "the batch is one write";
+    const QByteArray text = FileContent(hive);
+    EXPECT_TRUE(text.contains("\"v0\"") && text.contains("\"v49\"") && text.contains("\"deep\""));
+    EXPECT_TRUE(text.contains("\"other\"")) << "the other process's value is kept";
 }
 
 TEST(Registry, ThreadsOfOneProcessShareTheHiveSafely)

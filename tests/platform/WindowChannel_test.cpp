@@ -385,8 +385,10 @@ TEST(WindowChannel, IdleAndHalfSentConnectionsCannotStarveTheWindow)
     const QString path = SocketPath(platform::Folders::RuntimeDir());
     RecordingServer r;
     ASSERT_TRUE(r.server.Listen(path));
+    r.server.SetSilentTime(300);
 
-    // Three times the bound of idle connections: the oldest beyond it are ended.
+    // Three times the bound of idle connections: the oldest beyond it are ended
+    // once they have been silent for the silent time.
     const int many = int(3 * WindowChannelServer::kMaxConnections);
     std::vector<int> idle;
     for (int i = 0; i < many; ++i) {
@@ -402,7 +404,8 @@ TEST(WindowChannel, IdleAndHalfSentConnectionsCannotStarveTheWindow)
         }
         return count;
     };
-    EXPECT_TRUE(RunUntil([&] { return endedCount() >= many - int(WindowChannelServer::kMaxConnections); }))
+    EXPECT_TRUE(
+        RunUntil([&] { return endedCount() >= many - int(WindowChannelServer::kMaxConnections); }, 20000))
         << endedCount() << " of " << many << " idle connections ended";
     EXPECT_TRUE(HandOverSucceeds(path)) << "a hand-over gets through while they are open";
 
@@ -417,6 +420,84 @@ TEST(WindowChannel, IdleAndHalfSentConnectionsCannotStarveTheWindow)
     for (const int fd : idle)
         close(fd);
     EXPECT_EQ(r.received.size(), 1u);
+}
+
+// A burst of senders larger than the bound, each answered only later (as a
+// hand-over is, once its download is stored): the waiting ones are never ended
+// to make room, the others wait in the listen queue, and every one is answered.
+TEST(WindowChannel, ABurstOfWaitingSendersIsServedInTurnAndNoneIsCut)
+{
+    quarn::test::TempHome home;
+    const QString path = SocketPath(platform::Folders::RuntimeDir());
+    App();
+    int received = 0;
+    WindowChannelServer *server = nullptr;
+    WindowChannelServer window(kTitle, [&](quint32, quint64 wParam, quint64, const QByteArray &) {
+        ++received;
+        const quint64 token = server->DeferAnswer();
+        // Answered well after the silent time: silence is no reason to end a waiting sender.
+        QTimer::singleShot(400, [&, token, wParam] { server->Answer(token, wParam + 1000); });
+        return quint64(0);
+    });
+    server = &window;
+    window.SetSilentTime(100);
+    ASSERT_TRUE(window.Listen(path));
+
+    const int senders = int(4 * WindowChannelServer::kMaxConnections);
+    std::vector<std::future<quint64>> results;
+    for (int i = 0; i < senders; ++i) {
+        results.push_back(std::async(std::launch::async, [&path, i] {
+            WindowChannelClient client;
+            quint64 result = 0;
+            if (!client.ConnectWithRetry(path, kTitle, 60000)
+                || !client.SendCopyData(quint64(i), 0, QByteArray("record"), &result, 60000))
+                return quint64(0);
+            return result;
+        }));
+    }
+    auto allReady = [&] {
+        for (auto &result : results) {
+            if (result.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+                return false;
+        }
+        return true;
+    };
+    ASSERT_TRUE(RunUntil(allReady, 90000));
+    for (int i = 0; i < senders; ++i)
+        EXPECT_EQ(results[size_t(i)].get(), quint64(i) + 1000) << "sender " << i;
+    EXPECT_EQ(received, senders);
+    EXPECT_EQ(window.RefusedCount(), 0) << "no connection was ended";
+}
+
+// A sender that gave up waiting is seen as gone, so its message can be dropped
+// instead of carried out after its sender reported a failure.
+TEST(WindowChannel, ADeferredAnswerKnowsWhetherItsSenderStillWaits)
+{
+    quarn::test::TempHome home;
+    const QString path = SocketPath(platform::Folders::RuntimeDir());
+    App();
+    quint64 token = 0;
+    WindowChannelServer *server = nullptr;
+    WindowChannelServer window(kTitle, [&](quint32, quint64, quint64, const QByteArray &) {
+        token = server->DeferAnswer();
+        return quint64(0);
+    });
+    server = &window;
+    ASSERT_TRUE(window.Listen(path));
+    EXPECT_EQ(window.DeferAnswer(), 0u) << "nothing to defer outside a handler";
+
+    auto sender = std::async(std::launch::async, [&path] {
+        WindowChannelClient client;
+        quint64 result = 0;
+        return client.ConnectWithRetry(path, kTitle, 10000)
+            && client.SendCopyData(0, 0, QByteArray("record"), &result, 1500);
+    });
+    ASSERT_TRUE(RunUntil([&] { return token != 0; }));
+    EXPECT_TRUE(window.SenderWaits(token));
+    ASSERT_TRUE(
+        RunUntil([&] { return sender.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    EXPECT_FALSE(sender.get()) << "no answer came in its time";
+    EXPECT_TRUE(RunUntil([&] { return !window.SenderWaits(token); })) << "the sender closed its end";
 }
 
 TEST(WindowChannel, WithoutDescriptorsTheListenerWaitsInsteadOfSpinning)

@@ -3,6 +3,7 @@
 
 #include "RegistrySnapshot.h"
 #include "platform/Folders.h"
+#include "platform/RegistryHive.h"
 #include "support/FakeLanguageText.h"
 #include "support/TempHome.h"
 #include "util/LanguageFile.h"
@@ -656,4 +657,29 @@ TEST_F(SettingsTest, TheDefaultsOfOneLoadAreWrittenInOneChangeOfAHiveWithManyKey
               size_t(std::count_if(expected.begin(), expected.end(),
                                    [](const Expected &e) { return e.type != T::Binary; })))
         << "every default is there";
+}
+
+// A save of every group (an options dialog's Apply) rewrites the file once,
+// however many values it holds: a large hive takes a second per write.
+TEST_F(SettingsTest, ASaveOfEveryGroupIsOneWriteOfTheHive)
+{
+    CSettings settings;
+    Start(settings);
+    GENERAL_OPTIONS general = settings.GetGeneral();
+    general.ExitPrompt = general.ExitPrompt ? 0 : 1;
+    settings.SetGeneral(general);
+    settings.SetDownload(settings.GetDownload());
+    settings.SetConnection(settings.GetConnection());
+    settings.SetURLCatcher(settings.GetURLCatcher());
+    settings.SetProxy(settings.GetProxy());
+    settings.SetColours(settings.GetColours());
+    settings.SetSounds(settings.GetSounds());
+    settings.SetCompletion(settings.GetCompletion());
+    settings.SetScheduler(settings.GetScheduler());
+    const int before = platform::RegistryHive::WriteCount();
+    settings.Save();
+    EXPECT_EQ(platform::RegistryHive::WriteCount(), before + 1);
+    CSettings again;
+    again.Load();
+    EXPECT_EQ(again.GetGeneral().ExitPrompt, general.ExitPrompt) << "and the values are there";
 }

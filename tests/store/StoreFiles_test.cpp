@@ -4,6 +4,7 @@
 
 #include "ItemText.h"
 #include "StoreFixture.h"
+#include "support/SmallTmpfs.h"
 #include "support/TimeZoneGuard.h"
 
 #include <QFile>
@@ -294,6 +295,72 @@ TEST_F(StoreFilesTest, FailedWritesAreReportedAndNotAnnounced)
     ASSERT_EQ(1u, Reopen());
     EXPECT_EQ(2u, Get(filed).SplitDownloadNum);
     EXPECT_EQ(STATUS_STOPPED, Get(stopped).Status) << "what was not written is not there after a restart";
+}
+
+// An add that cannot be written (a full disk) is refused whole: no row, no
+// record after a restart, no half block left; and a half block that a crash
+// left at the end of the file is reclaimed when the store loads.
+TEST(StoreFullDisk, AnAddThatCannotBeWrittenLeavesNothingBehind)
+{
+    TempHome home;
+    FakeLanguageText texts;
+    SmallTmpfs disk(home.Path() + QStringLiteral("/small"), 256);
+    if (!disk.Mounted())
+        GTEST_SKIP() << "no tmpfs could be mounted here (the test needs root): the full disk is not tried";
+    const QString file = disk.Path() + QStringLiteral("/QNURLs.qdb");
+    auto open = [&](CDownloadStore &store) {
+        store.SetDataFolder(disk.Path());
+        store.Init();
+        return store.Open(0);
+    };
+    auto item = [](const QString &url, int commentBytes) {
+        DOWNLOAD_ITEM added;
+        added.URL = added.URLorg = url;
+        added.FileName = QStringLiteral("/dl/f");
+        added.Comment = QString(commentBytes, QLatin1Char('c')); // more than one block when large
+        return added;
+    };
+    auto wholeBlocks = [&] { return (QFileInfo(file).size() - 1024) % 8192 == 0; };
+    {
+        CDownloadStore store;
+        ASSERT_EQ(1u, open(store));
+        for (int i = 0; i < 3; ++i) {
+            uint32_t id = 0;
+            ASSERT_EQ(0u, store.AddItem(id, item(QStringLiteral("http://h/%1").arg(i), 10)));
+        }
+        disk.Fill();
+        for (const int size : {30000, 10}) {
+            SCOPED_TRACE(size);
+            uint32_t id = 0;
+            EXPECT_EQ(uint32_t(CDownloadStore::ADD_FAILED),
+                      store.AddItem(id, item(QStringLiteral("http://h/full%1").arg(size), size)));
+            EXPECT_EQ(3u, store.GetCount()) << "not stored means not listed";
+            EXPECT_TRUE(wholeBlocks()) << "no half block is left in the file";
+        }
+        disk.Free();
+        store.Close();
+    }
+    // A crash in the middle of a block: the start of a first block and no more.
+    {
+        QFile raw(file);
+        ASSERT_TRUE(raw.open(QIODevice::Append));
+        QByteArray half(3000, 'x');
+        const uint32_t head[] = {1, 5000, 1, 0};
+        memcpy(half.data(), head, sizeof head);
+        raw.write(half);
+    }
+    CDownloadStore store;
+    ASSERT_EQ(1u, open(store));
+    EXPECT_EQ(3u, store.GetCount()) << "no phantom download";
+    EXPECT_EQ(0u, store.GetSkippedCount());
+    EXPECT_TRUE(wholeBlocks()) << "the half block is reclaimed";
+    uint32_t id = 0;
+    EXPECT_EQ(0u, store.AddItem(id, item(QStringLiteral("http://h/after"), 30000)));
+    store.Close();
+    CDownloadStore again;
+    ASSERT_EQ(1u, open(again));
+    EXPECT_EQ(4u, again.GetCount());
+    again.Close();
 }
 
 } // namespace

@@ -259,8 +259,8 @@ TEST_F(RecordDatabaseFileTest, DamagedFilesLoadToADefinedResult)
         Bytes f = Header(10);
         PutRecord(f, good7);
         PutRecord(f, Record(8, 0x88, 5));
-        f.resize(f.size() - kBs + 16 + 5); // the last block ends five bytes into its data
-        cases.push_back({"truncated last block", f, {7}, 1});
+        f.resize(f.size() - kBs + 16 + 5);                    // the last block ends five bytes into its data
+        cases.push_back({"truncated last block", f, {7}, 0}); // cut off at load, not read
     }
     {
         Bytes f = Header(10);
