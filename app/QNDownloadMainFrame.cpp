@@ -167,7 +167,6 @@ CQNDownloadMainFrame::CQNDownloadMainFrame(OPTIONS options, QWidget *parent)
 
     InstallHandlers();
     BuildCaption();
-    FindLanguageMenu();
     BuildToolBar();
     BuildStatusBar();
     BuildTray();
@@ -478,10 +477,21 @@ void CQNDownloadMainFrame::UpdateCategoryCommands()
 
 void CQNDownloadMainFrame::PreparePopup(QMenu *popup)
 {
+    const QList<QAction *> actions = popup->actions();
+    if (actions.isEmpty())
+        return;
+    // The popup that begins with the placeholder lists the language files
+    // found instead. The menus are made again after a switch: the one made
+    // last is the one shown.
+    if (actions.first()->data().toInt() == command_ids::kLanguageMenuPlaceholder) {
+        m_languageMenu = popup;
+        connect(popup, &QMenu::aboutToShow, this, &CQNDownloadMainFrame::RebuildLanguageMenu);
+        RebuildLanguageMenu();
+        return;
+    }
     // The popup that begins with "no category" lists every category after
     // it, read again each time it opens.
-    const QList<QAction *> actions = popup->actions();
-    if (actions.isEmpty() || actions.first()->data().toInt() != kNoCategoryCommand)
+    if (actions.first()->data().toInt() != kNoCategoryCommand)
         return;
     connect(popup, &QMenu::aboutToShow, this, [this, popup] {
         const QList<QAction *> items = popup->actions();
@@ -533,24 +543,6 @@ void CQNDownloadMainFrame::OnCaptionSearch(const QString &address)
         CDesktopOpen::OpenWebAddress(address);
 }
 
-void CQNDownloadMainFrame::FindLanguageMenu()
-{
-    m_languageMenu = nullptr;
-    QMenuBar *bar = Caption()->GetMenuBar();
-    if (!bar)
-        return;
-    for (QMenu *menu : bar->findChildren<QMenu *>()) {
-        const QList<QAction *> actions = menu->actions();
-        if (actions.isEmpty() || actions.first()->data().toInt() != command_ids::kLanguageMenuPlaceholder)
-            continue;
-        // The language list replaces its placeholder each time it opens.
-        m_languageMenu = menu;
-        connect(menu, &QMenu::aboutToShow, this, &CQNDownloadMainFrame::RebuildLanguageMenu);
-        break;
-    }
-    RebuildLanguageMenu();
-}
-
 void CQNDownloadMainFrame::OnCaptionMessage(uint32_t message)
 {
     switch (message) {
@@ -598,13 +590,6 @@ QMenu *CQNDownloadMainFrame::BuildMenu(const QList<LANGUAGE_MENU_ITEM> &items, Q
             QMenu *popup = BuildMenu(item.items, menu);
             popup->setTitle(item.strText);
             PreparePopup(popup);
-            // The language list is made from the language files found.
-            if (!item.items.isEmpty()
-                && item.items.first().nCommandID == command_ids::kLanguageMenuPlaceholder) {
-                m_languageMenu = popup;
-                connect(popup, &QMenu::aboutToShow, this, &CQNDownloadMainFrame::RebuildLanguageMenu);
-                RebuildLanguageMenu();
-            }
             menu->addMenu(popup);
             break;
         }
@@ -632,9 +617,19 @@ void CQNDownloadMainFrame::RebuildLanguageMenu()
         QAction *action = CommandAction(int(entry.nCommand));
         action->setText(entry.strText);
         action->setStatusTip(entry.strPath);
-        action->setChecked(entry.bChecked);
         m_languageMenu->addAction(action);
     }
+    UpdateLanguageChecks();
+}
+
+void CQNDownloadMainFrame::UpdateLanguageChecks()
+{
+    // A click toggles a command's check by itself: the check follows the
+    // language that is loaded, whatever the click did.
+    CLanguageManger *language = Language();
+    const quint16 current = language ? language->GetLangID() : 0;
+    for (const CLanguageManger::LANGUAGE_MENU_ENTRY &entry : CLanguageManger::kMenuLanguages)
+        CommandAction(int(entry.nMenuID))->setChecked(entry.wLangID == current);
 }
 
 void CQNDownloadMainFrame::BuildToolBar()
@@ -1279,10 +1274,22 @@ void CQNDownloadMainFrame::OnLanguage(int nCommand)
     CLanguageManger *language = Language();
     if (!language)
         return;
+    const quint16 before = language->GetLangID();
     LANGUAGE_DLL dll;
     const quint16 id = CLanguageManger::MenuIdToLangId(unsigned(nCommand));
-    if (id == 0 || !language->LookupLanguage(id, dll) || !language->LoadLanguage(dll.strPath))
+    if (id == 0 || !language->LookupLanguage(id, dll)) {
+        UpdateLanguageChecks();
         return;
+    }
+    if (!language->LoadLanguage(dll.strPath)) {
+        // A file that was found but no longer loads leaves the language before.
+        LANGUAGE_DLL previous;
+        if (language->LookupLanguage(before, previous))
+            language->LoadLanguage(previous.strPath);
+        UpdateLanguageChecks();
+        CLanguageManger::RetitleWindows();
+        return;
+    }
     CLanguageManger::ApplyLocale(id);
     if (QApplication::isRightToLeft() != language->IsRightToLeft())
         QApplication::setLayoutDirection(language->IsRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
@@ -1292,7 +1299,16 @@ void CQNDownloadMainFrame::OnLanguage(int nCommand)
         RegWriteDword(key, QStringLiteral("CurLanguageID"), id);
         platform::RegCloseKey(key);
     }
-    ApplyLanguageTexts();
+    UpdateLanguageChecks();
+    // Both windows, their panes and Qt's own widgets retitle themselves now.
+    CLanguageManger::RetitleWindows();
+}
+
+void CQNDownloadMainFrame::changeEvent(QEvent *event)
+{
+    CFramelessMainFrame::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        ApplyLanguageTexts();
 }
 
 void CQNDownloadMainFrame::ApplyLanguageTexts()
@@ -1305,7 +1321,6 @@ void CQNDownloadMainFrame::ApplyLanguageTexts()
                         command_ids::kNewDownloadButton})
         CommandAction(command)->setText(WithoutAccessKey(CommandText(TextCommandOf(command))));
     Caption()->ReloadMenus();
-    FindLanguageMenu();
     m_toolBar->setWindowTitle(CLanguageText::Load(kTextToolbarCaption));
     if (m_uRLSearch)
         m_uRLSearch->SetHint(CLanguageText::Load(kTextURLSearchHint));
@@ -1328,9 +1343,6 @@ void CQNDownloadMainFrame::ApplyLanguageTexts()
         view->ReloadStatusPictures();
     if (m_dropWindow && Language())
         m_dropWindow->LoadFace(Language()->LoadBitmap(kDropWindowFace).toImage(), -1, -1, -1);
-    // The browser side's caption shares the menus' language.
-    if (theApp && theApp->m_pBrowserFrame)
-        theApp->m_pBrowserFrame->RefreshLayout();
     SizeStatusPanes();
     StatusTick();
 }

@@ -100,6 +100,12 @@ QColor CQNCaptionBarWidget::BorderColor()
 void CQNCaptionBarWidget::ReloadMenus()
 {
     CQNCaptionBar::GetInstance()->ReloadTexts(m_list);
+    // The menus of the last build go with their titles. Later: a command of
+    // one of them may be what asked for the new menus.
+    for (QAction *title : m_menuBar->actions()) {
+        if (QMenu *menu = title->menu(); menu && menu->parent() == m_menuBar)
+            menu->deleteLater();
+    }
     m_menuBar->clear();
     const int first = m_list == CQNCaptionBar::kBrowserList ? 609 : 614;
     for (int id = first; id < first + 5; ++id) {
@@ -112,8 +118,12 @@ void CQNCaptionBarWidget::ReloadMenus()
         FillMenu(menu, items);
     }
     ApplyMenuBarStyle();
+    // The search box's hint is a text of the language too, and its width a part of the layout.
+    if (m_search)
+        m_search->ResetPlaceholder(false);
     m_bRelayout = true;
     PlaceChildren();
+    update();
 }
 
 void CQNCaptionBarWidget::FillMenu(QMenu *menu, const QList<LANGUAGE_MENU_ITEM> &items)

@@ -18,6 +18,7 @@ namespace {
 constexpr unsigned int kBitmapPlaceholder = 188;
 constexpr unsigned int kTextNoSelection = 177;
 constexpr unsigned int kTextSeveral = 190;
+constexpr int kMessageMargin = 6;
 constexpr int kFileIconSize = 32;
 
 // Raster formats only: a vector format could refer to other files.
@@ -289,5 +290,8 @@ void CFilePreviewCtrl::paintEvent(QPaintEvent *)
         FileTypeIcon(name).paint(&painter, QRect(FileIconPos(w, h), QSize(kFileIconSize, kFileIconSize)));
         return;
     }
-    painter.drawText(rect(), flags, CLanguageText::Load(m_severalSelected ? kTextSeveral : kTextNoSelection));
+    // A narrow pane breaks the message into lines rather than cutting it.
+    painter.drawText(rect().adjusted(kMessageMargin, 0, -kMessageMargin, 0),
+                     Qt::AlignCenter | Qt::TextWordWrap,
+                     CLanguageText::Load(m_severalSelected ? kTextSeveral : kTextNoSelection));
 }

@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr unsigned int kDialogID = 176;
 constexpr unsigned int kTextNoSelection = 177;
 constexpr unsigned int kTextSeveral = 178;
 constexpr unsigned int kTextPriority = 153;
@@ -69,11 +68,6 @@ QString FormatDate(int64_t nTime)
     if (nTime <= 0)
         return QStringLiteral("-");
     return QDateTime::fromSecsSinceEpoch(nTime).toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
-}
-
-QLabel *Label(int nLabelID, QWidget *parent)
-{
-    return new QLabel(LanguageDialogText(kDialogID, static_cast<unsigned int>(nLabelID)), parent);
 }
 
 // Sets a text only when it differs, so a cursor or selection survives.
@@ -139,9 +133,9 @@ void CPropertiesDialog::BuildControls()
     grid->addWidget(m_category, 2, 1);
     grid->addWidget(Label(IDS_PRIORITY, box), 2, 2);
     grid->addWidget(m_priority, 2, 3);
-    for (int i = 0; i < kPriorityNotSet; ++i)
-        m_priority->addItem(CLanguageText::Load(kTextPriority) + QStringLiteral(" %1").arg(i + 1), i);
-    m_priority->addItem(CLanguageText::Load(kTextPriorityNotSet), kPriorityNotSet);
+    for (int i = 0; i <= kPriorityNotSet; ++i)
+        m_priority->addItem(QString(), i);
+    FillPriorityTexts();
     for (int i = 0; i <= kPriorityNotSet; ++i)
         m_priority->SetItemIcon(i, LanguageIcon(kPriorityIcons[i]));
     m_priority->setCurrentIndex(kPriorityNotSet);
@@ -188,6 +182,31 @@ void CPropertiesDialog::BuildControls()
     connect(m_spinDown, &QToolButton::clicked, this, [this] { StepConnections(-1); });
     // A name is applied when the user is done with it, not at every keystroke.
     connect(m_fileName, &QLineEdit::editingFinished, this, [this] { ApplyFileName(); });
+}
+
+QLabel *CPropertiesDialog::Label(int nLabelID, QWidget *parent)
+{
+    auto *label = new QLabel(LanguageDialogText(kDialogID, static_cast<unsigned int>(nLabelID)), parent);
+    m_labels.emplace_back(nLabelID, label);
+    return label;
+}
+
+void CPropertiesDialog::FillPriorityTexts()
+{
+    for (int i = 0; i < kPriorityNotSet; ++i)
+        m_priority->setItemText(i, CLanguageText::Load(kTextPriority) + QStringLiteral(" %1").arg(i + 1));
+    m_priority->setItemText(kPriorityNotSet, CLanguageText::Load(kTextPriorityNotSet));
+}
+
+void CPropertiesDialog::ReloadTexts()
+{
+    for (const auto &[id, label] : m_labels)
+        label->setText(LanguageDialogText(kDialogID, static_cast<unsigned int>(id)));
+    FillPriorityTexts();
+    if (m_detailsShown)
+        Refresh(); // the status and the remark are texts of the language too
+    else
+        m_message->setText(CLanguageText::Load(m_nMessageID));
 }
 
 QLabel *CPropertiesDialog::AddValue(QGridLayout *grid, int nRow, int nColumn, int nLabelID, int nControlID)
@@ -257,6 +276,7 @@ void CPropertiesDialog::ShowDetails(bool bShow)
 
 void CPropertiesDialog::ShowMessage(unsigned int nTextID)
 {
+    m_nMessageID = nTextID;
     m_message->setText(CLanguageText::Load(nTextID));
     ShowDetails(false);
 }
@@ -329,6 +349,8 @@ void CPropertiesDialog::OnClear()
 
 bool CPropertiesDialog::event(QEvent *event)
 {
+    if (event->type() == QEvent::LanguageChange)
+        ReloadTexts();
     if (event->type() != CPostedMessage::EventType())
         return QWidget::event(event);
     const auto *message = static_cast<CPostedMessage *>(event);

@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <algorithm>
 
 #include <filesystem>
 #include <system_error>
@@ -151,7 +152,7 @@ void CQNDownloadChildFrame::SizePanes()
     QDockWidget *preview = Pane(ID_PANE_PREVIEW);
     QDockWidget *properties = Pane(ID_PANE_PROPERTIES);
     QDockWidget *bandwidth = Pane(ID_PANE_BANDWIDTH);
-    resizeDocks({categories}, {200}, Qt::Horizontal);
+    resizeDocks({categories}, {CategoryPaneWidth()}, Qt::Horizontal);
     resizeDocks({categories, preview}, {400, 200}, Qt::Vertical);
     resizeDocks({properties}, {160}, Qt::Vertical);
     resizeDocks({properties, bandwidth}, {600, 800}, Qt::Horizontal);
@@ -265,8 +266,24 @@ void CQNDownloadChildFrame::ReloadTexts()
         if (m_panes[i])
             m_panes[i]->setWindowTitle(CLanguageText::Load(m_paneTitles[i]).toUpper());
     }
-    if (CDownloadView *categories = CategoryPane())
+    if (CDownloadView *categories = CategoryPane()) {
         categories->ReloadTexts();
+        // The new names may be longer; a pane the user made wider stays.
+        QDockWidget *pane = Pane(ID_PANE_CATEGORIES);
+        if (pane->isVisible() && pane->width() < CategoryPaneWidth())
+            resizeDocks({pane}, {CategoryPaneWidth()}, Qt::Horizontal);
+    }
+}
+
+int CQNDownloadChildFrame::CategoryPaneWidth() const
+{
+    constexpr int kDefaultWidth = 200;
+    const CDownloadView *categories = CategoryPane();
+    if (!categories)
+        return kDefaultWidth;
+    // The pane's own frame around the tree's pane.
+    const int around = std::max(Pane(ID_PANE_CATEGORIES)->width() - categories->width(), 0);
+    return std::max(kDefaultWidth, categories->LeastWidth() + around);
 }
 
 // ---- Categories ----
