@@ -1,4 +1,5 @@
 #include "app/QNDownloadMainFrame.h"
+#include "dialogs/common/DialogTexts.h"
 #include "util/CommandIds.h"
 
 #include "app/DownloadAdding.h"
@@ -35,6 +36,7 @@
 #include "dialogs/CustomizeToolbarDialog.h"
 #include "dialogs/UpdateQuarnDialog.h"
 #include "dialogs/common/DesktopOpen.h"
+#include "dialogs/common/DialogResources.h"
 #include "dialogs/common/LanguageManger.h"
 #include "dialogs/common/LanguagePictures.h"
 #include "dialogs/notifier/Notifier.h"
@@ -580,27 +582,13 @@ bool CQNDownloadMainFrame::ForwardToBrowser(uint32_t message, quint64 wParam, co
 QMenu *CQNDownloadMainFrame::BuildMenu(const QList<LANGUAGE_MENU_ITEM> &items, QWidget *parent)
 {
     auto *menu = new QMenu(parent);
-    connect(menu, &QMenu::aboutToShow, this, &CQNDownloadMainFrame::UpdateCheckStates);
-    for (const LANGUAGE_MENU_ITEM &item : items) {
-        switch (item.kind) {
-        case LANGUAGE_MENU_ITEM::Separator:
-            menu->addSeparator();
-            break;
-        case LANGUAGE_MENU_ITEM::Popup: {
-            QMenu *popup = BuildMenu(item.items, menu);
-            popup->setTitle(item.strText);
-            PreparePopup(popup);
-            menu->addMenu(popup);
-            break;
-        }
-        case LANGUAGE_MENU_ITEM::Command: {
-            QAction *action = CommandAction(int(item.nCommandID));
-            action->setText(item.strText);
-            menu->addAction(action);
-            break;
-        }
-        }
-    }
+    dialog_resources::MENU_HOOKS hooks;
+    hooks.shared = [this](unsigned int command) { return CommandAction(int(command)); };
+    hooks.opened = [this](QMenu *opened) {
+        connect(opened, &QMenu::aboutToShow, this, &CQNDownloadMainFrame::UpdateCheckStates);
+    };
+    hooks.filled = [this](QMenu *popup) { PreparePopup(popup); };
+    dialog_resources::FillMenu(menu, items, hooks);
     return menu;
 }
 
@@ -762,9 +750,9 @@ void CQNDownloadMainFrame::OnCustomiseBars()
     const QList<int> current = ToolbarButtons();
     auto textOf = [this](int command) {
         if (command == int(CComboBoxURLSearch::kCommandID))
-            return LanguageDialogText(CCustomizeToolbarDialog::kDialogID, kTextAddressBox);
+            return CDialogTexts::Load(CCustomizeToolbarDialog::kDialogID, kTextAddressBox);
         if (IsToolbarControl(command))
-            return LanguageDialogText(CCustomizeToolbarDialog::kDialogID, kTextListBox);
+            return CDialogTexts::Load(CCustomizeToolbarDialog::kDialogID, kTextListBox);
         return CommandText(TextCommandOf(command));
     };
     auto iconOf = [this, language](int command) {

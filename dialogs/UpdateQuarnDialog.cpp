@@ -1,4 +1,5 @@
 #include "dialogs/UpdateQuarnDialog.h"
+#include "dialogs/common/DialogTexts.h"
 
 #include "core/PostedMessage.h"
 #include "core/UpdateCheckWorker.h"
@@ -51,28 +52,28 @@ CUpdateQuarnDialog::~CUpdateQuarnDialog()
 
 void CUpdateQuarnDialog::Build()
 {
-    setWindowTitle(LanguageDialogText(kDialogID, 0));
+    setWindowTitle(CDialogTexts::Load(kDialogID, 0));
     auto *outer = new QVBoxLayout(this);
     auto *form = new QFormLayout;
     m_running = new QLabel(QString::fromLatin1(CUpdateCheck::kProgramVersion), this);
     m_running->setObjectName(QStringLiteral("Control%1").arg(IDC_RUNNING));
     m_newest = new QLabel(this);
     m_newest->setObjectName(QStringLiteral("Control%1").arg(IDC_NEWEST));
-    form->addRow(LanguageDialogText(kDialogID, kLabelRunning), m_running);
-    form->addRow(LanguageDialogText(kDialogID, kLabelNewest), m_newest);
+    form->addRow(CDialogTexts::Load(kDialogID, kLabelRunning), m_running);
+    form->addRow(CDialogTexts::Load(kDialogID, kLabelNewest), m_newest);
     outer->addLayout(form);
     m_status = new QLabel(CLanguageText::Load(kTextChecking), this);
     m_status->setObjectName(QStringLiteral("Control%1").arg(IDC_STATUS));
     m_status->setWordWrap(true);
     outer->addWidget(m_status);
-    outer->addWidget(new QLabel(LanguageDialogText(kDialogID, kLabelChangeLog), this));
+    outer->addWidget(new QLabel(CDialogTexts::Load(kDialogID, kLabelChangeLog), this));
     m_changeLog = new QPlainTextEdit(this);
     m_changeLog->setObjectName(QStringLiteral("Control%1").arg(IDC_CHANGE_LOG));
     m_changeLog->setReadOnly(true);
     outer->addWidget(m_changeLog, 1);
     auto *buttons = new QDialogButtonBox(this);
-    m_ok = buttons->addButton(LanguageDialogText(kDialogID, kOk), QDialogButtonBox::AcceptRole);
-    buttons->addButton(LanguageDialogText(kDialogID, kCancel), QDialogButtonBox::RejectRole);
+    m_ok = buttons->addButton(CDialogTexts::Load(kDialogID, kOk), QDialogButtonBox::AcceptRole);
+    buttons->addButton(CDialogTexts::Load(kDialogID, kCancel), QDialogButtonBox::RejectRole);
     m_ok->setEnabled(false); // until a newer version with its address is known
     connect(buttons, &QDialogButtonBox::accepted, this, &CUpdateQuarnDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

@@ -1,4 +1,5 @@
 #include "app/panes/PropertiesDialog.h"
+#include "dialogs/common/DialogTexts.h"
 
 #include "core/PaneMessages.h"
 #include "core/PostedMessage.h"
@@ -186,7 +187,7 @@ void CPropertiesDialog::BuildControls()
 
 QLabel *CPropertiesDialog::Label(int nLabelID, QWidget *parent)
 {
-    auto *label = new QLabel(LanguageDialogText(kDialogID, static_cast<unsigned int>(nLabelID)), parent);
+    auto *label = new QLabel(CDialogTexts::Load(kDialogID, static_cast<unsigned int>(nLabelID)), parent);
     m_labels.emplace_back(nLabelID, label);
     return label;
 }
@@ -201,7 +202,7 @@ void CPropertiesDialog::FillPriorityTexts()
 void CPropertiesDialog::ReloadTexts()
 {
     for (const auto &[id, label] : m_labels)
-        label->setText(LanguageDialogText(kDialogID, static_cast<unsigned int>(id)));
+        label->setText(CDialogTexts::Load(kDialogID, static_cast<unsigned int>(id)));
     FillPriorityTexts();
     if (m_detailsShown)
         Refresh(); // the status and the remark are texts of the language too

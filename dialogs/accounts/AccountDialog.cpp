@@ -17,10 +17,7 @@ constexpr uint32_t kTextNewAccount = 247;
 constexpr uint32_t kTextEditAccount = 248;
 constexpr uint32_t kTextBadSite = 201;
 
-QString Text(unsigned int id)
-{
-    return LoadDialogText(CAccountDialog::kDialogId, id);
-}
+constexpr CDialogTexts Text {CAccountDialog::kDialogId};
 } // namespace
 
 CAccountDialog::CAccountDialog(bool editing, const QString &site, const QString &user,

@@ -27,10 +27,7 @@ constexpr uint32_t kTextExists = 141;
 constexpr uint32_t kTextAccountsCaption = 142;
 const QString kHiddenPassword = QStringLiteral("********");
 
-QString Text(unsigned int id)
-{
-    return LoadDialogText(CChooseAccountDialog::kDialogId, id);
-}
+constexpr CDialogTexts Text {CChooseAccountDialog::kDialogId};
 } // namespace
 
 CChooseAccountDialog::CChooseAccountDialog(CAccountStore &accounts, std::function<void()> save,

@@ -33,10 +33,7 @@ enum : unsigned int {
 constexpr uint32_t kTextBadURL = 269;
 constexpr uint32_t kTextNoName = 199;
 
-QString Text(unsigned int id)
-{
-    return LoadDialogText(CNewDownloadDialog::kDialogId, id);
-}
+constexpr CDialogTexts Text {CNewDownloadDialog::kDialogId};
 
 void Warn(QWidget *parent, uint32_t textId)
 {

@@ -19,14 +19,14 @@ constexpr uint32_t kTextAfter = 422;
 CYouTubeQualitySelectionDialog::CYouTubeQualitySelectionDialog(QWidget *parent)
     : QDialog(parent)
 {
-    setWindowTitle(LoadDialogText(kDialogId, IDC_CAPTION));
+    setWindowTitle(CDialogTexts::Load(kDialogId, IDC_CAPTION));
     auto *icon = new QLabel(this);
     icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
     m_text = new QLabel(this);
     m_text->setWordWrap(true);
     m_text->setMinimumWidth(300);
     auto *buttons = new QDialogButtonBox(this);
-    buttons->addButton(LoadDialogText(kDialogId, IDOK), QDialogButtonBox::AcceptRole)->setDefault(true);
+    buttons->addButton(CDialogTexts::Load(kDialogId, IDOK), QDialogButtonBox::AcceptRole)->setDefault(true);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     auto *head = new QHBoxLayout;
     head->addWidget(icon, 0, Qt::AlignTop);

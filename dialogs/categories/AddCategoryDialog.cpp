@@ -1,4 +1,5 @@
 #include "dialogs/categories/AddCategoryDialog.h"
+#include "dialogs/common/DialogTexts.h"
 
 #include "core/PaneMessages.h"
 #include "core/PostedMessage.h"
@@ -49,10 +50,7 @@ constexpr unsigned int kTextDuplicateName = 450;
 constexpr unsigned int kCategoryIcons[] = {297, 308, 304, 310, 306};
 constexpr int kPreviewSize = 32;
 
-QString Text(unsigned int control)
-{
-    return LanguageDialogText(CAddCategoryDialog::kDialogId, control);
-}
+constexpr CDialogTexts Text {CAddCategoryDialog::kDialogId};
 
 int ClampIcon(int nIcon)
 {

@@ -1,4 +1,5 @@
 #include "dialogs/options/OptionsDialog.h"
+#include "dialogs/common/DialogTexts.h"
 
 #include "core/QNDownloadDoc.h"
 #include "dialogs/options/CategoryOptionsDialog.h"
@@ -51,7 +52,7 @@ COptionsDialog::COptionsDialog(CQNDownloadDoc &doc, CAccountStore &accounts,
     , m_doc(doc)
     , m_services(doc, std::move(applyDisplayOptions))
 {
-    setWindowTitle(CLanguageText::LoadDialog(kTemplate, 0));
+    setWindowTitle(CDialogTexts::Load(kTemplate, 0));
     setWindowIcon(COptionsPage::LoadIcon(128));
 
     m_tree = new QTreeWidget(this);
@@ -86,13 +87,13 @@ COptionsDialog::COptionsDialog(CQNDownloadDoc &doc, CAccountStore &accounts,
     add(new CColoursOptionsDialog(m_values.colours, this));
 
     auto *buttons = new QHBoxLayout;
-    QPushButton *defaults = new QPushButton(CLanguageText::LoadDialog(kTemplate, kDefaults), this);
+    QPushButton *defaults = new QPushButton(CDialogTexts::Load(kTemplate, kDefaults), this);
     defaults->setObjectName(QString::number(kDefaults));
     buttons->addWidget(defaults);
     buttons->addStretch(1);
-    QPushButton *ok = new QPushButton(CLanguageText::LoadDialog(kTemplate, kOk), this);
-    QPushButton *cancel = new QPushButton(CLanguageText::LoadDialog(kTemplate, kCancel), this);
-    m_apply = new QPushButton(CLanguageText::LoadDialog(kTemplate, kApply), this);
+    QPushButton *ok = new QPushButton(CDialogTexts::Load(kTemplate, kOk), this);
+    QPushButton *cancel = new QPushButton(CDialogTexts::Load(kTemplate, kCancel), this);
+    m_apply = new QPushButton(CDialogTexts::Load(kTemplate, kApply), this);
     m_apply->setObjectName(QString::number(kApply));
     ok->setObjectName(QString::number(kOk));
     cancel->setObjectName(QString::number(kCancel));

@@ -1,4 +1,5 @@
 #include "dialogs/options/OptionsPage.h"
+#include "dialogs/common/LanguagePictures.h"
 
 #include "dialogs/common/DialogTexts.h"
 #include "dialogs/options/QNCaption.h"
@@ -73,12 +74,12 @@ COptionsPage::COptionsPage(unsigned int nTemplateID, unsigned int nTitleID, unsi
 
 QIcon COptionsPage::LoadIcon(unsigned int nID)
 {
-    return LoadLanguageIcon(nID);
+    return LanguageIcon(nID);
 }
 
 QString COptionsPage::Text(unsigned int nControlID) const
 {
-    return CLanguageText::LoadDialog(m_templateID, nControlID);
+    return CDialogTexts::Load(m_templateID, nControlID);
 }
 
 QCheckBox *COptionsPage::MakeCheck(unsigned int nID)
