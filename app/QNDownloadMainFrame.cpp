@@ -50,6 +50,7 @@
 #include "util/CopyDataCommand.h"
 #include "util/LanguageText.h"
 #include "util/RegistryRoutines.h"
+#include "util/ResourceIds.h"
 
 #include <QAction>
 #include <QApplication>
@@ -75,10 +76,6 @@ constexpr unsigned int kTrayMenu = 131;
 constexpr unsigned int kMainToolbar = 128;
 constexpr int kLargeIconSide = 32,
               kSmallIconSide = 16; // the toolbar's icons, "Large toolbar icons" on and off
-constexpr unsigned int kTextToolbarCaption = 174;
-constexpr unsigned int kTextNewVersion = 501;
-constexpr unsigned int kTextUpdatePage = 320;
-constexpr unsigned int kTextHelpAddress = 328;
 constexpr unsigned int kIconProgram = 128;
 constexpr unsigned int kDropWindowFace = 166;
 constexpr int kDropWindowAlpha = 100;
@@ -94,13 +91,10 @@ constexpr int kUpdateDelayMs = 8000;
 const QString kProfileSection = QStringLiteral("QuarnProfile");
 const QString kCommandBarsEntry = QStringLiteral("CommandBars");
 const QString kToolbarButtonsEntry = QStringLiteral("ToolbarButtons");
-constexpr unsigned int kTextAddressBox = 1012; // texts of the customising dialog
-constexpr unsigned int kTextListBox = 1013;
+constexpr unsigned int kControlAddressBox = 1012; // texts of the customising dialog
+constexpr unsigned int kControlListBox = 1013;
 constexpr int kCommandBarsVersion = 1;
 const char *const kUpdateNoticeCaption = "Click here for more information";
-constexpr unsigned int kTextListSaved = 244;
-constexpr unsigned int kTextExportCaption = 246;
-constexpr unsigned int kTextListCut = 265;
 constexpr unsigned int kDefaultNotifierSkin = 167;
 constexpr unsigned int kSearchToolbar = 624; // the address boxes' pictures
 constexpr unsigned int kURLSearchLeftIcon = 363;
@@ -386,8 +380,9 @@ void CQNDownloadMainFrame::InstallHandlers()
     }
     SetCommandHandler(MAIN_TARGET::DropWindow, [this](int) { OnToggleDropWindow(); });
     SetCommandHandler(MAIN_TARGET::Language, [this](int command) { OnLanguage(command); });
-    SetCommandHandler(MAIN_TARGET::OpenAddress,
-                      [](int) { CDesktopOpen::OpenWebAddress(CLanguageText::Load(kTextHelpAddress)); });
+    SetCommandHandler(MAIN_TARGET::OpenAddress, [](int) {
+        CDesktopOpen::OpenWebAddress(CLanguageText::Load(text_ids::kTextHttpsWwwQuarnsoftComHelp));
+    });
     SetCommandHandler(MAIN_TARGET::WebPage,
                       [](int text) { CDesktopOpen::OpenWebAddress(CLanguageText::Load(unsigned(text))); });
     SetCommandHandler(MAIN_TARGET::SearchPortal,
@@ -622,7 +617,7 @@ void CQNDownloadMainFrame::UpdateLanguageChecks()
 
 void CQNDownloadMainFrame::BuildToolBar()
 {
-    m_toolBar = new QToolBar(CLanguageText::Load(kTextToolbarCaption), this);
+    m_toolBar = new QToolBar(CLanguageText::Load(text_ids::kTextStandard), this);
     m_toolBar->setObjectName(QStringLiteral("Toolbar128"));
     addToolBar(Qt::TopToolBarArea, m_toolBar);
     LoadToolbarButtons();
@@ -750,9 +745,9 @@ void CQNDownloadMainFrame::OnCustomiseBars()
     const QList<int> current = ToolbarButtons();
     auto textOf = [this](int command) {
         if (command == int(CComboBoxURLSearch::kCommandID))
-            return CDialogTexts::Load(CCustomizeToolbarDialog::kDialogID, kTextAddressBox);
+            return CDialogTexts::Load(CCustomizeToolbarDialog::kDialogID, kControlAddressBox);
         if (IsToolbarControl(command))
-            return CDialogTexts::Load(CCustomizeToolbarDialog::kDialogID, kTextListBox);
+            return CDialogTexts::Load(CCustomizeToolbarDialog::kDialogID, kControlListBox);
         return CommandText(TextCommandOf(command));
     };
     auto iconOf = [this, language](int command) {
@@ -1025,7 +1020,9 @@ void CQNDownloadMainFrame::OnUpdateCheckDone(const UPDATE_REPLY &reply)
         m_strNoticeTarget = reply.strNoticeTarget;
     if (CUpdateCheck::IsNewVersion(m_strVersion, reply.strVersion))
         ShowUpdateNotice(QString::fromLatin1(kUpdateNoticeCaption),
-                         QStringLiteral("%1 %2").arg(CLanguageText::Load(kTextNewVersion), reply.strVersion));
+                         QStringLiteral("%1 %2").arg(CLanguageText::Load(
+                                                         text_ids::kTextANewVersionIsAvailable),
+                                                     reply.strVersion));
     // An answer without a site list (a portal page, an error page) leaves the table alone.
     CVideoParseService *video =
         m_options.pSiteTable ? m_options.pSiteTable : (theApp ? theApp->m_videoParseService.get() : nullptr);
@@ -1045,8 +1042,9 @@ void CQNDownloadMainFrame::OnNotifierClick()
     if (!m_notifier)
         return;
     if (m_notifier->IsUpdateNoticeShowing()) {
-        CDesktopOpen::OpenWebAddress(m_strNoticeTarget.isEmpty() ? CLanguageText::Load(kTextUpdatePage)
-                                                                 : m_strNoticeTarget);
+        CDesktopOpen::OpenWebAddress(m_strNoticeTarget.isEmpty()
+                                         ? CLanguageText::Load(text_ids::kTextHttpsWwwQuarnsoftComUpdate)
+                                         : m_strNoticeTarget);
         return;
     }
     // Hides the notice and opens its file as the completion settings say.
@@ -1158,8 +1156,8 @@ void CQNDownloadMainFrame::OnExportList()
         Prompts().ShowError(this, error);
         return;
     }
-    Prompts().ShowInformation(this, CLanguageText::Load(kTextExportCaption),
-                              CLanguageText::Load(kTextListSaved));
+    Prompts().ShowInformation(this, CLanguageText::Load(text_ids::kTextExport),
+                              CLanguageText::Load(text_ids::kTextTheListOfAddressesWas));
 }
 
 void CQNDownloadMainFrame::OnImportList()
@@ -1185,9 +1183,9 @@ void CQNDownloadMainFrame::OnListFileRead(const URL_LIST_READ &read)
         return;
     }
     if (read.nSkipped > 0 || read.nUnread > 0)
-        m_options.pPrompts
-            ->ShowInformation(this, windowTitle(),
-                              CLanguageText::Load(kTextListCut).arg(read.nSkipped).arg(read.nUnread));
+        m_options.pPrompts->ShowInformation(
+            this, windowTitle(),
+            CLanguageText::Load(text_ids::kTextNotAllOfTheList).arg(read.nSkipped).arg(read.nUnread));
     // Nothing is added until the user confirms the addresses.
     adding->Adder().AddURLList(read.lines);
 }
@@ -1309,7 +1307,7 @@ void CQNDownloadMainFrame::ApplyLanguageTexts()
                         command_ids::kNewDownloadButton})
         CommandAction(command)->setText(WithoutAccessKey(CommandText(TextCommandOf(command))));
     Caption()->ReloadMenus();
-    m_toolBar->setWindowTitle(CLanguageText::Load(kTextToolbarCaption));
+    m_toolBar->setWindowTitle(CLanguageText::Load(text_ids::kTextStandard));
     if (m_uRLSearch)
         m_uRLSearch->SetHint(CLanguageText::Load(kTextURLSearchHint));
     const QList<int> buttons = ToolbarButtons();

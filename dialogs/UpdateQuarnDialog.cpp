@@ -6,6 +6,7 @@
 #include "dialogs/common/LanguagePictures.h"
 #include "engine/update/UpdateCheck.h"
 #include "util/LanguageText.h"
+#include "util/ResourceIds.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -21,10 +22,6 @@ constexpr unsigned int kCancel = 2;
 constexpr unsigned int kLabelRunning = 1024;
 constexpr unsigned int kLabelNewest = 1025;
 constexpr unsigned int kLabelChangeLog = 1026;
-constexpr unsigned int kTextChecking = 151;
-constexpr unsigned int kTextDone = 218;
-constexpr unsigned int kTextNewest = 267;
-constexpr unsigned int kTextUnreachable = 268;
 // The worker's answer to the dialog (an UPDATE_REPLY payload; none when the
 // check failed).
 constexpr uint32_t UM_UPDATE_DIALOG_ANSWER = 0x7F1;
@@ -62,7 +59,7 @@ void CUpdateQuarnDialog::Build()
     form->addRow(CDialogTexts::Load(kDialogID, kLabelRunning), m_running);
     form->addRow(CDialogTexts::Load(kDialogID, kLabelNewest), m_newest);
     outer->addLayout(form);
-    m_status = new QLabel(CLanguageText::Load(kTextChecking), this);
+    m_status = new QLabel(CLanguageText::Load(text_ids::kTextCheckingForANewerVersion), this);
     m_status->setObjectName(QStringLiteral("Control%1").arg(IDC_STATUS));
     m_status->setWordWrap(true);
     outer->addWidget(m_status);
@@ -113,10 +110,10 @@ void CUpdateQuarnDialog::ShowReply(const UPDATE_REPLY &reply)
         return;
     }
     m_done = true;
-    m_status->setText(CLanguageText::Load(kTextDone));
+    m_status->setText(CLanguageText::Load(text_ids::kTextDone));
     m_newest->setText(reply.strVersion);
     if (!CUpdateCheck::IsNewVersion(m_running->text(), reply.strVersion)) {
-        m_changeLog->setPlainText(CLanguageText::Load(kTextNewest));
+        m_changeLog->setPlainText(CLanguageText::Load(text_ids::kTextYouHaveTheNewestVersion));
         return;
     }
     QString log = reply.strChangeLog;
@@ -131,7 +128,7 @@ void CUpdateQuarnDialog::ShowReply(const UPDATE_REPLY &reply)
 void CUpdateQuarnDialog::ShowFailure()
 {
     m_done = true;
-    m_status->setText(CLanguageText::Load(kTextUnreachable));
+    m_status->setText(CLanguageText::Load(text_ids::kTextTheUpdateServerCouldNot));
 }
 
 void CUpdateQuarnDialog::accept()

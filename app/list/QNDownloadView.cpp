@@ -17,6 +17,7 @@
 #include "platform/TraceSink.h"
 #include "util/LanguageText.h"
 #include "util/PathNames.h"
+#include "util/ResourceIds.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -31,7 +32,6 @@
 namespace {
 
 constexpr int kRowHeight = 22;
-constexpr unsigned int kTextWebPage = 562;
 
 } // namespace
 
@@ -306,7 +306,7 @@ void CQNDownloadView::DispatchMessage(const CPostedMessage &message)
             emit openRequested(*path, false);
         break;
     case UM_OPEN_WEB_PAGE: {
-        const QUrl page(CLanguageText::Load(kTextWebPage));
+        const QUrl page(CLanguageText::Load(text_ids::kTextHttpsWwwQuarnsoftComDownload));
         if (page.scheme() == QLatin1String("http") || page.scheme() == QLatin1String("https"))
             emit openRequested(page.toString(), false);
         break;

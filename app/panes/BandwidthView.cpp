@@ -4,16 +4,10 @@
 #include "core/QNDownloadDoc.h"
 #include "dialogs/common/SkinColors.h"
 #include "util/LanguageText.h"
+#include "util/ResourceIds.h"
 
 #include <QEvent>
 #include <QVBoxLayout>
-
-namespace {
-
-constexpr unsigned int kTextYUnits = 162;
-constexpr unsigned int kTextXUnits = 462;
-
-} // namespace
 
 CBandwidthView::CBandwidthView(CQNDownloadDoc &doc, QWidget *parent)
     : QWidget(parent)
@@ -38,8 +32,8 @@ CBandwidthView::~CBandwidthView()
 
 void CBandwidthView::LoadAxisTexts()
 {
-    m_chart->SetYUnits(CLanguageText::Load(kTextYUnits));
-    m_chart->SetXUnits(CLanguageText::Load(kTextXUnits));
+    m_chart->SetYUnits(CLanguageText::Load(text_ids::kTextKBS));
+    m_chart->SetXUnits(CLanguageText::Load(text_ids::kTextSeconds));
 }
 
 void CBandwidthView::changeEvent(QEvent *event)

@@ -10,6 +10,7 @@
 #include "dialogs/common/QNComboBox.h"
 #include "dialogs/common/SkinColors.h"
 #include "util/LanguageText.h"
+#include "util/ResourceIds.h"
 #include "util/TextFormat.h"
 
 #include <QDateTime>
@@ -24,10 +25,6 @@
 
 namespace {
 
-constexpr unsigned int kTextNoSelection = 177;
-constexpr unsigned int kTextSeveral = 178;
-constexpr unsigned int kTextPriority = 153;
-constexpr unsigned int kTextPriorityNotSet = 152;
 constexpr unsigned int kCategoryIcons[] = {297, 308, 304, 310, 306};
 constexpr unsigned int kPriorityIcons[] = {208, 209, 210, 211, 212, 213};
 constexpr int kPriorityNotSet = 5;
@@ -88,7 +85,7 @@ CPropertiesDialog::CPropertiesDialog(CQNDownloadDoc &doc, CQNObservable *pSelect
     BuildControls();
     RefreshSkinBrush();
     FillCategoryCombo();
-    ShowMessage(kTextNoSelection);
+    ShowMessage(text_ids::kTextNoDownloadIsSelected);
     m_doc.Store().Attach(this);
     if (m_pSelection)
         m_pSelection->Attach(this);
@@ -195,8 +192,10 @@ QLabel *CPropertiesDialog::Label(int nLabelID, QWidget *parent)
 void CPropertiesDialog::FillPriorityTexts()
 {
     for (int i = 0; i < kPriorityNotSet; ++i)
-        m_priority->setItemText(i, CLanguageText::Load(kTextPriority) + QStringLiteral(" %1").arg(i + 1));
-    m_priority->setItemText(kPriorityNotSet, CLanguageText::Load(kTextPriorityNotSet));
+        m_priority->setItemText(i,
+                                CLanguageText::Load(text_ids::kTextPriority)
+                                    + QStringLiteral(" %1").arg(i + 1));
+    m_priority->setItemText(kPriorityNotSet, CLanguageText::Load(text_ids::kTextNotSet));
 }
 
 void CPropertiesDialog::ReloadTexts()
@@ -320,14 +319,15 @@ void CPropertiesDialog::OnSelection(const std::vector<uint32_t> &ids)
 {
     if (ids.size() != 1) {
         m_nShownID.store(0);
-        ShowMessage(ids.empty() ? kTextNoSelection : kTextSeveral);
+        ShowMessage(ids.empty() ? text_ids::kTextNoDownloadIsSelected
+                                : text_ids::kTextSeveralDownloadsAreSelected);
         return;
     }
     const uint32_t id = ids.front();
     m_nShownID.store(id);
     DOWNLOAD_ITEM item;
     if (!m_doc.Store().GetItem(id, item)) {
-        ShowMessage(kTextNoSelection);
+        ShowMessage(text_ids::kTextNoDownloadIsSelected);
         return;
     }
     // A stopped download under edit keeps what the user typed.
@@ -345,7 +345,7 @@ void CPropertiesDialog::OnClear()
         return;
     m_lastID = 0;
     m_lastStatus = -1;
-    ShowMessage(kTextNoSelection);
+    ShowMessage(text_ids::kTextNoDownloadIsSelected);
 }
 
 bool CPropertiesDialog::event(QEvent *event)

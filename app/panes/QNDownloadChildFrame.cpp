@@ -15,6 +15,7 @@
 #include "store/DownloadStore.h"
 #include "util/CopyDataCommand.h"
 #include "util/LanguageText.h"
+#include "util/ResourceIds.h"
 
 #include <QAction>
 #include <QDockWidget>
@@ -34,8 +35,6 @@ constexpr unsigned int kTitleProperties = 130;
 constexpr unsigned int kTitlePreview = 131;
 constexpr unsigned int kTitleCategories = 134;
 const QString kLayoutEntry = QStringLiteral("DockingPanes");
-constexpr unsigned int kTextCreateFolder = 341;
-constexpr unsigned int kTextFolderNotCreated = 342;
 constexpr unsigned int kCategoryIcons[] = {297, 308, 304, 310, 306};
 constexpr int kMoveToCategoryFirst = command_ids::kMoveToCategoryFirst;
 
@@ -366,7 +365,7 @@ void CQNDownloadChildFrame::OnOpenCategoryFolder()
         return;
     }
     if (QMessageBox::question(this, QString::fromLatin1(kQuarnWindowTitle),
-                              CLanguageText::Load(kTextCreateFolder),
+                              CLanguageText::Load(text_ids::kTextTheFolderDoesNotExist341),
                               QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes)
         != QMessageBox::Yes)
         return;
@@ -377,7 +376,7 @@ void CQNDownloadChildFrame::OnOpenCategoryFolder()
         open();
     else
         QMessageBox::critical(this, QString::fromLatin1(kQuarnWindowTitle),
-                              CLanguageText::Load(kTextFolderNotCreated));
+                              CLanguageText::Load(text_ids::kTextTheFolderCouldNotBe342));
 }
 
 void CQNDownloadChildFrame::OnMoveToCategory(uint32_t nCatID)

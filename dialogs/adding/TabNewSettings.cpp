@@ -12,6 +12,7 @@
 #include "store/Settings.h"
 #include "util/LanguageText.h"
 #include "util/PathNames.h"
+#include "util/ResourceIds.h"
 #include "util/URLNames.h"
 
 #include <QButtonGroup>
@@ -53,9 +54,6 @@ enum : unsigned int {
     IDS_START_GROUP = 1310,
     IDS_LOGIN_GROUP = 1311,
 };
-constexpr uint32_t kTextUnknownSize = 236;
-constexpr uint32_t kTextPriority = 153;
-constexpr uint32_t kTextNoPriority = 152;
 constexpr unsigned int kPriorityIcons = 208; // 208-213
 constexpr unsigned int kCategoryIcons[] = {297, 308, 304, 310, 306};
 
@@ -140,8 +138,8 @@ void CTabNewSettings::BuildLayout()
     grid->addWidget(m_priority, row++, 3, 1, 2);
     for (int i = 0; i < 5; ++i)
         m_priority->addItem(LanguageIcon(kPriorityIcons + i),
-                            CLanguageText::Load(kTextPriority) + QStringLiteral(" %1").arg(i + 1));
-    m_priority->addItem(LanguageIcon(kPriorityIcons + 5), CLanguageText::Load(kTextNoPriority));
+                            CLanguageText::Load(text_ids::kTextPriority) + QStringLiteral(" %1").arg(i + 1));
+    m_priority->addItem(LanguageIcon(kPriorityIcons + 5), CLanguageText::Load(text_ids::kTextNotSet));
 
     m_comment = new QLineEdit(this);
     grid->addWidget(label(IDS_COMMENT, m_comment), row, 0);
@@ -209,7 +207,7 @@ void CTabNewSettings::Init(const NEW_DOWNLOAD_VALUES &values, bool autoCategoriz
     m_fileName->setText(m_values.strFileName);
     GetFileNameFromURL(m_values.strURL.trimmed(), m_derivedName);
     MakeValidFileName(m_derivedName);
-    m_size->setText(CLanguageText::Load(kTextUnknownSize));
+    m_size->setText(CLanguageText::Load(text_ids::kTextUnknown));
     m_connections->setValue(int(m_values.nConnections ? m_values.nConnections
                                                       : m_settings.GetConnection().ConcurrentConnections));
     const DOWNLOAD_OPTIONS download = m_settings.GetDownload();

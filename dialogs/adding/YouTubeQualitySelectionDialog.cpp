@@ -2,6 +2,7 @@
 
 #include "dialogs/common/DialogTexts.h"
 #include "util/LanguageText.h"
+#include "util/ResourceIds.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -12,8 +13,6 @@
 
 namespace {
 enum : unsigned int { IDC_CAPTION = 0, IDOK = 1 };
-constexpr uint32_t kTextBefore = 421;
-constexpr uint32_t kTextAfter = 422;
 } // namespace
 
 CYouTubeQualitySelectionDialog::CYouTubeQualitySelectionDialog(QWidget *parent)
@@ -38,6 +37,7 @@ CYouTubeQualitySelectionDialog::CYouTubeQualitySelectionDialog(QWidget *parent)
 
 void CYouTubeQualitySelectionDialog::SetQuality(const QString &quality)
 {
-    m_strNotice = CLanguageText::Load(kTextBefore) + quality.toUpper() + CLanguageText::Load(kTextAfter);
+    m_strNotice = CLanguageText::Load(text_ids::kTextTheQuality) + quality.toUpper()
+        + CLanguageText::Load(text_ids::kTextIsNotOfferedForThis);
     m_text->setText(m_strNotice);
 }

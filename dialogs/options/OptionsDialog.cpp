@@ -15,6 +15,7 @@
 #include "store/AccountPersistence.h"
 #include "store/AccountStore.h"
 #include "util/LanguageText.h"
+#include "util/ResourceIds.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -27,8 +28,6 @@
 
 namespace {
 
-constexpr unsigned int kTextRoot = 145;
-constexpr unsigned int kTextConfirmDefaults = 263;
 constexpr unsigned int kRootIcon = 165;
 constexpr unsigned int kOk = 1, kCancel = 2;
 constexpr int kTreeWidth = 180;
@@ -131,7 +130,7 @@ COptionsDialog::~COptionsDialog() = default;
 
 void COptionsDialog::BuildTree()
 {
-    m_root = new QTreeWidgetItem(m_tree, {CLanguageText::Load(kTextRoot)});
+    m_root = new QTreeWidgetItem(m_tree, {CLanguageText::Load(text_ids::kTextOptions)});
     m_root->setIcon(0, COptionsPage::LoadIcon(kRootIcon));
     for (size_t i = 0; i < m_pages.size(); ++i) {
         auto *item = new QTreeWidgetItem(m_root, {m_pages[i]->Title()});
@@ -232,7 +231,7 @@ bool COptionsDialog::OnApply()
 
 void COptionsDialog::OnDefaults()
 {
-    if (COptionsPage::Message(this, CLanguageText::Load(kTextConfirmDefaults), QMessageBox::Question,
+    if (COptionsPage::Message(this, CLanguageText::Load(text_ids::kTextDoYouWantToSet), QMessageBox::Question,
                               QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
         != QMessageBox::Yes)
         return;

@@ -4,6 +4,7 @@
 #include "dialogs/common/DialogTexts.h"
 #include "dialogs/options/QNCaption.h"
 #include "util/LanguageText.h"
+#include "util/ResourceIds.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -16,7 +17,6 @@
 
 namespace {
 constexpr int kCaptionIconSize = 24;
-constexpr unsigned int kTextOptions = 145;
 
 COptionsPage::MessageHook &InstalledHook()
 {
@@ -32,7 +32,7 @@ QMessageBox::StandardButton COptionsPage::Message(QWidget *parent, const QString
 {
     if (InstalledHook())
         return InstalledHook()(text, icon);
-    QMessageBox box(icon, CLanguageText::Load(kTextOptions), text, buttons, parent);
+    QMessageBox box(icon, CLanguageText::Load(text_ids::kTextOptions), text, buttons, parent);
     box.setDefaultButton(defaultButton);
     return QMessageBox::StandardButton(box.exec());
 }
