@@ -18,6 +18,7 @@ PACKAGES=(
     qt6-webengine-dev               # the built-in web browser (browser/)
     libcanberra-dev                 # event sounds of the completion notifier
     libqt6svg6 adwaita-icon-theme   # the language files' pictures: own SVGs and theme icons
+    qt6-translations-l10n           # Qt's own texts (message-box buttons, file dialogs) in German and French
     libssl-dev openssl ca-certificates
     nlohmann-json3-dev libxml2-dev
     libgtest-dev libgmock-dev

@@ -3,23 +3,17 @@
 #include "dialogs/ShutdownComputer.h"
 #include "util/CopyDataCommand.h"
 #include "util/LanguageText.h"
+#include "util/ResourceIds.h"
 
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <cstdio>
 
-namespace {
-
-constexpr unsigned int kTextQuitWithRunning = 243;
-constexpr unsigned int kTextListFileTitle = 264;
-
-} // namespace
-
 bool CMainFramePrompts::AskQuitWithRunningDownloads(QWidget *parent)
 {
     return QMessageBox::question(parent, QString::fromLatin1(kQuarnWindowTitle),
-                                 CLanguageText::Load(kTextQuitWithRunning),
+                                 CLanguageText::Load(text_ids::kTextDownloadsAreStillRunningDo),
                                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::No)
         == QMessageBox::Yes;
 }
@@ -49,7 +43,7 @@ void CMainFramePrompts::ShowInformation(QWidget *parent, const QString &caption,
 QString CMainFramePrompts::ChooseListFile(QWidget *parent, bool bSave)
 {
     const QString filter = QStringLiteral("Lst files (*.lst);;All Files (*)");
-    const QString title = CLanguageText::Load(kTextListFileTitle);
+    const QString title = CLanguageText::Load(text_ids::kTextChooseAURLListFile);
     if (!bSave)
         return QFileDialog::getOpenFileName(parent, title, QString(), filter);
     QFileDialog dialog(parent, title, QString(), filter);

@@ -244,6 +244,15 @@ void CQNBrowserMainFrame::RefreshLayout()
     update();
 }
 
+void CQNBrowserMainFrame::changeEvent(QEvent *event)
+{
+    CFramelessMainFrame::changeEvent(event);
+    if (event->type() != QEvent::LanguageChange)
+        return;
+    ReloadCommandTexts();
+    Caption()->ReloadMenus();
+}
+
 int CQNBrowserMainFrame::DetectVideoPage(const QString &url)
 {
     m_nDetectType = -1;

@@ -112,6 +112,11 @@ signals:
     // The caption changed (wParam of UM_CAPTION_CHANGED).
     void captionChanged(int nRelayout);
 
+protected:
+    // A language switch (QEvent::LanguageChange): the commands' texts and the
+    // caption's menus and labels.
+    void changeEvent(QEvent *event) override;
+
 private:
     static FRAME Frame(const OPTIONS &options);
     bool IsCheckableCommand(int nCommand) const override;

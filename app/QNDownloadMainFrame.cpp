@@ -1,4 +1,5 @@
 #include "app/QNDownloadMainFrame.h"
+#include "dialogs/common/DialogTexts.h"
 #include "util/CommandIds.h"
 
 #include "app/DownloadAdding.h"
@@ -35,6 +36,7 @@
 #include "dialogs/CustomizeToolbarDialog.h"
 #include "dialogs/UpdateQuarnDialog.h"
 #include "dialogs/common/DesktopOpen.h"
+#include "dialogs/common/DialogResources.h"
 #include "dialogs/common/LanguageManger.h"
 #include "dialogs/common/LanguagePictures.h"
 #include "dialogs/notifier/Notifier.h"
@@ -48,6 +50,7 @@
 #include "util/CopyDataCommand.h"
 #include "util/LanguageText.h"
 #include "util/RegistryRoutines.h"
+#include "util/ResourceIds.h"
 
 #include <QAction>
 #include <QApplication>
@@ -73,10 +76,6 @@ constexpr unsigned int kTrayMenu = 131;
 constexpr unsigned int kMainToolbar = 128;
 constexpr int kLargeIconSide = 32,
               kSmallIconSide = 16; // the toolbar's icons, "Large toolbar icons" on and off
-constexpr unsigned int kTextToolbarCaption = 174;
-constexpr unsigned int kTextNewVersion = 501;
-constexpr unsigned int kTextUpdatePage = 320;
-constexpr unsigned int kTextHelpAddress = 328;
 constexpr unsigned int kIconProgram = 128;
 constexpr unsigned int kDropWindowFace = 166;
 constexpr int kDropWindowAlpha = 100;
@@ -92,13 +91,10 @@ constexpr int kUpdateDelayMs = 8000;
 const QString kProfileSection = QStringLiteral("QuarnProfile");
 const QString kCommandBarsEntry = QStringLiteral("CommandBars");
 const QString kToolbarButtonsEntry = QStringLiteral("ToolbarButtons");
-constexpr unsigned int kTextAddressBox = 1012; // texts of the customising dialog
-constexpr unsigned int kTextListBox = 1013;
+constexpr unsigned int kControlAddressBox = 1012; // texts of the customising dialog
+constexpr unsigned int kControlListBox = 1013;
 constexpr int kCommandBarsVersion = 1;
 const char *const kUpdateNoticeCaption = "Click here for more information";
-constexpr unsigned int kTextListSaved = 244;
-constexpr unsigned int kTextExportCaption = 246;
-constexpr unsigned int kTextListCut = 265;
 constexpr unsigned int kDefaultNotifierSkin = 167;
 constexpr unsigned int kSearchToolbar = 624; // the address boxes' pictures
 constexpr unsigned int kURLSearchLeftIcon = 363;
@@ -167,7 +163,6 @@ CQNDownloadMainFrame::CQNDownloadMainFrame(OPTIONS options, QWidget *parent)
 
     InstallHandlers();
     BuildCaption();
-    FindLanguageMenu();
     BuildToolBar();
     BuildStatusBar();
     BuildTray();
@@ -385,8 +380,9 @@ void CQNDownloadMainFrame::InstallHandlers()
     }
     SetCommandHandler(MAIN_TARGET::DropWindow, [this](int) { OnToggleDropWindow(); });
     SetCommandHandler(MAIN_TARGET::Language, [this](int command) { OnLanguage(command); });
-    SetCommandHandler(MAIN_TARGET::OpenAddress,
-                      [](int) { CDesktopOpen::OpenWebAddress(CLanguageText::Load(kTextHelpAddress)); });
+    SetCommandHandler(MAIN_TARGET::OpenAddress, [](int) {
+        CDesktopOpen::OpenWebAddress(CLanguageText::Load(text_ids::kTextHttpsWwwQuarnsoftComHelp));
+    });
     SetCommandHandler(MAIN_TARGET::WebPage,
                       [](int text) { CDesktopOpen::OpenWebAddress(CLanguageText::Load(unsigned(text))); });
     SetCommandHandler(MAIN_TARGET::SearchPortal,
@@ -478,10 +474,21 @@ void CQNDownloadMainFrame::UpdateCategoryCommands()
 
 void CQNDownloadMainFrame::PreparePopup(QMenu *popup)
 {
+    const QList<QAction *> actions = popup->actions();
+    if (actions.isEmpty())
+        return;
+    // The popup that begins with the placeholder lists the language files
+    // found instead. The menus are made again after a switch: the one made
+    // last is the one shown.
+    if (actions.first()->data().toInt() == command_ids::kLanguageMenuPlaceholder) {
+        m_languageMenu = popup;
+        connect(popup, &QMenu::aboutToShow, this, &CQNDownloadMainFrame::RebuildLanguageMenu);
+        RebuildLanguageMenu();
+        return;
+    }
     // The popup that begins with "no category" lists every category after
     // it, read again each time it opens.
-    const QList<QAction *> actions = popup->actions();
-    if (actions.isEmpty() || actions.first()->data().toInt() != kNoCategoryCommand)
+    if (actions.first()->data().toInt() != kNoCategoryCommand)
         return;
     connect(popup, &QMenu::aboutToShow, this, [this, popup] {
         const QList<QAction *> items = popup->actions();
@@ -533,24 +540,6 @@ void CQNDownloadMainFrame::OnCaptionSearch(const QString &address)
         CDesktopOpen::OpenWebAddress(address);
 }
 
-void CQNDownloadMainFrame::FindLanguageMenu()
-{
-    m_languageMenu = nullptr;
-    QMenuBar *bar = Caption()->GetMenuBar();
-    if (!bar)
-        return;
-    for (QMenu *menu : bar->findChildren<QMenu *>()) {
-        const QList<QAction *> actions = menu->actions();
-        if (actions.isEmpty() || actions.first()->data().toInt() != command_ids::kLanguageMenuPlaceholder)
-            continue;
-        // The language list replaces its placeholder each time it opens.
-        m_languageMenu = menu;
-        connect(menu, &QMenu::aboutToShow, this, &CQNDownloadMainFrame::RebuildLanguageMenu);
-        break;
-    }
-    RebuildLanguageMenu();
-}
-
 void CQNDownloadMainFrame::OnCaptionMessage(uint32_t message)
 {
     switch (message) {
@@ -588,34 +577,13 @@ bool CQNDownloadMainFrame::ForwardToBrowser(uint32_t message, quint64 wParam, co
 QMenu *CQNDownloadMainFrame::BuildMenu(const QList<LANGUAGE_MENU_ITEM> &items, QWidget *parent)
 {
     auto *menu = new QMenu(parent);
-    connect(menu, &QMenu::aboutToShow, this, &CQNDownloadMainFrame::UpdateCheckStates);
-    for (const LANGUAGE_MENU_ITEM &item : items) {
-        switch (item.kind) {
-        case LANGUAGE_MENU_ITEM::Separator:
-            menu->addSeparator();
-            break;
-        case LANGUAGE_MENU_ITEM::Popup: {
-            QMenu *popup = BuildMenu(item.items, menu);
-            popup->setTitle(item.strText);
-            PreparePopup(popup);
-            // The language list is made from the language files found.
-            if (!item.items.isEmpty()
-                && item.items.first().nCommandID == command_ids::kLanguageMenuPlaceholder) {
-                m_languageMenu = popup;
-                connect(popup, &QMenu::aboutToShow, this, &CQNDownloadMainFrame::RebuildLanguageMenu);
-                RebuildLanguageMenu();
-            }
-            menu->addMenu(popup);
-            break;
-        }
-        case LANGUAGE_MENU_ITEM::Command: {
-            QAction *action = CommandAction(int(item.nCommandID));
-            action->setText(item.strText);
-            menu->addAction(action);
-            break;
-        }
-        }
-    }
+    dialog_resources::MENU_HOOKS hooks;
+    hooks.shared = [this](unsigned int command) { return CommandAction(int(command)); };
+    hooks.opened = [this](QMenu *opened) {
+        connect(opened, &QMenu::aboutToShow, this, &CQNDownloadMainFrame::UpdateCheckStates);
+    };
+    hooks.filled = [this](QMenu *popup) { PreparePopup(popup); };
+    dialog_resources::FillMenu(menu, items, hooks);
     return menu;
 }
 
@@ -632,14 +600,24 @@ void CQNDownloadMainFrame::RebuildLanguageMenu()
         QAction *action = CommandAction(int(entry.nCommand));
         action->setText(entry.strText);
         action->setStatusTip(entry.strPath);
-        action->setChecked(entry.bChecked);
         m_languageMenu->addAction(action);
     }
+    UpdateLanguageChecks();
+}
+
+void CQNDownloadMainFrame::UpdateLanguageChecks()
+{
+    // A click toggles a command's check by itself: the check follows the
+    // language that is loaded, whatever the click did.
+    CLanguageManger *language = Language();
+    const quint16 current = language ? language->GetLangID() : 0;
+    for (const CLanguageManger::LANGUAGE_MENU_ENTRY &entry : CLanguageManger::kMenuLanguages)
+        CommandAction(int(entry.nMenuID))->setChecked(entry.wLangID == current);
 }
 
 void CQNDownloadMainFrame::BuildToolBar()
 {
-    m_toolBar = new QToolBar(CLanguageText::Load(kTextToolbarCaption), this);
+    m_toolBar = new QToolBar(CLanguageText::Load(text_ids::kTextStandard), this);
     m_toolBar->setObjectName(QStringLiteral("Toolbar128"));
     addToolBar(Qt::TopToolBarArea, m_toolBar);
     LoadToolbarButtons();
@@ -767,9 +745,9 @@ void CQNDownloadMainFrame::OnCustomiseBars()
     const QList<int> current = ToolbarButtons();
     auto textOf = [this](int command) {
         if (command == int(CComboBoxURLSearch::kCommandID))
-            return LanguageDialogText(CCustomizeToolbarDialog::kDialogID, kTextAddressBox);
+            return CDialogTexts::Load(CCustomizeToolbarDialog::kDialogID, kControlAddressBox);
         if (IsToolbarControl(command))
-            return LanguageDialogText(CCustomizeToolbarDialog::kDialogID, kTextListBox);
+            return CDialogTexts::Load(CCustomizeToolbarDialog::kDialogID, kControlListBox);
         return CommandText(TextCommandOf(command));
     };
     auto iconOf = [this, language](int command) {
@@ -1042,7 +1020,9 @@ void CQNDownloadMainFrame::OnUpdateCheckDone(const UPDATE_REPLY &reply)
         m_strNoticeTarget = reply.strNoticeTarget;
     if (CUpdateCheck::IsNewVersion(m_strVersion, reply.strVersion))
         ShowUpdateNotice(QString::fromLatin1(kUpdateNoticeCaption),
-                         QStringLiteral("%1 %2").arg(CLanguageText::Load(kTextNewVersion), reply.strVersion));
+                         QStringLiteral("%1 %2").arg(CLanguageText::Load(
+                                                         text_ids::kTextANewVersionIsAvailable),
+                                                     reply.strVersion));
     // An answer without a site list (a portal page, an error page) leaves the table alone.
     CVideoParseService *video =
         m_options.pSiteTable ? m_options.pSiteTable : (theApp ? theApp->m_videoParseService.get() : nullptr);
@@ -1062,8 +1042,9 @@ void CQNDownloadMainFrame::OnNotifierClick()
     if (!m_notifier)
         return;
     if (m_notifier->IsUpdateNoticeShowing()) {
-        CDesktopOpen::OpenWebAddress(m_strNoticeTarget.isEmpty() ? CLanguageText::Load(kTextUpdatePage)
-                                                                 : m_strNoticeTarget);
+        CDesktopOpen::OpenWebAddress(m_strNoticeTarget.isEmpty()
+                                         ? CLanguageText::Load(text_ids::kTextHttpsWwwQuarnsoftComUpdate)
+                                         : m_strNoticeTarget);
         return;
     }
     // Hides the notice and opens its file as the completion settings say.
@@ -1175,8 +1156,8 @@ void CQNDownloadMainFrame::OnExportList()
         Prompts().ShowError(this, error);
         return;
     }
-    Prompts().ShowInformation(this, CLanguageText::Load(kTextExportCaption),
-                              CLanguageText::Load(kTextListSaved));
+    Prompts().ShowInformation(this, CLanguageText::Load(text_ids::kTextExport),
+                              CLanguageText::Load(text_ids::kTextTheListOfAddressesWas));
 }
 
 void CQNDownloadMainFrame::OnImportList()
@@ -1202,9 +1183,9 @@ void CQNDownloadMainFrame::OnListFileRead(const URL_LIST_READ &read)
         return;
     }
     if (read.nSkipped > 0 || read.nUnread > 0)
-        m_options.pPrompts
-            ->ShowInformation(this, windowTitle(),
-                              CLanguageText::Load(kTextListCut).arg(read.nSkipped).arg(read.nUnread));
+        m_options.pPrompts->ShowInformation(
+            this, windowTitle(),
+            CLanguageText::Load(text_ids::kTextNotAllOfTheList).arg(read.nSkipped).arg(read.nUnread));
     // Nothing is added until the user confirms the addresses.
     adding->Adder().AddURLList(read.lines);
 }
@@ -1279,10 +1260,22 @@ void CQNDownloadMainFrame::OnLanguage(int nCommand)
     CLanguageManger *language = Language();
     if (!language)
         return;
+    const quint16 before = language->GetLangID();
     LANGUAGE_DLL dll;
     const quint16 id = CLanguageManger::MenuIdToLangId(unsigned(nCommand));
-    if (id == 0 || !language->LookupLanguage(id, dll) || !language->LoadLanguage(dll.strPath))
+    if (id == 0 || !language->LookupLanguage(id, dll)) {
+        UpdateLanguageChecks();
         return;
+    }
+    if (!language->LoadLanguage(dll.strPath)) {
+        // A file that was found but no longer loads leaves the language before.
+        LANGUAGE_DLL previous;
+        if (language->LookupLanguage(before, previous))
+            language->LoadLanguage(previous.strPath);
+        UpdateLanguageChecks();
+        CLanguageManger::RetitleWindows();
+        return;
+    }
     CLanguageManger::ApplyLocale(id);
     if (QApplication::isRightToLeft() != language->IsRightToLeft())
         QApplication::setLayoutDirection(language->IsRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
@@ -1292,7 +1285,16 @@ void CQNDownloadMainFrame::OnLanguage(int nCommand)
         RegWriteDword(key, QStringLiteral("CurLanguageID"), id);
         platform::RegCloseKey(key);
     }
-    ApplyLanguageTexts();
+    UpdateLanguageChecks();
+    // Both windows, their panes and Qt's own widgets retitle themselves now.
+    CLanguageManger::RetitleWindows();
+}
+
+void CQNDownloadMainFrame::changeEvent(QEvent *event)
+{
+    CFramelessMainFrame::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        ApplyLanguageTexts();
 }
 
 void CQNDownloadMainFrame::ApplyLanguageTexts()
@@ -1305,8 +1307,7 @@ void CQNDownloadMainFrame::ApplyLanguageTexts()
                         command_ids::kNewDownloadButton})
         CommandAction(command)->setText(WithoutAccessKey(CommandText(TextCommandOf(command))));
     Caption()->ReloadMenus();
-    FindLanguageMenu();
-    m_toolBar->setWindowTitle(CLanguageText::Load(kTextToolbarCaption));
+    m_toolBar->setWindowTitle(CLanguageText::Load(text_ids::kTextStandard));
     if (m_urlSearch)
         m_urlSearch->SetHint(CLanguageText::Load(kTextURLSearchHint));
     const QList<int> buttons = ToolbarButtons();
@@ -1328,9 +1329,6 @@ void CQNDownloadMainFrame::ApplyLanguageTexts()
         view->ReloadStatusPictures();
     if (m_dropWindow && Language())
         m_dropWindow->LoadFace(Language()->LoadBitmap(kDropWindowFace).toImage(), -1, -1, -1);
-    // The browser side's caption shares the menus' language.
-    if (theApp && theApp->m_pBrowserFrame)
-        theApp->m_pBrowserFrame->RefreshLayout();
     SizeStatusPanes();
     StatusTick();
 }

@@ -10,6 +10,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QMenu>
 #include <QPointer>
 #include <QSet>
 #include <QTimer>
@@ -106,6 +107,8 @@ public:
     // The language popup, rebuilt from the language files found.
     QMenu *LanguageMenu() const { return m_languageMenu; }
     void RebuildLanguageMenu();
+    // The language commands' checks: on the language loaded, on no other.
+    void UpdateLanguageChecks();
 
     // The update notice: what a click opens (an http(s) address or empty).
     QString NoticeTarget() const { return m_strNoticeTarget; }
@@ -137,6 +140,10 @@ signals:
     // An update notice to show (until the notifier takes it).
     void updateNoticeShown(const QString &caption, const QString &text);
 
+protected:
+    // A language switch (QEvent::LanguageChange) retitles the whole window.
+    void changeEvent(QEvent *event) override;
+
 private:
     static FRAME Frame(const OPTIONS &options);
     bool IsCheckableCommand(int nCommand) const override;
@@ -144,7 +151,6 @@ private:
     void OnCaptionSearch(const QString &address) override;
     void DispatchMessage(const CPostedMessage &message) override;
     CQNDownloadDoc *ClosingDocument() const override { return m_doc.get(); }
-    void FindLanguageMenu();
     // Switches to the browser side and hands it the message (with the text as
     // its payload when there is one); false when there is no browser window.
     bool ForwardToBrowser(uint32_t message, quint64 wParam, const QString &text = QString());
@@ -206,7 +212,7 @@ private:
     bool m_priorityEnabled = false;
 
     QToolBar *m_toolBar = nullptr;
-    QMenu *m_languageMenu = nullptr;
+    QPointer<QMenu> m_languageMenu; // the one the caption shows now
     CComboBoxURLSearch *m_urlSearch = nullptr;
     QList<int> m_defaultButtons;            // the language file's toolbar 128
     QHash<int, QString> m_toolbarPictures;  // command -> picture of toolbar 128

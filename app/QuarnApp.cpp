@@ -18,6 +18,8 @@
 #include "dialogs/batch/NewBatchDialog.h"
 #include "dialogs/categories/CategoryPanes.h"
 #include "dialogs/common/LanguageManger.h"
+#include "dialogs/common/MessageBoxTitleFit.h"
+#include "dialogs/common/QtTranslations.h"
 #include "dialogs/common/SkinColors.h"
 #include "engine/video/HTMLPeekerMap.h"
 #include "engine/video/VideoParseService.h"
@@ -129,11 +131,13 @@ bool CQuarnApp::InitInstance(int &argc, char **argv)
         break;
     }
 
+    bool bLanguageLoaded = false;
     {
         // One write of the settings file, at once: the helpers need the folder.
         platform::RegistryBatch early;
         m_pLanguageManager = std::make_unique<CLanguageManger>();
-        m_pLanguageManager->LoadStartupLanguage(); // without a file of that language, the built-in texts stay
+        // Without a file of that language, the built-in texts stay.
+        bLanguageLoaded = m_pLanguageManager->LoadStartupLanguage();
         m_strAppFolder = platform::Folders::ProgramDir();
         // No installer names this folder to the browser helpers here: the program does.
         RecordInstallDir(m_strAppFolder);
@@ -147,6 +151,10 @@ bool CQuarnApp::InitInstance(int &argc, char **argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     m_application = std::make_unique<QApplication>(argc, argv);
     m_bStarting = true;
+    // Qt's own texts follow the language loaded above, now that an application holds them.
+    if (bLanguageLoaded)
+        CQtTranslations::Install(CLanguageManger::LocaleOf(m_pLanguageManager->GetLangID()));
+    m_application->installEventFilter(new CMessageBoxTitleFit(m_application.get()));
     WatchForStopRequests();
     LoadSkin();
     LoadAccounts(m_accountStore);

@@ -1,4 +1,5 @@
 #include "browser/OpenURLDialog.h"
+#include "dialogs/common/DialogTexts.h"
 
 #include "dialogs/common/LanguagePictures.h"
 #include "dialogs/common/SkinColors.h"
@@ -37,13 +38,13 @@ COpenURLDialog::COpenURLDialog(const QString &url, QWidget *parent)
     : QDialog(parent)
     , m_strURL(url)
 {
-    setWindowTitle(LanguageDialogText(IDD, 0));
-    QLabel *heading = SkinLabel(LanguageDialogText(IDD, IDC_HEADING), kHeadingColour, this);
+    setWindowTitle(CDialogTexts::Load(IDD, 0));
+    QLabel *heading = SkinLabel(CDialogTexts::Load(IDD, IDC_HEADING), kHeadingColour, this);
     QFont font(CLanguageText::Load(IDS_HEADING_FONT));
     font.setPointSize(10);
     font.setWeight(QFont::DemiBold); // weight 600
     heading->setFont(font);
-    QLabel *hint = SkinLabel(LanguageDialogText(IDD, IDC_HINT), kHintColour, this);
+    QLabel *hint = SkinLabel(CDialogTexts::Load(IDD, IDC_HINT), kHintColour, this);
 
     m_pEdit = new QLineEdit(url.trimmed(), this);
     m_pEdit->setMinimumWidth(360);

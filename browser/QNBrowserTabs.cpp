@@ -325,15 +325,13 @@ void CQNBrowserTabs::ShowTabMenu(const QPoint &tabBarPos)
         return;
     QMenu menu(m_host);
     menu.setObjectName(QStringLiteral("tabMenu"));
-    for (const LANGUAGE_MENU_ITEM &item : items) {
-        if (item.kind == LANGUAGE_MENU_ITEM::Separator) {
-            menu.addSeparator();
-        } else if (item.kind == LANGUAGE_MENU_ITEM::Command) {
-            const int command = static_cast<int>(item.nCommandID);
-            QAction *action = menu.addAction(item.strText, this, [this, command] { OnCommand(command); });
-            action->setEnabled(IsCommandEnabled(command));
-        }
-    }
+    dialog_resources::MENU_HOOKS hooks;
+    hooks.made = [this](QAction *action) {
+        const int command = action->data().toInt();
+        connect(action, &QAction::triggered, this, [this, command] { OnCommand(command); });
+        action->setEnabled(IsCommandEnabled(command));
+    };
+    dialog_resources::FillMenu(&menu, items, hooks);
     menu.exec(m_host->tabBar()->mapToGlobal(tabBarPos));
 }
 

@@ -8,18 +8,13 @@
 #include "util/CategoryFolders.h"
 #include "util/LanguageText.h"
 #include "util/PathNames.h"
+#include "util/ResourceIds.h"
 #include "util/URLNames.h"
 #include "util/URLString.h"
 
 #include <algorithm>
 
 namespace {
-
-constexpr uint32_t kTextEmptyURL = 290;
-constexpr uint32_t kTextAlreadyListed = 291;
-constexpr uint32_t kTextVideoName = 294;
-constexpr uint32_t kTextNotAdded = 295;
-constexpr uint32_t kTextNotAnAddress = 269;
 
 // The addresses a paste recognises. "https://" is one of them: a list of https
 // links would otherwise be taken as one address.
@@ -95,11 +90,11 @@ int CDownloadAdder::AddDownload(const QString &url, const QString &fileName, uin
 
     QString target = values.strURL.trimmed();
     if (target.isEmpty()) {
-        m_host.ShowMessage(kTextEmptyURL, false);
+        m_host.ShowMessage(text_ids::kTextPleaseEnterAnAddress, false);
         return ADD_NOTHING;
     }
     if (!IsDownloadURL(target)) {
-        m_host.ShowMessage(kTextNotAnAddress, false);
+        m_host.ShowMessage(text_ids::kTextPleaseEnterAnAddressThat, false);
         return ADD_NOTHING;
     }
     QString derived;
@@ -110,7 +105,7 @@ int CDownloadAdder::AddDownload(const QString &url, const QString &fileName, uin
     if (name.compare(SafeName(derived), Qt::CaseInsensitive) == 0 && target.contains(QLatin1Char(' ')))
         EscapeURLPath(target);
     if (m_doc.PageResolver().IsVideoSiteURL(target))
-        name = SafeName(CLanguageText::Load(kTextVideoName));
+        name = SafeName(CLanguageText::Load(text_ids::kTextVideoMp4));
 
     DOWNLOAD_ITEM item;
     item.URLorg = target;
@@ -151,14 +146,14 @@ int CDownloadAdder::AddDownload(const QString &url, const QString &fileName, uin
         if (download.ShowDownloadStatus)
             m_host.PostToView(UM_SHOW_DOWNLOAD_STATUS, id, 1);
         else
-            m_host.ShowMessage(kTextAlreadyListed, true);
+            m_host.ShowMessage(text_ids::kTextThisAddressIsAlreadyIn, true);
         const int listed = m_doc.ListService().FindItem(id);
         if (listed >= 0)
             m_host.PostToView(UM_SELECT_ITEMS, quint64(listed), listed);
         break;
     }
     default:
-        m_host.ShowMessage(kTextNotAdded, false);
+        m_host.ShowMessage(text_ids::kTextTheDownloadCouldNotBe, false);
         return ADD_FAILED;
     }
     return result;
@@ -244,7 +239,7 @@ void CDownloadAdder::AddChosen(QStringList urls)
     urls.erase(std::remove_if(urls.begin(), urls.end(), [](const QString &u) { return !IsDownloadURL(u); }),
                urls.end());
     if (urls.isEmpty()) {
-        m_host.ShowMessage(kTextEmptyURL, false);
+        m_host.ShowMessage(text_ids::kTextPleaseEnterAnAddress, false);
         return;
     }
     bool showDialogEach = false;

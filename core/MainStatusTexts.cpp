@@ -1,21 +1,8 @@
 #include "core/MainStatusTexts.h"
 
 #include "util/LanguageText.h"
+#include "util/ResourceIds.h"
 #include "util/TextFormat.h"
-
-namespace {
-
-constexpr unsigned int kTextClock = 334;
-constexpr unsigned int kTextStartArmed = 335;
-constexpr unsigned int kTextStartOff = 336;
-constexpr unsigned int kTextStartPast = 337;
-constexpr unsigned int kTextStopArmed = 338;
-constexpr unsigned int kTextStopOff = 339;
-constexpr unsigned int kTextStopPast = 340;
-constexpr unsigned int kTextSpeed = 198;
-constexpr unsigned int kTextNoSpeed = 168;
-
-} // namespace
 
 QString CMainStatusTexts::FormatLocalTime(time_t when)
 {
@@ -31,25 +18,27 @@ QString CMainStatusTexts::FormatLocalTime(time_t when)
 
 QString CMainStatusTexts::ClockPane(time_t now)
 {
-    return CLanguageText::Load(kTextClock) + QStringLiteral(": [") + FormatLocalTime(now)
+    return CLanguageText::Load(text_ids::kTextTime) + QStringLiteral(": [") + FormatLocalTime(now)
         + QStringLiteral("]");
 }
 
 QString CMainStatusTexts::SchedulePane(bool bStart, qint64 when, bool bArmed, time_t now)
 {
     if (when <= qint64(now))
-        return CLanguageText::Load(bStart ? kTextStartPast : kTextStopPast);
+        return CLanguageText::Load(bStart ? text_ids::kTextScheduledStartNoneAhead
+                                          : text_ids::kTextScheduledStopNoneAhead);
     if (!bArmed)
-        return CLanguageText::Load(bStart ? kTextStartOff : kTextStopOff);
-    return CLanguageText::Load(bStart ? kTextStartArmed : kTextStopArmed) + QStringLiteral(": [")
-        + FormatLocalTime(time_t(when)) + QStringLiteral("]");
+        return CLanguageText::Load(bStart ? text_ids::kTextScheduledStartOff
+                                          : text_ids::kTextScheduledStopOff);
+    return CLanguageText::Load(bStart ? text_ids::kTextScheduledStart : text_ids::kTextScheduledStop)
+        + QStringLiteral(": [") + FormatLocalTime(time_t(when)) + QStringLiteral("]");
 }
 
 QString CMainStatusTexts::SpeedPane(bool bHasSpeed, quint64 bytesPerSecond)
 {
     if (!bHasSpeed || bytesPerSecond == 0)
-        return CLanguageText::Load(kTextSpeed) + CLanguageText::Load(kTextNoSpeed);
-    return CLanguageText::Load(kTextSpeed) + QStringLiteral(" [")
+        return CLanguageText::Load(text_ids::kTextSpeed) + CLanguageText::Load(text_ids::kTextIdle);
+    return CLanguageText::Load(text_ids::kTextSpeed) + QStringLiteral(" [")
         + FormatByteSize(qint64(bytesPerSecond), true) + QStringLiteral(" ]");
 }
 

@@ -1,15 +1,13 @@
 #include "core/PropertiesRules.h"
 
 #include "util/LanguageText.h"
+#include "util/ResourceIds.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 namespace {
 
-constexpr unsigned int kTextStreamOneConnection = 278;
-constexpr unsigned int kTextStreamNoResume = 249;
-constexpr unsigned int kTextNoResume = 279;
 constexpr uint32_t kMaxConnections = 10;
 constexpr int kMaxNameBytes = 255;
 
@@ -51,14 +49,14 @@ RESUME_RULE ResumeRuleFor(const DOWNLOAD_ITEM &item)
     RESUME_RULE rule;
     if (item.CanbeResumed) {
         if (item.IsStreaming) {
-            rule.nRemarkTextID = kTextStreamOneConnection;
+            rule.nRemarkTextID = text_ids::kTextLiveStreamOneConnectionOnly;
             rule.bForceOneConnection = true;
             rule.bConnectionsEnabled = false;
         } else {
             rule.bConnectionsEnabled = item.ServerSupportResume != 0;
         }
     } else {
-        rule.nRemarkTextID = item.IsStreaming ? kTextStreamNoResume : 0;
+        rule.nRemarkTextID = item.IsStreaming ? text_ids::kTextLiveStreamCannotBeResumed : 0;
         rule.bForceOneConnection = true;
         rule.bConnectionsEnabled = false;
     }
@@ -72,7 +70,8 @@ PROGRESS_VIEW ProgressViewFor(const DOWNLOAD_ITEM &item)
     if (percent >= 100) {
         if (!item.CanbeResumed) {
             view.nKind = PROGRESS_VIEW::Text;
-            view.strText = CLanguageText::Load(item.IsStreaming ? kTextStreamNoResume : kTextNoResume);
+            view.strText = CLanguageText::Load(item.IsStreaming ? text_ids::kTextLiveStreamCannotBeResumed
+                                                                : text_ids::kTextCannotBeResumed);
         } else {
             view.nKind = PROGRESS_VIEW::Bar;
             view.nMode = 3;

@@ -1,4 +1,5 @@
 #include "dialogs/AboutDialog.h"
+#include "dialogs/common/DialogTexts.h"
 
 #include "dialogs/common/DialogPictures.h"
 #include "dialogs/common/LanguagePictures.h"
@@ -26,7 +27,7 @@ constexpr unsigned int kVersionControl = 1191;
 CAboutDialog::CAboutDialog(QWidget *parent)
     : QDialog(parent)
 {
-    setWindowTitle(LanguageDialogText(kDialogID, 0));
+    setWindowTitle(CDialogTexts::Load(kDialogID, 0));
     auto *outer = new QVBoxLayout(this);
     auto *row = new QHBoxLayout;
     auto *icon = new QLabel(this);
@@ -62,7 +63,7 @@ CAboutDialog::CAboutDialog(QWidget *parent)
     row->addLayout(texts, 1);
     outer->addLayout(row);
     auto *buttons = new QDialogButtonBox(this);
-    QPushButton *ok = buttons->addButton(LanguageDialogText(kDialogID, kOk), QDialogButtonBox::AcceptRole);
+    QPushButton *ok = buttons->addButton(CDialogTexts::Load(kDialogID, kOk), QDialogButtonBox::AcceptRole);
     ok->setDefault(true);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     outer->addWidget(buttons);

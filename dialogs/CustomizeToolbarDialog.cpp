@@ -1,4 +1,5 @@
 #include "dialogs/CustomizeToolbarDialog.h"
+#include "dialogs/common/DialogTexts.h"
 
 #include "dialogs/common/LanguagePictures.h"
 
@@ -29,10 +30,7 @@ enum : unsigned int {
     kSeparator = 1011,
 };
 
-QString Text(unsigned int control)
-{
-    return LanguageDialogText(CCustomizeToolbarDialog::kDialogID, control);
-}
+constexpr CDialogTexts Text {CCustomizeToolbarDialog::kDialogID};
 
 QString WithoutAccessKey(QString text)
 {

@@ -1,4 +1,5 @@
 #include "dialogs/ShutdownComputer.h"
+#include "dialogs/common/DialogTexts.h"
 
 #include "core/SystemPower.h"
 #include "dialogs/common/DialogPictures.h"
@@ -26,20 +27,20 @@ CShutdownComputer::CShutdownComputer(ISystemPower *pPower, QWidget *parent, int 
     : QDialog(parent)
     , m_power(pPower)
 {
-    setWindowTitle(LanguageDialogText(kDialogID, 0));
+    setWindowTitle(CDialogTexts::Load(kDialogID, 0));
     auto *outer = new QVBoxLayout(this);
     auto *row = new QHBoxLayout;
     auto *icon = new QLabel(this);
     icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(32, 32));
     row->addWidget(icon, 0, Qt::AlignTop);
-    auto *message = new QLabel(LanguageDialogText(kDialogID, kMessage), this);
+    auto *message = new QLabel(CDialogTexts::Load(kDialogID, kMessage), this);
     message->setWordWrap(true);
     message->setMinimumWidth(280);
     row->addWidget(message, 1);
     outer->addLayout(row);
     auto *buttons = new QDialogButtonBox(this);
-    m_ok = buttons->addButton(LanguageDialogText(kDialogID, kOk), QDialogButtonBox::AcceptRole);
-    buttons->addButton(LanguageDialogText(kDialogID, kCancel), QDialogButtonBox::RejectRole);
+    m_ok = buttons->addButton(CDialogTexts::Load(kDialogID, kOk), QDialogButtonBox::AcceptRole);
+    buttons->addButton(CDialogTexts::Load(kDialogID, kCancel), QDialogButtonBox::RejectRole);
     m_ok->setDefault(true);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

@@ -1,10 +1,12 @@
 #include "dialogs/UpdateQuarnDialog.h"
+#include "dialogs/common/DialogTexts.h"
 
 #include "core/PostedMessage.h"
 #include "core/UpdateCheckWorker.h"
 #include "dialogs/common/LanguagePictures.h"
 #include "engine/update/UpdateCheck.h"
 #include "util/LanguageText.h"
+#include "util/ResourceIds.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -20,10 +22,6 @@ constexpr unsigned int kCancel = 2;
 constexpr unsigned int kLabelRunning = 1024;
 constexpr unsigned int kLabelNewest = 1025;
 constexpr unsigned int kLabelChangeLog = 1026;
-constexpr unsigned int kTextChecking = 151;
-constexpr unsigned int kTextDone = 218;
-constexpr unsigned int kTextNewest = 267;
-constexpr unsigned int kTextUnreachable = 268;
 // The worker's answer to the dialog (an UPDATE_REPLY payload; none when the
 // check failed).
 constexpr uint32_t UM_UPDATE_DIALOG_ANSWER = 0x7F1;
@@ -51,28 +49,28 @@ CUpdateQuarnDialog::~CUpdateQuarnDialog()
 
 void CUpdateQuarnDialog::Build()
 {
-    setWindowTitle(LanguageDialogText(kDialogID, 0));
+    setWindowTitle(CDialogTexts::Load(kDialogID, 0));
     auto *outer = new QVBoxLayout(this);
     auto *form = new QFormLayout;
     m_running = new QLabel(QString::fromLatin1(CUpdateCheck::kProgramVersion), this);
     m_running->setObjectName(QStringLiteral("Control%1").arg(IDC_RUNNING));
     m_newest = new QLabel(this);
     m_newest->setObjectName(QStringLiteral("Control%1").arg(IDC_NEWEST));
-    form->addRow(LanguageDialogText(kDialogID, kLabelRunning), m_running);
-    form->addRow(LanguageDialogText(kDialogID, kLabelNewest), m_newest);
+    form->addRow(CDialogTexts::Load(kDialogID, kLabelRunning), m_running);
+    form->addRow(CDialogTexts::Load(kDialogID, kLabelNewest), m_newest);
     outer->addLayout(form);
-    m_status = new QLabel(CLanguageText::Load(kTextChecking), this);
+    m_status = new QLabel(CLanguageText::Load(text_ids::kTextCheckingForANewerVersion), this);
     m_status->setObjectName(QStringLiteral("Control%1").arg(IDC_STATUS));
     m_status->setWordWrap(true);
     outer->addWidget(m_status);
-    outer->addWidget(new QLabel(LanguageDialogText(kDialogID, kLabelChangeLog), this));
+    outer->addWidget(new QLabel(CDialogTexts::Load(kDialogID, kLabelChangeLog), this));
     m_changeLog = new QPlainTextEdit(this);
     m_changeLog->setObjectName(QStringLiteral("Control%1").arg(IDC_CHANGE_LOG));
     m_changeLog->setReadOnly(true);
     outer->addWidget(m_changeLog, 1);
     auto *buttons = new QDialogButtonBox(this);
-    m_ok = buttons->addButton(LanguageDialogText(kDialogID, kOk), QDialogButtonBox::AcceptRole);
-    buttons->addButton(LanguageDialogText(kDialogID, kCancel), QDialogButtonBox::RejectRole);
+    m_ok = buttons->addButton(CDialogTexts::Load(kDialogID, kOk), QDialogButtonBox::AcceptRole);
+    buttons->addButton(CDialogTexts::Load(kDialogID, kCancel), QDialogButtonBox::RejectRole);
     m_ok->setEnabled(false); // until a newer version with its address is known
     connect(buttons, &QDialogButtonBox::accepted, this, &CUpdateQuarnDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -112,10 +110,10 @@ void CUpdateQuarnDialog::ShowReply(const UPDATE_REPLY &reply)
         return;
     }
     m_done = true;
-    m_status->setText(CLanguageText::Load(kTextDone));
+    m_status->setText(CLanguageText::Load(text_ids::kTextDone));
     m_newest->setText(reply.strVersion);
     if (!CUpdateCheck::IsNewVersion(m_running->text(), reply.strVersion)) {
-        m_changeLog->setPlainText(CLanguageText::Load(kTextNewest));
+        m_changeLog->setPlainText(CLanguageText::Load(text_ids::kTextYouHaveTheNewestVersion));
         return;
     }
     QString log = reply.strChangeLog;
@@ -130,7 +128,7 @@ void CUpdateQuarnDialog::ShowReply(const UPDATE_REPLY &reply)
 void CUpdateQuarnDialog::ShowFailure()
 {
     m_done = true;
-    m_status->setText(CLanguageText::Load(kTextUnreachable));
+    m_status->setText(CLanguageText::Load(text_ids::kTextTheUpdateServerCouldNot));
 }
 
 void CUpdateQuarnDialog::accept()

@@ -6,6 +6,7 @@
 #include "app/caption/QNCaptionSearchWnd.h"
 #include "app/caption/QNMenuButton.h"
 #include "core/UserMessages.h"
+#include "dialogs/common/DialogResources.h"
 #include "util/LanguageText.h"
 
 #include <QMenu>
@@ -100,6 +101,12 @@ QColor CQNCaptionBarWidget::BorderColor()
 void CQNCaptionBarWidget::ReloadMenus()
 {
     CQNCaptionBar::GetInstance()->ReloadTexts(m_list);
+    // The menus of the last build go with their titles. Later: a command of
+    // one of them may be what asked for the new menus.
+    for (QAction *title : m_menuBar->actions()) {
+        if (QMenu *menu = title->menu(); menu && menu->parent() == m_menuBar)
+            menu->deleteLater();
+    }
     m_menuBar->clear();
     const int first = m_list == CQNCaptionBar::kBrowserList ? 609 : 614;
     for (int id = first; id < first + 5; ++id) {
@@ -112,42 +119,30 @@ void CQNCaptionBarWidget::ReloadMenus()
         FillMenu(menu, items);
     }
     ApplyMenuBarStyle();
+    // The search box's hint is a text of the language too, and its width a part of the layout.
+    if (m_search)
+        m_search->ResetPlaceholder(false);
     m_bRelayout = true;
     PlaceChildren();
+    update();
 }
 
 void CQNCaptionBarWidget::FillMenu(QMenu *menu, const QList<LANGUAGE_MENU_ITEM> &items)
 {
-    connect(menu, &QMenu::aboutToShow, this, [this, menu] { emit menuAboutToShow(menu); });
-    for (const LANGUAGE_MENU_ITEM &item : items) {
-        switch (item.kind) {
-        case LANGUAGE_MENU_ITEM::Separator:
-            menu->addSeparator();
-            break;
-        case LANGUAGE_MENU_ITEM::Popup: {
-            QMenu *popup = menu->addMenu(item.strText);
-            FillMenu(popup, item.items);
-            if (m_popupHook)
-                m_popupHook(popup);
-            break;
-        }
-        case LANGUAGE_MENU_ITEM::Command: {
-            const unsigned int id = item.nCommandID;
-            if (QAction *shared = m_actionProvider ? m_actionProvider(id) : nullptr) {
-                shared->setText(item.strText);
-                menu->addAction(shared);
-                break;
-            }
-            QAction *action = menu->addAction(item.strText);
-            action->setData(id);
-            connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
-            // The item of command 0, where a menu has one, is its default.
-            if (id == 0)
-                menu->setDefaultAction(action);
-            break;
-        }
-        }
-    }
+    dialog_resources::MENU_HOOKS hooks;
+    hooks.shared = m_actionProvider;
+    hooks.opened = [this](QMenu *opened) {
+        connect(opened, &QMenu::aboutToShow, this, [this, opened] { emit menuAboutToShow(opened); });
+    };
+    hooks.filled = m_popupHook;
+    hooks.made = [this](QAction *action) {
+        const unsigned int id = action->data().toUInt();
+        connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
+        // The item of command 0, where a menu has one, is its default.
+        if (auto *owner = qobject_cast<QMenu *>(action->parent()); owner && id == 0)
+            owner->setDefaultAction(action);
+    };
+    dialog_resources::FillMenu(menu, items, hooks);
 }
 
 void CQNCaptionBarWidget::ApplyMenuBarStyle()

@@ -6,6 +6,7 @@
 #include "dialogs/common/ProgressBar.h"
 #include "dialogs/common/SkinColors.h"
 #include "util/LanguageText.h"
+#include "util/ResourceIds.h"
 
 #include <QFileInfo>
 #include <QMimeDatabase>
@@ -14,8 +15,6 @@
 namespace {
 
 constexpr int kRowHeight = 22;
-constexpr unsigned int kTextNotResumable = 279;
-constexpr unsigned int kTextStream = 249;
 
 } // namespace
 
@@ -136,7 +135,8 @@ void CDownloadItemDelegate::PaintProgress(QPainter *painter, const QRect &rect, 
 {
     QRect cell = rect.adjusted(1, 1, -1, -1);
     if (row.CanbeResumed == 0) {
-        const QString text = CLanguageText::Load(row.IsStreaming ? kTextStream : kTextNotResumable);
+        const QString text = CLanguageText::Load(row.IsStreaming ? text_ids::kTextLiveStreamCannotBeResumed
+                                                                 : text_ids::kTextCannotBeResumed);
         DrawTextCell(*painter, Qt::black, Qt::white, text, cell, Qt::AlignCenter | Qt::TextSingleLine);
         return;
     }

@@ -17,6 +17,7 @@
 #include "platform/TraceSink.h"
 #include "util/LanguageText.h"
 #include "util/PathNames.h"
+#include "util/ResourceIds.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -31,7 +32,6 @@
 namespace {
 
 constexpr int kRowHeight = 22;
-constexpr unsigned int kTextWebPage = 562;
 
 } // namespace
 
@@ -104,6 +104,7 @@ void CQNDownloadView::Initialize()
     ReloadStatusPictures();
     m_header->InitializeColumns();
     m_header->ApplyColumnLayout();
+    WidenColumnsToTexts();
     m_header->setSortIndicator(m_doc.ListService().GetSortColumn(),
                                m_doc.ListService().IsAscending() ? Qt::AscendingOrder : Qt::DescendingOrder);
     PostListReady(0);
@@ -115,6 +116,21 @@ void CQNDownloadView::contextMenuEvent(QContextMenuEvent *event)
     NotifySelection();
     emit contextMenuRequested(event->globalPos());
     event->accept();
+}
+
+void CQNDownloadView::WidenColumnsToTexts()
+{
+    // A stored width may come from another language: where this language's
+    // heading or typical cell no longer fits, the column grows. A column is
+    // never narrowed, so a width the user gave stays; the name and the
+    // address take what the user gives them.
+    const std::vector<int> needed = m_header->DefaultColumnWidths();
+    for (int column = 0; column < kListColumnCount; ++column) {
+        if (column == LIST_COLUMN_FILE_NAME || column == LIST_COLUMN_URL || column == LIST_COLUMN_ICON)
+            continue;
+        if (m_header->GetColumnWidth(column) < needed[size_t(column)])
+            m_header->SetColumnWidth(column, needed[size_t(column)]);
+    }
 }
 
 void CQNDownloadView::ReloadStatusPictures()
@@ -218,6 +234,10 @@ bool CQNDownloadView::event(QEvent *event)
         DispatchMessage(*static_cast<CPostedMessage *>(event));
         return true;
     }
+    if (event->type() == QEvent::LanguageChange) {
+        m_model->RetitleHeadings();
+        WidenColumnsToTexts();
+    }
     return QTableView::event(event);
 }
 
@@ -286,7 +306,7 @@ void CQNDownloadView::DispatchMessage(const CPostedMessage &message)
             emit openRequested(*path, false);
         break;
     case UM_OPEN_WEB_PAGE: {
-        const QUrl page(CLanguageText::Load(kTextWebPage));
+        const QUrl page(CLanguageText::Load(text_ids::kTextHttpsWwwQuarnsoftComDownload));
         if (page.scheme() == QLatin1String("http") || page.scheme() == QLatin1String("https"))
             emit openRequested(page.toString(), false);
         break;

@@ -41,6 +41,9 @@ public:
     // Takes the status pictures of the language now loaded and repaints the
     // rows: a language switch brings its own pictures.
     void ReloadStatusPictures();
+    // Widens the columns whose heading or typical cell text the language
+    // now loaded no longer fits; none is narrowed.
+    void WidenColumnsToTexts();
     // IDownloadViewLink
     uint32_t WindowId() const override { return m_windowId.Get(); }
     int ListRowCount() const override;

@@ -4,15 +4,10 @@
 #include "core/QNDownloadDoc.h"
 #include "dialogs/common/SkinColors.h"
 #include "util/LanguageText.h"
+#include "util/ResourceIds.h"
 
+#include <QEvent>
 #include <QVBoxLayout>
-
-namespace {
-
-constexpr unsigned int kTextYUnits = 162;
-constexpr unsigned int kTextXUnits = 462;
-
-} // namespace
 
 CBandwidthView::CBandwidthView(CQNDownloadDoc &doc, QWidget *parent)
     : QWidget(parent)
@@ -24,8 +19,7 @@ CBandwidthView::CBandwidthView(CQNDownloadDoc &doc, QWidget *parent)
     layout->addWidget(m_chart);
     setFocusProxy(m_chart);
     m_chart->SetRange(0, 1, 1);
-    m_chart->SetYUnits(CLanguageText::Load(kTextYUnits));
-    m_chart->SetXUnits(CLanguageText::Load(kTextXUnits));
+    LoadAxisTexts();
     ApplyColours();
     m_doc.Store().Attach(this);
 }
@@ -34,6 +28,19 @@ CBandwidthView::~CBandwidthView()
 {
     // Returns after a running notice round, so nothing adds to a freed sum.
     m_doc.Store().Detach(this);
+}
+
+void CBandwidthView::LoadAxisTexts()
+{
+    m_chart->SetYUnits(CLanguageText::Load(text_ids::kTextKBS));
+    m_chart->SetXUnits(CLanguageText::Load(text_ids::kTextSeconds));
+}
+
+void CBandwidthView::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        LoadAxisTexts();
 }
 
 void CBandwidthView::ApplyColours()

@@ -40,7 +40,13 @@ public:
 
     int HandleNotice(const NOTIFY_RECORD &notice) override;
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    // The axis labels in the current language.
+    void LoadAxisTexts();
+
     CQNDownloadDoc &m_doc;
     COScopeCtrl *m_chart;
     std::atomic<uint32_t> m_nSpeedSum {0};

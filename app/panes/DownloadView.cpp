@@ -16,6 +16,7 @@
 #include <QMimeData>
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <iterator>
 
 namespace {
@@ -142,6 +143,16 @@ void CDownloadView::ReloadTexts()
             node->setText(0, CLanguageText::Load(textId.toUInt()));
         node->setIcon(0, NodeImage(node->data(0, CQNDownloadTree::ImageRole).toInt()));
     }
+}
+
+int CDownloadView::LeastWidth() const
+{
+    constexpr int kSpare = 8; // so the last letter does not touch the pane's edge
+    // Public through the base class: the tree's own widest open row.
+    const auto *view = static_cast<const QAbstractItemView *>(m_tree);
+    // Whatever of this pane is not the tree's rows: frames and the scroll bar.
+    const int around = width() - m_tree->viewport()->width();
+    return view->sizeHintForColumn(0) + std::max(around, 0) + kSpare;
 }
 
 void CDownloadView::BuildCategoryBranch()

@@ -78,6 +78,8 @@ public:
 
     // After a language switch: the fixed nodes' names and every node's picture.
     void ReloadTexts();
+    // The width at which the tree shows its widest open node whole.
+    int LeastWidth() const;
 
 signals:
     // Which category commands apply: a selection in the category group

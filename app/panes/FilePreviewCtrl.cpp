@@ -4,6 +4,7 @@
 #include "dialogs/common/LanguagePictures.h"
 #include "dialogs/common/SkinColors.h"
 #include "util/LanguageText.h"
+#include "util/ResourceIds.h"
 #include "util/ThreadLib.h"
 
 #include <QFileIconProvider>
@@ -16,8 +17,7 @@
 namespace {
 
 constexpr unsigned int kBitmapPlaceholder = 188;
-constexpr unsigned int kTextNoSelection = 177;
-constexpr unsigned int kTextSeveral = 190;
+constexpr int kMessageMargin = 6;
 constexpr int kFileIconSize = 32;
 
 // Raster formats only: a vector format could refer to other files.
@@ -289,5 +289,9 @@ void CFilePreviewCtrl::paintEvent(QPaintEvent *)
         FileTypeIcon(name).paint(&painter, QRect(FileIconPos(w, h), QSize(kFileIconSize, kFileIconSize)));
         return;
     }
-    painter.drawText(rect(), flags, CLanguageText::Load(m_severalSelected ? kTextSeveral : kTextNoSelection));
+    // A narrow pane breaks the message into lines rather than cutting it.
+    painter.drawText(rect().adjusted(kMessageMargin, 0, -kMessageMargin, 0),
+                     Qt::AlignCenter | Qt::TextWordWrap,
+                     CLanguageText::Load(m_severalSelected ? text_ids::kTextSeveralDownloadsAreSelected190
+                                                           : text_ids::kTextNoDownloadIsSelected));
 }

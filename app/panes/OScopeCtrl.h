@@ -31,6 +31,8 @@ public:
     void SetRange(double dLower, double dUpper, int nDecimals);
     void SetXUnits(const QString &text);
     void SetYUnits(const QString &text);
+    QString GetXUnits() const { return m_xUnitsString; }
+    QString GetYUnits() const { return m_yUnitsString; }
     void SetTitle(const QString &text);
     QString GetTitle() const { return m_strTitle; }
     void SetBackgroundColour(const QColor &colour);

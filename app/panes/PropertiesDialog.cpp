@@ -1,4 +1,5 @@
 #include "app/panes/PropertiesDialog.h"
+#include "dialogs/common/DialogTexts.h"
 
 #include "core/PaneMessages.h"
 #include "core/PostedMessage.h"
@@ -9,6 +10,7 @@
 #include "dialogs/common/QNComboBox.h"
 #include "dialogs/common/SkinColors.h"
 #include "util/LanguageText.h"
+#include "util/ResourceIds.h"
 #include "util/TextFormat.h"
 
 #include <QDateTime>
@@ -23,11 +25,6 @@
 
 namespace {
 
-constexpr unsigned int kDialogID = 176;
-constexpr unsigned int kTextNoSelection = 177;
-constexpr unsigned int kTextSeveral = 178;
-constexpr unsigned int kTextPriority = 153;
-constexpr unsigned int kTextPriorityNotSet = 152;
 constexpr unsigned int kCategoryIcons[] = {297, 308, 304, 310, 306};
 constexpr unsigned int kPriorityIcons[] = {208, 209, 210, 211, 212, 213};
 constexpr int kPriorityNotSet = 5;
@@ -71,11 +68,6 @@ QString FormatDate(int64_t nTime)
     return QDateTime::fromSecsSinceEpoch(nTime).toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
 }
 
-QLabel *Label(int nLabelID, QWidget *parent)
-{
-    return new QLabel(LanguageDialogText(kDialogID, static_cast<unsigned int>(nLabelID)), parent);
-}
-
 // Sets a text only when it differs, so a cursor or selection survives.
 void SetTextIfChanged(QLineEdit *edit, const QString &text)
 {
@@ -93,7 +85,7 @@ CPropertiesDialog::CPropertiesDialog(CQNDownloadDoc &doc, CQNObservable *pSelect
     BuildControls();
     RefreshSkinBrush();
     FillCategoryCombo();
-    ShowMessage(kTextNoSelection);
+    ShowMessage(text_ids::kTextNoDownloadIsSelected);
     m_doc.Store().Attach(this);
     if (m_pSelection)
         m_pSelection->Attach(this);
@@ -139,9 +131,9 @@ void CPropertiesDialog::BuildControls()
     grid->addWidget(m_category, 2, 1);
     grid->addWidget(Label(IDS_PRIORITY, box), 2, 2);
     grid->addWidget(m_priority, 2, 3);
-    for (int i = 0; i < kPriorityNotSet; ++i)
-        m_priority->addItem(CLanguageText::Load(kTextPriority) + QStringLiteral(" %1").arg(i + 1), i);
-    m_priority->addItem(CLanguageText::Load(kTextPriorityNotSet), kPriorityNotSet);
+    for (int i = 0; i <= kPriorityNotSet; ++i)
+        m_priority->addItem(QString(), i);
+    FillPriorityTexts();
     for (int i = 0; i <= kPriorityNotSet; ++i)
         m_priority->SetItemIcon(i, LanguageIcon(kPriorityIcons[i]));
     m_priority->setCurrentIndex(kPriorityNotSet);
@@ -188,6 +180,33 @@ void CPropertiesDialog::BuildControls()
     connect(m_spinDown, &QToolButton::clicked, this, [this] { StepConnections(-1); });
     // A name is applied when the user is done with it, not at every keystroke.
     connect(m_fileName, &QLineEdit::editingFinished, this, [this] { ApplyFileName(); });
+}
+
+QLabel *CPropertiesDialog::Label(int nLabelID, QWidget *parent)
+{
+    auto *label = new QLabel(CDialogTexts::Load(kDialogID, static_cast<unsigned int>(nLabelID)), parent);
+    m_labels.emplace_back(nLabelID, label);
+    return label;
+}
+
+void CPropertiesDialog::FillPriorityTexts()
+{
+    for (int i = 0; i < kPriorityNotSet; ++i)
+        m_priority->setItemText(i,
+                                CLanguageText::Load(text_ids::kTextPriority)
+                                    + QStringLiteral(" %1").arg(i + 1));
+    m_priority->setItemText(kPriorityNotSet, CLanguageText::Load(text_ids::kTextNotSet));
+}
+
+void CPropertiesDialog::ReloadTexts()
+{
+    for (const auto &[id, label] : m_labels)
+        label->setText(CDialogTexts::Load(kDialogID, static_cast<unsigned int>(id)));
+    FillPriorityTexts();
+    if (m_detailsShown)
+        Refresh(); // the status and the remark are texts of the language too
+    else
+        m_message->setText(CLanguageText::Load(m_nMessageID));
 }
 
 QLabel *CPropertiesDialog::AddValue(QGridLayout *grid, int nRow, int nColumn, int nLabelID, int nControlID)
@@ -257,6 +276,7 @@ void CPropertiesDialog::ShowDetails(bool bShow)
 
 void CPropertiesDialog::ShowMessage(unsigned int nTextID)
 {
+    m_nMessageID = nTextID;
     m_message->setText(CLanguageText::Load(nTextID));
     ShowDetails(false);
 }
@@ -299,14 +319,15 @@ void CPropertiesDialog::OnSelection(const std::vector<uint32_t> &ids)
 {
     if (ids.size() != 1) {
         m_nShownID.store(0);
-        ShowMessage(ids.empty() ? kTextNoSelection : kTextSeveral);
+        ShowMessage(ids.empty() ? text_ids::kTextNoDownloadIsSelected
+                                : text_ids::kTextSeveralDownloadsAreSelected);
         return;
     }
     const uint32_t id = ids.front();
     m_nShownID.store(id);
     DOWNLOAD_ITEM item;
     if (!m_doc.Store().GetItem(id, item)) {
-        ShowMessage(kTextNoSelection);
+        ShowMessage(text_ids::kTextNoDownloadIsSelected);
         return;
     }
     // A stopped download under edit keeps what the user typed.
@@ -324,11 +345,13 @@ void CPropertiesDialog::OnClear()
         return;
     m_lastID = 0;
     m_lastStatus = -1;
-    ShowMessage(kTextNoSelection);
+    ShowMessage(text_ids::kTextNoDownloadIsSelected);
 }
 
 bool CPropertiesDialog::event(QEvent *event)
 {
+    if (event->type() == QEvent::LanguageChange)
+        ReloadTexts();
     if (event->type() != CPostedMessage::EventType())
         return QWidget::event(event);
     const auto *message = static_cast<CPostedMessage *>(event);

@@ -67,6 +67,9 @@ public:
     CQNComboBox *PriorityCombo() const { return m_priority; }
     CQNProgressBar *ProgressBar() const { return m_progress; }
     QLabel *ValueLabel(int nControlID) const;
+    // The rows' labels with the dialog text id of each (dialog kDialogID).
+    const std::vector<std::pair<int, QLabel *>> &Labels() const { return m_labels; }
+    static constexpr unsigned int kDialogID = 176;
     bool DetailsShown() const { return m_detailsShown; }
 
 protected:
@@ -76,6 +79,10 @@ protected:
 
 private:
     void BuildControls();
+    QLabel *Label(int nLabelID, QWidget *parent);
+    void FillPriorityTexts();
+    // After a language switch: the labels, the message and the shown values.
+    void ReloadTexts();
     QLabel *AddValue(QGridLayout *grid, int nRow, int nColumn, int nLabelID, int nControlID);
     void FillCategoryBranch(uint32_t nCatID);
     void ShowDetails(bool bShow);
@@ -99,7 +106,8 @@ private:
     int32_t m_lastStatus = -1;
     uint32_t m_nConnections = 1;
     bool m_detailsShown = false;
-    bool m_spinAllowed = true; // what resuming and streaming allow
+    unsigned int m_nMessageID = 0; // the text the message line shows
+    bool m_spinAllowed = true;     // what resuming and streaming allow
 
     QLabel *m_message = nullptr;
     QLineEdit *m_address = nullptr;
@@ -112,6 +120,7 @@ private:
     CQNProgressBar *m_progress = nullptr;
     QLabel *m_remark = nullptr;
     std::vector<std::pair<int, QLabel *>> m_values;
+    std::vector<std::pair<int, QLabel *>> m_labels; // dialog text id, label
     std::vector<QWidget *> m_details;
     CWindowId m_windowId {this};
 };

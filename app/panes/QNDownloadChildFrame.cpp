@@ -15,6 +15,7 @@
 #include "store/DownloadStore.h"
 #include "util/CopyDataCommand.h"
 #include "util/LanguageText.h"
+#include "util/ResourceIds.h"
 
 #include <QAction>
 #include <QDockWidget>
@@ -22,6 +23,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <algorithm>
 
 #include <filesystem>
 #include <system_error>
@@ -33,8 +35,6 @@ constexpr unsigned int kTitleProperties = 130;
 constexpr unsigned int kTitlePreview = 131;
 constexpr unsigned int kTitleCategories = 134;
 const QString kLayoutEntry = QStringLiteral("DockingPanes");
-constexpr unsigned int kTextCreateFolder = 341;
-constexpr unsigned int kTextFolderNotCreated = 342;
 constexpr unsigned int kCategoryIcons[] = {297, 308, 304, 310, 306};
 constexpr int kMoveToCategoryFirst = command_ids::kMoveToCategoryFirst;
 
@@ -151,7 +151,7 @@ void CQNDownloadChildFrame::SizePanes()
     QDockWidget *preview = Pane(ID_PANE_PREVIEW);
     QDockWidget *properties = Pane(ID_PANE_PROPERTIES);
     QDockWidget *bandwidth = Pane(ID_PANE_BANDWIDTH);
-    resizeDocks({categories}, {200}, Qt::Horizontal);
+    resizeDocks({categories}, {CategoryPaneWidth()}, Qt::Horizontal);
     resizeDocks({categories, preview}, {400, 200}, Qt::Vertical);
     resizeDocks({properties}, {160}, Qt::Vertical);
     resizeDocks({properties, bandwidth}, {600, 800}, Qt::Horizontal);
@@ -265,8 +265,24 @@ void CQNDownloadChildFrame::ReloadTexts()
         if (m_panes[i])
             m_panes[i]->setWindowTitle(CLanguageText::Load(m_paneTitles[i]).toUpper());
     }
-    if (CDownloadView *categories = CategoryPane())
+    if (CDownloadView *categories = CategoryPane()) {
         categories->ReloadTexts();
+        // The new names may be longer; a pane the user made wider stays.
+        QDockWidget *pane = Pane(ID_PANE_CATEGORIES);
+        if (pane->isVisible() && pane->width() < CategoryPaneWidth())
+            resizeDocks({pane}, {CategoryPaneWidth()}, Qt::Horizontal);
+    }
+}
+
+int CQNDownloadChildFrame::CategoryPaneWidth() const
+{
+    constexpr int kDefaultWidth = 200;
+    const CDownloadView *categories = CategoryPane();
+    if (!categories)
+        return kDefaultWidth;
+    // The pane's own frame around the tree's pane.
+    const int around = std::max(Pane(ID_PANE_CATEGORIES)->width() - categories->width(), 0);
+    return std::max(kDefaultWidth, categories->LeastWidth() + around);
 }
 
 // ---- Categories ----
@@ -349,7 +365,7 @@ void CQNDownloadChildFrame::OnOpenCategoryFolder()
         return;
     }
     if (QMessageBox::question(this, QString::fromLatin1(kQuarnWindowTitle),
-                              CLanguageText::Load(kTextCreateFolder),
+                              CLanguageText::Load(text_ids::kTextTheFolderDoesNotExist341),
                               QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes)
         != QMessageBox::Yes)
         return;
@@ -360,7 +376,7 @@ void CQNDownloadChildFrame::OnOpenCategoryFolder()
         open();
     else
         QMessageBox::critical(this, QString::fromLatin1(kQuarnWindowTitle),
-                              CLanguageText::Load(kTextFolderNotCreated));
+                              CLanguageText::Load(text_ids::kTextTheFolderCouldNotBe342));
 }
 
 void CQNDownloadChildFrame::OnMoveToCategory(uint32_t nCatID)

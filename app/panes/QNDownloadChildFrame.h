@@ -96,6 +96,9 @@ protected:
 
 private:
     void SizePanes();
+    // The categories pane's width: the classic 200 pixels, wider where a
+    // node's name in this language needs it.
+    int CategoryPaneWidth() const;
     QDockWidget *CreatePane(int nPaneID, unsigned int nTitleID, bool bClosable);
     void PlacePanes();
     void EnsurePaneContent(int nPaneID);

@@ -75,6 +75,11 @@ void CDownloadListModel::SetColumnAlign(int column, ListAlign align)
         emit dataChanged(index(0, column), index(rowCount() - 1, column), {Qt::TextAlignmentRole});
 }
 
+void CDownloadListModel::RetitleHeadings()
+{
+    emit headerDataChanged(Qt::Horizontal, 0, kListColumnCount - 1);
+}
+
 Qt::Alignment CDownloadListModel::ToQtAlignment(ListAlign align)
 {
     switch (align) {

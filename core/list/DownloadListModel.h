@@ -29,6 +29,9 @@ public:
     CListService &Service() const { return m_service; }
     ListAlign GetColumnAlign(int column) const;
     void SetColumnAlign(int column, ListAlign align);
+    // The headings are texts of the language: after a switch, the header is
+    // told that every one of them changed.
+    void RetitleHeadings();
     static Qt::Alignment ToQtAlignment(ListAlign align);
 
     void BeginReset() override;

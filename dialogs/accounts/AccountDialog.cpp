@@ -3,6 +3,7 @@
 #include "dialogs/common/DialogTexts.h"
 #include "util/CopyDataCommand.h"
 #include "util/LanguageText.h"
+#include "util/ResourceIds.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -13,21 +14,15 @@
 
 namespace {
 enum : unsigned int { IDOK = 1, IDCANCEL = 2, IDS_SITE = 1300, IDS_USER = 1301, IDS_PASSWORD = 1302 };
-constexpr uint32_t kTextNewAccount = 247;
-constexpr uint32_t kTextEditAccount = 248;
-constexpr uint32_t kTextBadSite = 201;
 
-QString Text(unsigned int id)
-{
-    return LoadDialogText(CAccountDialog::kDialogId, id);
-}
+constexpr CDialogTexts Text {CAccountDialog::kDialogId};
 } // namespace
 
 CAccountDialog::CAccountDialog(bool editing, const QString &site, const QString &user,
                                const QString &password, QWidget *parent)
     : QDialog(parent)
 {
-    setWindowTitle(CLanguageText::Load(editing ? kTextEditAccount : kTextNewAccount));
+    setWindowTitle(CLanguageText::Load(editing ? text_ids::kTextEditAccount : text_ids::kTextNewAccount));
     m_site = new QLineEdit(site, this);
     m_pUser = new QLineEdit(user, this);
     m_pPassword = new QLineEdit(password, this);
@@ -73,7 +68,8 @@ void CAccountDialog::accept()
 {
     const QString site = NormalizeSite(m_site->text());
     if (site.isEmpty()) {
-        QMessageBox::warning(this, QString::fromLatin1(kQuarnWindowTitle), CLanguageText::Load(kTextBadSite));
+        QMessageBox::warning(this, QString::fromLatin1(kQuarnWindowTitle),
+                             CLanguageText::Load(text_ids::kTextTheSiteMustBeginWith));
         return;
     }
     m_site->setText(site);

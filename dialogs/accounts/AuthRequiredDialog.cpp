@@ -25,10 +25,7 @@ enum : unsigned int {
     IDS_PASSWORD = 1304
 };
 
-QString Text(unsigned int id)
-{
-    return LoadDialogText(CAuthRequiredDialog::kDialogId, id);
-}
+constexpr CDialogTexts Text {CAuthRequiredDialog::kDialogId};
 } // namespace
 
 CAuthRequiredDialog::CAuthRequiredDialog(const QString &site, const QString &url, const QString &user,

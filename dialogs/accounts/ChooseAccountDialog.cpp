@@ -4,6 +4,7 @@
 #include "dialogs/common/DialogTexts.h"
 #include "store/AccountStore.h"
 #include "util/LanguageText.h"
+#include "util/ResourceIds.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -23,14 +24,9 @@ enum : unsigned int {
     IDC_ADD = 1007,
     IDC_DELETE = 1008
 };
-constexpr uint32_t kTextExists = 141;
-constexpr uint32_t kTextAccountsCaption = 142;
 const QString kHiddenPassword = QStringLiteral("********");
 
-QString Text(unsigned int id)
-{
-    return LoadDialogText(CChooseAccountDialog::kDialogId, id);
-}
+constexpr CDialogTexts Text {CChooseAccountDialog::kDialogId};
 } // namespace
 
 CChooseAccountDialog::CChooseAccountDialog(CAccountStore &accounts, std::function<void()> save,
@@ -191,8 +187,8 @@ void CChooseAccountDialog::ShowSiteTaken()
     if (m_notice)
         m_notice();
     else
-        QMessageBox::warning(this, CLanguageText::Load(kTextAccountsCaption),
-                             CLanguageText::Load(kTextExists));
+        QMessageBox::warning(this, CLanguageText::Load(text_ids::kTextSiteAccounts),
+                             CLanguageText::Load(text_ids::kTextAnAccountForThisSite));
 }
 
 void CChooseAccountDialog::OnDelete()

@@ -1,4 +1,6 @@
 #include "dialogs/adding/DownloadOptionsPage.h"
+#include "dialogs/common/DialogTexts.h"
+#include "dialogs/common/LanguagePictures.h"
 
 #include "dialogs/accounts/ChooseAccountDialog.h"
 #include "dialogs/common/DialogResources.h"
@@ -34,7 +36,7 @@ QHBoxLayout *CDownloadOptionsPage::MakeStartRow(QButtonGroup *group)
 {
     auto *row = new QHBoxLayout;
     for (int option : {kStartNow, kAddOnly, kSchedule}) {
-        auto *radio = new QRadioButton(CLanguageText::LoadDialog(m_dialogID, kStartTextBase + option), this);
+        auto *radio = new QRadioButton(CDialogTexts::Load(m_dialogID, kStartTextBase + option), this);
         group->addButton(radio, option);
         row->addWidget(radio);
     }
@@ -46,7 +48,7 @@ void CDownloadOptionsPage::SetUpControls(const CONTROLS &controls, const CSettin
 {
     m_controls = controls;
     m_controls.pPassword->setEchoMode(QLineEdit::Password);
-    m_controls.pPassword->setPlaceholderText(CLanguageText::LoadDialog(m_dialogID, kPasswordHint));
+    m_controls.pPassword->setPlaceholderText(CDialogTexts::Load(m_dialogID, kPasswordHint));
     m_controls.pAccount->setVisible(false);
     m_controls.pConnections->setRange(1, 10);
     m_controls.pConnections->setValue(
@@ -56,11 +58,10 @@ void CDownloadOptionsPage::SetUpControls(const CONTROLS &controls, const CSettin
             startSetting == kStartNow || startSetting == kSchedule ? int(startSetting) : kAddOnly))
         start->setChecked(true);
     for (int i = 0; i < 5; ++i) {
-        m_controls.pPriority->addItem(dialog_resources::Icon(kPriorityIcons[i]),
+        m_controls.pPriority->addItem(LanguageIcon(kPriorityIcons[i]),
                                       CLanguageText::Load(kPriorityText) + QStringLiteral(" %1").arg(i + 1));
     }
-    m_controls.pPriority->addItem(dialog_resources::Icon(kPriorityIcons[5]),
-                                  CLanguageText::Load(kNotSetText));
+    m_controls.pPriority->addItem(LanguageIcon(kPriorityIcons[5]), CLanguageText::Load(kNotSetText));
     const uint32_t priority = settings.GetDownload().DefaultPriority;
     m_controls.pPriority->setCurrentIndex(priority <= 5 ? int(priority) : 5);
     m_controls.pFolder->setText(settings.GetCompletion().DownloadDir);
@@ -129,7 +130,7 @@ void CDownloadOptionsPage::OnLoginCheck()
 void CDownloadOptionsPage::OnBrowse()
 {
     const QString folder =
-        QFileDialog::getExistingDirectory(this, CLanguageText::LoadDialog(m_dialogID, kFolderLabel),
+        QFileDialog::getExistingDirectory(this, CDialogTexts::Load(m_dialogID, kFolderLabel),
                                           m_controls.pFolder->text());
     if (!folder.isEmpty())
         m_controls.pFolder->setText(folder);

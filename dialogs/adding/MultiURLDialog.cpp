@@ -1,4 +1,5 @@
 #include "dialogs/adding/MultiURLDialog.h"
+#include "dialogs/common/DialogTexts.h"
 
 #include "store/Settings.h"
 #include "util/LanguageText.h"
@@ -23,10 +24,7 @@ constexpr unsigned int kNameHeader = 220, kUrlHeader = 221;
 constexpr unsigned int kHeadingFontText = 283;
 constexpr int kStartNow = 1, kAddOnly = 2, kSchedule = 3;
 
-QString Text(unsigned int control)
-{
-    return CLanguageText::LoadDialog(kDialog, control);
-}
+constexpr CDialogTexts Text {kDialog};
 
 // The name is the text after the last '/', "index.html" when that is empty.
 MULTI_URL_ROW RowFor(QStringView piece)

@@ -8,6 +8,7 @@
 #include "store/Settings.h"
 #include "util/CopyDataCommand.h"
 #include "util/LanguageText.h"
+#include "util/ResourceIds.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -30,13 +31,8 @@ enum : unsigned int {
     IDC_ON_START_DL = 1093,
     IDC_AUTO_CATEGORIZE = 1241
 };
-constexpr uint32_t kTextBadURL = 269;
-constexpr uint32_t kTextNoName = 199;
 
-QString Text(unsigned int id)
-{
-    return LoadDialogText(CNewDownloadDialog::kDialogId, id);
-}
+constexpr CDialogTexts Text {CNewDownloadDialog::kDialogId};
 
 void Warn(QWidget *parent, uint32_t textId)
 {
@@ -136,11 +132,11 @@ void CNewDownloadDialog::accept()
     // The address must begin with a scheme the engine downloads; one merely
     // holding it somewhere ("javascript:... http://...") is refused.
     if (!IsDownloadURL(values.strURL.trimmed())) {
-        Warn(this, kTextBadURL);
+        Warn(this, text_ids::kTextPleaseEnterAnAddressThat);
         return;
     }
     if (values.strFileName.isEmpty()) {
-        Warn(this, kTextNoName);
+        Warn(this, text_ids::kTextPleaseEnterAFileName);
         return;
     }
     DOWNLOAD_OPTIONS download = m_settings.GetDownload();

@@ -14,10 +14,7 @@
 namespace {
 enum : unsigned int { IDC_CAPTION = 0, IDOK = 1, IDC_DO_NOT_ASK = 1093, IDS_QUESTION = 1300 };
 
-QString Text(unsigned int id)
-{
-    return LoadDialogText(CReDownloadDialog::kDialogId, id);
-}
+constexpr CDialogTexts Text {CReDownloadDialog::kDialogId};
 } // namespace
 
 CReDownloadDialog::CReDownloadDialog(CSettings &settings, QWidget *parent)

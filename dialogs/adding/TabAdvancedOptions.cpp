@@ -1,4 +1,5 @@
 #include "dialogs/adding/TabAdvancedOptions.h"
+#include "dialogs/common/DialogTexts.h"
 
 #include "store/Settings.h"
 #include "util/LanguageText.h"
@@ -17,10 +18,7 @@ namespace {
 constexpr unsigned int kDialog = 184;
 constexpr unsigned int kCaption = 181;
 
-QString Text(unsigned int control)
-{
-    return CLanguageText::LoadDialog(kDialog, control);
-}
+constexpr CDialogTexts Text {kDialog};
 
 } // namespace
 

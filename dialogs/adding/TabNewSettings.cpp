@@ -1,4 +1,5 @@
 #include "dialogs/adding/TabNewSettings.h"
+#include "dialogs/common/LanguagePictures.h"
 
 #include "core/DownloadAdder.h"
 #include "core/PostedMessage.h"
@@ -11,6 +12,7 @@
 #include "store/Settings.h"
 #include "util/LanguageText.h"
 #include "util/PathNames.h"
+#include "util/ResourceIds.h"
 #include "util/URLNames.h"
 
 #include <QButtonGroup>
@@ -52,16 +54,10 @@ enum : unsigned int {
     IDS_START_GROUP = 1310,
     IDS_LOGIN_GROUP = 1311,
 };
-constexpr uint32_t kTextUnknownSize = 236;
-constexpr uint32_t kTextPriority = 153;
-constexpr uint32_t kTextNoPriority = 152;
 constexpr unsigned int kPriorityIcons = 208; // 208-213
 constexpr unsigned int kCategoryIcons[] = {297, 308, 304, 310, 306};
 
-QString Text(unsigned int id)
-{
-    return LoadDialogText(CTabNewSettings::kDialogId, id);
-}
+constexpr CDialogTexts Text {CTabNewSettings::kDialogId};
 
 QIcon FileTypeIcon(const QString &name)
 {
@@ -123,7 +119,7 @@ void CTabNewSettings::BuildLayout()
     m_category = new QComboBox(this);
     m_size = new QLabel(this);
     m_categoryMenu = new QToolButton(this);
-    m_categoryMenu->setIcon(LoadLanguageIcon(kCategoryIcons[0]));
+    m_categoryMenu->setIcon(LanguageIcon(kCategoryIcons[0]));
     m_categoryMenu->setText(QStringLiteral("..."));
     auto *category = new QHBoxLayout;
     category->addWidget(m_category, 1);
@@ -141,9 +137,9 @@ void CTabNewSettings::BuildLayout()
     grid->addWidget(label(IDS_PRIORITY, m_priority), row, 2, Qt::AlignRight);
     grid->addWidget(m_priority, row++, 3, 1, 2);
     for (int i = 0; i < 5; ++i)
-        m_priority->addItem(LoadLanguageIcon(kPriorityIcons + i),
-                            CLanguageText::Load(kTextPriority) + QStringLiteral(" %1").arg(i + 1));
-    m_priority->addItem(LoadLanguageIcon(kPriorityIcons + 5), CLanguageText::Load(kTextNoPriority));
+        m_priority->addItem(LanguageIcon(kPriorityIcons + i),
+                            CLanguageText::Load(text_ids::kTextPriority) + QStringLiteral(" %1").arg(i + 1));
+    m_priority->addItem(LanguageIcon(kPriorityIcons + 5), CLanguageText::Load(text_ids::kTextNotSet));
 
     m_comment = new QLineEdit(this);
     grid->addWidget(label(IDS_COMMENT, m_comment), row, 0);
@@ -211,7 +207,7 @@ void CTabNewSettings::Init(const NEW_DOWNLOAD_VALUES &values, bool autoCategoriz
     m_fileName->setText(m_values.strFileName);
     GetFileNameFromURL(m_values.strURL.trimmed(), m_derivedName);
     MakeValidFileName(m_derivedName);
-    m_size->setText(CLanguageText::Load(kTextUnknownSize));
+    m_size->setText(CLanguageText::Load(text_ids::kTextUnknown));
     m_connections->setValue(int(m_values.nConnections ? m_values.nConnections
                                                       : m_settings.GetConnection().ConcurrentConnections));
     const DOWNLOAD_OPTIONS download = m_settings.GetDownload();
@@ -347,7 +343,7 @@ void CTabNewSettings::FillCategoryCombo()
     m_category->addItem(QString(), 0u);
     for (const CATEGORY_FOLDER_ENTRY &entry : m_tree) {
         const unsigned int icon = kCategoryIcons[std::clamp(entry.icon, 0, 4)];
-        m_category->addItem(LoadLanguageIcon(icon), entry.name, entry.id);
+        m_category->addItem(LanguageIcon(icon), entry.name, entry.id);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "dialogs/adding/TabRename.h"
+#include "dialogs/common/DialogTexts.h"
 
 #include "dialogs/batch/BatchCounterEdit.h"
 #include "util/LanguageText.h"
@@ -15,10 +16,7 @@ namespace {
 constexpr unsigned int kDialog = 183;
 constexpr unsigned int kCaption = 180;
 
-QString Text(unsigned int control)
-{
-    return CLanguageText::LoadDialog(kDialog, control);
-}
+constexpr CDialogTexts Text {kDialog};
 
 } // namespace
 

@@ -1,4 +1,6 @@
 #include "dialogs/adding/TabURLSettings.h"
+#include "dialogs/common/DialogTexts.h"
+#include "dialogs/common/LanguagePictures.h"
 
 #include "dialogs/batch/BatchCounterEdit.h"
 #include "dialogs/categories/CategoryEditing.h"
@@ -24,10 +26,7 @@ constexpr unsigned int kCaption = 179;
 constexpr unsigned int kCategoryIcons[] = {297, 308, 304, 310, 306};
 constexpr unsigned int kRootCategory = 1;
 
-QString Text(unsigned int control)
-{
-    return CLanguageText::LoadDialog(kDialog, control);
-}
+constexpr CDialogTexts Text {kDialog};
 
 } // namespace
 
@@ -63,7 +62,7 @@ CTabURLSettings::CTabURLSettings(CDownloadStore &store, CSettings &settings, QWi
     form->addRow(Text(1028), category);
 
     m_template->setPlaceholderText(QStringLiteral("https://example.com/file###.zip"));
-    m_menuButton->setIcon(dialog_resources::Icon(kCategoryIcons[0]));
+    m_menuButton->setIcon(LanguageIcon(kCategoryIcons[0]));
     m_menuButton->setText(QStringLiteral("..."));
     m_numbers->setChecked(true);
     OnNumbers();
@@ -144,9 +143,8 @@ void CTabURLSettings::FillCategoryCombo(uint32_t nParentID, int depth)
     m_store.GetChildCategories(nParentID, children);
     for (const CATEGORY &category : children) {
         const int icon = category.IconID;
-        const QIcon picture = icon >= 0 && icon < int(std::size(kCategoryIcons))
-            ? dialog_resources::Icon(kCategoryIcons[icon])
-            : QIcon();
+        const QIcon picture =
+            icon >= 0 && icon < int(std::size(kCategoryIcons)) ? LanguageIcon(kCategoryIcons[icon]) : QIcon();
         m_category->addItem(picture, QString(depth * 2, QLatin1Char(' ')) + category.Name,
                             category.CATEGORYID);
         FillCategoryCombo(category.CATEGORYID, depth + 1);

@@ -2,6 +2,7 @@
 
 #include "dialogs/common/DialogTexts.h"
 #include "util/LanguageText.h"
+#include "util/ResourceIds.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -12,21 +13,19 @@
 
 namespace {
 enum : unsigned int { IDC_CAPTION = 0, IDOK = 1 };
-constexpr uint32_t kTextBefore = 421;
-constexpr uint32_t kTextAfter = 422;
 } // namespace
 
 CYouTubeQualitySelectionDialog::CYouTubeQualitySelectionDialog(QWidget *parent)
     : QDialog(parent)
 {
-    setWindowTitle(LoadDialogText(kDialogId, IDC_CAPTION));
+    setWindowTitle(CDialogTexts::Load(kDialogId, IDC_CAPTION));
     auto *icon = new QLabel(this);
     icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
     m_text = new QLabel(this);
     m_text->setWordWrap(true);
     m_text->setMinimumWidth(300);
     auto *buttons = new QDialogButtonBox(this);
-    buttons->addButton(LoadDialogText(kDialogId, IDOK), QDialogButtonBox::AcceptRole)->setDefault(true);
+    buttons->addButton(CDialogTexts::Load(kDialogId, IDOK), QDialogButtonBox::AcceptRole)->setDefault(true);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     auto *head = new QHBoxLayout;
     head->addWidget(icon, 0, Qt::AlignTop);
@@ -38,6 +37,7 @@ CYouTubeQualitySelectionDialog::CYouTubeQualitySelectionDialog(QWidget *parent)
 
 void CYouTubeQualitySelectionDialog::SetQuality(const QString &quality)
 {
-    m_strNotice = CLanguageText::Load(kTextBefore) + quality.toUpper() + CLanguageText::Load(kTextAfter);
+    m_strNotice = CLanguageText::Load(text_ids::kTextTheQuality) + quality.toUpper()
+        + CLanguageText::Load(text_ids::kTextIsNotOfferedForThis);
     m_text->setText(m_strNotice);
 }

@@ -1,4 +1,5 @@
 #include "dialogs/batch/NewBatchDialog.h"
+#include "dialogs/common/DialogTexts.h"
 
 #include "core/QNDownloadDoc.h"
 #include "core/list/DownloadViewLink.h"
@@ -58,12 +59,12 @@ CNewBatchDialog::CNewBatchDialog(CQNDownloadDoc &doc, IDownloadViewLink *view, Q
     , m_urlList(PreviewList(m_urlModel, this))
     , m_nameList(PreviewList(m_nameModel, this))
 {
-    setWindowTitle(CLanguageText::LoadDialog(kDialog, 0));
-    auto *heading = new QLabel(CLanguageText::LoadDialog(kDialog, 1126), this);
+    setWindowTitle(CDialogTexts::Load(kDialog, 0));
+    auto *heading = new QLabel(CDialogTexts::Load(kDialog, 1126), this);
     QFont font(CLanguageText::Load(kHeadingFontText), 10);
     font.setWeight(QFont::DemiBold);
     heading->setFont(font);
-    auto *intro = new QLabel(CLanguageText::LoadDialog(kDialog, 1125), this);
+    auto *intro = new QLabel(CDialogTexts::Load(kDialog, 1125), this);
     intro->setWordWrap(true);
 
     m_tabs->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
@@ -78,8 +79,8 @@ CNewBatchDialog::CNewBatchDialog(CQNDownloadDoc &doc, IDownloadViewLink *view, Q
     lists->setStretchFactor(1, 2);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(CLanguageText::LoadDialog(kDialog, 1));
-    buttons->button(QDialogButtonBox::Cancel)->setText(CLanguageText::LoadDialog(kDialog, 2));
+    buttons->button(QDialogButtonBox::Ok)->setText(CDialogTexts::Load(kDialog, 1));
+    buttons->button(QDialogButtonBox::Cancel)->setText(CDialogTexts::Load(kDialog, 2));
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(heading);
     layout->addWidget(intro);

@@ -1,4 +1,5 @@
 #include "dialogs/categories/AddCategoryDialog.h"
+#include "dialogs/common/DialogTexts.h"
 
 #include "core/PaneMessages.h"
 #include "core/PostedMessage.h"
@@ -8,6 +9,7 @@
 #include "store/DownloadStore.h"
 #include "util/CopyDataCommand.h"
 #include "util/LanguageText.h"
+#include "util/ResourceIds.h"
 
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -35,24 +37,10 @@ enum : unsigned int {
     IDS_ICON = 1303,
     IDS_EXTENSIONS_HINT = 1304,
 };
-constexpr unsigned int kTextHeading = 169;
-constexpr unsigned int kTextDescription = 187;
-constexpr unsigned int kTextEditHeading = 188;
-constexpr unsigned int kTextEditDescription = 189;
-constexpr unsigned int kTextEditCaption = 205;
-constexpr unsigned int kTextNoName = 206;
-constexpr unsigned int kTextNoFolder = 207;
-constexpr unsigned int kTextCreateFolder = 208;
-constexpr unsigned int kTextFolderNotCreated = 209;
-constexpr unsigned int kTextFontFace = 283;
-constexpr unsigned int kTextDuplicateName = 450;
 constexpr unsigned int kCategoryIcons[] = {297, 308, 304, 310, 306};
 constexpr int kPreviewSize = 32;
 
-QString Text(unsigned int control)
-{
-    return LanguageDialogText(CAddCategoryDialog::kDialogId, control);
-}
+constexpr CDialogTexts Text {CAddCategoryDialog::kDialogId};
 
 int ClampIcon(int nIcon)
 {
@@ -65,8 +53,8 @@ CAddCategoryDialog::CAddCategoryDialog(CDownloadStore &store, const QString &dow
     : QDialog(parent)
     , m_store(store)
     , m_downloadDir(downloadDir)
-    , m_heading(CLanguageText::Load(kTextHeading))
-    , m_strDescription(CLanguageText::Load(kTextDescription))
+    , m_heading(CLanguageText::Load(text_ids::kTextCategory))
+    , m_strDescription(CLanguageText::Load(text_ids::kTextChooseANameAFolder))
 {
     setWindowTitle(Text(0));
     BuildLayout();
@@ -77,7 +65,8 @@ void CAddCategoryDialog::SetEditing(uint32_t nID, const QString &name)
     m_bEditing = true;
     m_editID = nID;
     m_name = name;
-    SetHeadings(CLanguageText::Load(kTextEditHeading), CLanguageText::Load(kTextEditDescription));
+    SetHeadings(CLanguageText::Load(text_ids::kTextEditCategory),
+                CLanguageText::Load(text_ids::kTextChangeTheNameFolderIcon));
 }
 
 void CAddCategoryDialog::SetHeadings(const QString &heading, const QString &description)
@@ -89,7 +78,7 @@ void CAddCategoryDialog::SetHeadings(const QString &heading, const QString &desc
 void CAddCategoryDialog::BuildLayout()
 {
     m_pHeading = new QLabel(this);
-    QFont font(CLanguageText::Load(kTextFontFace));
+    QFont font(CLanguageText::Load(text_ids::kTextSans));
     font.setPointSize(10);
     font.setWeight(QFont::DemiBold);
     m_pHeading->setFont(font);
@@ -166,7 +155,7 @@ void CAddCategoryDialog::Init()
     if (!m_strFolder.endsWith(QLatin1Char('/')))
         m_strFolder += QLatin1Char('/');
     if (m_bEditing)
-        setWindowTitle(CLanguageText::Load(kTextEditCaption));
+        setWindowTitle(CLanguageText::Load(text_ids::kTextCategoryProperties));
     // A category being edited moves its folder along with a rename.
     m_followName = m_bEditing;
     m_pHeading->setText(m_heading);
@@ -260,11 +249,11 @@ void CAddCategoryDialog::accept()
     if (!CheckName() || !CheckExtensions())
         return;
     if (m_name.isEmpty()) {
-        Stop(CLanguageText::Load(kTextNoName));
+        Stop(CLanguageText::Load(text_ids::kTextPleaseEnterANameFor));
         return;
     }
     if (m_strFolder.isEmpty()) {
-        Stop(CLanguageText::Load(kTextNoFolder));
+        Stop(CLanguageText::Load(text_ids::kTextPleaseEnterAFolderFor));
         return;
     }
     if (!EnsureFolder())
@@ -277,7 +266,7 @@ bool CAddCategoryDialog::CheckName()
     const uint32_t self = m_bEditing ? m_editID : 0;
     for (const CATEGORY &category : m_categories) {
         if (category.CATEGORYID != self && category.Name.compare(m_name, Qt::CaseInsensitive) == 0) {
-            Stop(CLanguageText::Load(kTextDuplicateName));
+            Stop(CLanguageText::Load(text_ids::kTextAnotherCategoryAlreadyHasThis));
             return false;
         }
     }
@@ -300,7 +289,7 @@ bool CAddCategoryDialog::EnsureFolder()
         return true;
     const QMessageBox::StandardButton answer =
         QMessageBox::question(this, QString::fromLatin1(kQuarnWindowTitle),
-                              CLanguageText::Load(kTextCreateFolder),
+                              CLanguageText::Load(text_ids::kTextTheFolderDoesNotExist),
                               QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
     if (answer != QMessageBox::Yes)
         return false;
@@ -308,6 +297,6 @@ bool CAddCategoryDialog::EnsureFolder()
     std::filesystem::create_directories(std::filesystem::path(m_strFolder.toStdString()), error);
     if (QFileInfo(m_strFolder).isDir())
         return true;
-    Stop(CLanguageText::Load(kTextFolderNotCreated));
+    Stop(CLanguageText::Load(text_ids::kTextTheFolderCouldNotBe));
     return false;
 }

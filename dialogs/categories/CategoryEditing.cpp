@@ -6,15 +6,13 @@
 #include "store/DownloadStore.h"
 #include "util/CopyDataCommand.h"
 #include "util/LanguageText.h"
+#include "util/ResourceIds.h"
 
 #include <QAction>
 #include <QMenu>
 #include <QMessageBox>
 
 namespace {
-
-constexpr unsigned int kTextDeleteQuestion = 252;
-constexpr unsigned int kTextDeleteCaption = 253;
 
 bool IsBuiltIn(uint32_t nID)
 {
@@ -94,8 +92,8 @@ bool CCategoryEditing::DeleteCategory(uint32_t nID)
         return false;
     }
     const QString question =
-        CLanguageText::Load(kTextDeleteQuestion).replace(QStringLiteral("%s"), category.Name);
-    if (QMessageBox::question(m_pOwner, CLanguageText::Load(kTextDeleteCaption), question,
+        CLanguageText::Load(text_ids::kTextDoYouWantToDelete).replace(QStringLiteral("%s"), category.Name);
+    if (QMessageBox::question(m_pOwner, CLanguageText::Load(text_ids::kTextDeleteCategory), question,
                               QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::No)
         != QMessageBox::Yes)
         return false;

@@ -1,11 +1,9 @@
 #include "dialogs/categories/ExtensionClash.h"
 
 #include "util/LanguageText.h"
+#include "util/ResourceIds.h"
 
 namespace {
-constexpr unsigned int kTextClashStart = 451;
-constexpr unsigned int kTextClashMiddle = 452;
-constexpr unsigned int kTextClashEnd = 453;
 } // namespace
 
 int CExtensionClash::Check(const QList<CATEGORY> &categories, uint32_t nSelfID, const QString &text,
@@ -19,8 +17,9 @@ int CExtensionClash::Check(const QList<CATEGORY> &categories, uint32_t nSelfID, 
             if (!other.HasExtension(word))
                 continue;
             if (message)
-                *message = CLanguageText::Load(kTextClashStart) + word + CLanguageText::Load(kTextClashMiddle)
-                    + other.Name + CLanguageText::Load(kTextClashEnd);
+                *message = CLanguageText::Load(text_ids::kTextTheFileType) + word
+                    + CLanguageText::Load(text_ids::kTextAlreadyBelongsToTheCategory) + other.Name
+                    + CLanguageText::Load(text_ids::kTextAFileTypeCanBelong);
             return 0;
         }
     }

@@ -1,22 +1,16 @@
 #include "dialogs/common/DialogTexts.h"
 
 #include "dialogs/common/LanguageManger.h"
-#include "dialogs/common/LanguageSource.h"
-#include "util/EnglishText.h"
+#include "dialogs/common/LanguagePictures.h"
+#include "util/LanguageText.h"
 
-QString LoadDialogText(unsigned int dialogId, unsigned int controlId)
+QString CDialogTexts::Load(unsigned int dialogId, unsigned int controlId)
 {
-    if (const CLanguageManger *manager = ApplicationLanguage()) {
+    if (const CLanguageManger *manager = CurrentLanguage()) {
         const QString text = manager->GetDialogText(dialogId, controlId);
         if (!text.isEmpty())
             return text;
     }
-    return CEnglishText::File().GetDialogText(dialogId, controlId);
-}
-
-QIcon LoadLanguageIcon(unsigned int id)
-{
-    if (const CLanguageManger *manager = ApplicationLanguage())
-        return manager->LoadIcon(id);
-    return {};
+    // The installed text source, and below it the built-in English file.
+    return CLanguageText::LoadDialog(dialogId, controlId);
 }

@@ -1,5 +1,6 @@
 #include "dialogs/common/LanguageManger.h"
 
+#include "dialogs/common/QtTranslations.h"
 #include "platform/Folders.h"
 #include "platform/Registry.h"
 #include "platform/TraceSink.h"
@@ -7,7 +8,9 @@
 #include "util/LanguageText.h"
 #include "util/RegistryRoutines.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QWidget>
@@ -296,4 +299,16 @@ QLocale CLanguageManger::LocaleOf(quint16 wLangID)
 void CLanguageManger::ApplyLocale(quint16 wLangID)
 {
     QLocale::setDefault(LocaleOf(wLangID));
+    CQtTranslations::Install(LocaleOf(wLangID));
+}
+
+void CLanguageManger::RetitleWindows()
+{
+    // Qt's own notice of a new translation is posted and would come a turn of
+    // the event loop later: every window hears of it now instead, once.
+    QCoreApplication::removePostedEvents(nullptr, QEvent::LanguageChange);
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        QEvent change(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(window, &change);
+    }
 }

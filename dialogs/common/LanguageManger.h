@@ -100,8 +100,11 @@ public:
     // library's LC_NUMERIC is never changed, so printf-style figures keep ".".
     static QLocale LocaleOf(quint16 wLangID);
     // What the thread locale of a language switch becomes here: the default
-    // QLocale, nothing else.
+    // QLocale and Qt's own texts; the C library's locale stays.
     static void ApplyLocale(quint16 wLangID);
+    // After a switch: every window (and each of its widgets) gets
+    // QEvent::LanguageChange before this returns and retitles itself.
+    static void RetitleWindows();
 
     // Translations/ in the program folder.
     static QString TranslationsFolder();

@@ -2,17 +2,17 @@
 
 #include <QIcon>
 #include <QPixmap>
-#include <QString>
 
 class CLanguageManger;
 
-// Pictures and dialog texts of the loaded language file for the panes: from
-// the application's language manager, or from the one a test installs. Without
-// a manager, pictures are null and dialog texts come from the built-in English
-// file.
+// Pictures of the loaded language file by id, the one way the windows and
+// dialogs take them: from the application's language manager, or from the one
+// a test installs. Without a manager the pictures are null.
 QIcon LanguageIcon(unsigned int nID);
 QPixmap LanguageBitmap(unsigned int nID);
-QString LanguageDialogText(unsigned int nDialogID, unsigned int nControlID);
 
+// The manager the windows' pictures, dialog texts and menus come from: the
+// installed one, else the application's; null without either.
+const CLanguageManger *CurrentLanguage();
 // Null goes back to the application's manager. Not owned.
 void SetLanguagePictureSource(const CLanguageManger *pManager);

@@ -1,4 +1,5 @@
 #include "dialogs/leech/NewLeechDownloadDlg.h"
+#include "dialogs/common/DialogTexts.h"
 
 #include "core/QNDownloadDoc.h"
 #include "dialogs/batch/DocumentBatchTarget.h"
@@ -31,8 +32,8 @@ CNewLeechDownloadDlg::CNewLeechDownloadDlg(CQNDownloadDoc &doc, IDownloadViewLin
     , m_links(new CTabLeechSettings(doc.Settings(), m_tabs))
     , m_options(new CTabLeechAdvanced(doc.Store(), doc.Settings(), m_tabs))
 {
-    setWindowTitle(CLanguageText::LoadDialog(kDialog, 0));
-    auto *heading = new QLabel(CLanguageText::LoadDialog(kDialog, 1126), this);
+    setWindowTitle(CDialogTexts::Load(kDialog, 0));
+    auto *heading = new QLabel(CDialogTexts::Load(kDialog, 1126), this);
     QFont font(CLanguageText::Load(kHeadingFontText), 10);
     font.setWeight(QFont::DemiBold);
     heading->setFont(font);
@@ -41,9 +42,9 @@ CNewLeechDownloadDlg::CNewLeechDownloadDlg(CQNDownloadDoc &doc, IDownloadViewLin
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     m_ok = buttons->button(QDialogButtonBox::Ok);
-    m_ok->setText(CLanguageText::LoadDialog(kDialog, 1));
+    m_ok->setText(CDialogTexts::Load(kDialog, 1));
     m_ok->setEnabled(false);
-    buttons->button(QDialogButtonBox::Cancel)->setText(CLanguageText::LoadDialog(kDialog, 2));
+    buttons->button(QDialogButtonBox::Cancel)->setText(CDialogTexts::Load(kDialog, 2));
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(heading);
     layout->addWidget(m_tabs, 1);

@@ -1,4 +1,6 @@
 #include "dialogs/leech/TabLeechAdvanced.h"
+#include "dialogs/common/DialogTexts.h"
+#include "dialogs/common/LanguagePictures.h"
 
 #include "dialogs/common/DialogResources.h"
 #include "store/DownloadStore.h"
@@ -24,16 +26,12 @@ constexpr unsigned int kCategoryIcons[] = {297, 308, 304, 310, 306};
 constexpr uint32_t kRootCategory = 1;
 constexpr int kNameRole = Qt::UserRole + 1;
 
-QString Text(unsigned int control)
-{
-    return CLanguageText::LoadDialog(kDialog, control);
-}
+constexpr CDialogTexts Text {kDialog};
 
 QIcon CategoryIcon(int32_t icon)
 {
-    return icon >= 0 && icon < int32_t(std::size(kCategoryIcons))
-        ? dialog_resources::Icon(kCategoryIcons[icon])
-        : QIcon();
+    return icon >= 0 && icon < int32_t(std::size(kCategoryIcons)) ? LanguageIcon(kCategoryIcons[icon])
+                                                                  : QIcon();
 }
 
 // The built-in category names the file-type filters 1-4 stand for.
@@ -103,7 +101,7 @@ CTabLeechAdvanced::CTabLeechAdvanced(CDownloadStore &store, const CSettings &set
     form->addRow(start);
 
     account->setText(Text(1004));
-    m_menuButton->setIcon(dialog_resources::Icon(kCategoryIcons[0]));
+    m_menuButton->setIcon(LanguageIcon(kCategoryIcons[0]));
     m_menuButton->setText(QStringLiteral("..."));
     m_menuButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     SetUpControls(controls, settings);

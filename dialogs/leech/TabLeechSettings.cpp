@@ -1,4 +1,5 @@
 #include "dialogs/leech/TabLeechSettings.h"
+#include "dialogs/common/DialogTexts.h"
 
 #include "core/PostedMessage.h"
 #include "dialogs/leech/LinkRules.h"
@@ -23,10 +24,7 @@ constexpr unsigned int kCaption = 166;
 constexpr unsigned int kNameColumnText = 220, kURLColumnText = 221;
 constexpr int kDefaultFilter = 1;
 
-QString Text(unsigned int control)
-{
-    return CLanguageText::LoadDialog(kDialog, control);
-}
+constexpr CDialogTexts Text {kDialog};
 
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include "dialogs/options/OptionsPageRules.h"
 #include "util/LanguageText.h"
+#include "util/ResourceIds.h"
 
 #include <QCheckBox>
 #include <QFileDialog>
@@ -20,7 +21,6 @@ constexpr unsigned int kMoveCategories = 1251, kNotify = 1252, kNotifyDelay = 12
 constexpr unsigned int kDaysToKeep = 1256, kDeleteCompleted = 1258, kVirusCheck = 1259;
 constexpr unsigned int kVirusExe = 1260, kVirusBrowse = 1119, kVirusParam = 1261;
 constexpr unsigned int kExitQuarn = 1262, kShutdown = 1263;
-constexpr unsigned int kTextConfirmDelete = 275;
 
 struct CHECK
 {
@@ -156,8 +156,9 @@ void CCompletionOptionsDialog::OnTextChanged()
 
 void CCompletionOptionsDialog::OnDeleteCompleted()
 {
-    const auto answer = Message(this, CLanguageText::Load(kTextConfirmDelete), QMessageBox::Question,
-                                QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::No);
+    const auto answer =
+        Message(this, CLanguageText::Load(text_ids::kTextDoYouWantToRemove), QMessageBox::Question,
+                QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::No);
     if (answer == QMessageBox::Yes && m_deleteCompleted)
         m_deleteCompleted();
 }

@@ -2,6 +2,7 @@
 
 #include "dialogs/common/QNComboBox.h"
 #include "util/LanguageText.h"
+#include "util/ResourceIds.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -16,9 +17,6 @@ namespace {
 constexpr unsigned int kShowStatus = 2035;
 constexpr unsigned int kStatusMinimized = 2032;
 constexpr unsigned int kCloseStatus = 2033;
-constexpr unsigned int kTextPriority = 153;
-constexpr unsigned int kTextNotSet = 152;
-constexpr unsigned int kTextBestQuality = 507;
 constexpr unsigned int kFirstPriorityIcon = 208;
 
 struct CHECK
@@ -65,14 +63,14 @@ CDownloadOptionDialog::CDownloadOptionDialog(DOWNLOAD_OPTIONS &values, QWidget *
     auto *form = new QFormLayout;
     auto *priority = Add(2036, new CQNComboBox(2036, this));
     for (int i = 0; i < 5; ++i)
-        priority->addItem(CLanguageText::Load(kTextPriority) + QStringLiteral(" %1").arg(i + 1));
-    priority->addItem(CLanguageText::Load(kTextNotSet));
+        priority->addItem(CLanguageText::Load(text_ids::kTextPriority) + QStringLiteral(" %1").arg(i + 1));
+    priority->addItem(CLanguageText::Load(text_ids::kTextNotSet));
     for (int i = 0; i < 6; ++i)
         priority->SetItemIcon(i, LoadIcon(kFirstPriorityIcon + i));
     m_priority = priority;
     form->addRow(MakeLabel(2041), m_priority);
     m_quality = Add(1268, new QComboBox(this));
-    m_quality->addItem(CLanguageText::Load(kTextBestQuality));
+    m_quality->addItem(CLanguageText::Load(text_ids::kTextBestQualityAvailable));
     form->addRow(MakeLabel(2042), m_quality);
     Body()->addSpacing(8);
     Body()->addLayout(form);

@@ -5,12 +5,9 @@
 #include "dialogs/options/UserAgentList.h"
 #include "platform/TraceSink.h"
 #include "util/LanguageText.h"
+#include "util/ResourceIds.h"
 
 namespace {
-
-constexpr unsigned int kTextScannerMissing = 457;
-constexpr unsigned int kTextFolderNotMade = 342;
-constexpr unsigned int kTextFolderMissing = 36490;
 
 // A download folder the user changed; folders compare as the file system
 // does, with case.
@@ -79,18 +76,19 @@ COptionsApply::RESULT COptionsApply::Check(OPTIONS_PAGE_VALUES &pages, IOptionsS
         completion.VirusParam = completion.VirusParam.trimmed();
         // The scanner is started directly, so it must be a program that runs.
         if (completion.VirusExe.isEmpty() || !services.IsRunnableProgram(completion.VirusExe)) {
-            message = CLanguageText::Load(kTextScannerMissing);
+            message = CLanguageText::Load(text_ids::kTextPleaseChooseTheProgramOf);
             return APPLY_SCANNER_REFUSED;
         }
     }
     // Without a folder every later download would get a relative name.
     if (completion.DownloadDir.trimmed().isEmpty()) {
-        message = CLanguageText::Load(kTextFolderMissing);
+        message = CLanguageText::Load(text_ids::kTextPleaseChooseADownloadFolder);
         return APPLY_FOLDER_REFUSED;
     }
     const COMPLETION_OPTIONS stored = services.Settings().GetCompletion();
     if (DownloadDirChanged(completion, stored) && !services.MakeFolder(completion.DownloadDir)) {
-        message = CLanguageText::Load(kTextFolderNotMade) + QStringLiteral("\n") + completion.DownloadDir;
+        message = CLanguageText::Load(text_ids::kTextTheFolderCouldNotBe342) + QStringLiteral("\n")
+            + completion.DownloadDir;
         return APPLY_FOLDER_REFUSED;
     }
     // A clash is found before anything is written, so a refused Apply leaves

@@ -1,4 +1,5 @@
 #include "dialogs/options/OptionsDialog.h"
+#include "dialogs/common/DialogTexts.h"
 
 #include "core/QNDownloadDoc.h"
 #include "dialogs/options/CategoryOptionsDialog.h"
@@ -15,6 +16,7 @@
 #include "store/AccountPersistence.h"
 #include "store/AccountStore.h"
 #include "util/LanguageText.h"
+#include "util/ResourceIds.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -27,8 +29,6 @@
 
 namespace {
 
-constexpr unsigned int kTextRoot = 145;
-constexpr unsigned int kTextConfirmDefaults = 263;
 constexpr unsigned int kRootIcon = 165;
 constexpr unsigned int kOk = 1, kCancel = 2;
 constexpr int kTreeWidth = 180;
@@ -52,7 +52,7 @@ COptionsDialog::COptionsDialog(CQNDownloadDoc &doc, CAccountStore &accounts,
     , m_doc(doc)
     , m_services(doc, std::move(applyDisplayOptions))
 {
-    setWindowTitle(CLanguageText::LoadDialog(kTemplate, 0));
+    setWindowTitle(CDialogTexts::Load(kTemplate, 0));
     setWindowIcon(COptionsPage::LoadIcon(128));
 
     m_tree = new QTreeWidget(this);
@@ -87,13 +87,13 @@ COptionsDialog::COptionsDialog(CQNDownloadDoc &doc, CAccountStore &accounts,
     add(new CColoursOptionsDialog(m_values.colours, this));
 
     auto *buttons = new QHBoxLayout;
-    QPushButton *defaults = new QPushButton(CLanguageText::LoadDialog(kTemplate, kDefaults), this);
+    QPushButton *defaults = new QPushButton(CDialogTexts::Load(kTemplate, kDefaults), this);
     defaults->setObjectName(QString::number(kDefaults));
     buttons->addWidget(defaults);
     buttons->addStretch(1);
-    QPushButton *ok = new QPushButton(CLanguageText::LoadDialog(kTemplate, kOk), this);
-    QPushButton *cancel = new QPushButton(CLanguageText::LoadDialog(kTemplate, kCancel), this);
-    m_apply = new QPushButton(CLanguageText::LoadDialog(kTemplate, kApply), this);
+    QPushButton *ok = new QPushButton(CDialogTexts::Load(kTemplate, kOk), this);
+    QPushButton *cancel = new QPushButton(CDialogTexts::Load(kTemplate, kCancel), this);
+    m_apply = new QPushButton(CDialogTexts::Load(kTemplate, kApply), this);
     m_apply->setObjectName(QString::number(kApply));
     ok->setObjectName(QString::number(kOk));
     cancel->setObjectName(QString::number(kCancel));
@@ -131,7 +131,7 @@ COptionsDialog::~COptionsDialog() = default;
 
 void COptionsDialog::BuildTree()
 {
-    m_root = new QTreeWidgetItem(m_tree, {CLanguageText::Load(kTextRoot)});
+    m_root = new QTreeWidgetItem(m_tree, {CLanguageText::Load(text_ids::kTextOptions)});
     m_root->setIcon(0, COptionsPage::LoadIcon(kRootIcon));
     for (size_t i = 0; i < m_pages.size(); ++i) {
         auto *item = new QTreeWidgetItem(m_root, {m_pages[i]->Title()});
@@ -237,7 +237,7 @@ bool COptionsDialog::OnApply()
 
 void COptionsDialog::OnDefaults()
 {
-    if (COptionsPage::Message(this, CLanguageText::Load(kTextConfirmDefaults), QMessageBox::Question,
+    if (COptionsPage::Message(this, CLanguageText::Load(text_ids::kTextDoYouWantToSet), QMessageBox::Question,
                               QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
         != QMessageBox::Yes)
         return;

@@ -1,8 +1,10 @@
 #include "dialogs/options/OptionsPage.h"
+#include "dialogs/common/LanguagePictures.h"
 
 #include "dialogs/common/DialogTexts.h"
 #include "dialogs/options/QNCaption.h"
 #include "util/LanguageText.h"
+#include "util/ResourceIds.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -15,7 +17,6 @@
 
 namespace {
 constexpr int kCaptionIconSize = 24;
-constexpr unsigned int kTextOptions = 145;
 
 COptionsPage::MessageHook &InstalledHook()
 {
@@ -31,7 +32,7 @@ QMessageBox::StandardButton COptionsPage::Message(QWidget *parent, const QString
 {
     if (InstalledHook())
         return InstalledHook()(text, icon);
-    QMessageBox box(icon, CLanguageText::Load(kTextOptions), text, buttons, parent);
+    QMessageBox box(icon, CLanguageText::Load(text_ids::kTextOptions), text, buttons, parent);
     box.setDefaultButton(defaultButton);
     return QMessageBox::StandardButton(box.exec());
 }
@@ -73,12 +74,12 @@ COptionsPage::COptionsPage(unsigned int nTemplateID, unsigned int nTitleID, unsi
 
 QIcon COptionsPage::LoadIcon(unsigned int nID)
 {
-    return LoadLanguageIcon(nID);
+    return LanguageIcon(nID);
 }
 
 QString COptionsPage::Text(unsigned int nControlID) const
 {
-    return CLanguageText::LoadDialog(m_templateID, nControlID);
+    return CDialogTexts::Load(m_templateID, nControlID);
 }
 
 QCheckBox *COptionsPage::MakeCheck(unsigned int nID)

@@ -1,12 +1,12 @@
 #include "dialogs/options/OptionsPageRules.h"
 
 #include "util/LanguageText.h"
+#include "util/ResourceIds.h"
 
 #include <QByteArray>
 #include <QTime>
 
 namespace {
-constexpr unsigned int kTextNoSound = 288;
 constexpr size_t kClockTextMax = 128;
 } // namespace
 
@@ -19,7 +19,7 @@ QString COptionsPageRules::SoundShownName(const QString &path, bool &usable)
 {
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     usable = slash >= 0;
-    return usable ? path.mid(slash + 1) : CLanguageText::Load(kTextNoSound);
+    return usable ? path.mid(slash + 1) : CLanguageText::Load(text_ids::kTextNone288);
 }
 
 SYSTEMTIME COptionsPageRules::Duration(uint32_t hours, uint32_t minutes)

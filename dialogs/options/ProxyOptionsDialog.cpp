@@ -2,6 +2,7 @@
 
 #include "dialogs/options/SystemProxy.h"
 #include "util/LanguageText.h"
+#include "util/ResourceIds.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,8 +15,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-constexpr unsigned int kTextNoSystemProxy = 286;
 
 // The controls of one proxy, by role.
 struct PROXY_IDS
@@ -136,7 +135,7 @@ void CProxyOptionsDialog::CopySystemProxy(bool bHttp)
         CSystemProxy::Parse(m_systemProxy ? m_systemProxy() : QString(),
                             bHttp ? QStringLiteral("http=") : QStringLiteral("ftp="), bHttp ? 8080 : 21);
     if (!copy.bFound) {
-        Message(this, CLanguageText::Load(kTextNoSystemProxy), QMessageBox::Information);
+        Message(this, CLanguageText::Load(text_ids::kTextNoProxyIsSetIn), QMessageBox::Information);
         return;
     }
     (bHttp ? m_values.HttpProxy : m_values.FtpProxy) = copy.strHost;

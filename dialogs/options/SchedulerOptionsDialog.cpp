@@ -2,6 +2,7 @@
 
 #include "dialogs/options/OptionsPageRules.h"
 #include "util/LanguageText.h"
+#include "util/ResourceIds.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -21,7 +22,6 @@ constexpr unsigned int kStart = 1044, kOnce = 1225, kDaily = 1226, kDate = 1209,
 constexpr unsigned int kDailyTime = 1227, kStop = 1197, kFromNow = 1236, kFromStart = 1237;
 constexpr unsigned int kHours = 1232, kMinutes = 1234, kClock = 1223;
 constexpr unsigned int kLabelHours = 1115, kLabelMinutes = 1116, kLabelNow = 1117;
-constexpr unsigned int kTextClockFormat = 500;
 constexpr int kClockIntervalMs = 1000;
 const QString kTimeFormat = QStringLiteral("HH:mm AP");
 
@@ -110,7 +110,7 @@ void CSchedulerOptionsDialog::SetClock(std::function<time_t()> now)
 
 QString CSchedulerOptionsDialog::ClockText() const
 {
-    return COptionsPageRules::ClockText(m_now(), CLanguageText::Load(kTextClockFormat));
+    return COptionsPageRules::ClockText(m_now(), CLanguageText::Load(text_ids::kTextYHMS));
 }
 
 void CSchedulerOptionsDialog::ShowValues()

@@ -2,6 +2,7 @@
 
 #include "dialogs/options/OptionsPageRules.h"
 #include "util/LanguageText.h"
+#include "util/ResourceIds.h"
 
 #include <QCheckBox>
 #include <QFileDialog>
@@ -11,7 +12,6 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr unsigned int kTextChooseTitle = 264;
 constexpr unsigned int kBrowseText = 1201;
 } // namespace
 
@@ -27,8 +27,8 @@ CSoundsOptionsDialog::CSoundsOptionsDialog(SOUNDS_OPTIONS &values, QWidget *pare
     , m_values(values)
 {
     m_chooseFile = [](QWidget *owner) {
-        return QFileDialog::getOpenFileName(owner, CLanguageText::Load(kTextChooseTitle), QString(),
-                                            QStringLiteral("Wav files (*.wav);;All Files (*)"));
+        return QFileDialog::getOpenFileName(owner, CLanguageText::Load(text_ids::kTextChooseAURLListFile),
+                                            QString(), QStringLiteral("Wav files (*.wav);;All Files (*)"));
     };
     auto *grid = new QGridLayout;
     for (int i = 0; i < 4; ++i) {

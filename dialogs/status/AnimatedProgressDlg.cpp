@@ -1,4 +1,5 @@
 #include "dialogs/status/AnimatedProgressDlg.h"
+#include "dialogs/common/DialogTexts.h"
 
 #include "dialogs/common/DialogPictures.h"
 #include "dialogs/common/LanguagePictures.h"
@@ -17,13 +18,13 @@ constexpr unsigned int kMessage = 1241;
 CAnimatedProgressDlg::CAnimatedProgressDlg(QWidget *parent)
     : QDialog(parent)
 {
-    setWindowTitle(LanguageDialogText(kDialogID, 0));
+    setWindowTitle(CDialogTexts::Load(kDialogID, 0));
     setWindowIcon(LanguageIcon(kProgramIcon));
     setModal(true);
     auto *row = new QHBoxLayout(this);
     m_picture = new CPictureEx(this);
     row->addWidget(m_picture, 0, Qt::AlignVCenter);
-    auto *message = new QLabel(LanguageDialogText(kDialogID, kMessage), this);
+    auto *message = new QLabel(CDialogTexts::Load(kDialogID, kMessage), this);
     message->setWordWrap(true);
     message->setMinimumWidth(220);
     row->addWidget(message, 1);

@@ -1,4 +1,5 @@
 #include "dialogs/status/DownloadPropertiesDialog.h"
+#include "dialogs/common/DialogTexts.h"
 
 #include "core/PostedMessage.h"
 #include "core/QNDownloadDoc.h"
@@ -110,7 +111,7 @@ void CDownloadPropertiesDialog::BuildLayout()
     m_icon = new QLabel(this);
     m_icon->setFixedSize(32, 32);
     top->addWidget(m_icon, 0, Qt::AlignTop);
-    m_heading = new QLabel(LanguageDialogText(kDialogID, kHeadingFile), this);
+    m_heading = new QLabel(CDialogTexts::Load(kDialogID, kHeadingFile), this);
     QFont heading(CLanguageText::Load(kHeadingFace));
     heading.setPointSize(10);
     heading.setWeight(QFont::DemiBold);
@@ -124,7 +125,7 @@ void CDownloadPropertiesDialog::BuildLayout()
     auto *grid = new QGridLayout;
     int row = 0;
     auto addRow = [&](unsigned int nLabel, QLabel *&value) {
-        grid->addWidget(new QLabel(LanguageDialogText(kDialogID, nLabel), this), row, 0,
+        grid->addWidget(new QLabel(CDialogTexts::Load(kDialogID, nLabel), this), row, 0,
                         Qt::AlignLeft | Qt::AlignTop);
         value = ValueLabel(this);
         grid->addWidget(value, row++, 1);
@@ -137,7 +138,7 @@ void CDownloadPropertiesDialog::BuildLayout()
     m_name->setWordWrap(true);
     outer->addLayout(grid);
 
-    auto *progressHeading = new QLabel(LanguageDialogText(kDialogID, kHeadingProgress), this);
+    auto *progressHeading = new QLabel(CDialogTexts::Load(kDialogID, kHeadingProgress), this);
     progressHeading->setFont(heading);
     palette = progressHeading->palette();
     palette.setColor(QPalette::WindowText, HeadingColor(kSkinColorHeadingProgress, palette));
@@ -157,14 +158,14 @@ void CDownloadPropertiesDialog::BuildLayout()
     m_bar->setMinimumHeight(18);
     outer->addWidget(m_bar);
 
-    m_closeCheck = new QCheckBox(LanguageDialogText(kDialogID, kCloseCheck), this);
+    m_closeCheck = new QCheckBox(CDialogTexts::Load(kDialogID, kCloseCheck), this);
     outer->addWidget(m_closeCheck);
 
     auto *buttons = new QHBoxLayout;
-    m_open = new QPushButton(LanguageDialogText(kDialogID, kOpenButton), this);
-    m_resume = new QPushButton(LanguageDialogText(kDialogID, kResumeButton), this);
-    m_stop = new QPushButton(LanguageDialogText(kDialogID, kStopButton), this);
-    auto *close = new QPushButton(LanguageDialogText(kDialogID, kCloseButton), this);
+    m_open = new QPushButton(CDialogTexts::Load(kDialogID, kOpenButton), this);
+    m_resume = new QPushButton(CDialogTexts::Load(kDialogID, kResumeButton), this);
+    m_stop = new QPushButton(CDialogTexts::Load(kDialogID, kStopButton), this);
+    auto *close = new QPushButton(CDialogTexts::Load(kDialogID, kCloseButton), this);
     for (QPushButton *button : {m_open, m_resume, m_stop}) {
         button->setEnabled(false);
         button->setAutoDefault(false);
@@ -178,7 +179,7 @@ void CDownloadPropertiesDialog::BuildLayout()
     connect(m_resume, &QPushButton::clicked, this, &CDownloadPropertiesDialog::OnResume);
     connect(m_stop, &QPushButton::clicked, this, &CDownloadPropertiesDialog::OnStop);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    setWindowTitle(LanguageDialogText(kDialogID, 0));
+    setWindowTitle(CDialogTexts::Load(kDialogID, 0));
 }
 
 bool CDownloadPropertiesDialog::CloseOnCompletion() const

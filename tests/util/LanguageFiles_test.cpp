@@ -8,7 +8,9 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSet>
 #include <gtest/gtest.h>
 
@@ -123,6 +125,34 @@ TEST_P(LanguageFiles, TranslateEveryTextAndOfferTheSameCommands)
 }
 
 INSTANTIATE_TEST_SUITE_P(Shipped, LanguageFiles, ::testing::ValuesIn(kLanguageFiles));
+
+TEST(LanguageFiles, EveryTextIdTheCodeWritesAsANumberIsChecked)
+{
+    // A text id the program asks for by its number, in a call or a constant of
+    // its own, must be in the list the test above checks; text_ids names are in
+    // it by construction.
+    const QSet<unsigned int> checked(std::begin(resource_ids::kStrings), std::end(resource_ids::kStrings));
+    const QRegularExpression asked(QStringLiteral(
+        R"(CLanguageText::Load\((\d+)\)|constexpr (?:unsigned int|uint32_t) kText\w* = (\d+);)"));
+    int seen = 0;
+    for (const char *folder : {"app", "browser", "core", "dialogs"}) {
+        QDirIterator it(QStringLiteral(QUARN_SOURCE_DIR "/") + QLatin1String(folder),
+                        {QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+            const QString text = QString::fromUtf8(file.readAll());
+            for (auto match = asked.globalMatch(text); match.hasNext();) {
+                const QRegularExpressionMatch m = match.next();
+                const unsigned int id = (m.captured(1).isEmpty() ? m.captured(2) : m.captured(1)).toUInt();
+                ++seen;
+                EXPECT_TRUE(checked.contains(id)) << "text " << id << " of " << path.toStdString();
+            }
+        }
+    }
+    EXPECT_GT(seen, 0) << "the sources were found";
+}
 
 TEST(LanguageFiles, HaveOneLanguageEach)
 {
