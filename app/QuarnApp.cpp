@@ -386,11 +386,13 @@ void CQuarnApp::SwitchMainFrame(int mode, bool activate)
         if (!m_pDownloadFrame->ActivateDownloadChild())
             platform::TraceSink::Write(QStringLiteral("CQuarnApp::SwitchMainFrame-1\r\n"));
         m_nMode = mode;
-        ShowFirstTime(shown);
         // The browser side has its first tab whichever side shows first, so a
-        // later switch never finds it empty.
+        // later switch never finds it empty. It is opened before the window
+        // shows: the page's view makes its window native again, which under a
+        // window manager would lose the maximised state just given.
         if (m_pBrowserFrame)
             m_pBrowserFrame->ActivateTab();
+        ShowFirstTime(shown);
         // The program's own command line goes to the window shown first.
         if (mode == MODE_BROWSER) {
             m_pBrowserFrame->ProcessCommandLine();
