@@ -128,7 +128,10 @@ void CFramelessMainFrame::BuildCaption()
             [this](int command) { OnCommand(command); });
     connect(m_caption, &CQNCaptionBarWidget::openUrlRequested, this,
             [this](const QString &address) { OnCaptionSearch(address); });
-    connect(m_caption, &CQNCaptionBarWidget::menuAboutToShow, this, [this] { UpdateCheckStates(); });
+    connect(m_caption, &CQNCaptionBarWidget::menuAboutToShow, this, [this](QMenu *menu) {
+        UpdateCheckStates();
+        UpdateCommandStates(menu);
+    });
 }
 
 void CFramelessMainFrame::ApplySkinStyle(const CSkinManager *skins)

@@ -76,6 +76,8 @@ protected:
     // Sets the check marks that other windows and command records change too
     // from where their state is kept; runs whenever a caption menu opens.
     virtual void UpdateCheckStates() { }
+    // Sets which commands of a caption menu that opens can run now.
+    virtual void UpdateCommandStates(QMenu * /*menu*/) { }
     // The skin's style sheet on the window: its menus (the caption's
     // included), bars, pane titles and status bar are its children.
     void ApplySkinStyle(const CSkinManager *skins);

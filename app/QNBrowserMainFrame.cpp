@@ -31,6 +31,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QMenu>
 #include <QTabBar>
 
 namespace {
@@ -288,6 +289,31 @@ void CQNBrowserMainFrame::UpdateCheckStates()
     const int skin = theApp && theApp->m_pSkinManager ? theApp->m_pSkinManager->GetSkinID() : -1;
     for (int command = ID_SKIN_FIRST; command <= ID_SKIN_LAST; ++command)
         CommandAction(command)->setChecked(command - ID_SKIN_FIRST == skin);
+}
+
+void CQNBrowserMainFrame::UpdateCommandStates(QMenu *menu)
+{
+    SetPageCommandStates(menu, false);
+    if (menu->property("pageStatesReset").toBool())
+        return;
+    // The same actions carry the window's keys: once the menu is gone they
+    // run whatever it last showed, and the page ignores what does not apply.
+    menu->setProperty("pageStatesReset", true);
+    connect(menu, &QMenu::aboutToHide, this, [this, menu] { SetPageCommandStates(menu, true); });
+}
+
+void CQNBrowserMainFrame::SetPageCommandStates(QMenu *menu, bool bAllEnabled)
+{
+    if (!m_pages)
+        return;
+    for (QAction *action : menu->actions()) {
+        bool isCommand = false;
+        const int command = action->data().toInt(&isCommand);
+        if (!isCommand || action->menu())
+            continue;
+        if (const std::optional<bool> enabled = m_pages->PageCommandEnabled(command))
+            action->setEnabled(bAllEnabled || *enabled);
+    }
 }
 
 void CQNBrowserMainFrame::SetCommandHandler(int nCommand, Handler handler)

@@ -126,6 +126,10 @@ private:
     void OnSkin(int nCommand);
     // The drop window's, the search type's and the skin's check marks.
     void UpdateCheckStates() override;
+    // The pages' commands of the menu, enabled as the active page says.
+    void UpdateCommandStates(QMenu *menu) override;
+    // Each page command of the menu as the page says, or all enabled.
+    void SetPageCommandStates(QMenu *menu, bool bAllEnabled);
     // What this window ends when the program quits: the download window
     // saves and closes, then this one.
     void OnQuit() override;
