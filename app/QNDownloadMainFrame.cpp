@@ -957,8 +957,28 @@ void CQNDownloadMainFrame::ShowMenu(unsigned int nMenuID, const QPoint &at)
     const QList<LANGUAGE_MENU_ITEM> items = language->LoadMenu(nMenuID);
     if (items.isEmpty() || items.first().kind != LANGUAGE_MENU_ITEM::Popup)
         return;
+    // A popup may name a command its own way ("Hide Drop Window"): the
+    // window's other menus show the same action, so its name comes back.
+    std::vector<std::pair<QPointer<QAction>, QString>> names;
+    std::function<void(const QList<LANGUAGE_MENU_ITEM> &)> keep = [&](const QList<LANGUAGE_MENU_ITEM> &list) {
+        for (const LANGUAGE_MENU_ITEM &item : list) {
+            if (item.kind == LANGUAGE_MENU_ITEM::Command) {
+                QAction *action = CommandAction(int(item.nCommandID));
+                names.emplace_back(action, action->text());
+            } else if (item.kind == LANGUAGE_MENU_ITEM::Popup) {
+                keep(item.items);
+            }
+        }
+    };
+    keep(items.first().items);
     QMenu *menu = BuildMenu(items.first().items, this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    connect(menu, &QMenu::aboutToHide, this, [names] {
+        for (const auto &[action, text] : names) {
+            if (action && !text.isEmpty())
+                action->setText(text);
+        }
+    });
     if (!menu->actions().isEmpty())
         menu->setDefaultAction(menu->actions().first());
     activateWindow();

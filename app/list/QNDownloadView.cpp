@@ -111,6 +111,10 @@ void CQNDownloadView::Initialize()
 
 void CQNDownloadView::contextMenuEvent(QContextMenuEvent *event)
 {
+    // A click beside or below the rows points at none, and the menu (which
+    // takes the release) must not act on rows chosen before.
+    if (event->reason() == QContextMenuEvent::Mouse && !indexAt(event->pos()).isValid())
+        clearSelection();
     // The commands' states follow the row the click just selected.
     NotifySelection();
     emit contextMenuRequested(event->globalPos());
