@@ -23,7 +23,7 @@ class QMenuBar;
 //   connect(caption, &CQNCaptionBarWidget::openUrlRequested, ...);  // UM_OPEN_URL
 //   CQNCaptionBar::GetInstance()->SetRunningCount(n);               // once a second (download window)
 //   CQNCaptionBar::GetInstance()->UpdateDetectedVideos();           // on UM_VIDEO_PARSE_DONE (browser
-//   window) theApp->SelectSkin(0 / 1 / 2);                                  // commands 32904 to 32906
+//   window)
 //
 // The window (CFramelessMainFrame) paints its own 1-pixel border around the
 // caption in BorderColor() and resizes itself from the margin inside it.
