@@ -28,7 +28,9 @@ PACKAGES=(
     tzdata
     desktop-file-utils              # the installation test validates the desktop entry
     aria2 axel curl time            # the peers of bench/engine_vs_peers.sh
-    xvfb                            # an X server for bench/IdleCpu_bench.cpp
+    xvfb                            # an X server for bench/IdleCpu_bench.cpp and the x11 tests
+    openbox x11-utils xdotool       # the x11 tests: a window manager, xprop, real clicks
+    libxcb1-dev                     # the x11 tests ask the window manager as a pager does
 )
 
 JOBS=${JOBS:-$(nproc)}

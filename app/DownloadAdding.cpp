@@ -114,8 +114,8 @@ void CDownloadAdding::ShowMessage(uint32_t textId, bool information)
 
 void CDownloadAdding::PostToView(uint32_t message, quint64 wParam, qint64 lParam)
 {
-    if (theApp && theApp->m_pDownloadView)
-        CWindowRegistry::Post(theApp->m_pDownloadView->WindowId(), message, wParam, lParam);
+    if (CQNDownloadView *view = theApp ? theApp->DownloadView() : nullptr)
+        CWindowRegistry::Post(view->WindowId(), message, wParam, lParam);
 }
 
 bool CDownloadAdding::ChooseURLs(QStringList &urls, bool &showDialogEach, uint32_t &startChoice)
@@ -154,7 +154,7 @@ void CDownloadAdding::ShowLeechDialog(const QString &pageURL, uint32_t filter, c
         return;
     }
     // Without owner, as the browser side opens it too; its result is not used.
-    CNewLeechDownloadDlg::ShowLeechDialog(m_doc, theApp ? theApp->m_pDownloadView : nullptr, pageURL, filter,
+    CNewLeechDownloadDlg::ShowLeechDialog(m_doc, theApp ? theApp->DownloadView() : nullptr, pageURL, filter,
                                           cookie, m_pAccounts, m_saveAccounts);
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/MainFramePrompts.h"
 #include "app/QuarnApp.h"
+#include "app/caption/QNCaptionBar.h"
 #include "app/caption/QNCaptionBarWidget.h"
 #include "app/skin/SkinManager.h"
 #include "core/FrameEdges.h"
@@ -11,6 +12,7 @@
 #include "core/QNDownloadDoc.h"
 #include "dialogs/common/LanguageManger.h"
 #include "store/Settings.h"
+#include "util/CommandIds.h"
 #include "util/CopyDataCommand.h"
 
 #include <QAction>
@@ -19,11 +21,19 @@
 #include <QTimer>
 #include <QWindow>
 #include <functional>
+#include <vector>
 
 namespace {
 
 constexpr unsigned int kIconProgram = 128;
 constexpr int kExitDelayMs = 500;
+
+// The main windows alive, which a skin change repaints.
+std::vector<CFramelessMainFrame *> &LiveFrames()
+{
+    static std::vector<CFramelessMainFrame *> frames;
+    return frames;
+}
 
 } // namespace
 
@@ -32,6 +42,7 @@ CFramelessMainFrame::CFramelessMainFrame(const FRAME &frame, QWidget *parent)
     , m_captionList(frame.nCaptionList)
     , m_commandMenus(frame.commandMenus)
     , m_pLanguage(frame.pLanguage)
+    , m_pSkins(frame.pSkins)
     , m_prompts(frame.pPrompts)
 {
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
@@ -48,9 +59,13 @@ CFramelessMainFrame::CFramelessMainFrame(const FRAME &frame, QWidget *parent)
     const QIcon icon = Language() ? Language()->LoadIcon(kIconProgram) : QIcon();
     if (!icon.isNull())
         setWindowIcon(icon);
+    LiveFrames().push_back(this);
 }
 
-CFramelessMainFrame::~CFramelessMainFrame() = default;
+CFramelessMainFrame::~CFramelessMainFrame()
+{
+    std::erase(LiveFrames(), this);
+}
 
 CLanguageManger *CFramelessMainFrame::Language() const
 {
@@ -128,13 +143,64 @@ void CFramelessMainFrame::BuildCaption()
             [this](int command) { OnCommand(command); });
     connect(m_caption, &CQNCaptionBarWidget::openUrlRequested, this,
             [this](const QString &address) { OnCaptionSearch(address); });
-    connect(m_caption, &CQNCaptionBarWidget::menuAboutToShow, this, [this] { UpdateCheckStates(); });
+    connect(m_caption, &CQNCaptionBarWidget::menuAboutToShow, this, [this](QMenu *menu) {
+        UpdateCheckStates();
+        UpdateCommandStates(menu);
+    });
 }
 
 void CFramelessMainFrame::ApplySkinStyle(const CSkinManager *skins)
 {
     if (skins)
         setStyleSheet(skins->ToolkitStyleSheet());
+}
+
+// ---- Check marks and skins ----
+
+CSkinManager *CFramelessMainFrame::Skins() const
+{
+    if (m_pSkins)
+        return m_pSkins;
+    return theApp ? theApp->m_pSkinManager.get() : nullptr;
+}
+
+bool CFramelessMainFrame::IsDropWindowOn() const
+{
+    return theApp && theApp->m_dwDropWindow != 0;
+}
+
+void CFramelessMainFrame::UpdateCheckStates()
+{
+    const CSkinManager *skins = Skins();
+    for (int command = command_ids::kSkinFirst; command <= command_ids::kSkinLast; ++command) {
+        QAction *action = CommandAction(command);
+        action->setEnabled(skins != nullptr);
+        action->setChecked(skins && int(skins->GetSkinID()) == command - command_ids::kSkinFirst);
+    }
+    CommandAction(command_ids::kDropWindow)->setChecked(IsDropWindowOn());
+    const int searchType = CQNCaptionBar::GetInstance()->GetSearchType();
+    CommandAction(command_ids::kSearchWeb)->setChecked(searchType == 0);
+    CommandAction(command_ids::kSearchVideo)->setChecked(searchType == 1);
+}
+
+void CFramelessMainFrame::OnSkin(int nSkin)
+{
+    CSkinManager *skins = Skins();
+    if (skins && skins->SelectSkin(nSkin) == 1) {
+        CQNCaptionBar::GetInstance()->ApplySkinImages();
+        for (CFramelessMainFrame *frame : LiveFrames())
+            frame->RefreshSkin();
+    }
+    UpdateCheckStates();
+}
+
+void CFramelessMainFrame::RefreshSkin()
+{
+    ApplySkinStyle(Skins());
+    if (m_caption)
+        m_caption->update();
+    UpdateCheckStates();
+    update();
 }
 
 // ---- Messages ----

@@ -33,6 +33,14 @@ public:
     static constexpr int kMinHeight = 600;
 
     uint32_t WindowId() const { return m_windowId.Get(); }
+    // The check marks of the skin, the drop window and the search type, read
+    // where their state is kept (the other window, the tray and command
+    // records change them too); every menu of the window runs it as it opens.
+    void UpdateCheckStates();
+    // Whether the drop window is switched on.
+    virtual bool IsDropWindowOn() const;
+    // After a skin change: what the window shows in the skin takes it again.
+    virtual void RefreshSkin();
     CQNCaptionBarWidget *Caption() const { return m_caption; }
 
     // The command table: one action per command id, made on first use with
@@ -54,6 +62,7 @@ protected:
         QList<unsigned int> commandMenus;      // the language menus that name the commands, first wins
         CLanguageManger *pLanguage = nullptr;  // null: the application's
         IMainFramePrompts *pPrompts = nullptr; // null: message boxes
+        CSkinManager *pSkins = nullptr;        // null: the application's
     };
     CFramelessMainFrame(const FRAME &frame, QWidget *parent);
     ~CFramelessMainFrame() override;
@@ -73,9 +82,12 @@ protected:
     void OnSystemCommand(int nCommand);
 
     virtual bool IsCheckableCommand(int nCommand) const = 0;
-    // Sets the check marks that other windows and command records change too
-    // from where their state is kept; runs whenever a caption menu opens.
-    virtual void UpdateCheckStates() { }
+    CSkinManager *Skins() const;
+    // Skin 0 to 2 (commands 32904 to 32906): the caption bar and every main
+    // window take it.
+    void OnSkin(int nSkin);
+    // Sets which commands of a caption menu that opens can run now.
+    virtual void UpdateCommandStates(QMenu * /*menu*/) { }
     // The skin's style sheet on the window: its menus (the caption's
     // included), bars, pane titles and status bar are its children.
     void ApplySkinStyle(const CSkinManager *skins);
@@ -103,6 +115,7 @@ private:
     int m_captionList;
     QList<unsigned int> m_commandMenus;
     CLanguageManger *m_pLanguage;
+    CSkinManager *m_pSkins;
     std::unique_ptr<IMainFramePrompts> m_ownPrompts;
     IMainFramePrompts *m_prompts;
     std::map<int, QAction *> m_actions;

@@ -32,6 +32,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QMenu>
 #include <QTabBar>
 
 namespace {
@@ -67,7 +68,7 @@ CQNBrowserMainFrame::CQNBrowserMainFrame(const OPTIONS &options, QWidget *parent
             [this] { OnCommand(CBrowserTabHost::ID_NEW_TAB); });
     setCentralWidget(m_tabHost);
     BuildCommands();
-    ApplySkinStyle(theApp ? theApp->m_pSkinManager.get() : nullptr);
+    ApplySkinStyle(Skins());
 
     // Other processes find this window, shown or hidden, from now until it goes.
     CCommandRecordReceiver::HOOKS hooks;
@@ -151,10 +152,10 @@ void CQNBrowserMainFrame::ExecuteRecord(const COPYDATA_COMMAND &record, CRecordA
         }
         break;
     case BROWSER_RECORD_ACTION::ShowOptions:
-        PostCommand(ID_OPTIONS);
+        PostCommand(command_ids::kOptions);
         break;
     case BROWSER_RECORD_ACTION::ToggleDropWindow:
-        PostCommand(ID_DROP_WINDOW);
+        PostCommand(command_ids::kDropWindow);
         break;
     case BROWSER_RECORD_ACTION::ReloadSettings:
         if (doc)
@@ -236,7 +237,8 @@ void CQNBrowserMainFrame::ActivateTab()
 
 void CQNBrowserMainFrame::RefreshLayout()
 {
-    ApplySkinStyle(theApp ? theApp->m_pSkinManager.get() : nullptr);
+    ApplySkinStyle(Skins());
+    UpdateCheckStates();
     m_tabHost->tabBar()->update();
     Caption()->ReloadMenus();
     if (CQNCaptionSearchWnd *search = Caption()->GetSearchWindow())
@@ -266,8 +268,9 @@ int CQNBrowserMainFrame::DetectVideoPage(const QString &url)
 
 bool CQNBrowserMainFrame::IsCheckableCommand(int nCommand) const
 {
-    return nCommand == ID_DROP_WINDOW || nCommand == ID_SEARCH_WEB || nCommand == ID_SEARCH_VIDEO
-        || (nCommand >= ID_SKIN_FIRST && nCommand <= ID_SKIN_LAST);
+    return nCommand == command_ids::kDropWindow || nCommand == command_ids::kSearchWeb
+        || nCommand == command_ids::kSearchVideo
+        || (nCommand >= command_ids::kSkinFirst && nCommand <= command_ids::kSkinLast);
 }
 
 void CQNBrowserMainFrame::BuildCommands()
@@ -293,16 +296,29 @@ void CQNBrowserMainFrame::BuildCommands()
     UpdateCheckStates();
 }
 
-void CQNBrowserMainFrame::UpdateCheckStates()
+void CQNBrowserMainFrame::UpdateCommandStates(QMenu *menu)
 {
-    if (theApp)
-        CommandAction(ID_DROP_WINDOW)->setChecked(theApp->m_dwDropWindow != 0);
-    const int searchType = CQNCaptionBar::GetInstance()->GetSearchType();
-    CommandAction(ID_SEARCH_WEB)->setChecked(searchType == 0);
-    CommandAction(ID_SEARCH_VIDEO)->setChecked(searchType == 1);
-    const int skin = theApp && theApp->m_pSkinManager ? theApp->m_pSkinManager->GetSkinID() : -1;
-    for (int command = ID_SKIN_FIRST; command <= ID_SKIN_LAST; ++command)
-        CommandAction(command)->setChecked(command - ID_SKIN_FIRST == skin);
+    SetPageCommandStates(menu, false);
+    if (menu->property("pageStatesReset").toBool())
+        return;
+    // The same actions carry the window's keys: once the menu is gone they
+    // run whatever it last showed, and the page ignores what does not apply.
+    menu->setProperty("pageStatesReset", true);
+    connect(menu, &QMenu::aboutToHide, this, [this, menu] { SetPageCommandStates(menu, true); });
+}
+
+void CQNBrowserMainFrame::SetPageCommandStates(QMenu *menu, bool bAllEnabled)
+{
+    if (!m_pages)
+        return;
+    for (QAction *action : menu->actions()) {
+        bool isCommand = false;
+        const int command = action->data().toInt(&isCommand);
+        if (!isCommand || action->menu())
+            continue;
+        if (const std::optional<bool> enabled = m_pages->PageCommandEnabled(command))
+            action->setEnabled(bAllEnabled || *enabled);
+    }
 }
 
 void CQNBrowserMainFrame::SetCommandHandler(int nCommand, Handler handler)
@@ -312,8 +328,9 @@ void CQNBrowserMainFrame::SetCommandHandler(int nCommand, Handler handler)
 
 bool CQNBrowserMainFrame::OnCommand(int nCommand)
 {
-    const int key = nCommand >= ID_DETECTED_VIDEO_FIRST && nCommand <= ID_DETECTED_VIDEO_LAST
-        ? ID_DETECTED_VIDEO_FIRST
+    const int key =
+        nCommand >= command_ids::kDetectedVideoFirst && nCommand <= command_ids::kDetectedVideoLast
+        ? command_ids::kDetectedVideoFirst
         : nCommand;
     auto found = m_handlers.find(key);
     if (found != m_handlers.end() && found->second) {
@@ -330,31 +347,33 @@ bool CQNBrowserMainFrame::OnCommand(int nCommand)
 
 void CQNBrowserMainFrame::InstallHandlers()
 {
-    SetCommandHandler(ID_EXIT, [this](int) {
+    SetCommandHandler(command_ids::kExit, [this](int) {
         SetQuitting(true);
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
     });
     // The download window's own commands go to it when it exists.
-    SetCommandHandler(ID_OPTIONS, [this](int) { SendToDownloadWindow(UM_SHOW_OPTIONS); });
-    SetCommandHandler(ID_DROP_WINDOW, [this](int) { SendToDownloadWindow(UM_SHOW_HIDE_DROP_WINDOW); });
+    SetCommandHandler(command_ids::kOptions, [this](int) { SendToDownloadWindow(UM_SHOW_OPTIONS); });
+    SetCommandHandler(command_ids::kDropWindow,
+                      [this](int) { SendToDownloadWindow(UM_SHOW_HIDE_DROP_WINDOW); });
     // The caption's own commands: both captions follow the shared caption bar.
-    for (int command : {ID_SEARCH_WEB, ID_SEARCH_VIDEO, ID_CLEAR_SEARCH_HISTORY, ID_CLEAR_DETECTED_VIDEOS}) {
+    for (int command : {command_ids::kSearchWeb, command_ids::kSearchVideo, command_ids::kClearSearchHistory,
+                        command_ids::kClearDetectedVideos}) {
         SetCommandHandler(command, [this](int id) {
             Caption()->HandleCommand(unsigned(id));
             UpdateCheckStates();
             SendToDownloadWindow(UM_CAPTION_CHANGED, 1);
         });
     }
-    for (int command = ID_SKIN_FIRST; command <= ID_SKIN_LAST; ++command)
-        SetCommandHandler(command, [this](int id) { OnSkin(id); });
-    SetCommandHandler(ID_FILE_NEW, [this](int) { OnNewDownload(); });
-    SetCommandHandler(ID_DETECTED_VIDEO_FIRST, [this](int id) {
+    for (int command = command_ids::kSkinFirst; command <= command_ids::kSkinLast; ++command)
+        SetCommandHandler(command, [this](int id) { OnSkin(id - command_ids::kSkinFirst); });
+    SetCommandHandler(command_ids::kFileNew, [this](int) { OnNewDownload(); });
+    SetCommandHandler(command_ids::kDetectedVideoFirst, [this](int id) {
         // The pages add their detected videos themselves when they are there.
         if (!m_pages || !m_pages->OnPageCommand(id))
             if (CDownloadAdding *adding = Adding())
-                adding->AddDetectedVideo(id - ID_DETECTED_VIDEO_FIRST);
+                adding->AddDetectedVideo(id - command_ids::kDetectedVideoFirst);
     });
-    SetCommandHandler(ID_LEECH, [this](int) {
+    SetCommandHandler(command_ids::kLeech, [this](int) {
         if (CDownloadAdding *adding = Adding())
             adding->ShowLeechDialog(QString(), 1, QString());
     });
@@ -371,18 +390,6 @@ void CQNBrowserMainFrame::SendToDownloadWindow(uint32_t message, quint64 wParam)
         return;
     CPostedMessage event(message, wParam);
     QCoreApplication::sendEvent(frame, &event);
-}
-
-void CQNBrowserMainFrame::OnSkin(int nCommand)
-{
-    if (!theApp || !theApp->SelectSkin(nCommand - ID_SKIN_FIRST)) {
-        UpdateCheckStates();
-        return;
-    }
-    RefreshLayout();
-    if (theApp->m_pDownloadFrame)
-        theApp->m_pDownloadFrame->RefreshSkin(); // its bars, panes, notifier and skin checks
-    UpdateCheckStates();
 }
 
 // ---- Caption ----

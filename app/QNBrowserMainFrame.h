@@ -42,22 +42,6 @@ public:
     // A command's handler gets the command id.
     using Handler = std::function<void(int nCommand)>;
 
-    // Commands of this window.
-    static constexpr int ID_EXIT = command_ids::kExit;
-    static constexpr int ID_OPTIONS = command_ids::kOptions;
-    static constexpr int ID_DROP_WINDOW = command_ids::kDropWindow;
-    static constexpr int ID_BATCH = command_ids::kBatch;
-    static constexpr int ID_LEECH = command_ids::kLeech;
-    static constexpr int ID_FILE_NEW = command_ids::kFileNew;
-    static constexpr int ID_DETECTED_VIDEO_FIRST = command_ids::kDetectedVideoFirst;
-    static constexpr int ID_DETECTED_VIDEO_LAST = command_ids::kDetectedVideoLast;
-    static constexpr int ID_CLEAR_DETECTED_VIDEOS = command_ids::kClearDetectedVideos;
-    static constexpr int ID_SEARCH_WEB = command_ids::kSearchWeb;
-    static constexpr int ID_SEARCH_VIDEO = command_ids::kSearchVideo;
-    static constexpr int ID_CLEAR_SEARCH_HISTORY = command_ids::kClearSearchHistory;
-    static constexpr int ID_SKIN_FIRST = command_ids::kSkinFirst;
-    static constexpr int ID_SKIN_LAST = command_ids::kSkinLast;
-
     CQNBrowserMainFrame();
     explicit CQNBrowserMainFrame(const OPTIONS &options, QWidget *parent = nullptr);
     ~CQNBrowserMainFrame() override;
@@ -74,6 +58,7 @@ public:
     void ActivateTab();
     // After a skin change: the caption, the tab strip and the search box again.
     void RefreshLayout();
+    void RefreshSkin() override { RefreshLayout(); }
     // The detect type of a page the top-level browser loads: -1 first, then
     // the video parse service's type of the URL. Read by the request filter on
     // other threads.
@@ -130,9 +115,10 @@ private:
     void InstallHandlers();
     bool OnPageMessage(uint32_t message, const QString &text = QString());
     void SendToDownloadWindow(uint32_t message, quint64 wParam = 0);
-    void OnSkin(int nCommand);
-    // The drop window's, the search type's and the skin's check marks.
-    void UpdateCheckStates() override;
+    // The pages' commands of the menu, enabled as the active page says.
+    void UpdateCommandStates(QMenu *menu) override;
+    // Each page command of the menu as the page says, or all enabled.
+    void SetPageCommandStates(QMenu *menu, bool bAllEnabled);
     // What this window ends when the program quits: the download window
     // saves and closes, then this one.
     void OnQuit() override;

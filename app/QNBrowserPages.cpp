@@ -66,6 +66,13 @@ bool CQNBrowserPages::OnPageMessage(uint32_t message, const QString &text)
     }
 }
 
+std::optional<bool> CQNBrowserPages::PageCommandEnabled(int commandId) const
+{
+    if (!CQNBrowserTabs::IsPageCommand(commandId))
+        return std::nullopt;
+    return m_pTabs->IsCommandEnabled(commandId);
+}
+
 int CQNBrowserPages::AddWithSettings(const QString &url, const QString &fileName)
 {
     CDownloadAdding *adding = theApp ? theApp->DownloadAdding() : nullptr;

@@ -31,6 +31,7 @@ public:
     void OpenFirstPage() override;
     bool OnPageCommand(int commandId) override;
     bool OnPageMessage(uint32_t message, const QString &text) override;
+    std::optional<bool> PageCommandEnabled(int commandId) const override;
 
     // IBrowserFrame
     int AddDownload(const QString &url, const QString &fileName) override;

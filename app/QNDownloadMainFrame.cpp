@@ -101,7 +101,6 @@ constexpr unsigned int kURLSearchLeftIcon = 363;
 constexpr unsigned int kURLSearchRightIcon = 364;
 constexpr unsigned int kTextURLSearchHint =
     CComboBoxURLSearch::kCommandID; // the address box's hint, by its command id
-constexpr int kFirstSkinCommand = command_ids::kSkinFirst;
 
 // Commands whose toolbar button shows its caption beside the icon.
 bool ShowsCaption(int command)
@@ -221,6 +220,7 @@ CFramelessMainFrame::FRAME CQNDownloadMainFrame::Frame(const OPTIONS &options)
     frame.commandMenus = {kMainMenu, kTrayMenu};
     frame.pLanguage = options.pLanguage;
     frame.pPrompts = options.pPrompts;
+    frame.pSkins = options.pSkins;
     return frame;
 }
 
@@ -260,7 +260,7 @@ bool CQNDownloadMainFrame::ActivateDownloadChild()
     CreateDropWindow();
     CreateNotifier();
     UpdatePaneChecks();
-    UpdateSkinChecks();
+    UpdateCheckStates();
     UpdateCategoryCommands();
     ApplyCommandStates(COMMAND_STATES {});
 
@@ -504,21 +504,10 @@ void CQNDownloadMainFrame::PreparePopup(QMenu *popup)
     });
 }
 
-void CQNDownloadMainFrame::UpdateCheckStates()
-{
-    // The other main window, the tray and command records change these too:
-    // read where they are kept, not what this window last did.
-    UpdateSkinChecks();
-    CommandAction(command_ids::kDropWindow)->setChecked(IsDropWindowOn());
-    const int searchType = CQNCaptionBar::GetInstance()->GetSearchType();
-    CommandAction(command_ids::kSearchWeb)->setChecked(searchType == 0);
-    CommandAction(command_ids::kSearchVideo)->setChecked(searchType == 1);
-}
-
 bool CQNDownloadMainFrame::IsDropWindowOn() const
 {
     if (theApp)
-        return theApp->m_dwDropWindow != 0;
+        return CFramelessMainFrame::IsDropWindowOn();
     return m_dropWindow && m_dropWindow->isVisible();
 }
 
@@ -935,8 +924,28 @@ void CQNDownloadMainFrame::ShowMenu(unsigned int nMenuID, const QPoint &at)
     const QList<LANGUAGE_MENU_ITEM> items = language->LoadMenu(nMenuID);
     if (items.isEmpty() || items.first().kind != LANGUAGE_MENU_ITEM::Popup)
         return;
+    // A popup may name a command its own way ("Hide Drop Window"): the
+    // window's other menus show the same action, so its name comes back.
+    std::vector<std::pair<QPointer<QAction>, QString>> names;
+    std::function<void(const QList<LANGUAGE_MENU_ITEM> &)> keep = [&](const QList<LANGUAGE_MENU_ITEM> &list) {
+        for (const LANGUAGE_MENU_ITEM &item : list) {
+            if (item.kind == LANGUAGE_MENU_ITEM::Command) {
+                QAction *action = CommandAction(int(item.nCommandID));
+                names.emplace_back(action, action->text());
+            } else if (item.kind == LANGUAGE_MENU_ITEM::Popup) {
+                keep(item.items);
+            }
+        }
+    };
+    keep(items.first().items);
     QMenu *menu = BuildMenu(items.first().items, this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    connect(menu, &QMenu::aboutToHide, this, [names] {
+        for (const auto &[action, text] : names) {
+            if (action && !text.isEmpty())
+                action->setText(text);
+        }
+    });
     if (!menu->actions().isEmpty())
         menu->setDefaultAction(menu->actions().first());
     activateWindow();
@@ -1088,42 +1097,9 @@ void CQNDownloadMainFrame::OnCheckUpdate()
 
 // ---- Skins ----
 
-CSkinManager *CQNDownloadMainFrame::Skins() const
-{
-    if (m_options.pSkins)
-        return m_options.pSkins;
-    return theApp ? theApp->m_pSkinManager.get() : nullptr;
-}
-
-void CQNDownloadMainFrame::OnSkin(int nSkin)
-{
-    CSkinManager *skins = Skins();
-    if (!skins || skins->SelectSkin(nSkin) != 1) {
-        UpdateSkinChecks();
-        return;
-    }
-    CQNCaptionBar::GetInstance()->ApplySkinImages();
-    // The browser window lays itself out again in the new skin.
-    if (theApp && theApp->m_pBrowserFrame)
-        theApp->m_pBrowserFrame->RefreshLayout();
-    RefreshSkin();
-}
-
-void CQNDownloadMainFrame::UpdateSkinChecks()
-{
-    CSkinManager *skins = Skins();
-    for (int skin = 0; skin < kSkinCount; ++skin) {
-        QAction *action = CommandAction(kFirstSkinCommand + skin);
-        action->setEnabled(skins != nullptr);
-        action->setChecked(skins && skins->GetSkinID() == skin);
-    }
-}
-
 void CQNDownloadMainFrame::RefreshSkin()
 {
-    UpdateSkinChecks();
-    ApplySkinStyle(Skins());
-    Caption()->update();
+    CFramelessMainFrame::RefreshSkin();
     if (m_pChildFrame)
         m_pChildFrame->RefreshPanes();
     if (m_notifier)

@@ -117,12 +117,9 @@ public:
     // The completion and update notifier (made with the document).
     CNotifier *Notifier() const { return m_notifier.get(); }
     // After a skin change: the bars, the panes and the notifier take the new look.
-    void RefreshSkin();
-    // The check marks of the skin, the drop window and the search type, from
-    // the state they are kept in (every menu of the window does this as it opens).
-    void UpdateCheckStates() override;
+    void RefreshSkin() override;
     // The drop window is switched on (the application's flag where there is one).
-    bool IsDropWindowOn() const;
+    bool IsDropWindowOn() const override;
     // The wait dialog, once it was first asked for.
     CAnimatedProgressDlg *ProgressDialog() const { return m_pProgressDlg.get(); }
     // The address box of the toolbar (control 3036), when the toolbar has one.
@@ -180,9 +177,6 @@ private:
     void OnShowProgressDialog();
     void OnCloseProgressDialog();
     void OnCheckUpdate();
-    void OnSkin(int nSkin);
-    void UpdateSkinChecks();
-    CSkinManager *Skins() const;
     CDownloadAdding *Adding() const;
     void OnExportList();
     void OnImportList();

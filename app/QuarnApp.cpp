@@ -165,6 +165,11 @@ bool CQuarnApp::InitInstance(int &argc, char **argv)
     // The download document's page resolver uses the parse service: it comes first.
     m_videoParseService = std::make_unique<CVideoParseService>();
     m_videoParseService->InitSiteTable();
+    // The captions list the videos the service detects.
+    CVideoParseService *videos = m_videoParseService.get();
+    CQNCaptionBar::GetInstance()
+        ->SetVideoSource([videos](std::vector<VIDEO_PARSE_RESULT> &out) { return videos->TakeResults(out); },
+                         [videos] { videos->ClearResults(); });
     if (!CreateMainFrames())
         return false;
     m_nMode = ChooseStartMode(m_nCmdMode, m_nLinkType, m_strURL);
@@ -235,14 +240,6 @@ void CQuarnApp::LoadSkin()
     CQNCaptionBar::GetInstance()->SetSkinManager(skin);
 }
 
-int CQuarnApp::SelectSkin(int nID)
-{
-    if (!m_pSkinManager || !m_pSkinManager->SelectSkin(nID))
-        return 0;
-    CQNCaptionBar::GetInstance()->ApplySkinImages();
-    return 1;
-}
-
 void CQuarnApp::ReadStartValues()
 {
     platform::HKEY key = nullptr;
@@ -296,10 +293,10 @@ bool CQuarnApp::CreateMainFrames()
         return true;
     });
     CQNBrowserMainFrame *browser = m_pBrowserFrame;
-    browser->SetCommandHandler(CQNBrowserMainFrame::ID_BATCH, [this, browser](int) {
+    browser->SetCommandHandler(command_ids::kBatch, [this, browser](int) {
         if (!m_pDownloadFrame || !m_pDownloadFrame->Document())
             return;
-        CNewBatchDialog dialog(*m_pDownloadFrame->Document(), m_pDownloadView, browser);
+        CNewBatchDialog dialog(*m_pDownloadFrame->Document(), DownloadView(), browser);
         dialog.SetAccounts(&m_accountStore, [this] { SaveAccounts(m_accountStore); });
         dialog.exec();
     });
@@ -328,7 +325,7 @@ CDownloadAdding *CQuarnApp::DownloadAdding()
     frame->SetCommandHandler(MAIN_TARGET::DetectedVideo,
                              [adding](int index) { adding->AddDetectedVideo(index); });
     frame->SetCommandHandler(MAIN_TARGET::BatchDialog, [this, frame](int) {
-        CNewBatchDialog dialog(*frame->Document(), m_pDownloadView);
+        CNewBatchDialog dialog(*frame->Document(), DownloadView());
         dialog.SetAccounts(&m_accountStore, [this] { SaveAccounts(m_accountStore); });
         dialog.exec();
     });
@@ -336,6 +333,11 @@ CDownloadAdding *CQuarnApp::DownloadAdding()
     frame->SetCommandHandler(MAIN_TARGET::LeechDialog, [adding](int) { adding->ShowLeechDialog({}, 1, {}); });
     adding->SetCommandForwarder([frame](uint32_t command) { frame->OnCommand(int(command)); });
     return adding;
+}
+
+CQNDownloadView *CQuarnApp::DownloadView() const
+{
+    return m_pDownloadFrame ? m_pDownloadFrame->View() : nullptr;
 }
 
 QWidget *CQuarnApp::MainFrame() const
@@ -428,11 +430,13 @@ void CQuarnApp::SwitchMainFrame(int mode, bool activate)
         if (m_pBrowserFrame && m_pBrowserFrame->Receiver())
             m_pBrowserFrame->Receiver()->HoldRecords(false);
         m_nMode = mode;
-        ShowFirstTime(shown);
         // The browser side has its first tab whichever side shows first, so a
-        // later switch never finds it empty.
+        // later switch never finds it empty. It is opened before the window
+        // shows: the page's view makes its window native again, which under a
+        // window manager would lose the maximised state just given.
         if (m_pBrowserFrame)
             m_pBrowserFrame->ActivateTab();
+        ShowFirstTime(shown);
         // The program's own command line goes to the window shown first.
         if (mode == MODE_BROWSER) {
             m_pBrowserFrame->ProcessCommandLine();

@@ -75,15 +75,12 @@ public:
     QString GetAppFolder() const { return m_strAppFolder; }
     // The main window of the current side (m_nMode).
     QWidget *MainFrame() const;
-    // Commands 32904 to 32906 (Black, Blue, LightBlue): 1 when the skin changed;
-    // the caption bar has then taken the new pictures and colours, and the
-    // windows repaint what else shows the skin.
-    int SelectSkin(int nID);
+    // The download window's list, once it exists.
+    CQNDownloadView *DownloadView() const;
 
     // The instance lock stands for the design's named semaphore.
     platform::InstanceLock m_hInstanceSemaphore;
-    CQNDownloadDoc *m_pDownloadDoc = nullptr;   // set by the download window while its document exists
-    CQNDownloadView *m_pDownloadView = nullptr; // set by the download list view once it exists
+    CQNDownloadDoc *m_pDownloadDoc = nullptr; // set by the download window while its document exists
     std::unique_ptr<CLanguageManger> m_pLanguageManager;
     std::unique_ptr<CSkinManager> m_pSkinManager; // made once the instance check has passed
     CAccountStore m_accountStore;

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 // What the browser main window needs of its pages (documents, views, start
 // pages): the window keeps the tab host, the caption and the commands, and
@@ -23,4 +24,7 @@ public:
     // (text: the link's number), UM_OPEN_VENDOR_SITE, UM_NAV_BACK,
     // UM_NAV_FORWARD, UM_NAV_REFRESH, UM_NAV_HOME. True when handled.
     virtual bool OnPageMessage(uint32_t message, const QString &text) = 0;
+    // Whether a page command can run now (the active page's state), for a
+    // menu that opens; nothing for a command that is not the pages'.
+    virtual std::optional<bool> PageCommandEnabled(int /*commandId*/) const { return std::nullopt; }
 };

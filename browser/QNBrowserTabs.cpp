@@ -287,6 +287,21 @@ bool CQNBrowserTabs::IsCommandEnabled(int commandId) const
     return view && view->IsCommandEnabled(commandId);
 }
 
+bool CQNBrowserTabs::IsPageCommand(int commandId)
+{
+    switch (commandId) {
+    case ID_START_PAGE:
+    case ID_OPEN_URL:
+    case ID_COPY_PAGE_ADDRESS:
+    case ID_CLEAR_VIDEOS:
+        return true;
+    default:
+        break;
+    }
+    return (commandId >= ID_FIRST_VIDEO && commandId <= ID_LAST_VIDEO)
+        || CBrowserStartPages::StartLinkOfCommand(commandId) || CQNBrowserView::IsViewCommand(commandId);
+}
+
 QString CQNBrowserTabs::URLSuggestion(const QString &clipboardText)
 {
     const QString text = clipboardText.trimmed();

@@ -60,6 +60,8 @@ public:
     // when the command is none of them.
     bool OnCommand(int commandId);
     bool IsCommandEnabled(int commandId) const;
+    // Whether the command is one of the tabs' or the views' (OnCommand's).
+    static bool IsPageCommand(int commandId);
     // The open-address dialog with the clipboard's suggestion (60019).
     void OpenURLFromClipboard();
     // The dialog on a suggestion; an empty address at OK counts as Cancel.

@@ -37,7 +37,18 @@ CQNBrowserView::CQNBrowserView(CQNBrowserTabs *tabs, QWebEngineProfile *profile,
     m_findBar = new QLineEdit(this);
     m_findBar->setClearButtonEnabled(true);
     m_findBar->hide();
-    connect(m_findBar, &QLineEdit::returnPressed, this, [this] { m_page->findText(m_findBar->text()); });
+    // Finding nothing, or Escape in the box, ends the search and closes it.
+    connect(m_findBar, &QLineEdit::returnPressed, this, [this] {
+        if (m_findBar->text().isEmpty())
+            HideFindBar();
+        else
+            m_page->findText(m_findBar->text());
+    });
+    auto *closeFind = new QAction(m_findBar);
+    closeFind->setShortcut(QKeySequence(Qt::Key_Escape));
+    closeFind->setShortcutContext(Qt::WidgetShortcut);
+    m_findBar->addAction(closeFind);
+    connect(closeFind, &QAction::triggered, this, &CQNBrowserView::HideFindBar);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -367,6 +378,13 @@ void CQNBrowserView::ShowFindBar()
     m_findBar->selectAll();
 }
 
+void CQNBrowserView::HideFindBar()
+{
+    m_page->findText(QString()); // no match stays marked
+    m_findBar->hide();
+    m_webView->setFocus();
+}
+
 namespace {
 
 struct EDIT_COMMAND
@@ -415,11 +433,34 @@ bool CQNBrowserView::OnCommand(int commandId)
     }
 }
 
-bool CQNBrowserView::IsCommandEnabled(int commandId) const
+bool CQNBrowserView::IsViewCommand(int commandId)
 {
     for (const EDIT_COMMAND &command : kEditCommands) {
         if (command.id == commandId)
-            return m_page->action(command.action)->isEnabled();
+            return true;
+    }
+    switch (commandId) {
+    case ID_PROPERTIES:
+    case ID_BACK:
+    case ID_FORWARD:
+    case ID_RELOAD:
+    case ID_HOME:
+    case ID_FIND:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CQNBrowserView::IsCommandEnabled(int commandId) const
+{
+    for (const EDIT_COMMAND &command : kEditCommands) {
+        if (command.id != commandId)
+            continue;
+        // The engine enables its edit actions for any focused frame; copying
+        // and cutting also need something selected.
+        const bool needsSelection = commandId == ID_COPY || commandId == ID_CUT;
+        return m_page->action(command.action)->isEnabled() && (!needsSelection || m_page->hasSelection());
     }
     switch (commandId) {
     case ID_BACK:

@@ -71,7 +71,9 @@ public:
 
     // Commands; false when the view does not know the command.
     bool OnCommand(int commandId);
+    // Enabled as the page's own command state says, when a menu shows it.
     bool IsCommandEnabled(int commandId) const;
+    static bool IsViewCommand(int commandId);
 
     // Progress: -1 before the first report, then 0 to 3; 3 when complete.
     int GetProgressState() const { return m_progressState; }
@@ -136,6 +138,7 @@ private:
     void StopAnimation();
     void OfferRequest(QString url);
     void ShowFindBar();
+    void HideFindBar();
 
     QPointer<CQNBrowserTabs> m_pTabs; // the tabs may go first at exit
     CWindowId m_windowId {this};

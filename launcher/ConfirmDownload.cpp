@@ -95,6 +95,8 @@ void CConfirmDownload::BuildControls()
     rows->setContentsMargins(kRowIndent, 4, 0, 4);
     rows->setHorizontalSpacing(kSpacing);
     rows->setColumnMinimumWidth(0, kValueIndent - kRowIndent - kSpacing);
+    // The spare width goes to the values, so that each stays beside its label.
+    rows->setColumnStretch(1, 1);
     m_fullURL = Named(new QLabel, m_template.nFullURLID);
     m_fileName = Named(new QLabel, m_template.nFileNameID);
     m_host = Named(new QLabel, m_template.nHostID);

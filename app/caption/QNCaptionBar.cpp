@@ -1,7 +1,6 @@
 #include "app/caption/QNCaptionBar.h"
 #include "util/CommandIds.h"
 
-#include "app/QuarnApp.h"
 #include "app/caption/CaptionControl.h"
 #include "app/caption/CaptionOwner.h"
 #include "app/caption/QNCaptionSearch.h"
@@ -421,8 +420,6 @@ void CQNCaptionBar::UpdateDetectedVideos()
     std::vector<VIDEO_PARSE_RESULT> results;
     if (m_takeVideos)
         m_takeVideos(results);
-    else if (theApp && theApp->m_videoParseService)
-        theApp->m_videoParseService->TakeResults(results);
     m_detectedVideos = std::move(results);
     emit captionChanged(true);
 }
@@ -431,8 +428,6 @@ void CQNCaptionBar::ClearDetectedVideos()
 {
     if (m_clearVideos)
         m_clearVideos();
-    else if (theApp && theApp->m_videoParseService)
-        theApp->m_videoParseService->ClearResults();
     UpdateDetectedVideos();
 }
 

@@ -9,6 +9,7 @@
 #include "dialogs/common/DialogResources.h"
 #include "util/LanguageText.h"
 
+#include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -260,6 +261,14 @@ void CQNCaptionBarWidget::HoverTo(int id, const QPoint &point)
 
 void CQNCaptionBarWidget::mouseMoveEvent(QMouseEvent *event)
 {
+    if (m_bMovePending && (event->buttons() & Qt::LeftButton)
+        && (event->globalPosition().toPoint() - m_movePress).manhattanLength()
+            >= QApplication::startDragDistance()) {
+        m_bMovePending = false;
+        if (QWindow *handle = window()->windowHandle())
+            handle->startSystemMove();
+        return;
+    }
     const QPoint point = event->position().toPoint();
     const int id = CQNCaptionBar::GetInstance()->HitTest(m_list, point);
     HoverTo(id, point);
@@ -282,17 +291,19 @@ void CQNCaptionBarWidget::mousePressEvent(QMouseEvent *event)
     bar->m_rcOpenMenu = QRect();
     bar->ResetStates();
     update();
-    QWindow *handle = window()->windowHandle();
-    if (!handle || window() == this)
-        return;
-    // The window's own margin around the caption resizes it; the caption moves it.
-    handle->startSystemMove();
+    // The window's own margin around the caption resizes it; the caption
+    // moves it once the mouse is dragged. Handing the press to the window
+    // manager at once would leave the release and the second click of a
+    // double-click with it.
+    m_movePress = event->globalPosition().toPoint();
+    m_bMovePending = window() != this;
 }
 
 void CQNCaptionBarWidget::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton)
         return;
+    m_bMovePending = false;
     CQNCaptionBar *bar = CQNCaptionBar::GetInstance();
     QWidget *frame = window();
     switch (bar->HitTest(m_list, event->position().toPoint())) {
@@ -321,6 +332,7 @@ void CQNCaptionBarWidget::mouseDoubleClickEvent(QMouseEvent *event)
 {
     // A double-click on a control does nothing; on the free caption it
     // maximizes or restores.
+    m_bMovePending = false;
     if (event->button() != Qt::LeftButton
         || CQNCaptionBar::GetInstance()->HitTest(m_list, event->position().toPoint()) != -1)
         return;

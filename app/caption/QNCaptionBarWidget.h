@@ -23,14 +23,14 @@ class QMenuBar;
 //   connect(caption, &CQNCaptionBarWidget::openUrlRequested, ...);  // UM_OPEN_URL
 //   CQNCaptionBar::GetInstance()->SetRunningCount(n);               // once a second (download window)
 //   CQNCaptionBar::GetInstance()->UpdateDetectedVideos();           // on UM_VIDEO_PARSE_DONE (browser
-//   window) theApp->SelectSkin(0 / 1 / 2);                                  // commands 32904 to 32906
+//   window)
 //
 // The window (CFramelessMainFrame) paints its own 1-pixel border around the
 // caption in BorderColor() and resizes itself from the margin inside it.
 // The caption lays itself out on every resize and window-state change, draws,
 // hit-tests and forwards the mouse to the controls. What it does itself:
 // - the window buttons close (QWidget::close, so the window's closeEvent
-//   decides), maximize, restore and minimize the window; a press on the free
+//   decides), maximize, restore and minimize the window; a drag on the free
 //   caption moves the window (startSystemMove); a double-click there maximizes
 //   or restores; the window icon opens the window menu;
 // - the menu bar is a QMenuBar built from the list's language menus (609 to 613
@@ -129,6 +129,8 @@ private:
 
     int m_list;
     int m_hotId = -1;
+    QPoint m_movePress;          // where a press on the free caption began
+    bool m_bMovePending = false; // that press moves the window once dragged
     bool m_bRelayout = true;
     QMenuBar *m_menuBar = nullptr;
     CQNCaptionSearchWnd *m_search = nullptr;

@@ -1,7 +1,6 @@
 #include "app/list/QNDownloadView.h"
 #include "util/CommandIds.h"
 
-#include "app/QuarnApp.h"
 #include "app/list/DownloadItemDelegate.h"
 #include "app/list/QNFlatHeaderCtrl.h"
 #include "core/PostedMessage.h"
@@ -61,8 +60,6 @@ CQNDownloadView::CQNDownloadView(CQNDownloadDoc &doc, QWidget *parent)
     m_ops->SetHost(this);
     m_ops->SetDeleteProgressSink(&doc);
     doc.ListService().SetNoticeSink(this);
-    if (theApp)
-        theApp->m_pDownloadView = this;
     // The page fetcher's quality notice: the text is copied into the post, so
     // the fetch goes on at once and nothing it owns reaches this thread.
     const uint32_t windowId = WindowId();
@@ -92,8 +89,6 @@ CQNDownloadView::~CQNDownloadView()
 {
     // Nothing may post to this object once it starts to go.
     CHTMLPeeker::SetNoticePoster(nullptr);
-    if (theApp && theApp->m_pDownloadView == this)
-        theApp->m_pDownloadView = nullptr;
     m_doc.ListService().SetNoticeSink(nullptr);
     m_ops.reset();
     m_doc.ListService().SetRowObserver(nullptr);
@@ -112,6 +107,10 @@ void CQNDownloadView::Initialize()
 
 void CQNDownloadView::contextMenuEvent(QContextMenuEvent *event)
 {
+    // A click beside or below the rows points at none, and the menu (which
+    // takes the release) must not act on rows chosen before.
+    if (event->reason() == QContextMenuEvent::Mouse && !indexAt(event->pos()).isValid())
+        clearSelection();
     // The commands' states follow the row the click just selected.
     NotifySelection();
     emit contextMenuRequested(event->globalPos());

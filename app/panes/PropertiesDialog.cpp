@@ -158,6 +158,7 @@ void CPropertiesDialog::BuildControls()
     grid->addWidget(Label(IDS_JOB_CONNECTIONS, box), 3, 2);
 
     m_values.emplace_back(IDC_JOB_CONNECTIONS, new QLabel(box));
+    m_values.back().second->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     grid->addWidget(m_values.back().second, 3, 3);
     AddValue(grid, 4, 0, IDS_STATUS, IDC_STATUS);
     AddValue(grid, 5, 0, IDS_BYTES, IDC_BYTES);
@@ -214,6 +215,9 @@ QLabel *CPropertiesDialog::AddValue(QGridLayout *grid, int nRow, int nColumn, in
     QWidget *box = grid->parentWidget();
     auto *value = new QLabel(box);
     value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A value's length changes with the selection; the labels and the pane's
+    // width must not follow it.
+    value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     grid->addWidget(Label(nLabelID, box), nRow, nColumn);
     grid->addWidget(value, nRow, nColumn + 1);
     m_values.emplace_back(nControlID, value);

@@ -35,6 +35,8 @@ CTabAdvancedOptions::CTabAdvancedOptions(const CSettings &settings, QWidget *par
     m_notice = new QCheckBox(Text(1093), this);
     controls.pPriority = new QComboBox(this);
     controls.pConnections = new QSpinBox(this);
+    // A count of up to two digits: the box keeps its own width in the form.
+    controls.pConnections->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     controls.pBrowse = new QPushButton(QStringLiteral("..."), this);
     auto *folder = new QHBoxLayout;
     folder->addWidget(controls.pFolder, 1);

@@ -56,6 +56,7 @@ enum : unsigned int {
 };
 constexpr unsigned int kPriorityIcons = 208; // 208-213
 constexpr unsigned int kCategoryIcons[] = {297, 308, 304, 310, 306};
+constexpr int kCategoryChrome = 40; // a combo box's arrow and frame beside its icon and text
 
 constexpr CDialogTexts Text {CTabNewSettings::kDialogId};
 
@@ -345,6 +346,12 @@ void CTabNewSettings::FillCategoryCombo()
         const unsigned int icon = kCategoryIcons[std::clamp(entry.icon, 0, 4)];
         m_category->addItem(LanguageIcon(icon), entry.name, entry.id);
     }
+    // The list is as wide as its longest name, in every language, with room
+    // for the icon, the arrow and the frame.
+    int widest = 0;
+    for (int i = 0; i < m_category->count(); ++i)
+        widest = std::max(widest, m_category->fontMetrics().horizontalAdvance(m_category->itemText(i)));
+    m_category->setMinimumWidth(widest + m_category->iconSize().width() + kCategoryChrome);
 }
 
 void CTabNewSettings::SelectCategoryId(uint32_t id)

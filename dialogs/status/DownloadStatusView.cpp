@@ -6,6 +6,7 @@
 #include "util/TextFormat.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -32,23 +33,19 @@ void SetBar(DOWNLOAD_STATUS_VIEW &view, const DOWNLOAD_ITEM &item)
         }
         return;
     }
+    // The statuses that show a text in a frame instead of a bar.
+    constexpr std::pair<int32_t, unsigned int> kFramedTexts[] = {{STATUS_FAILED, kBarFailed},
+                                                                 {STATUS_CONNECTING, kBarConnecting},
+                                                                 {STATUS_QUEUED, kBarQueued},
+                                                                 {STATUS_NOT_STARTED, kBarNotStarted}};
+    for (const auto &[status, textID] : kFramedTexts) {
+        if (item.Status == status) {
+            view.nBar = DOWNLOAD_STATUS_VIEW::BarFramedText;
+            view.nBarTextID = textID;
+            return;
+        }
+    }
     switch (item.Status) {
-    case STATUS_FAILED:
-        view.nBar = DOWNLOAD_STATUS_VIEW::BarFramedText;
-        view.nBarTextID = kBarFailed;
-        break;
-    case STATUS_CONNECTING:
-        view.nBar = DOWNLOAD_STATUS_VIEW::BarFramedText;
-        view.nBarTextID = kBarConnecting;
-        break;
-    case STATUS_QUEUED:
-        view.nBar = DOWNLOAD_STATUS_VIEW::BarFramedText;
-        view.nBarTextID = kBarQueued;
-        break;
-    case STATUS_NOT_STARTED:
-        view.nBar = DOWNLOAD_STATUS_VIEW::BarFramedText;
-        view.nBarTextID = kBarNotStarted;
-        break;
     case STATUS_STOPPED:
         view.nBar = DOWNLOAD_STATUS_VIEW::BarPercent;
         view.nBarMode = kModeGrey;

@@ -82,9 +82,14 @@ protected:
     {
         CQNDownloadView *view = frame->View();
         QTest::mousePress(view->viewport(), Qt::RightButton, {}, at);
-        QContextMenuEvent event(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+        const QPoint global = view->viewport()->mapToGlobal(at);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, global);
         QCoreApplication::sendEvent(view->viewport(), &event);
-        QTest::mouseRelease(view->viewport(), Qt::RightButton, {}, at);
+        // The menu opened on the press takes the release.
+        if (QWidget *popup = QApplication::activePopupWidget())
+            QTest::mouseRelease(popup, Qt::RightButton, {}, popup->mapFromGlobal(global));
+        else
+            QTest::mouseRelease(view->viewport(), Qt::RightButton, {}, at);
         PumpUntil([this] { return OpenMenu() != nullptr; });
     }
 
@@ -159,6 +164,7 @@ TEST_F(DownloadWindowUse, ARightClickOnARowOrTheEmptyListOpensTheListMenu)
     PumpFor(50);
 
     // Below the rows: nothing selected, and the commands of a selection are off.
+    ASSERT_FALSE(view->selectionModel()->selectedRows().isEmpty());
     RightClick(QPoint(onRow.x(), view->viewport()->height() - 5));
     menu = OpenMenu();
     ASSERT_NE(menu, nullptr) << "the empty part of the list opens the menu too";

@@ -58,10 +58,12 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 #include <QToolBar>
@@ -423,6 +425,42 @@ TEST_F(MainFrameTest, TheDropWindowCommandFlipsTheStoredValue)
     frame->OnCommand(command_ids::kDropWindow);
     EXPECT_EQ(stored(), 1u);
     EXPECT_TRUE(drop->isVisible());
+}
+
+// The drop window's menu names the command its own way; the View menu keeps
+// its name for it afterwards.
+TEST_F(MainFrameTest, TheDropWindowsMenuLeavesTheViewMenusEntryAsItWas)
+{
+    constexpr int kViewMenu = 2;
+    Open();
+    CDropWindow *drop = frame->DropWindow();
+    ASSERT_TRUE(drop && drop->isVisible());
+    QTest::mouseClick(drop, Qt::RightButton, {}, QPoint(8, 8));
+    ASSERT_TRUE(PumpUntil([] { return QApplication::activePopupWidget() != nullptr; }, 5000));
+    auto *popup = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    ASSERT_NE(popup, nullptr);
+    QAction *hide = nullptr;
+    for (QAction *action : popup->actions()) {
+        if (action->data().toInt() == command_ids::kDropWindow)
+            hide = action;
+    }
+    ASSERT_NE(hide, nullptr);
+    EXPECT_EQ(hide->text(), QStringLiteral("&Hide Drop Window"));
+    QTest::mouseClick(popup, Qt::LeftButton, {}, popup->actionGeometry(hide).center());
+    ASSERT_TRUE(PumpUntil([drop] { return !drop->isVisible(); }, 5000));
+
+    QMenuBar *bar = frame->Caption()->GetMenuBar();
+    QAction *title = bar->actions().value(kViewMenu);
+    ASSERT_NE(title, nullptr);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(title).center());
+    QMenu *view = title->menu();
+    ASSERT_TRUE(PumpUntil([view] { return view && view->isVisible(); }, 5000));
+    QAction *entry = frame->CommandAction(command_ids::kDropWindow);
+    EXPECT_TRUE(view->actions().contains(entry));
+    EXPECT_EQ(entry->text(), QStringLiteral("&Drop Window"));
+    EXPECT_FALSE(entry->isChecked());
+    while (QWidget *open = QApplication::activePopupWidget())
+        open->close();
 }
 
 // The options command opens the dialog; "Large toolbar icons" there sizes the

@@ -158,6 +158,40 @@ TEST_F(PropertiesPaneTest, NoneOneOrSeveralSelected)
     EXPECT_EQ(QStringLiteral("No download is selected."), Message());
 }
 
+TEST_F(PropertiesPaneTest, TheLabelsStayWhereTheyAreWhateverTheValuesSay)
+{
+    const uint32_t fresh = AddDownload(QStringLiteral("a.zip"));
+    const uint32_t done = AddDownload(QStringLiteral("a-much-longer-name-of-a-finished-download.iso"));
+    doc->Store().QueueItem(done);
+    doc->Store().SetConnecting(done);
+    doc->Store().SetDownloading(done);
+    doc->Store().SetSize(done, 987654321098, 0);
+    JOB_PROGRESS progress;
+    progress.nReceived = 987654321098;
+    progress.nElapsed = 987654;
+    doc->Store().CompleteItem(done, &progress, QString());
+    MakePane();
+    pane->resize(380, 300);
+    PumpFor(30);
+
+    // Where the right-hand labels and values start, and how narrow the pane may get.
+    const auto place = [this] {
+        return std::make_pair(pane->ValueLabel(1118)->x(), pane->minimumSizeHint().width());
+    };
+    Select({fresh});
+    ASSERT_TRUE(pane->DetailsShown());
+    PumpFor(30);
+    const auto first = place();
+    Select({done});
+    PumpFor(30);
+    EXPECT_NE(pane->ValueLabel(1120)->text(), QStringLiteral("-"));
+    EXPECT_EQ(place(), first) << "long values move nothing and widen nothing";
+    SaveScreenshot(*pane, QStringLiteral("properties-pane"), QStringLiteral("long-values"));
+    Select({fresh});
+    PumpFor(30);
+    EXPECT_EQ(place(), first);
+}
+
 TEST_F(PropertiesPaneTest, ChangesReachTheStore)
 {
     uint32_t video = 0;

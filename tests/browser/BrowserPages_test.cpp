@@ -26,17 +26,23 @@
 #include "support/TestFiles.h"
 #include "support/gui/EnglishProgramTest.h"
 #include "support/gui/Screenshots.h"
+#include "util/CommandIds.h"
 #include "util/LanguageText.h"
 #include "util/ThreadLib.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
+#include <QTest>
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineView>
 #include <gtest/gtest.h>
+#include <map>
 
 using namespace quarn::test;
 
@@ -298,6 +304,144 @@ TEST_F(BrowserPagesTest, TheWindowsPageMessagesAndStatusBar)
     emit m_frame->TabHost()->tabCloseRequested(1);
     EXPECT_EQ(tabs.Count(), 1);
     Settle(100);
+}
+
+// Opens a menu of the window's caption with a click on its title, as a user does.
+QMenu *OpenCaptionMenu(CQNBrowserMainFrame &frame, int index)
+{
+    QMenuBar *bar = frame.Caption()->GetMenuBar();
+    const QList<QAction *> titles = bar->actions();
+    if (index >= titles.size())
+        return nullptr;
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(titles[index]).center());
+    QMenu *menu = titles[index]->menu();
+    WaitUntil([menu] { return menu && menu->isVisible(); }, 5000);
+    return menu && menu->isVisible() ? menu : nullptr;
+}
+
+void CloseMenus()
+{
+    while (QWidget *popup = QApplication::activePopupWidget())
+        popup->close();
+    Settle(20);
+}
+
+// The states of a menu's items by command, as the open menu shows them.
+std::map<int, bool> EnabledStates(const QMenu &menu)
+{
+    std::map<int, bool> states;
+    for (const QAction *action : menu.actions()) {
+        if (!action->menu() && !action->isSeparator())
+            states[action->data().toInt()] = action->isEnabled();
+    }
+    return states;
+}
+
+TEST_F(BrowserPagesTest, TheMenusShowWhatTheActivePageCanDoWhenTheyOpen)
+{
+    constexpr int kEditMenu = 1;
+    constexpr int kViewMenu = 2;
+    NginxServer server;
+    ASSERT_TRUE(server.WriteFile(QStringLiteral("a.html"),
+                                 "<html><head><title>A</title></head><body><p>Some words</p></body></html>"));
+    ASSERT_TRUE(server.WriteFile(QStringLiteral("b.html"),
+                                 "<html><head><title>B</title></head><body><p>More words</p></body></html>"));
+    ASSERT_TRUE(server.Start()) << S(server.Error());
+    Open();
+    CQNBrowserTabs &tabs = m_pages->Tabs();
+    CQNBrowserView *view = tabs.OpenURL(server.Url(QStringLiteral("/a.html")));
+    ASSERT_TRUE(WaitUntil([&] { return view->GetProgressState() == 3; }));
+
+    // A tab without history, nothing selected: no Back or Forward, nothing
+    // to cut or copy; Page Properties is not built.
+    QMenu *viewMenu = OpenCaptionMenu(*m_frame, kViewMenu);
+    ASSERT_NE(viewMenu, nullptr);
+    std::map<int, bool> states = EnabledStates(*viewMenu);
+    EXPECT_FALSE(states.at(CQNBrowserView::ID_BACK));
+    EXPECT_FALSE(states.at(CQNBrowserView::ID_FORWARD));
+    EXPECT_TRUE(states.at(CQNBrowserView::ID_RELOAD));
+    EXPECT_FALSE(states.at(CQNBrowserView::ID_PROPERTIES));
+    EXPECT_TRUE(states.at(command_ids::kDropWindow)) << "the window's own commands stay enabled";
+    SaveScreenshot(viewMenu->grab().toImage(), QStringLiteral("browsermainframe"),
+                   QStringLiteral("view-menu-no-history"));
+    CloseMenus();
+    QMenu *editMenu = OpenCaptionMenu(*m_frame, kEditMenu);
+    ASSERT_NE(editMenu, nullptr);
+    states = EnabledStates(*editMenu);
+    EXPECT_FALSE(states.at(CQNBrowserView::ID_CUT));
+    EXPECT_FALSE(states.at(CQNBrowserView::ID_COPY));
+    EXPECT_TRUE(states.at(CQNBrowserView::ID_FIND));
+    CloseMenus();
+
+    // With a page behind it and its text selected.
+    view->Navigate(server.Url(QStringLiteral("/b.html")));
+    ASSERT_TRUE(WaitUntil([&] { return view->Doc().GetTitle() == QLatin1String("B") && view->CanGoBack(); }));
+    view->WebView()->setFocus();
+    view->Page()->runJavaScript(QStringLiteral("window.getSelection().selectAllChildren(document.body)"));
+    ASSERT_TRUE(WaitUntil([&] { return view->Page()->hasSelection(); }, 10000));
+    viewMenu = OpenCaptionMenu(*m_frame, kViewMenu);
+    ASSERT_NE(viewMenu, nullptr);
+    states = EnabledStates(*viewMenu);
+    EXPECT_TRUE(states.at(CQNBrowserView::ID_BACK));
+    EXPECT_FALSE(states.at(CQNBrowserView::ID_FORWARD));
+    CloseMenus();
+    editMenu = OpenCaptionMenu(*m_frame, kEditMenu);
+    ASSERT_NE(editMenu, nullptr);
+    states = EnabledStates(*editMenu);
+    EXPECT_EQ(states.at(CQNBrowserView::ID_COPY), view->Page()->action(QWebEnginePage::Copy)->isEnabled())
+        << "Copy as the page says, now that something is selected";
+    EXPECT_EQ(states.at(CQNBrowserView::ID_PASTE), view->Page()->action(QWebEnginePage::Paste)->isEnabled())
+        << "Paste as the page says";
+    SaveScreenshot(editMenu->grab().toImage(), QStringLiteral("browsermainframe"),
+                   QStringLiteral("edit-menu-selection"));
+    CloseMenus();
+    // Closed, the menu leaves the keys of its commands working.
+    EXPECT_TRUE(m_frame->CommandAction(CQNBrowserView::ID_FORWARD)->isEnabled());
+}
+
+TEST_F(BrowserPagesTest, EscapeOrAnEmptySearchClosesTheFindBox)
+{
+    constexpr int kEditMenu = 1;
+    NginxServer server;
+    ASSERT_TRUE(server.WriteFile(QStringLiteral("a.html"),
+                                 "<html><head><title>A</title></head><body><p>Some words</p></body></html>"));
+    ASSERT_TRUE(server.Start()) << S(server.Error());
+    Open();
+    m_frame->activateWindow();
+    CQNBrowserView *view = m_pages->Tabs().OpenURL(server.Url(QStringLiteral("/a.html")));
+    ASSERT_TRUE(WaitUntil([&] { return view->GetProgressState() == 3; }));
+
+    // Edit > Find on Page, chosen from the open menu.
+    const auto findFromMenu = [&]() -> QLineEdit * {
+        QMenu *edit = OpenCaptionMenu(*m_frame, kEditMenu);
+        if (!edit)
+            return nullptr;
+        for (QAction *action : edit->actions()) {
+            if (action->data().toInt() == CQNBrowserView::ID_FIND) {
+                QTest::mouseClick(edit, Qt::LeftButton, {}, edit->actionGeometry(action).center());
+                break;
+            }
+        }
+        WaitUntil([] { return qobject_cast<QLineEdit *>(QApplication::focusWidget()) != nullptr; }, 5000);
+        return qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    };
+
+    QLineEdit *box = findFromMenu();
+    ASSERT_NE(box, nullptr) << "the find box has the focus";
+    ASSERT_TRUE(box->isVisible());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("words"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_TRUE(box->isVisible()) << "a search keeps the box";
+    SaveScreenshot(*m_frame, QStringLiteral("browsermainframe"), QStringLiteral("find-box"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(WaitUntil([box] { return !box->isVisible(); }, 5000)) << "Escape closes it";
+
+    box = findFromMenu();
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(box->isVisible());
+    box->clear();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_TRUE(WaitUntil([box] { return !box->isVisible(); }, 5000)) << "finding nothing closes it";
 }
 
 } // namespace

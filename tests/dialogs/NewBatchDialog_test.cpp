@@ -8,6 +8,7 @@
 #include "dialogs/batch/NewBatchDialog.h"
 #include "dialogs/categories/CategoryEditing.h"
 #include "store/DownloadStore.h"
+#include "support/EventPump.h"
 #include "support/NginxServer.h"
 #include "support/TempHome.h"
 #include "support/TestFiles.h"
@@ -25,6 +26,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
 
@@ -97,6 +99,11 @@ TEST_F(NewBatchDialogTest, PagesDriveThePreview)
     dialog.findChild<QTabWidget *>()->setCurrentIndex(1);
     SaveScreenshot(dialog, QStringLiteral("batch-dialog"), QStringLiteral("rename"));
     dialog.findChild<QTabWidget *>()->setCurrentIndex(2);
+    // A count of two digits takes a box of its own size, not the dialog's width.
+    const QSpinBox *connections = dialog.OptionsPage()->findChild<QSpinBox *>();
+    ASSERT_NE(connections, nullptr);
+    EXPECT_TRUE(PumpUntil([connections] { return connections->isVisible(); }, 5000));
+    EXPECT_LE(connections->width(), connections->sizeHint().width() + 8);
     SaveScreenshot(dialog, QStringLiteral("batch-dialog"), QStringLiteral("options"));
 }
 

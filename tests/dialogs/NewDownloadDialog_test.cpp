@@ -257,6 +257,15 @@ TEST_F(NewDownloadTest, TheCheckFillsNameAndSizeAndFollowsRedirections)
     EXPECT_EQ(page->StatusLabel()->text(), CLanguageText::Load(235));
     EXPECT_NE(page->SizeLabel()->text(), CLanguageText::Load(236));
     EXPECT_TRUE(page->CheckButton()->isEnabled());
+    // Every category's name shows whole in the list.
+    QComboBox *categories = page->CategoryCombo();
+    ASSERT_GT(categories->count(), 1);
+    // Room for the icon, the arrow and the frame besides the text.
+    const int chrome = categories->iconSize().width() + 36;
+    for (int i = 0; i < categories->count(); ++i)
+        EXPECT_GE(categories->width(),
+                  categories->fontMetrics().horizontalAdvance(categories->itemText(i)) + chrome)
+            << categories->itemText(i).toStdString();
     SaveScreenshot(*dialog, QStringLiteral("new-download"), QStringLiteral("checked"));
 
     // A server's name is made safe and replaces the typed one.

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -91,6 +92,18 @@ TEST(ConfirmDownload, EachLanguageShowsItsTextsAndChoices)
             EXPECT_LE(label->geometry().right(), dialog->width()) << "not cut off";
         }
         EXPECT_GT(Control<QLabel>(*dialog, ids.nTitleID)->font().weight(), QFont::Normal);
+        // Each value starts where the longest label ends, short or long.
+        const QLabel *host = Control<QLabel>(*dialog, ids.nHostID);
+        const QLabel *address = Control<QLabel>(*dialog, ids.nFullURLID);
+        int labelsEnd = 0;
+        for (unsigned int id : {1001u, 1002u, 1003u}) { // the three labels
+            const QLabel *label = Control<QLabel>(*dialog, id);
+            ASSERT_TRUE(label);
+            labelsEnd = std::max(labelsEnd, label->x() + label->sizeHint().width());
+        }
+        EXPECT_LE(host->x() - labelsEnd, 20) << "the host sits beside its label";
+        EXPECT_EQ(host->x(), address->x());
+        EXPECT_EQ(manager->x(), host->x()) << "the choices line up with the values";
         quarn::test::SaveScreenshot(*dialog, "ConfirmDownload", QString::fromLatin1(c.name));
 
         // The user ticks don't-ask, keeps the download in the browser, presses OK.
