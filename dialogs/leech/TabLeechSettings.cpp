@@ -1,7 +1,7 @@
 #include "dialogs/leech/TabLeechSettings.h"
 
 #include "core/PostedMessage.h"
-#include "dialogs/leech/LinkRules.h"
+#include "core/leech/LinkRules.h"
 #include "engine/net/ProxySettings.h"
 #include "store/Settings.h"
 #include "util/LanguageText.h"
