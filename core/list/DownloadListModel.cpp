@@ -60,11 +60,6 @@ Qt::ItemFlags CDownloadListModel::flags(const QModelIndex &index) const
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
 }
 
-ListAlign CDownloadListModel::GetColumnAlign(int column) const
-{
-    return column >= 0 && column < kListColumnCount ? m_align[column] : LISTALIGN_LEFT;
-}
-
 void CDownloadListModel::SetColumnAlign(int column, ListAlign align)
 {
     if (column < 0 || column >= kListColumnCount || m_align[column] == align)

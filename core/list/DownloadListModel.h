@@ -27,7 +27,6 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
     CListService &Service() const { return m_service; }
-    ListAlign GetColumnAlign(int column) const;
     void SetColumnAlign(int column, ListAlign align);
     static Qt::Alignment ToQtAlignment(ListAlign align);
 

@@ -28,7 +28,6 @@ public:
     bool Queue(const QByteArray &block);
     // UM_PROCESS_COPYDATA: carries out the record at the head of the queue.
     void ProcessCopyData();
-    void SetExecute(Execute execute) { m_execute = std::move(execute); }
 
 private:
     const char *m_owner;
