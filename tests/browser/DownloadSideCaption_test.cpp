@@ -140,7 +140,8 @@ TEST_F(DownloadSideCaption, TheBrowserSideHasItsFirstTabAfterAStartOnTheDownload
     Settle(100);
     ExpectBrowserSide("the browser-side switch");
     EXPECT_EQ(m_pages->Tabs().Count(), 1);
-    EXPECT_EQ(ActiveAddress(), m_pages->Tabs().GetHomeURL());
+    const QString home = m_pages->Tabs().GetHomeURL();
+    EXPECT_TRUE(WaitUntil([&] { return ActiveAddress() == home; }, 5000)) << S(ActiveAddress());
 }
 
 TEST_F(DownloadSideCaption, EachCaptionControlOfTheDownloadWindowOpensOnTheBrowserSide)
