@@ -4,9 +4,10 @@
 #   ./dev.sh test         install what is missing, check the format, build, run every test
 #                         (then the non-GUI tests again under ASan+UBSan and TSan)
 #   ./dev.sh build        install what is missing and build only
-#   ./dev.sh install [PREFIX]  build, then install under PREFIX (default /usr/local)
+#   ./dev.sh install [PREFIX]  build, then install stripped programs under PREFIX (default /usr/local)
 #   ./dev.sh tsan         the non-GUI tests under ThreadSanitizer only
 #   ./dev.sh fuzz         every fuzz target for a short, bounded time
+# With CI=true in the environment, every build fails on a compiler warning.
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$(pwd)
@@ -48,20 +49,26 @@ install_missing() {
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
 }
 
+# Warnings fail every build that ./dev.sh makes under CI (CI=true), and no
+# other: a user's newer compiler may warn where CI's does not.
+WERROR=OFF
+[ "${CI:-}" = true ] && WERROR=ON
+
 # configure_and_build <folder> [cmake options...]
 configure_and_build() {
     local dir=$1; shift
-    cmake -S "$ROOT" -B "$ROOT/$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+    cmake -S "$ROOT" -B "$ROOT/$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARN_WERROR="$WERROR" "$@" >/dev/null
     cmake --build "$ROOT/$dir" -j"$JOBS"
 }
 
-# install_to <prefix>: `cmake --install` of the build, as root when the prefix
-# is not the user's to write.
+# install_to <prefix>: `cmake --install` of the build, stripped (the build
+# keeps its debug information, naming the build folder), as root when the
+# prefix is not the user's to write.
 install_to() {
     local prefix=$1 sudo=()
     mkdir -p "$prefix" 2>/dev/null || true
     [ -w "$prefix" ] || [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-    "${sudo[@]}" cmake --install "$ROOT/build" --prefix "$prefix"
+    "${sudo[@]}" cmake --install "$ROOT/build" --prefix "$prefix" --strip
 }
 
 # The tests run with HOME in an empty folder of their own and without the

@@ -60,7 +60,6 @@ public:
     void SetDialogRunner(std::function<bool(NEW_DOWNLOAD_VALUES &)> run) { m_runDialog = std::move(run); }
     void SetMessageSink(std::function<void(uint32_t textId)> sink) { m_messages = std::move(sink); }
     using LEECH_RUNNER = std::function<void(const QString &pageURL, uint32_t filter, const QString &cookie)>;
-    void SetLeechDialogRunner(LEECH_RUNNER run) { m_runLeechDialog = std::move(run); }
     // The site accounts the leech dialog's account button offers.
     void SetAccounts(CAccountStore *accounts, std::function<void()> save)
     {

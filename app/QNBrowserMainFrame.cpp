@@ -385,7 +385,7 @@ void CQNBrowserMainFrame::InstallHandlers()
 
 void CQNBrowserMainFrame::SendToDownloadWindow(uint32_t message, quint64 wParam)
 {
-    CQNDownloadMainFrame *frame = theApp ? theApp->m_pDownloadFrame : nullptr;
+    CQNDownloadMainFrame *frame = theApp ? theApp->m_pDownloadFrame.get() : nullptr;
     if (!frame)
         return;
     CPostedMessage event(message, wParam);

@@ -549,7 +549,7 @@ void CQNDownloadMainFrame::OnCaptionMessage(uint32_t message)
 
 bool CQNDownloadMainFrame::ForwardToBrowser(uint32_t message, quint64 wParam, const QString &text)
 {
-    CQNBrowserMainFrame *browser = theApp ? theApp->m_pBrowserFrame : nullptr;
+    CQNBrowserMainFrame *browser = theApp ? theApp->m_pBrowserFrame.get() : nullptr;
     if (!browser) {
         platform::TraceSink::WriteF("CQNDownloadMainFrame::ForwardToBrowser-%u\r\n", unsigned(message));
         return false;

@@ -96,7 +96,6 @@ public:
     void StatusTick();
     void CountTick();
     void StartUpdateCheck();
-    int CaptionRunningCount() const { return m_captionRunningCount; }
 
     // Saves the list's columns and the toolbar state.
     void SaveLayout();

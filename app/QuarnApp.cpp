@@ -264,9 +264,9 @@ bool CQuarnApp::CreateMainFrames()
     options.doc.pAccounts = &m_accountStore;
     options.doc.pVideo = m_videoParseService.get();
     options.doc.pPrompt = m_loginPrompt.get();
-    m_pDownloadFrame = new CQNDownloadMainFrame(std::move(options));
-    m_loginPrompts->SetParentWindow(m_pDownloadFrame);
-    m_pBrowserFrame = new CQNBrowserMainFrame();
+    m_pDownloadFrame = std::make_unique<CQNDownloadMainFrame>(std::move(options));
+    m_loginPrompts->SetParentWindow(m_pDownloadFrame.get());
+    m_pBrowserFrame = std::make_unique<CQNBrowserMainFrame>();
     m_pBrowserFrame->SetPages(std::make_unique<CQNBrowserPages>(*m_pBrowserFrame));
     // Parse results go to the browser window, whose caption lists the videos.
     m_videoParseService->SetPoster(
@@ -281,7 +281,7 @@ bool CQuarnApp::CreateMainFrames()
             if (CDownloadAdding *adding = DownloadAdding())
                 adding->Processor().Execute(record, &answer);
         },
-        m_pDownloadFrame);
+        m_pDownloadFrame.get());
     // Records wait until the download service runs: a start-up message box
     // runs a nested event loop, and adding there would wait for the service.
     m_downloadQueue->Hold(true);
@@ -292,7 +292,7 @@ bool CQuarnApp::CreateMainFrames()
         m_downloadQueue->Queue(record, std::move(answer));
         return true;
     });
-    CQNBrowserMainFrame *browser = m_pBrowserFrame;
+    CQNBrowserMainFrame *browser = m_pBrowserFrame.get();
     browser->SetCommandHandler(command_ids::kBatch, [this, browser](int) {
         if (!m_pDownloadFrame || !m_pDownloadFrame->Document())
             return;
@@ -316,8 +316,8 @@ CDownloadAdding *CQuarnApp::DownloadAdding()
         return nullptr;
     if (auto *adding = m_pDownloadFrame->findChild<CDownloadAdding *>(QString(), Qt::FindDirectChildrenOnly))
         return adding;
-    auto *adding = new CDownloadAdding(m_pDownloadFrame, *m_pDownloadFrame->Document());
-    CQNDownloadMainFrame *frame = m_pDownloadFrame;
+    auto *adding = new CDownloadAdding(m_pDownloadFrame.get(), *m_pDownloadFrame->Document());
+    CQNDownloadMainFrame *frame = m_pDownloadFrame.get();
     frame->SetCommandHandler(MAIN_TARGET::NewFromClipboard,
                              [adding](int) { adding->OnCommand(CDownloadAdding::ID_FILE_NEW); });
     frame->SetCommandHandler(MAIN_TARGET::PasteURLs,
@@ -343,8 +343,8 @@ CQNDownloadView *CQuarnApp::DownloadView() const
 QWidget *CQuarnApp::MainFrame() const
 {
     if (m_nMode == MODE_BROWSER && m_pBrowserFrame)
-        return m_pBrowserFrame;
-    return m_pDownloadFrame;
+        return m_pBrowserFrame.get();
+    return m_pDownloadFrame.get();
 }
 
 namespace {
@@ -412,8 +412,10 @@ void CQuarnApp::SwitchMainFrame(int mode, bool activate)
         mode = MODE_DOWNLOAD;
     if (mode != MODE_BROWSER)
         mode = MODE_DOWNLOAD;
-    QWidget *shown = mode == MODE_DOWNLOAD ? static_cast<QWidget *>(m_pDownloadFrame) : m_pBrowserFrame;
-    QWidget *hidden = mode == MODE_DOWNLOAD ? m_pBrowserFrame : static_cast<QWidget *>(m_pDownloadFrame);
+    QWidget *shown =
+        mode == MODE_DOWNLOAD ? static_cast<QWidget *>(m_pDownloadFrame.get()) : m_pBrowserFrame.get();
+    QWidget *hidden =
+        mode == MODE_DOWNLOAD ? static_cast<QWidget *>(m_pBrowserFrame.get()) : m_pDownloadFrame.get();
     if (!shown)
         return;
     if (m_bFirstShow) {
@@ -487,7 +489,8 @@ void CQuarnApp::CloseMainFrame(int which)
     SaveMainPlacement();
     if (m_pDownloadFrame)
         m_pDownloadFrame->SaveLayout();
-    QWidget *frame = which == MAINFRAME_DOWNLOAD ? static_cast<QWidget *>(m_pDownloadFrame) : m_pBrowserFrame;
+    QWidget *frame =
+        which == MAINFRAME_DOWNLOAD ? static_cast<QWidget *>(m_pDownloadFrame.get()) : m_pBrowserFrame.get();
     if (frame)
         frame->close();
 }
@@ -536,12 +539,10 @@ int CQuarnApp::ExitInstance()
         m_loginPrompt->Close();
     if (m_videoParseService)
         m_videoParseService->SetPoster(nullptr); // the window's id is gone with it
-    delete m_pBrowserFrame;
-    m_pBrowserFrame = nullptr;
+    m_pBrowserFrame.reset();
     m_downloadQueue = nullptr; // goes with the download window
-    delete m_pDownloadFrame;   // closes the document: its jobs end
-    m_pDownloadFrame = nullptr;
-    m_loginPrompt.reset(); // no job asks it any more
+    m_pDownloadFrame.reset();  // closes the document: its jobs end
+    m_loginPrompt.reset();     // no job asks it any more
     m_loginPrompts.reset();
     if (m_pPeekerMap) {
         CHTMLPeekerMap::SetGlobal(nullptr);

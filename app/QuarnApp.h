@@ -85,8 +85,9 @@ public:
     std::unique_ptr<CSkinManager> m_pSkinManager; // made once the instance check has passed
     CAccountStore m_accountStore;
     std::shared_ptr<CHTMLPeekerMap> m_pPeekerMap;
-    CQNDownloadMainFrame *m_pDownloadFrame = nullptr;
-    CQNBrowserMainFrame *m_pBrowserFrame = nullptr;
+    // Owned here; ExitInstance deletes them in order (browser window first).
+    std::unique_ptr<CQNDownloadMainFrame> m_pDownloadFrame;
+    std::unique_ptr<CQNBrowserMainFrame> m_pBrowserFrame;
     bool m_bQuitting = false;
     int m_nMode = 0; // 1 download window, 0 browser window
     std::unique_ptr<CVideoParseService> m_videoParseService;

@@ -20,7 +20,6 @@ public:
 
     // Addresses without the query, e.g. "http://search.quarnsoft.com/".
     void SetPortalAddress(const QString &address) { m_portal = address; }
-    void SetVendorAddress(const QString &address) { m_vendor = address; }
     // Exactly kStartLinkCount host names; another count keeps the built-in ones.
     void SetStartLinkHosts(const QStringList &hosts);
 

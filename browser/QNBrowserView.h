@@ -77,7 +77,6 @@ public:
 
     // Progress: -1 before the first report, then 0 to 3; 3 when complete.
     int GetProgressState() const { return m_progressState; }
-    int GetProgressPercent() const { return m_progressPercent; }
     // The percent the status bar shows: 0 while not loading.
     int GetStatusProgress() const;
     // (progress, maximum) -> state and percent; a zero maximum or negative
@@ -92,7 +91,6 @@ public:
     bool IsAnimating() const { return m_animation.isActive(); }
     QString GetFaviconDomain() const { return m_faviconDomain; }
     int GetDetectType() const { return m_detectType->load(); }
-    CFilterContent *Filter() const { return m_filter; }
 
     // The tab frame sets it just before the tab goes.
     void SetClosing();

@@ -7,25 +7,12 @@ function(quarn_add_folder path)
     endif()
 endfunction()
 
-# A folder joins the build only once it holds code, so a quarn_* dependency that
-# is not a target yet is left out instead of becoming a missing -l flag.
-function(quarn_existing_targets out)
-    set(kept)
-    foreach(dep ${ARGN})
-        if(TARGET ${dep} OR NOT dep MATCHES "^quarn_")
-            list(APPEND kept ${dep})
-        endif()
-    endforeach()
-    set(${out} ${kept} PARENT_SCOPE)
-endfunction()
-
 # quarn_library(<folder> [DEPENDS <targets...>])
 #   One static library per folder of the layout, named quarn_<folder>, from every
 #   .cpp/.h in that folder and its subfolders (engine/ keeps its clusters in
 #   subfolders). Headers are included as "<folder>/[<cluster>/]<File>.h".
 function(quarn_library folder)
     cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
-    quarn_existing_targets(ARG_DEPENDS ${ARG_DEPENDS})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS
         ${CMAKE_SOURCE_DIR}/${folder}/*.cpp ${CMAKE_SOURCE_DIR}/${folder}/*.h)
     add_library(quarn_${folder} STATIC ${sources})
@@ -38,7 +25,6 @@ endfunction()
 #   in tests/<folder>, labelled with the folder so `ctest -L <folder>` runs it alone.
 function(quarn_tests folder)
     cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
-    quarn_existing_targets(ARG_DEPENDS ${ARG_DEPENDS})
     file(GLOB sources CONFIGURE_DEPENDS
         ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
     add_executable(test_${folder} ${sources})

@@ -48,30 +48,3 @@ bool CAppProfile::WriteBinary(const QString &section, const QString &entry, cons
     platform::RegCloseKey(key);
     return ok;
 }
-
-bool CAppProfile::ReadDword(const QString &section, const QString &entry, quint32 &out)
-{
-    platform::HKEY key = OpenSection(section, false);
-    if (!key)
-        return false;
-    quint32 type = 0;
-    QByteArray bytes;
-    const bool found = platform::RegQueryValue(key, entry, &type, &bytes) == platform::ERROR_SUCCESS
-        && type == platform::REG_DWORD && bytes.size() == 4;
-    platform::RegCloseKey(key);
-    if (found)
-        out = quint32(uchar(bytes[0])) | quint32(uchar(bytes[1])) << 8 | quint32(uchar(bytes[2])) << 16
-            | quint32(uchar(bytes[3])) << 24;
-    return found;
-}
-
-bool CAppProfile::WriteDword(const QString &section, const QString &entry, quint32 value)
-{
-    platform::HKEY key = OpenSection(section, true);
-    if (!key)
-        return false;
-    const bool ok = platform::RegSetValue(key, entry, platform::REG_DWORD, &value, sizeof value)
-        == platform::ERROR_SUCCESS;
-    platform::RegCloseKey(key);
-    return ok;
-}

@@ -14,6 +14,4 @@ public:
     // True when the entry exists; `out` then holds its bytes.
     static bool ReadBinary(const QString &section, const QString &entry, QByteArray &out);
     static bool WriteBinary(const QString &section, const QString &entry, const QByteArray &bytes);
-    static bool ReadDword(const QString &section, const QString &entry, quint32 &out);
-    static bool WriteDword(const QString &section, const QString &entry, quint32 value);
 };

@@ -73,15 +73,12 @@ public:
 
     State GetState() const { return m_state; }
     Side GetSide() const { return m_side; }
-    QPoint Position() const { return m_pos; }
     QPoint Start() const { return m_start; }
     int SlideInTick() const { return m_nSlideInTick; }
-    int SlideOutTick() const { return m_nSlideOutTick; }
     const NOTICE_TEXTS &Texts() const { return m_texts; }
     bool IsUpdateShowing() const { return m_bUpdateShowing; }
     bool IsUpdatePending() const { return m_bUpdatePending; }
     QString UpdateTitle() const { return m_strUpdateTitle; }
-    QString UpdateFirst() const { return m_strUpdateFirst; }
 
 private:
     void Place() { m_host.PlaceWindow(m_pos, m_size); }

@@ -18,10 +18,11 @@ CQNDownloadDoc::CQNDownloadDoc()
 }
 
 CQNDownloadDoc::CQNDownloadDoc(const OPTIONS &options)
-    : m_categoryFolders(m_store, m_settings)
+    : m_store(std::make_shared<CDownloadStore>())
+    , m_categoryFolders(*m_store, m_settings)
     , m_pAccounts(options.pAccounts)
-    , m_binding(m_store, m_settings)
-    , m_factory(m_store, m_settings)
+    , m_binding(*m_store, m_settings)
+    , m_factory(*m_store, m_settings)
     , m_downloadService(m_binding, m_factory)
     , m_alarmService(options.pClock ? *options.pClock : SystemWallClock())
     , m_scheduledDownloads(m_downloadService, m_binding)
@@ -31,10 +32,10 @@ CQNDownloadDoc::CQNDownloadDoc(const OPTIONS &options)
     , m_listService(m_listSource)
 {
     m_settings.SetDefaults();
-    m_store.Init();
+    m_store->Init();
     if (!options.strDataFolder.isEmpty())
-        m_store.SetDataFolder(options.strDataFolder);
-    m_store.SetSettings(&m_settings);
+        m_store->SetDataFolder(options.strDataFolder);
+    m_store->SetSettings(&m_settings);
 
     m_factory.SetAccountStore(m_pAccounts);
     m_factory.SetAuthPrompt(options.pPrompt);
@@ -56,21 +57,21 @@ CQNDownloadDoc::~CQNDownloadDoc()
 {
     OnCloseDocument();
     m_settings.Flush();
-    m_store.Close();
+    m_store->Close();
 }
 
 void CQNDownloadDoc::OpenStore()
 {
-    if (m_store.Open(0)) {
+    if (m_store->Open(0)) {
         m_bStoreOpen = true;
         return;
     }
-    const QString first = m_store.GetLastError();
+    const QString first = m_store->GetLastError();
     platform::TraceSink::Write(QStringLiteral("CQNDownloadDoc::OpenStore-1 %1\r\n").arg(first));
     // The old files are set aside under time-stamped names and new ones made.
-    m_bStoreOpen = m_store.Open(1) != 0;
+    m_bStoreOpen = m_store->Open(1) != 0;
     if (!m_bStoreOpen)
-        m_strStoreError = m_store.GetLastError().isEmpty() ? first : m_store.GetLastError();
+        m_strStoreError = m_store->GetLastError().isEmpty() ? first : m_store->GetLastError();
 }
 
 bool CQNDownloadDoc::OnNewDocument()
@@ -86,7 +87,7 @@ bool CQNDownloadDoc::OnNewDocument()
     CHTMLPeeker::SetSettingsSource([this] { return CHTMLPeeker::SettingsFrom(m_settings); });
     try {
         bool ok = m_alarmService.Start() != 0;
-        ok = m_listService.Start(m_store) != 0 && ok;
+        ok = m_listService.Start(*m_store) != 0 && ok;
         ok = m_scheduler.Start() != 0 && ok;
         ok = m_downloadService.Startup(m_settings) != 0 && ok;
         return ok;
@@ -119,12 +120,12 @@ void CQNDownloadDoc::OnCloseDocument()
 
 uint32_t CQNDownloadDoc::AddItem(uint32_t &nURLID, const DOWNLOAD_ITEM &item)
 {
-    return m_store.AddItem(nURLID, item);
+    return m_store->AddItem(nURLID, item);
 }
 
 int CQNDownloadDoc::QueueDownloads(const std::vector<uint32_t> &ids)
 {
-    return QueueStoredDownloads(m_store, m_downloadService, m_settings, ids);
+    return QueueStoredDownloads(*m_store, m_downloadService, m_settings, ids);
 }
 
 int CQNDownloadDoc::StopDownloads(const std::vector<uint32_t> &ids)
@@ -136,25 +137,25 @@ int CQNDownloadDoc::MoveToCategory(const std::vector<uint32_t> &ids, uint32_t nC
 {
     int moved = 0;
     for (uint32_t id : ids)
-        moved += m_store.SetCategory(id, nCatID) ? 1 : 0;
+        moved += m_store->SetCategory(id, nCatID) ? 1 : 0;
     return moved;
 }
 
 uint32_t CQNDownloadDoc::SetConnections(uint32_t nURLID, uint32_t nCount)
 {
     m_downloadService.ModifySplitDownloadNum(nURLID, nCount);
-    return m_store.SetSplitDownloadNum(nURLID, nCount);
+    return m_store->SetSplitDownloadNum(nURLID, nCount);
 }
 
 void CQNDownloadDoc::SetPriority(uint32_t nURLID, int32_t nPriority)
 {
     int32_t old = 0;
-    m_store.SetPriority(nURLID, nPriority, old);
+    m_store->SetPriority(nURLID, nPriority, old);
 }
 
 uint32_t CQNDownloadDoc::SetFileName(uint32_t nURLID, const QString &name)
 {
-    return m_store.SetFileNames(nURLID, name, 0, QString());
+    return m_store->SetFileNames(nURLID, name, 0, QString());
 }
 
 bool CQNDownloadDoc::ExportList(const QString &path, const std::vector<uint32_t> &ids, QString &error)
@@ -162,7 +163,7 @@ bool CQNDownloadDoc::ExportList(const QString &path, const std::vector<uint32_t>
     QStringList urls;
     for (uint32_t id : ids) {
         DOWNLOAD_ITEM item;
-        urls << (m_store.GetItem(id, item) != 0 ? item.URL : QString());
+        urls << (m_store->GetItem(id, item) != 0 ? item.URL : QString());
     }
     return WriteURLListFile(path, urls, error);
 }
@@ -174,13 +175,13 @@ void CQNDownloadDoc::MoveCategoryFolders(const QString &oldBase, const QString &
 
 uint32_t CQNDownloadDoc::UpdateCategory(const CATEGORY &category)
 {
-    return m_store.UpdateCategory(category.CATEGORYID, category.Name, category.Dir, category.IconID,
-                                  JoinExtensions(category.FileExt));
+    return m_store->UpdateCategory(category.CATEGORYID, category.Name, category.Dir, category.IconID,
+                                   JoinExtensions(category.FileExt));
 }
 
 uint32_t CQNDownloadDoc::DeleteCompleted()
 {
-    const uint32_t rc = m_store.DeleteCompleted();
+    const uint32_t rc = m_store->DeleteCompleted();
     m_listService.SetView(m_listService.GetViewKind(), m_listService.GetViewId(), true);
     return rc;
 }

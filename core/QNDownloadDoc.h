@@ -93,16 +93,17 @@ public:
     void MoveCategoryFolders(const QString &oldBase, const QString &newBase);
     // 1 when written; see CDownloadStore::UpdateCategory.
     uint32_t UpdateCategory(const CATEGORY &category);
-    uint32_t ResetDefaultCategories() { return m_store.ResetDefaultCategories(); }
+    uint32_t ResetDefaultCategories() { return m_store->ResetDefaultCategories(); }
     // Removes every completed download (see CDownloadStore::DeleteCompleted)
     // and reloads the list's current view, as the store raises no notices.
     uint32_t DeleteCompleted();
 
     CSettings &Settings() { return m_settings; }
-    CDownloadStore &Store() { return m_store; }
+    CDownloadStore &Store() { return *m_store; }
+    // The store for workers that may outlive the document's wait for them.
+    std::shared_ptr<CDownloadStore> SharedStore() const { return m_store; }
     CDownloadService &Service() { return m_downloadService; }
     CDownloadScheduler &Scheduler() { return m_scheduler; }
-    CClockAlarmService &AlarmService() { return m_alarmService; }
     CListService &ListService() { return m_listService; }
     IPageResolver &PageResolver() { return m_pageResolver; }
     // The application's site accounts (null when the document was made without).
@@ -126,7 +127,9 @@ private:
     void OpenStore();
 
     CSettings m_settings;
-    CDownloadStore m_store;
+    // Shared with the list's workers, which may run on after the document
+    // stopped waiting for them; the document still closes it.
+    std::shared_ptr<CDownloadStore> m_store;
     CStoreCategoryFolders m_categoryFolders;
     CAccountStore *m_pAccounts;
     CDownloadStoreBinding m_binding;

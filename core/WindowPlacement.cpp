@@ -10,9 +10,14 @@ void Put(QByteArray &bytes, int offset, uint32_t value)
     qToLittleEndian(value, bytes.data() + offset);
 }
 
+// Byte by byte: GCC's array-bounds check cannot see
+// that the callers checked the length, and warns on a raw pointer read here.
 uint32_t Get(const QByteArray &bytes, int offset)
 {
-    return qFromLittleEndian<uint32_t>(bytes.constData() + offset);
+    uint32_t value = 0;
+    for (int i = 3; i >= 0; --i)
+        value = value << 8 | uint8_t(bytes.at(offset + i));
+    return value;
 }
 
 qint64 OverlapArea(const QRect &a, const QRect &b)

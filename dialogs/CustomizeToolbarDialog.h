@@ -46,7 +46,6 @@ public:
     void RemoveSelected();
     void MoveSelected(int nBy);
     void Reset();
-    QListWidget *CommandList() const { return m_commands; }
     QListWidget *ButtonList() const { return m_buttons; }
 
 private:

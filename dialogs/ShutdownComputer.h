@@ -30,7 +30,6 @@ public:
 
     // One second has passed.
     void OnTimer();
-    int SecondsLeft() const { return m_seconds; }
     QPushButton *OkButton() const { return m_ok; }
     // True when the power-off was asked for and the system accepted it.
     bool PowerOffAccepted() const { return m_powerOffAccepted; }

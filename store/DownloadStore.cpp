@@ -15,6 +15,7 @@
 #include "util/SystemTime.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -420,31 +421,33 @@ template <typename F> uint32_t CDownloadStore::Update(uint32_t nURLID, F &&chang
 {
     if (!BeginWrite())
         return 0;
-    CStoredDownload *p = FindItem(nURLID);
-    if (p == nullptr) {
-        EndWrite();
-        return 0;
-    }
-    // The change is made on the download expanded from what the store keeps,
-    // then kept again (a refused change has changed nothing).
-    DOWNLOAD_ITEM item;
-    p->Expand(item);
     Change c;
-    change(item, c);
-    if (c.bApplied) {
-        if (item.CompleteDate != p->CompleteDate) {
-            CTableRow out;
-            m_urlTable->Update(out, CURLRow::COL_URLID, Key(nURLID), CURLRow::COL_COMPLETEDATE,
-                               CURLRow::TimeKey(item.CompleteDate));
+    uint32_t nCatID = 0;
+    {
+        // Notices go out after the write lock is left, on every way out.
+        const auto endWrite = qScopeGuard([this] { EndWrite(); });
+        CStoredDownload *p = FindItem(nURLID);
+        if (p == nullptr)
+            return 0;
+        // The change is made on the download expanded from what the store keeps,
+        // then kept again (a refused change has changed nothing).
+        DOWNLOAD_ITEM item;
+        p->Expand(item);
+        change(item, c);
+        if (c.bApplied) {
+            if (item.CompleteDate != p->CompleteDate) {
+                CTableRow out;
+                m_urlTable->Update(out, CURLRow::COL_URLID, Key(nURLID), CURLRow::COL_COMPLETEDATE,
+                                   CURLRow::TimeKey(item.CompleteDate));
+            }
+            p->Assign(item);
         }
-        p->Assign(item);
+        // A change the file did not take is reported and not announced: the memory
+        // keeps it, yet the next start would not see it.
+        if (c.bApplied && c.bWrite && WriteItem(item) != DB_OK)
+            c.bApplied = false;
+        nCatID = item.CatID;
     }
-    // A change the file did not take is reported and not announced: the memory
-    // keeps it, yet the next start would not see it.
-    if (c.bApplied && c.bWrite && WriteItem(item) != DB_OK)
-        c.bApplied = false;
-    const uint32_t nCatID = item.CatID;
-    EndWrite();
     if (c.bApplied && c.nKind != 0)
         Notify(c.nKind, nURLID, nCatID, c.nValue);
     return c.bApplied ? c.nResult : 0;
@@ -978,12 +981,10 @@ bool CDownloadStore::IsCompletedWithin(int64_t nNow, uint32_t nPeriod, int64_t n
     }
 }
 
-uint32_t CDownloadStore::GetSortKeys(const std::vector<uint32_t> &ids,
-                                     std::vector<std::pair<uint32_t, uint64_t>> &out, SORT_KIND nKind)
+template <typename Key, typename KeyOf>
+uint32_t CDownloadStore::CollectSortKeys(const std::vector<uint32_t> &ids,
+                                         std::vector<std::pair<uint32_t, Key>> &out, KeyOf &&keyOf)
 {
-    out.clear();
-    if (IsTextSortKind(nKind) || nKind >= SORT_KIND_COUNT)
-        return 0;
     if (!BeginRead())
         return 0;
     out.reserve(ids.size());
@@ -994,40 +995,7 @@ uint32_t CDownloadStore::GetSortKeys(const std::vector<uint32_t> &ids,
             bOK = false;
             break;
         }
-        uint64_t key = 0;
-        switch (nKind) {
-        case SORT_PROGRESS:
-            // Per million of the size, so that unfinished downloads sort apart.
-            if (p->Size > 0 && p->TotalBytesReceived > 0)
-                key = static_cast<uint64_t>(static_cast<unsigned __int128>(p->TotalBytesReceived)
-                                            * kProgressScale / static_cast<uint64_t>(p->Size));
-            break;
-        case SORT_STATUS:
-            key = static_cast<uint64_t>(static_cast<uint32_t>(p->Status));
-            break;
-        case SORT_SIZE:
-            key = static_cast<uint64_t>(p->Size);
-            break;
-        case SORT_RECEIVED:
-            key = static_cast<uint64_t>(p->TotalBytesReceived);
-            break;
-        case SORT_SPEED:
-            key = p->Speed;
-            break;
-        case SORT_PRIORITY:
-            key = static_cast<uint64_t>(static_cast<uint32_t>(p->Priority));
-            break;
-        case SORT_ELAPSED:
-            key = p->Elapsed;
-            break;
-        case SORT_TIME_LEFT:
-            key = p->TimeLeft;
-            break;
-        default:
-            key = 0;
-            break;
-        }
-        out.emplace_back(id, key);
+        out.emplace_back(id, keyOf(*p));
     }
     EndRead();
     if (!bOK) {
@@ -1037,43 +1005,58 @@ uint32_t CDownloadStore::GetSortKeys(const std::vector<uint32_t> &ids,
     return 1;
 }
 
+uint32_t CDownloadStore::GetSortKeys(const std::vector<uint32_t> &ids,
+                                     std::vector<std::pair<uint32_t, uint64_t>> &out, SORT_KIND nKind)
+{
+    out.clear();
+    if (IsTextSortKind(nKind) || nKind >= SORT_KIND_COUNT)
+        return 0;
+    return CollectSortKeys(ids, out, [nKind](const CStoredDownload &d) -> uint64_t {
+        switch (nKind) {
+        case SORT_PROGRESS:
+            // Per million of the size, so that unfinished downloads sort apart.
+            if (d.Size > 0 && d.TotalBytesReceived > 0)
+                return static_cast<uint64_t>(static_cast<unsigned __int128>(d.TotalBytesReceived)
+                                             * kProgressScale / static_cast<uint64_t>(d.Size));
+            return 0;
+        case SORT_STATUS:
+            return static_cast<uint64_t>(static_cast<uint32_t>(d.Status));
+        case SORT_SIZE:
+            return static_cast<uint64_t>(d.Size);
+        case SORT_RECEIVED:
+            return static_cast<uint64_t>(d.TotalBytesReceived);
+        case SORT_SPEED:
+            return d.Speed;
+        case SORT_PRIORITY:
+            return static_cast<uint64_t>(static_cast<uint32_t>(d.Priority));
+        case SORT_ELAPSED:
+            return d.Elapsed;
+        case SORT_TIME_LEFT:
+            return d.TimeLeft;
+        default:
+            return 0;
+        }
+    });
+}
+
 uint32_t CDownloadStore::GetSortStrings(const std::vector<uint32_t> &ids,
                                         std::vector<std::pair<uint32_t, QString>> &out, SORT_KIND nKind)
 {
     out.clear();
     if (!IsTextSortKind(nKind))
         return 0;
-    if (!BeginRead())
-        return 0;
-    out.reserve(ids.size());
-    bool bOK = true;
-    for (uint32_t id : ids) {
-        const CStoredDownload *p = FindItem(id);
-        if (p == nullptr) {
-            bOK = false;
-            break;
-        }
-        QString text;
-        if (nKind == SORT_FILE_NAME) {
-            text = p->FileName;
-        } else if (nKind == SORT_URL) {
-            text = p->GetText(CStoredDownload::URL);
-        } else {
-            const time_t t = static_cast<time_t>(p->CreatDate);
-            struct tm local
-            {
-            };
-            char buffer[64] = {};
-            if (localtime_r(&t, &local) != nullptr)
-                strftime(buffer, sizeof buffer, "%Y/%m/%d %H:%M:%S", &local);
-            text = QString::fromLatin1(buffer);
-        }
-        out.emplace_back(id, text);
-    }
-    EndRead();
-    if (!bOK) {
-        out.clear();
-        return 0;
-    }
-    return 1;
+    return CollectSortKeys(ids, out, [nKind](const CStoredDownload &d) {
+        if (nKind == SORT_FILE_NAME)
+            return d.FileName;
+        if (nKind == SORT_URL)
+            return d.GetText(CStoredDownload::URL);
+        const time_t t = static_cast<time_t>(d.CreatDate);
+        struct tm local
+        {
+        };
+        char buffer[64] = {};
+        if (localtime_r(&t, &local) != nullptr)
+            strftime(buffer, sizeof buffer, "%Y/%m/%d %H:%M:%S", &local);
+        return QString::fromLatin1(buffer);
+    });
 }

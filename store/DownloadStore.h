@@ -196,6 +196,11 @@ private:
         int32_t nValue = -1;
     };
     template <typename F> uint32_t Update(uint32_t nURLID, F &&change);
+    // The key of each id in order, read under the read lock; 0 and `out`
+    // empty when the store is closed or an id is not stored.
+    template <typename Key, typename KeyOf>
+    uint32_t CollectSortKeys(const std::vector<uint32_t> &ids, std::vector<std::pair<uint32_t, Key>> &out,
+                             KeyOf &&keyOf);
     // A memory-only step of a running download (queued -> connecting ->
     // downloading): refused unless the download is in `nFrom`.
     uint32_t AdvanceStatus(uint32_t nURLID, int32_t nFrom, int32_t nTo);

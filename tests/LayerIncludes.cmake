@@ -20,6 +20,9 @@ set(may_launcher util platform)
 # what sits on it may include it.
 set(interface_headers "parser/URLParse.h")
 set(interface_users engine core dialogs browser app)
+# libxml2 reads untrusted pages: only the parser library and the link parser
+# of core/ (built and fuzzed without a GUI) may use it.
+set(libxml2_users parser core)
 
 set(checked ${layers} parser nativehost launcher)
 set(faults)
@@ -40,6 +43,12 @@ foreach(folder IN LISTS checked)
             endif()
             list(APPEND faults "${name}: includes ${header}")
         endforeach()
+        if(NOT folder IN_LIST libxml2_users)
+            file(STRINGS ${source} xml REGEX "^[ \t]*#[ \t]*include[ \t]*<libxml/")
+            if(xml)
+                list(APPEND faults "${name}: includes libxml2")
+            endif()
+        endif()
         if(NOT folder STREQUAL "app")
             file(STRINGS ${source} uses REGEX "(^|[^A-Za-z0-9_])theApp([^A-Za-z0-9_]|$)")
             if(uses)

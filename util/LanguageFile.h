@@ -71,8 +71,6 @@ public:
     // What the file holds, for the completeness check and the fuzz target.
     QList<unsigned int> StringIDs() const { return m_strings.keys(); }
     QList<unsigned int> MenuIDs() const { return m_menus.keys(); }
-    QList<unsigned int> IconIDs() const { return m_icons.keys(); }
-    QList<unsigned int> BitmapIDs() const { return m_bitmaps.keys(); }
     QList<unsigned int> ToolbarIDs() const { return m_toolbars.keys(); }
     QList<unsigned int> DialogIDs() const { return m_dialogs.keys(); }
     QList<unsigned int> AcceleratorIDs() const { return m_accelerators.keys(); }

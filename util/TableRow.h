@@ -40,7 +40,6 @@ public:
 
     bool SetField0Dword(uint32_t value) { return SetFieldDword(0, value); }
     bool SetField1Dword(uint32_t value) { return SetFieldDword(1, value); }
-    bool SetField2Dword(uint32_t value) { return SetFieldDword(2, value); }
     bool SetField3Dword(uint32_t value) { return SetFieldDword(3, value); }
     bool SetField4Dword(uint32_t value) { return SetFieldDword(4, value); }
     uint32_t GetField0Dword() const { return GetFieldDword(0); }

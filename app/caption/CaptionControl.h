@@ -71,7 +71,6 @@ public:
     bool IsEnabled() const { return m_bEnabled; }
     bool IsHover() const { return m_bHover; }
     bool IsPressed() const { return m_bPressed; }
-    ICaptionOwner *GetOwner() const { return m_pOwner; }
     int GetFrameWidth() const { return m_nFrameCount ? m_nImageWidth / static_cast<int>(m_nFrameCount) : 0; }
     int GetImageHeight() const { return m_nImageHeight; }
     int GetFrameCount() const { return static_cast<int>(m_nFrameCount); }

@@ -37,7 +37,6 @@ public:
     void SetIcons(const QIcon &left, const QIcon &right);
     // The hint; the box grows to show it whole.
     void SetHint(const QString &hint);
-    QString GetHint() const { return m_hint; }
     // While the tool bar is being customised, only keyboard activations act.
     void SetCustomizing(bool on) { m_customizing = on; }
     // Icon and go areas in the edit field's coordinates, as last laid out.

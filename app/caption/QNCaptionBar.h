@@ -84,7 +84,6 @@ public:
     void ApplySkinImages();
     // The skin the controls draw with; without one, the built-in Black skin.
     void SetSkinManager(const CSkinManager *skin);
-    const CSkinManager *GetSkinManager() const { return m_skin; }
     QColor SkinColor(int index) const;
     const SKIN_IMAGE &SkinImage(int slot) const;
     QIcon SkinIcon() const;
@@ -97,7 +96,6 @@ public:
     static bool LoadSubmenu(unsigned int menuId, QList<LANGUAGE_MENU_ITEM> &items);
 
     CQNCaptionControl *GetControl(int list, int id) const;
-    QList<QRect> GetMenuRects() const { return m_menuRects; }
 
     // Shared state the hosts and controls read and write directly.
     QRect m_rcOpenMenu;     // menu-bar control whose menu shows; null when none

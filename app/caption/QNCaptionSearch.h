@@ -25,8 +25,6 @@ public:
     // The least width of the box: its search window's, or the layout's least
     // without one.
     int LeastWidth() const;
-    QRect GetTextRect() const { return m_rcText; }
-    QRect GetArrowRect() const { return m_rcArrow; }
 
 private:
     QColor m_crBack;

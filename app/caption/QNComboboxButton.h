@@ -21,8 +21,6 @@ public:
 
     // 0 disabled, 2 hot (hover or pressed), else 1.
     static int FrameIndex(bool enabled, bool hover, bool pressed);
-    QRect GetLabelRect() const { return m_rcLabel; }
-    QRect GetArrowRect() const { return m_rcArrow; }
 
 protected:
     int ArrowFrameWidth() const;

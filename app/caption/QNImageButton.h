@@ -20,8 +20,6 @@ public:
     void ApplySkinColors() override;
 
     int GetFrameIndex() const { return ImageFrameIndex(GetFrameCount(), m_bEnabled, m_bHover, m_bPressed); }
-    QRect GetImageRect() const { return m_rcImage; }
-    QRect GetLabelRect() const { return m_rcLabel; }
 
 private:
     QRect m_rcImage;

@@ -56,7 +56,7 @@ CQNDownloadView::CQNDownloadView(CQNDownloadDoc &doc, QWidget *parent)
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_header->setSortIndicatorShown(true);
 
-    m_ops = std::make_unique<CListOperations>(doc.Store(), &doc.Service(), doc.Settings());
+    m_ops = std::make_unique<CListOperations>(doc.SharedStore(), &doc.Service(), doc.Settings());
     m_ops->SetHost(this);
     m_ops->SetDeleteProgressSink(&doc);
     doc.ListService().SetNoticeSink(this);

@@ -40,7 +40,6 @@ public:
     void SetTextColour(const QColor &colour);
     void SetPlotColour(const QColor &colour);
     QColor GetBackgroundColour() const { return m_crBackColor; }
-    QColor GetGridColour() const { return m_crGridColor; }
     QColor GetPlotColour() const { return m_crPlotColor; }
 
     // Appends the value and redraws; returns the value appended before it.
@@ -49,7 +48,6 @@ public:
     void DrawPlot();
 
     double GetUpperLimit() const { return m_upperLimit; }
-    double GetLowerLimit() const { return m_lowerLimit; }
     int GetDecimals() const { return m_yDecimals; }
     const std::deque<double> &History() const { return m_history; }
     QRect PlotRect() const { return QRect(QPoint(m_left, m_top), QPoint(m_right, m_bottom)); }

@@ -62,7 +62,6 @@ public:
     QLineEdit *FileNameEdit() const { return m_fileName; }
     QLineEdit *ConnectionsEdit() const { return m_connections; }
     QToolButton *SpinUp() const { return m_spinUp; }
-    QToolButton *SpinDown() const { return m_spinDown; }
     CQNComboBox *CategoryCombo() const { return m_category; }
     CQNComboBox *PriorityCombo() const { return m_priority; }
     CQNProgressBar *ProgressBar() const { return m_progress; }

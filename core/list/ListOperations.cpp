@@ -1,7 +1,9 @@
 #include "core/list/ListOperations.h"
 
+#include "core/DownloadAdder.h"
 #include "core/QueueDownloads.h"
 #include "engine/jobs/DownloadService.h"
+#include "platform/TraceSink.h"
 #include "store/DownloadStore.h"
 #include "store/Settings.h"
 #include "util/DeleteDownloadFile.h"
@@ -115,23 +117,33 @@ bool IsOwnDownloadFile(const DOWNLOAD_ITEM &item, const QString &path)
     return !folder.isEmpty() && folder == parent;
 }
 
-struct CListOperations::Core
+// What the worker uses. It holds its own share of the store, so the owner may
+// stop waiting for it at close; the service, the delete-progress sink and the
+// host belong to the windows and the document and are let go at close under
+// their lock, so a worker that runs on touches none of them again.
+struct CListOperations::Core : IDeleteProgressSink
 {
-    CDownloadStore *pStore = nullptr;
-    CDownloadService *pService = nullptr;
+    std::shared_ptr<CDownloadStore> store;
     CSettings *pSettings = nullptr;
-    IListOpHost *pHost = nullptr;
-    IDeleteProgressSink *pDeleteSink = nullptr;
     uint32_t nPollMs = 250;
     uint32_t nLimitMs = 30000;
 
     std::mutex lock;
     std::condition_variable idle;
-    std::deque<LIST_OP_REQUEST> queue;
+    // A request with the settings it runs with, read when it was made: the
+    // worker never reads the settings, which may be gone when it runs.
+    std::deque<std::pair<LIST_OP_REQUEST, GENERAL_OPTIONS>> queue;
     uint32_t dwWorker = 0; // the running worker, 0 when none
     bool bClosing = false;
+    IListOpHost *pHost = nullptr;
 
-    void Run(const LIST_OP_REQUEST &request);
+    // Held for each call into the service or the sink (lock order: `lock`
+    // first), so letting go of them waits for one call at most.
+    std::mutex useLock;
+    CDownloadService *pService = nullptr;
+    IDeleteProgressSink *pDeleteSink = nullptr;
+
+    void Run(const LIST_OP_REQUEST &request, const GENERAL_OPTIONS &general);
     void RemoveOne(uint32_t id, bool bDelete, const GENERAL_OPTIONS &general);
     void WaitForEnd(uint32_t id);
     void DeleteFile(const DOWNLOAD_ITEM &item, const QString &path, bool shred);
@@ -140,21 +152,44 @@ struct CListOperations::Core
         std::lock_guard<std::mutex> hold(lock);
         return pHost;
     }
+    template <typename F> void WithService(F &&use)
+    {
+        std::lock_guard<std::mutex> hold(useLock);
+        if (pService)
+            use(*pService);
+    }
+    void LetGo()
+    {
+        std::lock_guard<std::mutex> hold(useLock);
+        pService = nullptr;
+        pDeleteSink = nullptr;
+    }
+    void ShowProgressDialog(quint64 fileSize) override
+    {
+        std::lock_guard<std::mutex> hold(useLock);
+        if (pDeleteSink)
+            pDeleteSink->ShowProgressDialog(fileSize);
+    }
+    void CloseProgressDialog() override
+    {
+        std::lock_guard<std::mutex> hold(useLock);
+        if (pDeleteSink)
+            pDeleteSink->CloseProgressDialog();
+    }
 };
 
 namespace {
 
-struct WorkerArgs
-{
-    std::shared_ptr<CListOperations::Core> core;
-};
+// How long the owner waits at close for the worker to finish what was asked.
+constexpr auto kCloseWait = std::chrono::seconds(10);
 
 quint32 ListOpThreadFunc(void *argument)
 {
-    std::unique_ptr<WorkerArgs> args(static_cast<WorkerArgs *>(argument));
-    CListOperations::Core &core = *args->core;
+    const std::unique_ptr<std::shared_ptr<CListOperations::Core>> held(
+        static_cast<std::shared_ptr<CListOperations::Core> *>(argument));
+    CListOperations::Core &core = **held;
     for (;;) {
-        LIST_OP_REQUEST request;
+        std::pair<LIST_OP_REQUEST, GENERAL_OPTIONS> next;
         {
             // The worker ends only with the queue empty, under the same lock
             // the submitter pushes under: no request is left behind.
@@ -164,10 +199,10 @@ quint32 ListOpThreadFunc(void *argument)
                 core.idle.notify_all();
                 return 1;
             }
-            request = std::move(core.queue.front());
+            next = std::move(core.queue.front());
             core.queue.pop_front();
         }
-        core.Run(request);
+        core.Run(next.first, next.second);
     }
 }
 
@@ -183,7 +218,7 @@ void CListOperations::Core::WaitForEnd(uint32_t id)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(nLimitMs);
     DOWNLOAD_ITEM item;
-    while (pStore->GetItem(id, item) && !IsEndedStatus(item.Status)) {
+    while (store->GetItem(id, item) && !IsEndedStatus(item.Status)) {
         {
             std::unique_lock<std::mutex> hold(lock);
             if (bClosing || std::chrono::steady_clock::now() >= deadline)
@@ -196,19 +231,18 @@ void CListOperations::Core::WaitForEnd(uint32_t id)
 void CListOperations::Core::DeleteFile(const DOWNLOAD_ITEM &item, const QString &path, bool shred)
 {
     if (IsOwnDownloadFile(item, path))
-        DeleteDownloadFile(path, shred, pDeleteSink);
+        DeleteDownloadFile(path, shred, this);
 }
 
 void CListOperations::Core::RemoveOne(uint32_t id, bool bDelete, const GENERAL_OPTIONS &general)
 {
-    if (pService)
-        pService->StopDownloadingJob(id);
+    WithService([id](CDownloadService &service) { service.StopDownloadingJob(id); });
     WaitForEnd(id);
     DOWNLOAD_ITEM item;
-    const bool known = pStore->GetItem(id, item) != 0;
+    const bool known = store->GetItem(id, item) != 0;
     if (IListOpHost *host = Host())
         host->PostCloseStatusWindow(id);
-    pStore->DeleteItem(id);
+    store->DeleteItem(id);
     if (!known)
         return;
     const bool shred = general.DeleteShredFile != 0;
@@ -218,27 +252,25 @@ void CListOperations::Core::RemoveOne(uint32_t id, bool bDelete, const GENERAL_O
         DeleteFile(item, item.FileName, shred);
 }
 
-void CListOperations::Core::Run(const LIST_OP_REQUEST &request)
+void CListOperations::Core::Run(const LIST_OP_REQUEST &request, const GENERAL_OPTIONS &general)
 {
     switch (request.nKind) {
     case LISTOP_OPEN: {
         DOWNLOAD_ITEM item;
         for (uint32_t id : request.ids) {
-            if (pStore->GetItem(id, item) && item.Status == STATUS_COMPLETED)
+            if (store->GetItem(id, item) && item.Status == STATUS_COMPLETED)
                 if (IListOpHost *host = Host())
                     host->PostOpenFile(item.FileName);
         }
         break;
     }
     case LISTOP_STOP:
-        if (pService)
-            pService->StopDownloadingJobs(request.ids);
+        WithService([&request](CDownloadService &service) { service.StopDownloadingJobs(request.ids); });
         if (IListOpHost *host = Host())
             host->PostReselectRows(request.nFirstRow, request.nLastRow);
         break;
     case LISTOP_REMOVE:
     case LISTOP_DELETE: {
-        const GENERAL_OPTIONS general = pSettings->GetGeneral();
         for (uint32_t id : request.ids) {
             if (id != 0)
                 RemoveOne(id, request.nKind == LISTOP_DELETE, general);
@@ -253,27 +285,28 @@ void CListOperations::Core::Run(const LIST_OP_REQUEST &request)
     }
 }
 
-CListOperations::CListOperations(CDownloadStore &store, CDownloadService *pService, CSettings &settings)
+CListOperations::CListOperations(std::shared_ptr<CDownloadStore> store, CDownloadService *pService,
+                                 CSettings &settings)
     : m_core(std::make_shared<Core>())
 {
-    m_core->pStore = &store;
+    m_core->store = std::move(store);
     m_core->pService = pService;
     m_core->pSettings = &settings;
 }
 
 CListOperations::~CListOperations()
 {
-    {
-        std::lock_guard<std::mutex> hold(m_core->lock);
-        m_core->bClosing = true;
-        m_core->pHost = nullptr;
-        m_core->idle.notify_all();
-    }
-    // The worker finishes what was asked (without waiting for jobs now) and
-    // ends; the store and service it uses belong to the document, which
-    // outlives the list.
     std::unique_lock<std::mutex> hold(m_core->lock);
-    m_core->idle.wait(hold, [this] { return m_core->dwWorker == 0; });
+    m_core->bClosing = true;
+    m_core->pHost = nullptr;
+    m_core->idle.notify_all();
+    // The worker finishes what was asked (without waiting for jobs now) and
+    // ends. A long shred may outlast the wait: the worker then runs on with
+    // its own share of the store and no longer reaches the service or the sink.
+    if (!m_core->idle.wait_for(hold, kCloseWait, [this] { return m_core->dwWorker == 0; }))
+        platform::TraceSink::Write(QStringLiteral("CListOperations::~CListOperations-1\r\n"));
+    hold.unlock();
+    m_core->LetGo();
 }
 
 void CListOperations::SetHost(IListOpHost *pHost)
@@ -284,7 +317,7 @@ void CListOperations::SetHost(IListOpHost *pHost)
 
 void CListOperations::SetDeleteProgressSink(IDeleteProgressSink *pSink)
 {
-    std::lock_guard<std::mutex> hold(m_core->lock);
+    std::lock_guard<std::mutex> hold(m_core->useLock);
     m_core->pDeleteSink = pSink;
 }
 
@@ -297,15 +330,17 @@ void CListOperations::SetStopWait(uint32_t pollMs, uint32_t limitMs)
 
 int CListOperations::StartDownloads(const std::vector<uint32_t> &ids)
 {
-    if (!m_core->pService)
-        return 0;
-    return QueueStoredDownloads(*m_core->pStore, *m_core->pService, *m_core->pSettings, ids);
+    int queued = 0;
+    m_core->WithService([&](CDownloadService &service) {
+        queued = QueueStoredDownloads(*m_core->store, service, *m_core->pSettings, ids);
+    });
+    return queued;
 }
 
 int CListOperations::ResumeStopped()
 {
     std::vector<uint32_t> ids;
-    m_core->pStore->GetURLIDsByStatus(STATUS_STOPPED, ids);
+    m_core->store->GetURLIDsByStatus(STATUS_STOPPED, ids);
     return StartDownloads(ids);
 }
 
@@ -313,28 +348,38 @@ bool CListOperations::QueueListOp(LIST_OP_REQUEST request)
 {
     if (request.ids.empty())
         return false;
-    std::lock_guard<std::mutex> hold(m_core->lock);
-    m_core->queue.push_back(std::move(request));
-    if (m_core->dwWorker != 0)
-        return true; // the running worker takes it next
-    auto *args = new WorkerArgs {m_core};
-    const uint32_t thread = ThreadLib::CreateThread(&ListOpThreadFunc, args);
-    if (thread == 0) {
-        delete args;
-        // No thread: work it off here rather than lose it.
-        LIST_OP_REQUEST now = std::move(m_core->queue.back());
+    const GENERAL_OPTIONS general = m_core->pSettings->GetGeneral();
+    {
+        std::lock_guard<std::mutex> hold(m_core->lock);
+        m_core->queue.emplace_back(std::move(request), general);
+        if (m_core->dwWorker != 0)
+            return true; // the running worker takes it next
+        if (StartWorkerLocked())
+            return true;
+        request = std::move(m_core->queue.back().first);
         m_core->queue.pop_back();
-        m_core->lock.unlock();
-        m_core->Run(now);
-        m_core->lock.lock();
+    }
+    // No thread: work it off here rather than lose it.
+    m_core->Run(request, general);
+    return true;
+}
+
+bool CListOperations::StartWorkerLocked()
+{
+    auto argument = std::make_unique<std::shared_ptr<Core>>(m_core);
+    const uint32_t thread = ThreadLib::CreateThread(&ListOpThreadFunc, argument.get());
+    if (thread == 0)
+        return false;
+    m_core->dwWorker = thread;
+    if (ThreadLib::ResumeThread(thread)) {
+        argument.release(); // the worker owns its share now
         return true;
     }
-    m_core->dwWorker = thread;
-    if (!ThreadLib::ResumeThread(thread)) {
-        m_core->dwWorker = 0;
-        delete args;
-    }
-    return true;
+    // Never resumed, it ends without running its routine: the argument stays
+    // ours, and the caller works the request off itself.
+    ThreadLib::TerminateThread(thread);
+    m_core->dwWorker = 0;
+    return false;
 }
 
 bool CListOperations::WaitIdle(uint32_t limitMs)
@@ -349,26 +394,27 @@ void CListOperations::SetPriority(const std::vector<uint32_t> &ids, int32_t nPri
     for (uint32_t id : ids) {
         int32_t old = 5;
         DOWNLOAD_ITEM item;
-        if (!m_core->pStore->GetItem(id, item))
+        if (!m_core->store->GetItem(id, item))
             continue;
-        const int32_t status = m_core->pStore->SetPriority(id, nPriority, old);
-        if (status == STATUS_QUEUED && m_core->pService)
-            m_core->pService->ModifyWaitingJobPriority(id, static_cast<uint32_t>(old),
-                                                       static_cast<uint32_t>(nPriority));
+        const int32_t status = m_core->store->SetPriority(id, nPriority, old);
+        if (status == STATUS_QUEUED)
+            m_core->WithService([&](CDownloadService &service) {
+                service.ModifyWaitingJobPriority(id, static_cast<uint32_t>(old),
+                                                 static_cast<uint32_t>(nPriority));
+            });
     }
 }
 
 void CListOperations::MoveToCategory(const std::vector<uint32_t> &ids, uint32_t nCatID)
 {
     for (uint32_t id : ids)
-        m_core->pStore->SetCategory(id, nCatID);
+        m_core->store->SetCategory(id, nCatID);
 }
 
 QString CListOperations::FolderToOpen(uint32_t nFirstSelectedID)
 {
     DOWNLOAD_ITEM item;
-    if (nFirstSelectedID != 0 && m_core->pStore->GetItem(nFirstSelectedID, item)
-        && !item.FileName.isEmpty()) {
+    if (nFirstSelectedID != 0 && m_core->store->GetItem(nFirstSelectedID, item) && !item.FileName.isEmpty()) {
         QString folder;
         QString name;
         SplitPath(item.FileName, folder, name);
@@ -378,32 +424,20 @@ QString CListOperations::FolderToOpen(uint32_t nFirstSelectedID)
     return m_core->pSettings->GetCompletion().DownloadDir;
 }
 
-int32_t CListOperations::StatusForStartChoice(uint32_t nStartChoice)
-{
-    switch (nStartChoice) {
-    case 1:
-        return STATUS_QUEUED;
-    case 3:
-        return STATUS_SCHEDULED;
-    default:
-        return STATUS_NOT_STARTED;
-    }
-}
-
 bool CListOperations::Redownload(uint32_t nURLID, DOWNLOAD_ITEM record, uint32_t nStartChoice, bool bEdited,
                                  bool bDeleteOld)
 {
     DOWNLOAD_ITEM old;
-    if (!m_core->pStore->GetItem(nURLID, old) || old.Status != STATUS_COMPLETED)
+    if (!m_core->store->GetItem(nURLID, old) || old.Status != STATUS_COMPLETED)
         return false;
     if (bDeleteOld) {
         const GENERAL_OPTIONS general = m_core->pSettings->GetGeneral();
         m_core->DeleteFile(old, old.FileName, general.DeleteShredFile != 0);
     }
     record.URLID = nURLID;
-    record.StartState = StatusForStartChoice(nStartChoice);
+    record.StartState = CDownloadAdder::StatusForStartSetting(nStartChoice);
     record.Status = record.StartState;
-    if (!m_core->pStore->ResetForRedownload(nURLID, record, bEdited ? 1 : 0))
+    if (!m_core->store->ResetForRedownload(nURLID, record, bEdited ? 1 : 0))
         return false;
     if (nStartChoice == 1)
         StartDownloads({nURLID});

@@ -77,7 +77,11 @@ bool IsOwnDownloadFile(const DOWNLOAD_ITEM &item, const QString &path);
 class CListOperations
 {
 public:
-    CListOperations(CDownloadStore &store, CDownloadService *pService, CSettings &settings);
+    // The worker shares the store; the service and the settings must outlive
+    // this object (the document's do).
+    CListOperations(std::shared_ptr<CDownloadStore> store, CDownloadService *pService, CSettings &settings);
+    // Waits up to 10 s for the worker to work off what was asked; a worker
+    // still running then goes on alone with its share of the store.
     ~CListOperations();
     CListOperations(const CListOperations &) = delete;
     CListOperations &operator=(const CListOperations &) = delete;
@@ -107,10 +111,12 @@ public:
     // `bDeleteOld`. False when the download is not finished.
     bool Redownload(uint32_t nURLID, DOWNLOAD_ITEM record, uint32_t nStartChoice, bool bEdited,
                     bool bDeleteOld);
-    static int32_t StatusForStartChoice(uint32_t nStartChoice);
 
     struct Core;
 
 private:
+    // Starts the worker; caller holds Core::lock. False when none could run.
+    bool StartWorkerLocked();
+
     std::shared_ptr<Core> m_core;
 };

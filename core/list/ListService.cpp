@@ -196,13 +196,19 @@ int CListService::Stop(uint32_t waitMs)
         : 0;
 }
 
-void CListService::ReleaseSource()
+int CListService::ReleaseSource(uint32_t waitMs)
 {
     std::unique_lock<std::mutex> hold(m_core->lock);
     for (auto &entry : m_core->fetches)
         entry.second->cancelled.store(1);
-    m_core->changed.wait(hold, [this] { return m_core->sourceUsers == 0; });
+    // A fetch still inside holds its own share of the source (and so of the
+    // store): letting go after the wait frees nothing under it.
+    const bool left = m_core->changed.wait_for(hold, std::chrono::milliseconds(waitMs),
+                                               [this] { return m_core->sourceUsers == 0; });
     m_core->source.reset();
+    if (!left)
+        platform::TraceSink::Write(QStringLiteral("CListService::ReleaseSource-1\r\n"));
+    return left ? 1 : 0;
 }
 
 void CListService::ReplaceRows(std::vector<uint32_t> ids, std::vector<LIST_ROW> rows)
@@ -278,12 +284,10 @@ void CListService::SetView(int32_t nViewKind, int32_t nViewId, bool bForce)
 void CListService::StartFetch()
 {
     auto request = std::make_shared<FetchRequest>();
-    auto *args = new FetchArgs {m_core, request};
-    const uint32_t thread = ThreadLib::CreateThread(&GetListThread, args);
-    if (thread == 0) {
-        delete args;
+    auto args = std::make_unique<FetchArgs>(FetchArgs {m_core, request});
+    const uint32_t thread = ThreadLib::CreateThread(&GetListThread, args.get());
+    if (thread == 0)
         return;
-    }
     ThreadLib::SetThreadName(thread, QStringLiteral("CListService-GetListThread"));
     {
         std::lock_guard<std::mutex> hold(m_core->lock);
@@ -293,14 +297,15 @@ void CListService::StartFetch()
         m_core->dwFetchThread = thread;
         m_core->fetches[thread] = request;
     }
-    if (!ThreadLib::ResumeThread(thread)) {
-        // A thread never resumed ends without running its routine: the
-        // arguments stay ours.
-        std::lock_guard<std::mutex> hold(m_core->lock);
-        m_core->fetches.erase(thread);
-        m_core->dwFetchThread = 0;
-        delete args;
+    if (ThreadLib::ResumeThread(thread)) {
+        args.release(); // the fetch owns them now
+        return;
     }
+    // A thread never resumed ends without running its routine: the
+    // arguments stay ours.
+    std::lock_guard<std::mutex> hold(m_core->lock);
+    m_core->fetches.erase(thread);
+    m_core->dwFetchThread = 0;
 }
 
 void CListService::SortBy(int nColumn)

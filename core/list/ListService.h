@@ -59,9 +59,8 @@ public:
 // on the thread that changed the store and are only copied and posted.
 //
 // The fetch threads share the service's state and its source by shared
-// ownership, so a fetch that outlives Stop touches nothing freed;
-// ReleaseSource waits until no fetch is inside the source, so the owner can
-// close the store behind it.
+// ownership, so a fetch that outlives Stop or ReleaseSource touches nothing
+// freed: the source holds its own share of the store.
 class CListService : public CStoreObserver
 {
 public:
@@ -81,9 +80,10 @@ public:
     // up to `waitMs` for them; 1 when none was left, 0 on time-out. The lock is
     // not held while waiting.
     int Stop(uint32_t waitMs = 5000);
-    // Waits until no fetch is inside the source and lets go of it. Fetches
-    // are cancelled by Stop, so the wait is short.
-    void ReleaseSource();
+    // Cancels the fetches, waits up to `waitMs` until none is inside the
+    // source and lets go of it; a fetch still inside keeps its own share. 1
+    // when none was inside, 0 on time-out.
+    int ReleaseSource(uint32_t waitMs = 5000);
 
     void SetView(int32_t nViewKind, int32_t nViewId, bool bForce);
     // The same column again reverses the order; an empty list changes nothing.

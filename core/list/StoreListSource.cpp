@@ -45,7 +45,7 @@ bool CStoreListSource::ListRows(int32_t nViewKind, int32_t nViewId, std::vector<
     rows.clear();
     // Room for the largest listing at once: a growing list would copy itself
     // and write twice the memory, while room never written costs nothing.
-    const uint32_t nMost = m_store.GetCount();
+    const uint32_t nMost = m_store->GetCount();
     ids.reserve(nMost);
     if (rows.capacity() < nMost) {
         rows.reserve(nMost);
@@ -58,20 +58,20 @@ bool CStoreListSource::ListRows(int32_t nViewKind, int32_t nViewId, std::vector<
     switch (nViewKind) {
     case LISTMODE_STATUS:
         if (nViewId == STATUSVIEW_ALL)
-            m_store.GetAllURLIDs(ids, pAbort, &take);
+            m_store->GetAllURLIDs(ids, pAbort, &take);
         else if (nViewId == STATUSVIEW_INCOMPLETE)
-            m_store.GetIncompleteURLIDs(ids, pAbort, &take);
+            m_store->GetIncompleteURLIDs(ids, pAbort, &take);
         else if (nViewId == STATUSVIEW_RUNNING)
-            m_store.GetActiveURLIDs(ids, pAbort, &take);
+            m_store->GetActiveURLIDs(ids, pAbort, &take);
         else if (StatusOfView(nViewId) >= 0)
-            m_store.GetURLIDsByStatus(StatusOfView(nViewId), ids, pAbort, &take);
+            m_store->GetURLIDsByStatus(StatusOfView(nViewId), ids, pAbort, &take);
         break;
     case LISTMODE_CATEGORY:
-        m_store.GetURLIDsByCategory(static_cast<uint32_t>(nViewId), ids, pAbort, &take);
+        m_store->GetURLIDsByCategory(static_cast<uint32_t>(nViewId), ids, pAbort, &take);
         break;
     case LISTMODE_FINISHED:
         if (nViewId >= 0 && nViewId <= 3)
-            m_store.GetCompletedURLIDs(static_cast<uint32_t>(nViewId), ids, pAbort, &take);
+            m_store->GetCompletedURLIDs(static_cast<uint32_t>(nViewId), ids, pAbort, &take);
         break;
     default:
         break; // a view that does not exist lists nothing
@@ -113,7 +113,7 @@ bool CStoreListSource::LookUpFiles(std::vector<LIST_ROW> &rows, const AbortFlag 
 
 bool CStoreListSource::GetItem(uint32_t nURLID, DOWNLOAD_ITEM &out)
 {
-    return m_store.GetItem(nURLID, out) != 0;
+    return m_store->GetItem(nURLID, out) != 0;
 }
 
 int64_t CStoreListSource::Now() const

@@ -2,14 +2,17 @@
 
 #include "core/list/ListSource.h"
 
+#include <memory>
+
 class CDownloadStore;
 
 // The list service's reads over the download store.
 class CStoreListSource : public IListSource
 {
 public:
-    explicit CStoreListSource(CDownloadStore &store)
-        : m_store(store)
+    // Each fetch holding the source holds the store too.
+    explicit CStoreListSource(std::shared_ptr<CDownloadStore> store)
+        : m_store(std::move(store))
     {
     }
 
@@ -22,5 +25,5 @@ private:
     // Sets each finished row's bFileExists at once; false when aborted.
     static bool LookUpFiles(std::vector<LIST_ROW> &rows, const AbortFlag *pAbort);
 
-    CDownloadStore &m_store;
+    std::shared_ptr<CDownloadStore> m_store;
 };

@@ -40,7 +40,6 @@ public:
     // 1 start now, 2 add only, 3 schedule.
     int StartOption() const;
 
-    QCheckBox *LoginBox() const { return m_controls.pLogin; }
     QSpinBox *ConnectionsBox() const { return m_controls.pConnections; }
 
 protected:

@@ -1,10 +1,10 @@
 #include "dialogs/adding/TabNewSettings.h"
 #include "dialogs/common/LanguagePictures.h"
 
+#include "core/CheckURL.h"
 #include "core/DownloadAdder.h"
 #include "core/PostedMessage.h"
 #include "dialogs/accounts/ChooseAccountDialog.h"
-#include "dialogs/adding/CheckURL.h"
 #include "dialogs/categories/CategoryEditing.h"
 #include "dialogs/common/DialogTexts.h"
 #include "engine/net/ProxySettings.h"

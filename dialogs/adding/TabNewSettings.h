@@ -70,12 +70,6 @@ public:
     bool CloseChecks(int rounds = kCloseWaitRounds, int waitMs = kCloseWaitMs);
     bool IsChecking() const { return m_runningChecks > 0; }
 
-    // The account chooser for the account button: site, user, password in/out;
-    // true on OK. Without one the button does nothing.
-    void SetAccountChooser(std::function<bool(const QString &, QString &, QString &)> choose)
-    {
-        m_chooseAccount = std::move(choose);
-    }
     // The account button runs the site-account chooser over these accounts;
     // save writes them when the chooser changed them. Null: no chooser.
     void SetAccounts(CAccountStore *accounts, std::function<void()> save);
@@ -91,7 +85,6 @@ public:
     QCheckBox *LoginCheck() const { return m_login; }
     QComboBox *CategoryCombo() const { return m_category; }
     QToolButton *CategoryMenuButton() const { return m_categoryMenu; }
-    QSpinBox *ConnectionSpin() const { return m_connections; }
     QLabel *StatusLabel() const { return m_status; }
     QLabel *SizeLabel() const { return m_size; }
     QPushButton *CheckButton() const { return m_pCheck; }

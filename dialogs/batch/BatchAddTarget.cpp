@@ -1,5 +1,6 @@
 #include "dialogs/batch/BatchAddTarget.h"
 
+#include "core/DownloadAdder.h"
 #include "dialogs/batch/BatchModel.h"
 #include "store/DownloadStore.h"
 #include "util/PathNames.h"
@@ -8,18 +9,6 @@
 namespace {
 
 constexpr unsigned int kRefusedText = 295;
-
-int32_t StatusForStart(uint32_t nStartOption)
-{
-    switch (nStartOption) {
-    case 1:
-        return STATUS_QUEUED;
-    case 3:
-        return STATUS_SCHEDULED;
-    default:
-        return STATUS_NOT_STARTED;
-    }
-}
 
 // The row's name made safe for the folder; an address ending in '/' with no
 // new name gets the name its page would be saved under.
@@ -54,7 +43,7 @@ std::vector<DOWNLOAD_ITEM> BuildBatchItems(const CBatchModel &model, const BATCH
         item.Priority = options.nPriority;
         item.SplitDownloadNum = options.nConnections;
         item.RetryLimit = options.nRetryLimit;
-        item.Status = StatusForStart(options.nStartOption);
+        item.Status = CDownloadAdder::StatusForStartSetting(options.nStartOption);
         items.push_back(std::move(item));
         if (rows)
             rows->push_back(row);

@@ -69,7 +69,6 @@ public:
     bool IsChecked(int row) const { return m_unchecked.find(row) == m_unchecked.end(); }
     void SetChecked(int row, bool checked);
 
-    const QString &LastUrlTemplate() const { return m_lastUrlTemplate; }
     const QString &RenameTemplate() const { return m_renameTemplate; }
     // URL range end minus start (negative when it is empty).
     int32_t RangeSize() const { return m_rangeSize; }

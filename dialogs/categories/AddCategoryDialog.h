@@ -60,8 +60,6 @@ public:
     QString Folder() const { return m_strFolder; }
     QString Extensions() const { return m_strExtensions; }
     int IconNumber() const { return m_nIcon; }
-    bool IsEditing() const { return m_bEditing; }
-    bool FolderFollowsName() const { return m_followName; }
 
     // The folder after the name changed to `name`: a new category's folder
     // becomes a subfolder named like it of the folder the caller gave, a

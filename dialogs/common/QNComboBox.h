@@ -30,14 +30,11 @@ class CQNComboBox : public QComboBox
 public:
     explicit CQNComboBox(int nControlID, QWidget *parent = nullptr);
 
-    int ControlID() const { return m_controlID; }
     // The icon of the item at that index; an index without an item is ignored.
     void SetItemIcon(int nIndex, const QIcon &icon);
     // False: items show their icon only (an icon chooser).
     void SetDrawText(bool bDrawText);
     bool GetDrawText() const { return m_drawText; }
-    // The item drawn with its text near the left edge and no icon; -1 none.
-    void SetNoIconItem(int nIndex) { m_noIconItem = nIndex; }
     int GetNoIconItem() const { return m_noIconItem; }
     // Where the messages go when a layout put the box inside an inner widget
     // of its host; null: the parent widget.

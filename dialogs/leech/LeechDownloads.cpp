@@ -1,24 +1,9 @@
 #include "dialogs/leech/LeechDownloads.h"
 
-#include "dialogs/leech/LinkRules.h"
+#include "core/DownloadAdder.h"
+#include "core/leech/LinkRules.h"
 #include "util/PathNames.h"
 #include "util/URLNames.h"
-
-namespace {
-
-int32_t StatusForStart(uint32_t nStartOption)
-{
-    switch (nStartOption) {
-    case 1:
-        return STATUS_QUEUED;
-    case 3:
-        return STATUS_SCHEDULED;
-    default:
-        return STATUS_NOT_STARTED;
-    }
-}
-
-} // namespace
 
 std::vector<DOWNLOAD_ITEM> BuildLeechItems(const std::vector<LEECH_ROW> &list, const BATCH_OPTIONS &options,
                                            const QString &cookie, const QString &pageURL,
@@ -47,7 +32,7 @@ std::vector<DOWNLOAD_ITEM> BuildLeechItems(const std::vector<LEECH_ROW> &list, c
         item.Priority = options.nPriority;
         item.SplitDownloadNum = options.nConnections;
         item.RetryLimit = options.nRetryLimit;
-        item.Status = StatusForStart(options.nStartOption);
+        item.Status = CDownloadAdder::StatusForStartSetting(options.nStartOption);
         items.push_back(std::move(item));
         if (rows)
             rows->push_back(int(row));

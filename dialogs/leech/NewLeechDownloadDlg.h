@@ -41,8 +41,6 @@ public:
     void SetCookie(const QString &cookie) { m_strCookie = cookie; }
     // Sets the page and the filter, and starts the grab when there is a page.
     void Open(const QString &pageURL, int filter);
-    // Where OK adds to; the document's own unless a test sets one.
-    void SetAddTarget(IBatchAddTarget *target) { m_target = target; }
     // Cancel's waits for the grabs, for tests.
     void SetCloseWait(int tries, uint32_t waitMs);
 

@@ -51,7 +51,6 @@ public:
     void OnDeleteCategory();
 
     QComboBox *CategoryBox() const { return m_category; }
-    QToolButton *MenuButton() const { return m_menuButton; }
     // The category menu as the button shows it (owned by the caller).
     QMenu *BuildCategoryMenu();
 

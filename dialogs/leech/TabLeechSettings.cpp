@@ -2,7 +2,7 @@
 #include "dialogs/common/DialogTexts.h"
 
 #include "core/PostedMessage.h"
-#include "dialogs/leech/LinkRules.h"
+#include "core/leech/LinkRules.h"
 #include "engine/net/ProxySettings.h"
 #include "store/Settings.h"
 #include "util/LanguageText.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/WindowRegistry.h"
-#include "dialogs/leech/LinkGrabber.h"
+#include "core/leech/LinkGrabber.h"
 
 #include <QWidget>
 #include <memory>
@@ -49,7 +49,6 @@ public:
 
     CLinkGrabber &Grabber() { return *m_grabber; }
     QLineEdit *URLEdit() const { return m_url; }
-    QCheckBox *ImagesBox() const { return m_images; }
     QComboBox *FilterBox() const { return m_filter; }
     QPushButton *GetLinksButton() const { return m_getLinks; }
     QTreeWidget *List() const { return m_list; }

@@ -90,8 +90,6 @@ public:
 
     // What the owner reads on a click.
     bool IsUpdateNoticeShowing() const;
-    QString NoticeFolder() const { return m_clicked.strFolder; }
-    QString NoticeFileName() const { return m_clicked.strName; }
     // Hides the notice and, with NotificationOpenOnClick, opens its file (or
     // its folder, for a runnable file) when it exists.
     void OpenClickedNotice();
@@ -102,7 +100,6 @@ public:
     void PlaySound(uint32_t nKind, int32_t nValue);
     size_t QueuedCount();
     const CNotifierSlide &Slide() const { return m_slide; }
-    void OnSlideTimer(int nTimer) { m_slide.OnTimer(nTimer); }
 
 protected:
     bool event(QEvent *event) override;

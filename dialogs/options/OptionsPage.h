@@ -27,7 +27,6 @@ public:
     COptionsPage(unsigned int nTemplateID, unsigned int nTitleID, unsigned int nCaptionIcon, QWidget *parent);
 
     QString Title() const { return m_strTitle; }
-    unsigned int CaptionIcon() const { return m_captionIcon; }
 
     // The page's values to its widgets, and back.
     virtual void ShowValues() = 0;

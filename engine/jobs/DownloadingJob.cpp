@@ -176,12 +176,6 @@ bool CDownloadingJob::WantsRequeue() const
     return m_bRequeue && !m_bCompleted && !m_bFailed;
 }
 
-bool CDownloadingJob::HasEnded() const
-{
-    Hold hold(m_lock);
-    return m_bEnded;
-}
-
 uint32_t CDownloadingJob::GetConnectionCount() const
 {
     Hold hold(m_lock);

@@ -131,12 +131,10 @@ public:
 
     // Figures as the next progress report would give them.
     JOB_PROGRESS GetProgress() const;
-    CNewBlockAllocator &GetAllocator() { return m_allocator; }
     // The task while the job owns it; for tests and the end of the job.
     const JOB_TASK_INFO *GetTask() const { return m_pTask; }
     // Connection states in the table (tests).
     uint32_t CountConnections(uint32_t state) const;
-    bool HasEnded() const;
 
 protected:
     // Creates, names and resumes the thread of a connection; its registry id,

@@ -3,7 +3,6 @@
 // reading for bodies without a known length.
 #include "engine/jobs/DownloadingJob.h"
 
-#include "engine/jobs/DownloadService.h"
 #include "engine/jobs/NetTask.h"
 #include "engine/net/HTTP.h"
 #include "platform/TraceSink.h"

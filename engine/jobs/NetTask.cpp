@@ -10,11 +10,10 @@ NET_TASK::NET_TASK(std::shared_ptr<CDownloadingJob> job, bool first)
 
 NET_TASK::~NET_TASK()
 {
-    m_lock.Lock();
+    CLockGuard hold(m_lock);
     if (m_pProtocol)
         m_pProtocol->Close();
     m_pProtocol.reset();
-    m_lock.Unlock();
 }
 
 int NET_TASK::SetState(uint32_t state)
@@ -40,35 +39,30 @@ int NET_TASK::SetState(uint32_t state)
 
 void NET_TASK::Stop()
 {
-    m_lock.Lock();
+    CLockGuard hold(m_lock);
     m_bCancel = true;
     m_wake.Unlock();
     if (m_pProtocol)
         m_pProtocol->Close();
-    m_lock.Unlock();
 }
 
 int NET_TASK::SetProtocol(CGenericProtocol *protocol)
 {
     std::unique_ptr<CGenericProtocol> incoming(protocol);
-    m_lock.Lock();
-    if (m_bCancel) {
-        m_lock.Unlock();
+    CLockGuard hold(m_lock);
+    if (m_bCancel)
         return 0;
-    }
     if (m_pProtocol)
         m_pProtocol->Close();
     m_pProtocol = std::move(incoming);
-    m_lock.Unlock();
     return 1;
 }
 
 void NET_TASK::CloseProtocol()
 {
-    m_lock.Lock();
+    CLockGuard hold(m_lock);
     if (m_pProtocol)
         m_pProtocol->Close();
-    m_lock.Unlock();
 }
 
 bool NET_TASK::Sleep(uint32_t milliseconds)

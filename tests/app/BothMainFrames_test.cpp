@@ -79,10 +79,10 @@ protected:
     }
     void TearDown() override
     {
-        browser.reset();
-        download.reset();
-        app.m_pBrowserFrame = nullptr;
-        app.m_pDownloadFrame = nullptr;
+        app.m_pBrowserFrame.reset();
+        app.m_pDownloadFrame.reset();
+        browser = nullptr;
+        download = nullptr;
         CQNCaptionBar::DestroyInstance();
         SetSkinColorSource(nullptr);
         app.m_pSkinManager.reset();
@@ -101,21 +101,20 @@ protected:
         options.bTray = false;
         options.bTimers = false;
         options.pSiteTable = &video;
-        download = std::make_unique<CQNDownloadMainFrame>(std::move(options));
+        app.m_pDownloadFrame = std::make_unique<CQNDownloadMainFrame>(std::move(options));
+        download = app.m_pDownloadFrame.get();
         ASSERT_TRUE(download->ActivateDownloadChild());
         CQNBrowserMainFrame::OPTIONS browserOptions;
         browserOptions.pLanguage = language.get();
         browserOptions.pPrompts = &prompts;
-        browser = std::make_unique<CQNBrowserMainFrame>(browserOptions);
-        app.m_pDownloadFrame = download.get();
-        app.m_pBrowserFrame = browser.get();
+        app.m_pBrowserFrame = std::make_unique<CQNBrowserMainFrame>(browserOptions);
+        browser = app.m_pBrowserFrame.get();
     }
 
     // Shows one window (the other hides), as the side switch does.
     void Show(QMainWindow &window)
     {
-        for (QMainWindow *other :
-             {static_cast<QMainWindow *>(download.get()), static_cast<QMainWindow *>(browser.get())})
+        for (QMainWindow *other : {static_cast<QMainWindow *>(download), static_cast<QMainWindow *>(browser)})
             other->setVisible(other == &window);
         window.setGeometry(40, 40, 1100, 720);
         PumpFor(50);
@@ -160,8 +159,9 @@ protected:
     FakePower power;
     CVideoParseService video;
     CQuarnApp app;
-    std::unique_ptr<CQNDownloadMainFrame> download;
-    std::unique_ptr<CQNBrowserMainFrame> browser;
+    // Both owned by the application object, as in the program.
+    CQNDownloadMainFrame *download = nullptr;
+    CQNBrowserMainFrame *browser = nullptr;
 };
 
 TEST_F(BothMainFrames, ASkinSwitchRecoloursTheMenusBarsAndPanesOfBothWindows)

@@ -96,10 +96,10 @@ protected:
     }
     void TearDown() override
     {
-        browser.reset();
-        download.reset();
-        app.m_pBrowserFrame = nullptr;
-        app.m_pDownloadFrame = nullptr;
+        browser = nullptr;
+        download = nullptr;
+        app.m_pBrowserFrame.reset();
+        app.m_pDownloadFrame.reset();
         CQNCaptionBar::DestroyInstance();
         SetSkinColorSource(nullptr);
         app.m_pSkinManager.reset();
@@ -124,16 +124,16 @@ protected:
         options.bTray = false;
         options.bTimers = false;
         options.pSiteTable = &video;
-        download = std::make_unique<CQNDownloadMainFrame>(std::move(options));
+        app.m_pDownloadFrame = std::make_unique<CQNDownloadMainFrame>(std::move(options));
+        download = app.m_pDownloadFrame.get();
         ASSERT_TRUE(download->ActivateDownloadChild());
         CQNBrowserMainFrame::OPTIONS browserOptions;
         browserOptions.pLanguage = Manager();
         browserOptions.pPrompts = &prompts;
-        browser = std::make_unique<CQNBrowserMainFrame>(browserOptions);
-        app.m_pDownloadFrame = download.get();
-        app.m_pBrowserFrame = browser.get();
+        app.m_pBrowserFrame = std::make_unique<CQNBrowserMainFrame>(browserOptions);
+        browser = app.m_pBrowserFrame.get();
         for (QMainWindow *window :
-             {static_cast<QMainWindow *>(download.get()), static_cast<QMainWindow *>(browser.get())}) {
+             {static_cast<QMainWindow *>(download), static_cast<QMainWindow *>(browser)}) {
             window->setGeometry(40, 40, 1100, 720);
             window->show();
         }
@@ -221,8 +221,8 @@ protected:
     FakePower power;
     CVideoParseService video;
     CQuarnApp app;
-    std::unique_ptr<CQNDownloadMainFrame> download;
-    std::unique_ptr<CQNBrowserMainFrame> browser;
+    CQNDownloadMainFrame *download = nullptr; // owned by the application object
+    CQNBrowserMainFrame *browser = nullptr;
 };
 
 // Every command text of a caption's menus against the file's menus.

@@ -226,14 +226,14 @@ TEST_F(BrowserFrameTest, SwitchingSidesShowsOneWindowInThePlaceOfTheOther)
     downloadOptions.pPrompts = &prompts;
     downloadOptions.bTray = false;
     downloadOptions.bTimers = false;
-    auto download = std::make_unique<CQNDownloadMainFrame>(std::move(downloadOptions));
+    app.m_pDownloadFrame = std::make_unique<CQNDownloadMainFrame>(std::move(downloadOptions));
+    CQNDownloadMainFrame *download = app.m_pDownloadFrame.get();
     ASSERT_TRUE(download->ActivateDownloadChild());
     CQNBrowserMainFrame::OPTIONS browserOptions;
     browserOptions.pLanguage = language.get();
     browserOptions.pPrompts = &prompts;
-    auto browser = std::make_unique<CQNBrowserMainFrame>(browserOptions);
-    app.m_pDownloadFrame = download.get();
-    app.m_pBrowserFrame = browser.get();
+    app.m_pBrowserFrame = std::make_unique<CQNBrowserMainFrame>(browserOptions);
+    CQNBrowserMainFrame *browser = app.m_pBrowserFrame.get();
     app.m_bFirstShow = false;
     app.m_nMode = CQuarnApp::MODE_DOWNLOAD;
     download->setGeometry(40, 40, 1200, 720);
@@ -263,10 +263,8 @@ TEST_F(BrowserFrameTest, SwitchingSidesShowsOneWindowInThePlaceOfTheOther)
     emit browser->Caption()->captionMessage(0x465); // the browser's switch to the download side
     EXPECT_EQ(app.m_nMode, CQuarnApp::MODE_DOWNLOAD);
 
-    browser.reset();
-    download.reset();
-    app.m_pBrowserFrame = nullptr;
-    app.m_pDownloadFrame = nullptr;
+    app.m_pBrowserFrame.reset();
+    app.m_pDownloadFrame.reset();
     theApp = nullptr;
 }
 

@@ -206,9 +206,9 @@ TEST_F(BrowserPagesTest, ALinkTheStoreRefusesIsLeftToTheEnginesOwnDownload)
     downloadOptions.pPrompts = &m_prompts;
     downloadOptions.bTray = false;
     downloadOptions.bTimers = false;
-    auto download = std::make_unique<CQNDownloadMainFrame>(std::move(downloadOptions));
+    app.m_pDownloadFrame = std::make_unique<CQNDownloadMainFrame>(std::move(downloadOptions));
+    CQNDownloadMainFrame *download = app.m_pDownloadFrame.get();
     ASSERT_TRUE(download->ActivateDownloadChild());
-    app.m_pDownloadFrame = download.get();
     CQNDownloadDoc *doc = download->Document();
     DOWNLOAD_OPTIONS settings = doc->Settings().GetDownload();
     settings.OnStartDL = 1; // no new-download dialog
@@ -255,8 +255,7 @@ TEST_F(BrowserPagesTest, ALinkTheStoreRefusesIsLeftToTheEnginesOwnDownload)
     EXPECT_TRUE(m_added.empty());
 
     m_frame.reset();
-    download.reset();
-    app.m_pDownloadFrame = nullptr;
+    app.m_pDownloadFrame.reset();
     theApp = nullptr;
 }
 

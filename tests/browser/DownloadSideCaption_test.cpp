@@ -57,27 +57,27 @@ protected:
         download.pPrompts = &m_prompts;
         download.bTray = false;
         download.bTimers = false;
-        m_download = std::make_unique<CQNDownloadMainFrame>(std::move(download));
+        m_app.m_pDownloadFrame = std::make_unique<CQNDownloadMainFrame>(std::move(download));
+        m_download = m_app.m_pDownloadFrame.get();
         CQNBrowserMainFrame::OPTIONS browser;
         browser.pLanguage = language.get();
         browser.pPrompts = &m_prompts;
-        m_browser = std::make_unique<CQNBrowserMainFrame>(browser);
-        m_profile = new QWebEngineProfile(m_browser.get()); // off the record
+        m_app.m_pBrowserFrame = std::make_unique<CQNBrowserMainFrame>(browser);
+        m_browser = m_app.m_pBrowserFrame.get();
+        m_profile = new QWebEngineProfile(m_browser); // off the record
         auto pages = std::make_unique<CQNBrowserPages>(
             *m_browser, [](const QString &, const QString &) { return 1; }, m_profile);
         m_pages = pages.get();
         m_browser->SetPages(std::move(pages));
-        m_app.m_pDownloadFrame = m_download.get();
-        m_app.m_pBrowserFrame = m_browser.get();
         m_download->resize(1200, 720);
         m_browser->resize(1200, 720);
     }
     void TearDown() override
     {
-        m_browser.reset();
-        m_download.reset();
-        m_app.m_pBrowserFrame = nullptr;
-        m_app.m_pDownloadFrame = nullptr;
+        m_app.m_pBrowserFrame.reset();
+        m_app.m_pDownloadFrame.reset();
+        m_browser = nullptr;
+        m_download = nullptr;
         theApp = nullptr;
         EnglishProgramTest::TearDown();
     }
@@ -127,8 +127,9 @@ protected:
     TempHome m_home;
     NoPrompts m_prompts;
     CQuarnApp m_app;
-    std::unique_ptr<CQNDownloadMainFrame> m_download;
-    std::unique_ptr<CQNBrowserMainFrame> m_browser;
+    // Both owned by the application object, as in the program.
+    CQNDownloadMainFrame *m_download = nullptr;
+    CQNBrowserMainFrame *m_browser = nullptr;
     QWebEngineProfile *m_profile = nullptr;
     CQNBrowserPages *m_pages = nullptr;
 };

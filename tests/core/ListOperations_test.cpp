@@ -43,7 +43,7 @@ protected:
     {
         ListStoreFixture::SetUp();
         ASSERT_TRUE(QDir().mkpath(home.Path() + QStringLiteral("/dl")));
-        ops = std::make_unique<CListOperations>(store, nullptr, settings);
+        ops = std::make_unique<CListOperations>(sharedStore, nullptr, settings);
         ops->SetHost(&host);
     }
     void TearDown() override
@@ -175,9 +175,6 @@ TEST_F(ListOperationsTest, PriorityCategoryAndFolder)
     EXPECT_EQ(category, item.CatID);
     EXPECT_EQ(home.Path() + QStringLiteral("/dl/"), ops->FolderToOpen(id));
     EXPECT_EQ(settings.GetCompletion().DownloadDir, ops->FolderToOpen(0));
-    EXPECT_EQ(STATUS_QUEUED, CListOperations::StatusForStartChoice(1));
-    EXPECT_EQ(STATUS_SCHEDULED, CListOperations::StatusForStartChoice(3));
-    EXPECT_EQ(STATUS_NOT_STARTED, CListOperations::StatusForStartChoice(2));
 }
 
 TEST_F(ListOperationsTest, RedownloadWithScheduleStartsNoJob)

@@ -20,7 +20,7 @@ protected:
     void SetUp() override
     {
         ListStoreFixture::SetUp();
-        source = std::make_shared<GateSource>(store);
+        source = std::make_shared<GateSource>(sharedStore);
         service = std::make_unique<CListService>(source);
         service->Prepare();
         service->SetNoticeSink(&sink);
@@ -401,7 +401,7 @@ TEST_F(ListServiceTest, ListedRowsAreTheRowsOfTheirRecords)
     }
     ASSERT_EQ(1u, store.SetLogin(unfinished, QStringLiteral("user"), QStringLiteral("secret")));
 
-    CStoreListSource listing(store);
+    CStoreListSource listing(sharedStore);
     std::vector<uint32_t> ids;
     std::vector<LIST_ROW> rows;
     ASSERT_TRUE(listing.ListRows(LISTMODE_STATUS, STATUSVIEW_ALL, ids, rows, nullptr));

@@ -194,7 +194,7 @@ TEST_F(QNDownloadDocTest, TheWindowClosesWhileTheListWorkerShredsFiles)
     // the document to the window.
     auto window = std::make_unique<ProgressWindow>();
     doc.SetDeleteProgressWindow(window->id.Get());
-    auto ops = std::make_unique<CListOperations>(doc.Store(), &doc.Service(), doc.Settings());
+    auto ops = std::make_unique<CListOperations>(doc.SharedStore(), &doc.Service(), doc.Settings());
     ops->SetDeleteProgressSink(&doc);
     ASSERT_TRUE(ops->QueueListOp(LIST_OP_REQUEST {LISTOP_DELETE, -1, 0, ids}));
 

@@ -530,7 +530,7 @@ TEST(DefaultSoundsTest, EveryLanguageNamesPlayableSoundsInTheProgramFolder)
     TempHome home; // no machine-wide install folder: the program folder answers
     const QString savedProgramDir = platform::Folders::ProgramDir();
     platform::Folders::SetProgramDir(QStringLiteral(QUARN_PROGRAM_DIR));
-    for (const QString language :
+    for (const QString &language :
          {QString(), QStringLiteral("English"), QStringLiteral("German"), QStringLiteral("French")}) {
         SCOPED_TRACE(language.isEmpty() ? std::string("built-in texts") : language.toStdString());
         std::shared_ptr<LanguageFileText> texts;

@@ -20,8 +20,8 @@ namespace quarn::test {
 class GateSource : public IListSource
 {
 public:
-    explicit GateSource(CDownloadStore &store)
-        : m_inner(store)
+    explicit GateSource(std::shared_ptr<CDownloadStore> store)
+        : m_inner(std::move(store))
     {
     }
 
@@ -159,7 +159,9 @@ protected:
 
     TempHome home;
     CSettings settings;
-    CDownloadStore store;
+    // Shared as the program's workers share it; the tests use it by reference.
+    std::shared_ptr<CDownloadStore> sharedStore = std::make_shared<CDownloadStore>();
+    CDownloadStore &store = *sharedStore;
 };
 
 } // namespace quarn::test

@@ -77,10 +77,10 @@ protected:
     {
         if (!X11SkipReason().isEmpty())
             return;
-        browser.reset();
-        download.reset();
-        app.m_pBrowserFrame = nullptr;
-        app.m_pDownloadFrame = nullptr;
+        browser = nullptr;
+        download = nullptr;
+        app.m_pBrowserFrame.reset();
+        app.m_pDownloadFrame.reset();
         CQNCaptionBar::DestroyInstance();
         SetSkinColorSource(nullptr);
         app.m_pSkinManager.reset();
@@ -99,16 +99,16 @@ protected:
         options.bTray = false;
         options.bTimers = false;
         options.pSiteTable = &video;
-        download = std::make_unique<CQNDownloadMainFrame>(std::move(options));
+        app.m_pDownloadFrame = std::make_unique<CQNDownloadMainFrame>(std::move(options));
+        download = app.m_pDownloadFrame.get();
         ASSERT_TRUE(download->ActivateDownloadChild());
         CQNBrowserMainFrame::OPTIONS browserOptions;
         browserOptions.pLanguage = language.get();
         browserOptions.pPrompts = &prompts;
-        browser = std::make_unique<CQNBrowserMainFrame>(browserOptions);
+        app.m_pBrowserFrame = std::make_unique<CQNBrowserMainFrame>(browserOptions);
+        browser = app.m_pBrowserFrame.get();
         browser->SetPages(
             std::make_unique<CQNBrowserPages>(*browser, [](const QString &, const QString &) { return 0; }));
-        app.m_pDownloadFrame = download.get();
-        app.m_pBrowserFrame = browser.get();
     }
 
     QStringList StateOf(QWidget &window) { return TestDesktop().WindowState(window.winId()); }
@@ -190,8 +190,8 @@ protected:
     SilentPrompts prompts;
     NoPower power;
     CVideoParseService video;
-    std::unique_ptr<CQNDownloadMainFrame> download;
-    std::unique_ptr<CQNBrowserMainFrame> browser;
+    CQNDownloadMainFrame *download = nullptr; // owned by the application object
+    CQNBrowserMainFrame *browser = nullptr;
 };
 
 TEST_F(WindowState, AFirstStartWithItsPagesOpensMaximised)

@@ -1,5 +1,5 @@
-#include "dialogs/leech/LinkParser.h"
-#include "dialogs/leech/LinkRules.h"
+#include "core/leech/LinkParser.h"
+#include "core/leech/LinkRules.h"
 
 #include <gtest/gtest.h>
 

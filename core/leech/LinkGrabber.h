@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dialogs/leech/LinkParser.h"
+#include "core/leech/LinkParser.h"
 #include "engine/net/GenericProtocol.h"
 
 #include <QString>

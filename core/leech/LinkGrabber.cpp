@@ -1,6 +1,6 @@
-#include "dialogs/leech/LinkGrabber.h"
+#include "core/leech/LinkGrabber.h"
 
-#include "dialogs/leech/LinkRules.h"
+#include "core/leech/LinkRules.h"
 #include "engine/net/HTTP.h"
 #include "engine/net/HTTPS.h"
 #include "platform/TraceSink.h"
@@ -235,17 +235,18 @@ bool CLinkGrabber::Start(const GRAB_REQUEST &request)
         grab->nSerial = ++m_shared->nNewest;
         m_shared->registry[grab->nSerial] = grab;
     }
-    auto *argument = new std::shared_ptr<GRAB>(grab);
-    const quint32 id = ThreadLib::CreateThread(&CLinkGrabber::GetLinksThreadFunc, argument);
+    auto argument = std::make_unique<std::shared_ptr<GRAB>>(grab);
+    const quint32 id = ThreadLib::CreateThread(&CLinkGrabber::GetLinksThreadFunc, argument.get());
     if (id != 0) {
         ThreadLib::SetThreadName(id, QStringLiteral("GetLinks"));
-        if (ThreadLib::ResumeThread(id))
+        if (ThreadLib::ResumeThread(id)) {
+            argument.release(); // the thread owns its share now
             return true;
-        // Abandoned before it ran: it ends without its routine, which frees
-        // nothing, so the argument is freed here.
+        }
+        // Abandoned before it ran: it ends without its routine, so the
+        // argument stays ours.
         ThreadLib::TerminateThread(id);
     }
-    delete argument;
     std::lock_guard<std::mutex> guard(m_shared->lock);
     m_shared->registry.erase(grab->nSerial);
     if (m_shared->registry.empty())

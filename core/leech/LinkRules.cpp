@@ -1,4 +1,4 @@
-#include "dialogs/leech/LinkRules.h"
+#include "core/leech/LinkRules.h"
 
 #include "platform/HttpWire.h"
 #include "store/DownloadItem.h"

@@ -1,4 +1,4 @@
-#include "dialogs/adding/CheckURL.h"
+#include "core/CheckURL.h"
 
 #include "engine/net/FTP.h"
 #include "engine/net/HTTP.h"
@@ -296,12 +296,10 @@ CHECK_URL_RESULT RunCheckURL(CHECK_URL_PARAM &param)
 
 uint32_t StartCheckURLThread(std::shared_ptr<CHECK_URL_PARAM> param)
 {
-    auto *start = new THREAD_START {param};
-    const uint32_t id = ThreadLib::CreateThread(&CheckURLThreadFunc, start);
-    if (id == 0) {
-        delete start;
+    auto start = std::make_unique<THREAD_START>(THREAD_START {param});
+    const uint32_t id = ThreadLib::CreateThread(&CheckURLThreadFunc, start.get());
+    if (id == 0)
         return 0;
-    }
     ThreadLib::SetThreadName(id, QStringLiteral("CheckURL"));
     if (param->table)
         param->table->Add(id, param);
@@ -309,8 +307,8 @@ uint32_t StartCheckURLThread(std::shared_ptr<CHECK_URL_PARAM> param)
         if (param->table)
             param->table->Remove(id);
         ThreadLib::TerminateThread(id); // never resumed: it ends without running its routine
-        delete start;
         return 0;
     }
+    start.release(); // the thread owns it now
     return id;
 }

@@ -1,6 +1,6 @@
-#include "dialogs/leech/LinkParser.h"
+#include "core/leech/LinkParser.h"
 
-#include "dialogs/leech/LinkRules.h"
+#include "core/leech/LinkRules.h"
 
 #include <libxml/HTMLparser.h>
 #include <libxml/HTMLtree.h>
@@ -49,18 +49,14 @@ QString InnerMarkup(xmlDoc *doc, xmlNode *node)
                              xmlBufferLength(buffer.get()));
 }
 
-// The address relative links resolve against: the first base element's, else
-// the page's own.
-QString DocumentBase(xmlNode *root, const QString &pageURL)
+// Calls visit(element) for the elements from root on in document order,
+// without recursion, so a deeply nested page cannot exhaust the thread's
+// stack; ends when visit returns false.
+template <typename Visit> void WalkElements(xmlNode *root, Visit &&visit)
 {
     for (xmlNode *node = root; node;) {
-        if (node->type == XML_ELEMENT_NODE && IsTag(node, "base")) {
-            const QString href = Attribute(node, "href").trimmed();
-            if (!href.isEmpty()) {
-                const QString base = CLinkRules::AddressOf(href, pageURL);
-                return base.isEmpty() ? pageURL : base;
-            }
-        }
+        if (node->type == XML_ELEMENT_NODE && !visit(node))
+            return;
         if (node->children) {
             node = node->children;
             continue;
@@ -68,10 +64,28 @@ QString DocumentBase(xmlNode *root, const QString &pageURL)
         while (node && !node->next && node != root)
             node = node->parent;
         if (!node || node == root)
-            break;
+            return;
         node = node->next;
     }
-    return pageURL;
+}
+
+// The address relative links resolve against: the first base element's, else
+// the page's own.
+QString DocumentBase(xmlNode *root, const QString &pageURL)
+{
+    QString base = pageURL;
+    WalkElements(root, [&](xmlNode *node) {
+        if (!IsTag(node, "base"))
+            return true;
+        const QString href = Attribute(node, "href").trimmed();
+        if (href.isEmpty())
+            return true;
+        const QString named = CLinkRules::AddressOf(href, pageURL);
+        if (!named.isEmpty())
+            base = named;
+        return false;
+    });
+    return base;
 }
 
 class CCollector
@@ -144,22 +158,11 @@ std::vector<FOUND_LINK> CLinkParser::ParseLinks(const QByteArray &page, const QS
         return {};
 
     CCollector collector(doc.get(), DocumentBase(root, pageURL), images);
-    // Document order without recursion, so a deeply nested page cannot
-    // exhaust the thread's stack.
-    for (xmlNode *node = root; node;) {
+    WalkElements(root, [&](xmlNode *node) {
         if (abort && abort->load())
-            break;
-        if (node->type == XML_ELEMENT_NODE)
-            collector.Visit(node);
-        if (node->children) {
-            node = node->children;
-            continue;
-        }
-        while (node && !node->next && node != root)
-            node = node->parent;
-        if (!node || node == root)
-            break;
-        node = node->next;
-    }
+            return false;
+        collector.Visit(node);
+        return true;
+    });
     return std::move(collector.links);
 }

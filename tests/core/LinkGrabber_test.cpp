@@ -1,4 +1,4 @@
-#include "dialogs/leech/LinkGrabber.h"
+#include "core/leech/LinkGrabber.h"
 
 #include "support/EventPump.h"
 #include "support/NginxServer.h"
