@@ -340,8 +340,9 @@ TEST_F(CaptionWidgetTest, EachSkinAtANarrowAndAWideWidth)
             // Narrow, it shows only while it starts 100 pixels or more from the right edge.
             const int boxLeft = Bar()->GetControl(1, CAPTION_SEARCH_BOX)->GetFullRect().x();
             EXPECT_EQ(width - boxLeft >= kSearchBoxRightRoom, boxShown);
-            if (width > 1000)
+            if (width > 1000) {
                 EXPECT_TRUE(boxShown);
+            }
         }
     }
 }

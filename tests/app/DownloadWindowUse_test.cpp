@@ -171,8 +171,10 @@ TEST_F(DownloadWindowUse, ARightClickOnARowOrTheEmptyListOpensTheListMenu)
     EXPECT_TRUE(view->selectionModel()->selectedRows().isEmpty());
     const std::map<int, bool> onNothing = Commands(menu);
     for (const auto &c : kStopped) {
-        if (c.command != command_ids::kOpenDownloadFolder) // the download folder opens without a selection
+        // The download folder opens without a selection.
+        if (c.command != command_ids::kOpenDownloadFolder) {
             EXPECT_FALSE(onNothing.at(c.command)) << c.command;
+        }
     }
     menu->close();
 }

@@ -103,8 +103,9 @@ TEST_F(HeaderMenuTest, TheFixedItemsShowTheLanguagesTextsAndTheAlignmentItemsAli
         ASSERT_NO_FATAL_FAILURE(Add(QStringLiteral("report-2026.pdf")));
         const std::map<int, QString> texts = ColumnMenuTexts();
         ASSERT_EQ(texts.size(), 5u);
-        if (QLatin1String(file) != QLatin1String("English"))
+        if (QLatin1String(file) != QLatin1String("English")) {
             EXPECT_NE(texts.at(CQNFlatHeaderCtrl::ID_ALIGN_LEFT), QStringLiteral("Align &Left"));
+        }
         CDownloadListModel *model = frame->View()->Model();
 
         // The list sorts by the size column: the menu on that heading shows it.

@@ -422,10 +422,11 @@ TEST_F(LanguageSwitch, EnglishGermanFrenchEnglishRetitlesBothWindowsAtOnce)
         ASSERT_TRUE(
             file.Load(translations + QLatin1Char('/') + QLatin1String(step.file) + QStringLiteral(".lang")));
         QTranslator qtTexts;
-        if (*step.qt)
+        if (*step.qt) {
             ASSERT_TRUE(qtTexts.load(QStringLiteral("qtbase_") + QLatin1String(step.qt),
                                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
                 << "qt6-translations-l10n is installed";
+        }
         QSignalSpy headings(download->View()->model(), &QAbstractItemModel::headerDataChanged);
 
         Choose(step.command);

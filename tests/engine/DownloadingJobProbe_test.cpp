@@ -341,8 +341,9 @@ TEST_F(DownloadingJobProbe, ALoginForARedirectedSiteStaysWithThatSite)
         EXPECT_EQ(STATUS_COMPLETED, item.Status);
         EXPECT_EQ(Sha256(data), FileSha256(item.FileName));
         EXPECT_EQ(fromAccount ? 0 : 1, prompt.calls.load());
-        if (!fromAccount)
+        if (!fromAccount) {
             EXPECT_EQ(secondSite, prompt.site) << "the prompt names the site that asked";
+        }
         // The record keeps the login for its own site: the next start sends
         // that one, to that site.
         EXPECT_EQ(QStringLiteral("own"), item.UserName);
@@ -457,8 +458,9 @@ TEST_F(DownloadingJobProbe, HttpsRedirectedToASiteThatAsksForALoginServesThatSit
         EXPECT_EQ(STATUS_COMPLETED, item.Status) << item.StopReason;
         EXPECT_EQ(Sha256(data), FileSha256(item.FileName));
         EXPECT_EQ(fromAccount ? 0 : 1, prompt.calls.load());
-        if (!fromAccount)
+        if (!fromAccount) {
             EXPECT_EQ(secondSite, prompt.site) << "the prompt names the site that asked";
+        }
         EXPECT_EQ(QStringLiteral("own"), item.UserName);
         EXPECT_EQ(QStringLiteral("pw"), item.Passwd);
         QFile::remove(item.FileName);
