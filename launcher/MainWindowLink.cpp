@@ -34,7 +34,7 @@ bool CMainWindowLink::WaitForMainWindow(int totalMs)
 bool CMainWindowLink::Send(const std::vector<WINDOW_MESSAGE> &messages)
 {
     for (const WINDOW_MESSAGE &message : messages) {
-        quint64 result = 0;
+        uint64_t result = 0;
         const bool sent = message.message == platform::WM_COPYDATA
             ? m_client.SendCopyData(0, 0, message.record, &result)
             : m_client.SendMessage(message.message, 0, 0, message.record, &result);

@@ -117,7 +117,7 @@ int CNativeHost::LaunchAndDeliver()
 
 bool CNativeHost::DeliverToMainWindow(platform::WindowChannelClient &window)
 {
-    quint64 result = 0;
+    uint64_t result = 0;
     if (!window.SendMessage(platform::UM_BRING_TO_FRONT, 0, 0, QByteArray(), &result))
         return false;
     int refused = 0;

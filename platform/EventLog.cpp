@@ -9,7 +9,7 @@ namespace {
 std::mutex g_sinkMutex;
 EventLog::Sink g_sink;
 
-int SyslogPriority(quint16 type)
+int SyslogPriority(uint16_t type)
 {
     switch (type) {
     case EventLog::Error:

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <functional>
 
 namespace platform {
@@ -11,14 +12,14 @@ namespace platform {
 class EventLog
 {
 public:
-    enum Type : quint16 { Error = 0x0001, Warning = 0x0002, Information = 0x0004 };
+    enum Type : uint16_t { Error = 0x0001, Warning = 0x0002, Information = 0x0004 };
 
     struct Event
     {
         QString source;
-        quint16 type = Error;
-        quint16 category = 0;
-        quint32 id = 0;
+        uint16_t type = Error;
+        uint16_t category = 0;
+        uint32_t id = 0;
         QStringList strings;
     };
     using Sink = std::function<void(const Event &event)>;

@@ -62,7 +62,7 @@ QString RemoveDotSegments(QString in)
 
 } // namespace
 
-bool HttpWire::ParseChunkSize(const QByteArray &line, quint64 &size)
+bool HttpWire::ParseChunkSize(const QByteArray &line, uint64_t &size)
 {
     qsizetype at = 0;
     while (at < line.size() && IsBlank(line[at]))
@@ -76,7 +76,7 @@ bool HttpWire::ParseChunkSize(const QByteArray &line, quint64 &size)
     if (digits == 0 || digits > kMaxChunkSizeDigits || (at < line.size() && line[at] != ';'))
         return false;
     bool ok = false;
-    const quint64 value = line.mid(first, digits).toULongLong(&ok, 16);
+    const uint64_t value = line.mid(first, digits).toULongLong(&ok, 16);
     if (!ok)
         return false;
     size = value;

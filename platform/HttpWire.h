@@ -4,6 +4,7 @@
 #include <QString>
 #include <QUrl>
 #include <QtGlobal>
+#include <cstdint>
 
 namespace platform {
 
@@ -19,7 +20,7 @@ public:
     // extensions, which are ignored. No sign, no "0x", nothing else: such a
     // line fails the body. Each reader applies its own ceiling to the size.
     static constexpr int kMaxChunkSizeDigits = 16;
-    static bool ParseChunkSize(const QByteArray &line, quint64 &size);
+    static bool ParseChunkSize(const QByteArray &line, uint64_t &size);
 
     // The value of an Authorization or Proxy-Authorization field:
     // "Basic " and the Base64 of the UTF-8 text "user:password".

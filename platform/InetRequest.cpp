@@ -23,7 +23,7 @@ namespace {
 
 constexpr qsizetype kMaxLine = 16 * 1024; // one header or chunk-size line
 constexpr int kMaxHeaderLines = 256;
-constexpr qint64 kInputBlock = 16 * 1024;
+constexpr int64_t kInputBlock = 16 * 1024;
 // What OpenSSL may take from the socket in one receive: several records at
 // once, which the following reads decrypt without a system call.
 constexpr size_t kTlsReadBuffer = 64 * 1024;
@@ -41,18 +41,18 @@ QByteArray Authority(const QUrl &url, bool alwaysPort)
 }
 
 // Digits only, no sign, no overflow; a list of equal values ("5, 5") is one value.
-std::optional<quint64> ParseLength(const QByteArray &text)
+std::optional<uint64_t> ParseLength(const QByteArray &text)
 {
-    std::optional<quint64> result;
+    std::optional<uint64_t> result;
     for (const QByteArray &part : text.split(',')) {
         const QByteArray digits = part.trimmed();
         if (digits.isEmpty())
             return std::nullopt;
-        quint64 value = 0;
+        uint64_t value = 0;
         for (char c : digits) {
             if (c < '0' || c > '9')
                 return std::nullopt;
-            const quint64 digit = quint64(c - '0');
+            const uint64_t digit = uint64_t(c - '0');
             if (value > (UINT64_MAX - digit) / 10)
                 return std::nullopt;
             value = value * 10 + digit;
@@ -131,7 +131,7 @@ void InetRequest::Cancel()
 {
     m_cancelled.store(true);
     if (m_wakeFd >= 0) {
-        const quint64 one = 1;
+        const uint64_t one = 1;
         [[maybe_unused]] const ssize_t ignored = ::write(m_wakeFd, &one, sizeof one);
     }
     std::lock_guard guard(m_fdMutex);
@@ -142,7 +142,7 @@ void InetRequest::Cancel()
 void InetRequest::ResetCancel()
 {
     m_cancelled.store(false);
-    quint64 count = 0;
+    uint64_t count = 0;
     if (m_wakeFd >= 0)
         while (::read(m_wakeFd, &count, sizeof count) > 0) { }
 }
@@ -268,7 +268,7 @@ bool InetRequest::OpenOnce(const QUrl &url, const QByteArray &target, const Opti
             if (m_status != 0)
                 return true; // the proxy's own answer (407)
         }
-    } else if (!Connect(host, quint16(url.port(HttpWire::DefaultPort(url))))) {
+    } else if (!Connect(host, uint16_t(url.port(HttpWire::DefaultPort(url))))) {
         return false;
     }
     if (secure && !StartTls(host))
@@ -300,7 +300,7 @@ bool InetRequest::OpenOnce(const QUrl &url, const QByteArray &target, const Opti
     return ReadHead(url);
 }
 
-bool InetRequest::Connect(const QByteArray &host, quint16 port)
+bool InetRequest::Connect(const QByteArray &host, uint16_t port)
 {
     addrinfo hints {};
     hints.ai_family = AF_UNSPEC;
@@ -498,14 +498,14 @@ bool InetRequest::FillInput()
 {
     m_in.resize(kInputBlock);
     m_inPos = 0;
-    const qint64 got = TransportRead(m_in.data(), kInputBlock, true);
-    m_in.resize(std::max<qint64>(got, 0));
+    const int64_t got = TransportRead(m_in.data(), kInputBlock, true);
+    m_in.resize(std::max<int64_t>(got, 0));
     return got >= 0;
 }
 
-qint64 InetRequest::TransportRead(char *buf, qint64 n, bool wait)
+int64_t InetRequest::TransportRead(char *buf, int64_t n, bool wait)
 {
-    const int count = int(std::min<qint64>(n, INT32_MAX));
+    const int count = int(std::min<int64_t>(n, INT32_MAX));
     for (;;) {
         if (m_cancelled.load()) {
             Fail(Error::Cancelled, QString());
@@ -557,7 +557,7 @@ qint64 InetRequest::TransportRead(char *buf, qint64 n, bool wait)
     }
 }
 
-qint64 InetRequest::Receive(char *buf, qint64 n)
+int64_t InetRequest::Receive(char *buf, int64_t n)
 {
     if (m_inPos >= m_in.size()) {
         if (m_eof)
@@ -570,7 +570,7 @@ qint64 InetRequest::Receive(char *buf, qint64 n)
         if (m_eof)
             return 0;
     }
-    const qint64 count = std::min<qint64>(n, m_in.size() - m_inPos);
+    const int64_t count = std::min<int64_t>(n, m_in.size() - m_inPos);
     std::memcpy(buf, m_in.constData() + m_inPos, size_t(count));
     m_inPos += count;
     return count;
@@ -688,11 +688,11 @@ void InetRequest::SetBodyMode()
     m_bodyMode = BodyMode::UntilClose;
 }
 
-qint64 InetRequest::Read(char *buf, qint64 n)
+int64_t InetRequest::Read(char *buf, int64_t n)
 {
-    qint64 total = 0;
+    int64_t total = 0;
     while (total < n && m_bodyMode != BodyMode::None && m_bodyMode != BodyMode::Done) {
-        const qint64 got = ReadBodyPart(buf + total, n - total);
+        const int64_t got = ReadBodyPart(buf + total, n - total);
         if (got <= 0)
             break;
         total += got;
@@ -700,19 +700,19 @@ qint64 InetRequest::Read(char *buf, qint64 n)
     return total;
 }
 
-qint64 InetRequest::ReadSome(char *buf, qint64 minimum, qint64 n)
+int64_t InetRequest::ReadSome(char *buf, int64_t minimum, int64_t n)
 {
-    minimum = std::clamp<qint64>(minimum, 1, std::max<qint64>(n, 1));
-    qint64 total = 0;
+    minimum = std::clamp<int64_t>(minimum, 1, std::max<int64_t>(n, 1));
+    int64_t total = 0;
     // Each part may be larger than the minimum: it is asked for all of n.
     while (total < minimum && m_bodyMode != BodyMode::None && m_bodyMode != BodyMode::Done) {
-        const qint64 got = ReadBodyPart(buf + total, n - total);
+        const int64_t got = ReadBodyPart(buf + total, n - total);
         if (got <= 0)
             return total;
         total += got;
     }
     while (total < n) {
-        const qint64 got = TakeArrived(buf + total, n - total);
+        const int64_t got = TakeArrived(buf + total, n - total);
         if (got <= 0)
             break; // a failure shows on the next call; these bytes are good
         total += got;
@@ -720,16 +720,16 @@ qint64 InetRequest::ReadSome(char *buf, qint64 minimum, qint64 n)
     return total;
 }
 
-qint64 InetRequest::TakeArrived(char *buf, qint64 n)
+int64_t InetRequest::TakeArrived(char *buf, int64_t n)
 {
     const bool counted = m_bodyMode == BodyMode::Length;
     if (!counted && m_bodyMode != BodyMode::UntilClose)
         return 0; // a chunk's framing may not have arrived whole
     if (counted)
-        n = qint64(std::min<quint64>(quint64(n), m_remaining));
-    qint64 got = 0;
+        n = int64_t(std::min<uint64_t>(uint64_t(n), m_remaining));
+    int64_t got = 0;
     if (m_inPos < m_in.size()) {
-        got = std::min<qint64>(n, m_in.size() - m_inPos);
+        got = std::min<int64_t>(n, m_in.size() - m_inPos);
         std::memcpy(buf, m_in.constData() + m_inPos, size_t(got));
         m_inPos += got;
     } else if (m_ssl != nullptr && SSL_has_pending(m_ssl) == 1) {
@@ -748,30 +748,30 @@ qint64 InetRequest::TakeArrived(char *buf, qint64 n)
             return got;
     }
     if (counted) {
-        m_remaining -= quint64(got);
+        m_remaining -= uint64_t(got);
         if (m_remaining == 0)
             m_bodyMode = BodyMode::Done;
     }
     return got;
 }
 
-qint64 InetRequest::ReadBodyPart(char *buf, qint64 n)
+int64_t InetRequest::ReadBodyPart(char *buf, int64_t n)
 {
     switch (m_bodyMode) {
     case BodyMode::Length: {
-        const qint64 got = Receive(buf, qint64(std::min<quint64>(quint64(n), m_remaining)));
+        const int64_t got = Receive(buf, int64_t(std::min<uint64_t>(uint64_t(n), m_remaining)));
         if (got <= 0) {
             if (got == 0)
                 Fail(Error::Receive, QStringLiteral("connection closed before the end of the body"));
             return -1;
         }
-        m_remaining -= quint64(got);
+        m_remaining -= uint64_t(got);
         if (m_remaining == 0)
             m_bodyMode = BodyMode::Done;
         return got;
     }
     case BodyMode::UntilClose: {
-        const qint64 got = Receive(buf, n);
+        const int64_t got = Receive(buf, n);
         if (got == 0)
             m_bodyMode = BodyMode::Done;
         return got;
@@ -781,13 +781,13 @@ qint64 InetRequest::ReadBodyPart(char *buf, qint64 n)
             return -1;
         if (m_bodyMode == BodyMode::Done)
             return 0;
-        const qint64 got = Receive(buf, qint64(std::min<quint64>(quint64(n), m_remaining)));
+        const int64_t got = Receive(buf, int64_t(std::min<uint64_t>(uint64_t(n), m_remaining)));
         if (got <= 0) {
             if (got == 0)
                 Fail(Error::Receive, QStringLiteral("connection closed inside a chunk"));
             return -1;
         }
-        m_remaining -= quint64(got);
+        m_remaining -= uint64_t(got);
         if (m_remaining == 0) {
             QByteArray end;
             if (!ReadLine(end))
@@ -809,7 +809,7 @@ bool InetRequest::ReadChunkHeader()
     QByteArray line;
     if (!ReadLine(line))
         return false;
-    quint64 size = 0;
+    uint64_t size = 0;
     if (!HttpWire::ParseChunkSize(line, size))
         return Fail(Error::BadResponse, QStringLiteral("malformed chunk size"));
     if (size > 0) {

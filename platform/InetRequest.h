@@ -7,6 +7,7 @@
 #include <QUrl>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -82,18 +83,18 @@ public:
     QByteArray HeaderValue(const QByteArray &name) const;
     const std::vector<Header> &Headers() const { return m_headers; }
     // Content-Length as announced; nothing when absent or not a number.
-    std::optional<quint64> ContentLength() const { return m_contentLength; }
+    std::optional<uint64_t> ContentLength() const { return m_contentLength; }
     bool IsChunked() const { return m_bodyMode == BodyMode::Chunked; }
 
     // Fills buf with up to n body bytes, returning fewer only when the body ends
     // or fails. 0: the end of the body (AtEnd) or a failure (LastError).
-    qint64 Read(char *buf, qint64 n);
+    int64_t Read(char *buf, int64_t n);
     // Waits until at least `minimum` body bytes came (fewer only when the body
     // ends or fails), then adds what has already arrived without waiting for
     // more, up to n. Over TLS that is every record already taken from the
     // socket, so one call hands out many records. A chunked body stops at the
     // minimum. 0: as Read.
-    qint64 ReadSome(char *buf, qint64 minimum, qint64 n);
+    int64_t ReadSome(char *buf, int64_t minimum, int64_t n);
     bool AtEnd() const { return m_bodyMode == BodyMode::Done; }
 
     Error LastError() const { return m_error; }
@@ -116,7 +117,7 @@ private:
     // One request to `url` (scheme and authority) for `target`; `first` is
     // the origin of the chain's first address.
     bool OpenOnce(const QUrl &url, const QByteArray &target, const Options &options, const QUrl &first);
-    bool Connect(const QByteArray &host, quint16 port);
+    bool Connect(const QByteArray &host, uint16_t port);
     bool ConnectTunnel(const QUrl &url, const InetSession::Proxy &proxy);
     bool StartTls(const QByteArray &host);
     bool SendAll(const QByteArray &bytes);
@@ -125,20 +126,20 @@ private:
     bool ReadLine(QByteArray &line);
     bool ReadFields(std::vector<Header> &fields);
     void SetBodyMode();
-    qint64 ReadBodyPart(char *buf, qint64 n);
+    int64_t ReadBodyPart(char *buf, int64_t n);
     bool ReadChunkHeader();
 
     // The bytes of a body read to its length or to the close that can be had
     // without a wait: 0 when none, -1 on failure.
-    qint64 TakeArrived(char *buf, qint64 n);
+    int64_t TakeArrived(char *buf, int64_t n);
 
     // Raw transport, reading through m_in; a large read bypasses it.
-    qint64 Receive(char *buf, qint64 n);
+    int64_t Receive(char *buf, int64_t n);
     bool FillInput();
     // One transport read into buf: the count, 0 at the end of the stream
     // (m_eof), -1 on failure; without wait, kNothingYet when none has arrived.
-    qint64 TransportRead(char *buf, qint64 n, bool wait);
-    static constexpr qint64 kNothingYet = -2;
+    int64_t TransportRead(char *buf, int64_t n, bool wait);
+    static constexpr int64_t kNothingYet = -2;
     Wait WaitFor(short events, int timeoutSec);
 
     bool Fail(Error error, const QString &text);
@@ -162,9 +163,9 @@ private:
     QString m_url;
     int m_status = 0;
     std::vector<Header> m_headers;
-    std::optional<quint64> m_contentLength;
+    std::optional<uint64_t> m_contentLength;
     BodyMode m_bodyMode = BodyMode::None;
-    quint64 m_remaining = 0; // of the body (Length) or of the current chunk
+    uint64_t m_remaining = 0; // of the body (Length) or of the current chunk
     Error m_error = Error::None;
     QString m_errorText;
 };

@@ -70,7 +70,7 @@ std::optional<InetSession::Proxy> InetSession::ProxyFor(const QUrl &url)
         return std::nullopt;
     Proxy proxy;
     proxy.host = proxyUrl.host().toUtf8();
-    proxy.port = quint16(proxyUrl.port(proxyUrl.scheme() == QLatin1String("https") ? 443 : 80));
+    proxy.port = uint16_t(proxyUrl.port(proxyUrl.scheme() == QLatin1String("https") ? 443 : 80));
     if (!proxyUrl.userName().isEmpty()) {
         proxy.authorization = HttpWire::BasicCredentials(proxyUrl.userName(), proxyUrl.password());
     }

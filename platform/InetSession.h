@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QUrl>
+#include <cstdint>
 #include <optional>
 
 typedef struct ssl_ctx_st SSL_CTX;
@@ -20,7 +21,7 @@ public:
     struct Proxy
     {
         QByteArray host;
-        quint16 port = 0;
+        uint16_t port = 0;
         QByteArray authorization; // "Basic ..." from the proxy URL's userinfo, or empty
     };
 

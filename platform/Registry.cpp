@@ -177,7 +177,7 @@ long RegCloseKey(HKEY key)
     return ERROR_SUCCESS;
 }
 
-long RegSetValue(HKEY key, const QString &name, quint32 type, const void *data, quint32 size)
+long RegSetValue(HKEY key, const QString &name, uint32_t type, const void *data, uint32_t size)
 {
     if (!data && size > 0)
         return ERROR_INVALID_PARAMETER;
@@ -211,7 +211,7 @@ long RegSetValues(HKEY key, const std::vector<RegValueWrite> &values)
     }));
 }
 
-long RegQueryValue(HKEY key, const QString &name, quint32 *type, void *data, quint32 *size)
+long RegQueryValue(HKEY key, const QString &name, uint32_t *type, void *data, uint32_t *size)
 {
     if (data && !size)
         return ERROR_INVALID_PARAMETER;
@@ -220,7 +220,7 @@ long RegQueryValue(HKEY key, const QString &name, quint32 *type, void *data, qui
     const long found = Lookup(key, name, snapshot, value);
     if (found != ERROR_SUCCESS)
         return found;
-    const quint32 need = quint32(value->data.size());
+    const uint32_t need = uint32_t(value->data.size());
     if (type)
         *type = value->type;
     if (data && *size < need) {
@@ -234,7 +234,7 @@ long RegQueryValue(HKEY key, const QString &name, quint32 *type, void *data, qui
     return ERROR_SUCCESS;
 }
 
-long RegQueryValue(HKEY key, const QString &name, quint32 *type, QByteArray *data)
+long RegQueryValue(HKEY key, const QString &name, uint32_t *type, QByteArray *data)
 {
     std::shared_ptr<const RegistryData> snapshot;
     const RegistryValue *value = nullptr;
@@ -262,7 +262,7 @@ long RegDeleteValue(HKEY key, const QString &name)
     });
 }
 
-long RegEnumValue(HKEY key, quint32 index, QString *name, quint32 *type, QByteArray *data)
+long RegEnumValue(HKEY key, uint32_t index, QString *name, uint32_t *type, QByteArray *data)
 {
     std::shared_ptr<RegistryHive> hive;
     QString path;
@@ -285,7 +285,7 @@ long RegEnumValue(HKEY key, quint32 index, QString *name, quint32 *type, QByteAr
     return ERROR_SUCCESS;
 }
 
-long RegEnumKey(HKEY key, quint32 index, QString *name)
+long RegEnumKey(HKEY key, uint32_t index, QString *name)
 {
     std::shared_ptr<RegistryHive> hive;
     QString path;
@@ -296,7 +296,7 @@ long RegEnumKey(HKEY key, quint32 index, QString *name)
     if (!snapshot->FindKey(path))
         return status != ERROR_SUCCESS ? status : ERROR_FILE_NOT_FOUND;
     const QStringList names = snapshot->SubkeyNames(path);
-    if (index >= quint32(names.size()))
+    if (index >= uint32_t(names.size()))
         return ERROR_NO_MORE_ITEMS;
     if (name)
         *name = names.at(index);

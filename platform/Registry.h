@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <cstdint>
 #include <vector>
 
 namespace platform {
@@ -47,12 +48,12 @@ long RegCloseKey(HKEY key);
 
 // Writes a value (one locked read-modify-write of the hive). Writing through a
 // handle whose key another process deleted creates the key again.
-long RegSetValue(HKEY key, const QString &name, quint32 type, const void *data, quint32 size);
+long RegSetValue(HKEY key, const QString &name, uint32_t type, const void *data, uint32_t size);
 // One value to write with RegSetValues.
 struct RegValueWrite
 {
     QString name;
-    quint32 type = 0;
+    uint32_t type = 0;
     QByteArray data;
 };
 // Writes several values of one key in one locked read-modify-write of the
@@ -61,14 +62,14 @@ long RegSetValues(HKEY key, const std::vector<RegValueWrite> &values);
 // As RegQueryValueEx: with data null, *size receives the byte count; with a
 // buffer of *size bytes that is too small, ERROR_MORE_DATA and the count in
 // *size (the buffer is left alone). type and size may be null when not wanted.
-long RegQueryValue(HKEY key, const QString &name, quint32 *type, void *data, quint32 *size);
+long RegQueryValue(HKEY key, const QString &name, uint32_t *type, void *data, uint32_t *size);
 // The whole value at once.
-long RegQueryValue(HKEY key, const QString &name, quint32 *type, QByteArray *data);
+long RegQueryValue(HKEY key, const QString &name, uint32_t *type, QByteArray *data);
 long RegDeleteValue(HKEY key, const QString &name);
 
 // Values in the order they were first written; subkeys in name order.
-long RegEnumValue(HKEY key, quint32 index, QString *name, quint32 *type, QByteArray *data);
-long RegEnumKey(HKEY key, quint32 index, QString *name);
+long RegEnumValue(HKEY key, uint32_t index, QString *name, uint32_t *type, QByteArray *data);
+long RegEnumKey(HKEY key, uint32_t index, QString *name);
 
 // Deletes a key without subkeys (ERROR_KEY_HAS_CHILDREN otherwise), as Windows does.
 long RegDeleteKey(HKEY parent, const QString &subKey);

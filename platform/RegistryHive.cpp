@@ -77,12 +77,12 @@ private:
 
 // Reads at most `limit` + 1 bytes, so that a file that grew past its limit after
 // its size was checked is still seen to be too large.
-bool ReadAll(int fd, qint64 limit, QByteArray &out)
+bool ReadAll(int fd, int64_t limit, QByteArray &out)
 {
     out.clear();
     char buffer[65536];
     while (out.size() <= limit) {
-        const ssize_t n = read(fd, buffer, size_t(std::min<qint64>(sizeof buffer, limit + 1 - out.size())));
+        const ssize_t n = read(fd, buffer, size_t(std::min<int64_t>(sizeof buffer, limit + 1 - out.size())));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)

@@ -3,6 +3,7 @@
 #include "platform/RegistryText.h"
 
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -55,7 +56,7 @@ public:
 
     // Larger hive files are set aside unread, and a change that would make the
     // hive larger is refused (ERROR_NO_SYSTEM_RESOURCES).
-    static constexpr qint64 kMaxFileSize = RegistryText::kMaxSize;
+    static constexpr int64_t kMaxFileSize = RegistryText::kMaxSize;
 
     // How long a writer waits for another process's lock before it gives up
     // (ERROR_LOCK_VIOLATION): a stopped process must not hang the others.

@@ -111,7 +111,7 @@ QByteArray Utf16Bytes(const QString &text)
 {
     QByteArray bytes(text.size() * 2, Qt::Uninitialized);
     for (qsizetype i = 0; i < text.size(); ++i)
-        qToLittleEndian<quint16>(text.at(i).unicode(), bytes.data() + 2 * i);
+        qToLittleEndian<uint16_t>(text.at(i).unicode(), bytes.data() + 2 * i);
     return bytes;
 }
 
@@ -130,7 +130,7 @@ public:
                 return false;
             m_wide.resize((bytes.size() - 2) / 2);
             for (qsizetype i = 0; i < m_wide.size(); ++i)
-                m_wide[i] = QChar(qFromLittleEndian<quint16>(bytes.constData() + 2 + 2 * i));
+                m_wide[i] = QChar(qFromLittleEndian<uint16_t>(bytes.constData() + 2 + 2 * i));
             m_isWide = true;
             return true;
         }
@@ -253,7 +253,7 @@ private:
 
     struct PendingValue
     {
-        quint64 order = 0; // of its first writing
+        uint64_t order = 0; // of its first writing
         RegistryValue value;
     };
     struct PendingKey
@@ -314,7 +314,7 @@ private:
                 pending.key = &m_out.CreateKey(normal);
                 // Each key made is written as a line of its own: charge it the
                 // longest path it may have.
-                if (!Charge(qint64(m_out.Keys().size() - before) * (normal.size() + m_root.size() + 4)))
+                if (!Charge(int64_t(m_out.Keys().size() - before) * (normal.size() + m_root.size() + 4)))
                     return TooMuch();
             }
             m_current = &pending;
@@ -363,7 +363,7 @@ private:
             m_current->values.erase(RegistryData::Fold(name));
             return Outcome::Done;
         }
-        quint32 type = REG_NONE;
+        uint32_t type = REG_NONE;
         QByteArray data;
         if (c.Peek() == QLatin1Char('"')) {
             QString text;
@@ -381,7 +381,7 @@ private:
                 return Refuse(QStringLiteral("bad dword value"));
             type = REG_DWORD;
             data.resize(4);
-            qToLittleEndian<quint32>(value, data.data());
+            qToLittleEndian<uint32_t>(value, data.data());
         } else if (c.Take(QLatin1StringView("hex:"))) {
             type = REG_BINARY;
             const HexResult hex = ReadHexBytes(rest.mid(4), data);
@@ -415,7 +415,7 @@ private:
     }
 
     // Counts what the hive would take once written; false past RegistryText::kMaxSize.
-    bool Charge(qint64 bytes)
+    bool Charge(int64_t bytes)
     {
         m_written += bytes;
         return m_written <= RegistryText::kMaxSize;
@@ -457,8 +457,8 @@ private:
     RegistryParseNotes &m_notes;
     std::map<QString, PendingKey> m_values; // by case-folded key path
     PendingKey *m_current = nullptr;
-    quint64 m_order = 0;
-    qint64 m_written = 0; // see Charge
+    uint64_t m_order = 0;
+    int64_t m_written = 0; // see Charge
     qsizetype m_lineNumber = 0;
     QString m_why;
 };
@@ -482,7 +482,7 @@ bool PlainStringForm(const QByteArray &data, QString &text)
         return false;
     text.resize(data.size() / 2);
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const quint16 unit = qFromLittleEndian<quint16>(data.constData() + 2 * i);
+        const uint16_t unit = qFromLittleEndian<uint16_t>(data.constData() + 2 * i);
         if (unit < 0x20 || unit == 0x7f)
             return false;
         text[i] = QChar(unit);
@@ -522,7 +522,7 @@ void WriteValue(QByteArray &out, const RegistryValue &value)
     if (value.type == REG_SZ && PlainStringForm(value.data, text)) {
         out += name + '"' + Escape(text).toUtf8() + "\"\n";
     } else if (value.type == REG_DWORD && value.data.size() == 4) {
-        const quint32 number = qFromLittleEndian<quint32>(value.data.constData());
+        const uint32_t number = qFromLittleEndian<uint32_t>(value.data.constData());
         out += name + "dword:" + QByteArray::number(number, 16).rightJustified(8, '0') + '\n';
     } else if (value.type == REG_BINARY) {
         WriteHex(out, name + "hex:", value.data);
@@ -644,7 +644,7 @@ const RegistryValue *RegistryData::FindValue(const RegistryKey &key, const QStri
     return nullptr;
 }
 
-void RegistryData::SetValue(RegistryKey &key, const QString &name, quint32 type, const QByteArray &data)
+void RegistryData::SetValue(RegistryKey &key, const QString &name, uint32_t type, const QByteArray &data)
 {
     for (RegistryValue &value : key.values) {
         if (value.name.compare(name, Qt::CaseInsensitive) == 0) {

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <map>
 #include <vector>
 
@@ -10,7 +11,7 @@ namespace platform {
 
 // Value types, numbered as the Windows registry numbers them (the hive files
 // carry these numbers in "hex(N):" lines).
-enum RegistryType : quint32 {
+enum RegistryType : uint32_t {
     REG_NONE = 0,
     REG_SZ = 1,
     REG_EXPAND_SZ = 2,
@@ -23,7 +24,7 @@ enum RegistryType : quint32 {
 struct RegistryValue
 {
     QString name; // as first written; "" is the key's default value
-    quint32 type = REG_NONE;
+    uint32_t type = REG_NONE;
     QByteArray data; // raw bytes; REG_SZ holds UTF-16LE units
 };
 
@@ -66,7 +67,7 @@ public:
     bool HasSubkeys(const QString &path) const;
 
     static const RegistryValue *FindValue(const RegistryKey &key, const QString &name);
-    static void SetValue(RegistryKey &key, const QString &name, quint32 type, const QByteArray &data);
+    static void SetValue(RegistryKey &key, const QString &name, uint32_t type, const QByteArray &data);
     static bool RemoveValue(RegistryKey &key, const QString &name);
 
     const std::map<QString, RegistryKey> &Keys() const { return m_keys; }
@@ -94,7 +95,7 @@ public:
     // would take more than this once written (keys it creates implicitly, such as
     // the parents of a deep key, are written out in full): the program never
     // writes such a hive, and reading one would cost many times its length.
-    static constexpr qint64 kMaxSize = 16 * 1024 * 1024;
+    static constexpr int64_t kMaxSize = 16 * 1024 * 1024;
 
     // False (with a reason, `out` empty) when the text is not a hive this program
     // can read: no header line first, UTF-16 of an odd length, or anything beyond

@@ -9,43 +9,44 @@ QString WindowChannel::SocketPath(const QString &runtimeDir, const QString &wind
     return runtimeDir + QLatin1Char('/') + windowClass + QStringLiteral(".sock");
 }
 
-bool WindowChannel::IsAcceptedMessage(quint32 message)
+bool WindowChannel::IsAcceptedMessage(uint32_t message)
 {
     return message == WM_COPYDATA || message == UM_BRING_TO_FRONT;
 }
 
-quint32 WindowChannel::ReadU32(const char *p)
+uint32_t WindowChannel::ReadU32(const char *p)
 {
     const auto *b = reinterpret_cast<const unsigned char *>(p);
-    return quint32(b[0]) | quint32(b[1]) << 8 | quint32(b[2]) << 16 | quint32(b[3]) << 24;
+    return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
 }
 
-quint64 WindowChannel::ReadU64(const char *p)
+uint64_t WindowChannel::ReadU64(const char *p)
 {
-    return quint64(ReadU32(p)) | quint64(ReadU32(p + 4)) << 32;
+    return uint64_t(ReadU32(p)) | uint64_t(ReadU32(p + 4)) << 32;
 }
 
-void WindowChannel::AppendU32(QByteArray &out, quint32 value)
+void WindowChannel::AppendU32(QByteArray &out, uint32_t value)
 {
     for (int i = 0; i < 4; ++i)
         out.append(char(value >> (8 * i)));
 }
 
-void WindowChannel::AppendU64(QByteArray &out, quint64 value)
+void WindowChannel::AppendU64(QByteArray &out, uint64_t value)
 {
-    AppendU32(out, quint32(value));
-    AppendU32(out, quint32(value >> 32));
+    AppendU32(out, uint32_t(value));
+    AppendU32(out, uint32_t(value >> 32));
 }
 
 QByteArray WindowChannel::EncodeGreeting(const QString &title)
 {
     const QByteArray text = title.toUtf8();
     QByteArray out;
-    AppendU32(out, quint32(text.size()));
+    AppendU32(out, uint32_t(text.size()));
     return out + text;
 }
 
-QByteArray WindowChannel::EncodeHeader(quint32 message, quint64 wParam, quint64 lParam, quint32 payloadSize)
+QByteArray WindowChannel::EncodeHeader(uint32_t message, uint64_t wParam, uint64_t lParam,
+                                       uint32_t payloadSize)
 {
     QByteArray out;
     out.reserve(int(kHeaderSize));
@@ -56,8 +57,8 @@ QByteArray WindowChannel::EncodeHeader(quint32 message, quint64 wParam, quint64 
     return out;
 }
 
-void WindowChannel::DecodeHeader(const char *header, quint32 *message, quint64 *wParam, quint64 *lParam,
-                                 quint32 *payloadSize)
+void WindowChannel::DecodeHeader(const char *header, uint32_t *message, uint64_t *wParam, uint64_t *lParam,
+                                 uint32_t *payloadSize)
 {
     *message = ReadU32(header);
     *wParam = ReadU64(header + 4);
@@ -65,14 +66,14 @@ void WindowChannel::DecodeHeader(const char *header, quint32 *message, quint64 *
     *payloadSize = ReadU32(header + 20);
 }
 
-QByteArray WindowChannel::EncodeAnswer(quint64 result)
+QByteArray WindowChannel::EncodeAnswer(uint64_t result)
 {
     QByteArray out;
     AppendU64(out, result);
     return out;
 }
 
-QByteArray WindowChannel::EncodeCopyData(quint64 tag, const QByteArray &data)
+QByteArray WindowChannel::EncodeCopyData(uint64_t tag, const QByteArray &data)
 {
     QByteArray out;
     out.reserve(int(kCopyDataTagSize) + data.size());
@@ -80,7 +81,7 @@ QByteArray WindowChannel::EncodeCopyData(quint64 tag, const QByteArray &data)
     return out + data;
 }
 
-bool WindowChannel::DecodeCopyData(const QByteArray &payload, quint64 *tag, QByteArray *data)
+bool WindowChannel::DecodeCopyData(const QByteArray &payload, uint64_t *tag, QByteArray *data)
 {
     if (size_t(payload.size()) < kCopyDataTagSize)
         return false;

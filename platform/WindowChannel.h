@@ -9,9 +9,9 @@
 namespace platform {
 
 // The window messages that cross processes keep their Windows numbers.
-constexpr quint32 WM_COPYDATA = 0x004A;
-constexpr quint32 WM_USER = 0x0400;
-constexpr quint32 UM_BRING_TO_FRONT = WM_USER + 104;
+constexpr uint32_t WM_COPYDATA = 0x004A;
+constexpr uint32_t WM_USER = 0x0400;
+constexpr uint32_t UM_BRING_TO_FRONT = WM_USER + 104;
 
 // The cross-process window channel: a window that other processes must find
 // listens on the Unix stream socket "<runtime folder>/<window class>.sock".
@@ -26,34 +26,34 @@ class WindowChannel
 {
 public:
     static constexpr size_t kHeaderSize = 4 + 8 + 8 + 4;
-    static constexpr quint32 kMaxPayload = 64 * 1024;
-    static constexpr quint32 kMaxGreeting = 4096;
+    static constexpr uint32_t kMaxPayload = 64 * 1024;
+    static constexpr uint32_t kMaxGreeting = 4096;
     static constexpr size_t kCopyDataTagSize = 8;
 
     // "<runtimeDir>/<windowClass>.sock".
     static QString SocketPath(const QString &runtimeDir, const QString &windowClass);
 
     // Only these may come from another process.
-    static bool IsAcceptedMessage(quint32 message);
+    static bool IsAcceptedMessage(uint32_t message);
 
     static QByteArray EncodeGreeting(const QString &title);
-    static QByteArray EncodeHeader(quint32 message, quint64 wParam, quint64 lParam, quint32 payloadSize);
-    static void DecodeHeader(const char *header, quint32 *message, quint64 *wParam, quint64 *lParam,
-                             quint32 *payloadSize);
-    static QByteArray EncodeAnswer(quint64 result);
+    static QByteArray EncodeHeader(uint32_t message, uint64_t wParam, uint64_t lParam, uint32_t payloadSize);
+    static void DecodeHeader(const char *header, uint32_t *message, uint64_t *wParam, uint64_t *lParam,
+                             uint32_t *payloadSize);
+    static QByteArray EncodeAnswer(uint64_t result);
 
     // The copy-data payload: the tag, then the data.
-    static QByteArray EncodeCopyData(quint64 tag, const QByteArray &data);
+    static QByteArray EncodeCopyData(uint64_t tag, const QByteArray &data);
     // False when the payload is too short to hold a tag.
-    static bool DecodeCopyData(const QByteArray &payload, quint64 *tag, QByteArray *data);
+    static bool DecodeCopyData(const QByteArray &payload, uint64_t *tag, QByteArray *data);
 
     // The user id of the process at the other end of a connected Unix socket.
     static bool PeerUid(int fd, uid_t *uid);
 
-    static quint32 ReadU32(const char *p);
-    static quint64 ReadU64(const char *p);
-    static void AppendU32(QByteArray &out, quint32 value);
-    static void AppendU64(QByteArray &out, quint64 value);
+    static uint32_t ReadU32(const char *p);
+    static uint64_t ReadU64(const char *p);
+    static void AppendU32(QByteArray &out, uint32_t value);
+    static void AppendU64(QByteArray &out, uint64_t value);
 };
 
 } // namespace platform

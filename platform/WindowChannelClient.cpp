@@ -23,7 +23,7 @@ QString SystemError(const char *what, int error)
 bool WaitFor(int fd, short events, const QElapsedTimer &clock, int timeoutMs)
 {
     for (;;) {
-        const qint64 left = timeoutMs - clock.elapsed();
+        const int64_t left = timeoutMs - clock.elapsed();
         if (left <= 0)
             return false;
         pollfd entry {fd, events, 0};
@@ -107,7 +107,7 @@ WindowChannelClient::ConnectResult WindowChannelClient::Connect(const QString &s
     if (!ReadExactly(countBytes, 4, greetingTimeoutMs))
         return Fail(m_bTimedOut || m_bReset ? ConnectResult::NotListening : ConnectResult::Refused,
                     QStringLiteral("no greeting from %1").arg(socketPath));
-    const quint32 count = WindowChannel::ReadU32(countBytes);
+    const uint32_t count = WindowChannel::ReadU32(countBytes);
     if (count > WindowChannel::kMaxGreeting)
         return Fail(ConnectResult::Refused, QStringLiteral("greeting too long from %1").arg(socketPath));
     QByteArray greeting(int(count), '\0');
@@ -126,7 +126,7 @@ bool WindowChannelClient::ConnectWithRetry(const QString &socketPath, const QStr
     QElapsedTimer clock;
     clock.start();
     for (;;) {
-        const int left = int(qMax<qint64>(totalMs - clock.elapsed(), stepMs));
+        const int left = int(qMax<int64_t>(totalMs - clock.elapsed(), stepMs));
         const ConnectResult result = Connect(socketPath, title, qMin(left, kGreetingTimeoutMs));
         if (result == ConnectResult::Connected)
             return true;
@@ -190,21 +190,21 @@ bool WindowChannelClient::ReadExactly(char *buffer, size_t count, int timeoutMs)
     return true;
 }
 
-bool WindowChannelClient::SendMessage(quint32 message, quint64 wParam, quint64 lParam,
-                                      const QByteArray &payload, quint64 *result, int timeoutMs)
+bool WindowChannelClient::SendMessage(uint32_t message, uint64_t wParam, uint64_t lParam,
+                                      const QByteArray &payload, uint64_t *result, int timeoutMs)
 {
     if (m_fd < 0) {
         m_error = QStringLiteral("not connected");
         return false;
     }
-    if (quint64(payload.size()) > WindowChannel::kMaxPayload) {
+    if (uint64_t(payload.size()) > WindowChannel::kMaxPayload) {
         m_error = QStringLiteral("payload of %1 bytes is over the limit").arg(payload.size());
         return false;
     }
     QElapsedTimer clock;
     clock.start();
     const QByteArray frame =
-        WindowChannel::EncodeHeader(message, wParam, lParam, quint32(payload.size())) + payload;
+        WindowChannel::EncodeHeader(message, wParam, lParam, uint32_t(payload.size())) + payload;
     char answer[8];
     if (!WriteAll(frame, timeoutMs)
         || !ReadExactly(answer, sizeof answer, int(timeoutMs - clock.elapsed()))) {
@@ -216,8 +216,8 @@ bool WindowChannelClient::SendMessage(quint32 message, quint64 wParam, quint64 l
     return true;
 }
 
-bool WindowChannelClient::SendCopyData(quint64 wParam, quint64 tag, const QByteArray &data, quint64 *result,
-                                       int timeoutMs)
+bool WindowChannelClient::SendCopyData(uint64_t wParam, uint64_t tag, const QByteArray &data,
+                                       uint64_t *result, int timeoutMs)
 {
     return SendMessage(WM_COPYDATA, wParam, 0, WindowChannel::EncodeCopyData(tag, data), result, timeoutMs);
 }

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <cstdint>
 #include <sys/types.h>
 
 namespace platform {
@@ -40,10 +41,10 @@ public:
 
     // Sends one message and waits for its answer. False (and the connection
     // closed) when it could not be sent or no answer came in time.
-    bool SendMessage(quint32 message, quint64 wParam, quint64 lParam, const QByteArray &payload,
-                     quint64 *result, int timeoutMs = kAnswerTimeoutMs);
+    bool SendMessage(uint32_t message, uint64_t wParam, uint64_t lParam, const QByteArray &payload,
+                     uint64_t *result, int timeoutMs = kAnswerTimeoutMs);
     // WM_COPYDATA with the tag and data block.
-    bool SendCopyData(quint64 wParam, quint64 tag, const QByteArray &data, quint64 *result,
+    bool SendCopyData(uint64_t wParam, uint64_t tag, const QByteArray &data, uint64_t *result,
                       int timeoutMs = kAnswerTimeoutMs);
 
     void Close();

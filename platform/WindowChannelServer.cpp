@@ -153,7 +153,7 @@ void WindowChannelServer::Close()
     m_socketPath.clear();
 }
 
-void WindowChannelServer::Drop(quint64 id, const char *reason)
+void WindowChannelServer::Drop(uint64_t id, const char *reason)
 {
     auto found = m_connections.find(id);
     if (found == m_connections.end())
@@ -173,7 +173,7 @@ bool WindowChannelServer::DropOldestSilent()
 {
     // Ids grow with each connection, so the map's order is the age order. A
     // sender that has started a message, or waits for its answer, is not silent.
-    const qint64 now = m_clock.elapsed();
+    const int64_t now = m_clock.elapsed();
     for (const auto &[id, connection] : m_connections) {
         if (!connection->inHandler && !connection->deferred && connection->buffer.isEmpty()
             && now - connection->lastHeard >= m_silentMs) {
@@ -203,7 +203,7 @@ void WindowChannelServer::ResumeListener()
 
 void WindowChannelServer::ArmDeadlineTimer()
 {
-    qint64 next = -1;
+    int64_t next = -1;
     for (const auto &entry : m_connections) {
         const Connection &connection = *entry.second;
         if (!connection.inHandler && !connection.deferred && (next < 0 || connection.deadline < next))
@@ -213,18 +213,18 @@ void WindowChannelServer::ArmDeadlineTimer()
         m_deadlineTimer->stop();
         return;
     }
-    m_deadlineTimer->start(int(std::max<qint64>(0, next - m_clock.elapsed())));
+    m_deadlineTimer->start(int(std::max<int64_t>(0, next - m_clock.elapsed())));
 }
 
 void WindowChannelServer::OnDeadline()
 {
-    const qint64 now = m_clock.elapsed();
-    std::vector<quint64> late;
+    const int64_t now = m_clock.elapsed();
+    std::vector<uint64_t> late;
     for (const auto &[id, connection] : m_connections) {
         if (!connection->inHandler && !connection->deferred && connection->deadline <= now)
             late.push_back(id);
     }
-    for (const quint64 id : late)
+    for (const uint64_t id : late)
         Drop(id, "no whole message within the time limit");
     ArmDeadlineTimer();
 }
@@ -272,7 +272,7 @@ void WindowChannelServer::Adopt(int fd)
     }
     // Connections are keyed by a serial number, not the descriptor, which the
     // system reuses as soon as it is closed.
-    const quint64 id = ++m_lastConnectionId;
+    const uint64_t id = ++m_lastConnectionId;
     auto connection = std::make_unique<Connection>();
     connection->fd = fd;
     connection->deadline = m_clock.elapsed() + m_timeLimitMs;
@@ -283,7 +283,7 @@ void WindowChannelServer::Adopt(int fd)
     ArmDeadlineTimer();
 }
 
-void WindowChannelServer::OnReadable(quint64 id)
+void WindowChannelServer::OnReadable(uint64_t id)
 {
     char chunk[kReadChunk];
     for (;;) {
@@ -307,7 +307,7 @@ void WindowChannelServer::OnReadable(quint64 id)
     }
 }
 
-bool WindowChannelServer::HandleBuffered(quint64 id)
+bool WindowChannelServer::HandleBuffered(uint64_t id)
 {
     for (;;) {
         auto found = m_connections.find(id);
@@ -316,8 +316,8 @@ bool WindowChannelServer::HandleBuffered(quint64 id)
         Connection &connection = *found->second;
         if (size_t(connection.buffer.size()) < WindowChannel::kHeaderSize)
             return true;
-        quint32 message = 0, payloadSize = 0;
-        quint64 wParam = 0, lParam = 0;
+        uint32_t message = 0, payloadSize = 0;
+        uint64_t wParam = 0, lParam = 0;
         WindowChannel::DecodeHeader(connection.buffer.constData(), &message, &wParam, &lParam, &payloadSize);
         if (!WindowChannel::IsAcceptedMessage(message)) {
             Drop(id, "message not accepted from another process");
@@ -338,9 +338,9 @@ bool WindowChannelServer::HandleBuffered(quint64 id)
         connection.notifier->setEnabled(false);
         connection.inHandler = true;
         QPointer<WindowChannelServer> alive(this);
-        const quint64 outer = m_handling;
+        const uint64_t outer = m_handling;
         m_handling = id;
-        const quint64 result = m_handler ? m_handler(message, wParam, lParam, payload) : 0;
+        const uint64_t result = m_handler ? m_handler(message, wParam, lParam, payload) : 0;
         if (!alive)
             return false;
         m_handling = outer;
@@ -362,7 +362,7 @@ bool WindowChannelServer::HandleBuffered(quint64 id)
     }
 }
 
-quint64 WindowChannelServer::DeferAnswer()
+uint64_t WindowChannelServer::DeferAnswer()
 {
     auto found = m_connections.find(m_handling);
     if (found == m_connections.end())
@@ -371,7 +371,7 @@ quint64 WindowChannelServer::DeferAnswer()
     return m_handling;
 }
 
-bool WindowChannelServer::Answer(quint64 token, quint64 result)
+bool WindowChannelServer::Answer(uint64_t token, uint64_t result)
 {
     auto found = m_connections.find(token);
     if (found == m_connections.end() || !found->second->deferred)
@@ -398,7 +398,7 @@ bool WindowChannelServer::Answer(quint64 token, quint64 result)
     return true;
 }
 
-bool WindowChannelServer::SenderWaits(quint64 token) const
+bool WindowChannelServer::SenderWaits(uint64_t token) const
 {
     auto found = m_connections.find(token);
     if (found == m_connections.end() || !found->second->deferred)

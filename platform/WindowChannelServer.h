@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -35,8 +36,8 @@ class WindowChannelServer : public QObject
 {
     Q_OBJECT
 public:
-    using Handler =
-        std::function<quint64(quint32 message, quint64 wParam, quint64 lParam, const QByteArray &payload)>;
+    using Handler = std::function<uint64_t(uint32_t message, uint64_t wParam, uint64_t lParam,
+                                           const QByteArray &payload)>;
 
     WindowChannelServer(const QString &title, Handler handler, QObject *parent = nullptr);
     ~WindowChannelServer() override;
@@ -52,12 +53,12 @@ public:
     // Called by the handler: its message is answered later, through Answer,
     // and the connection's next messages wait until then. Returns the token
     // for Answer and SenderWaits (0 outside a handler).
-    quint64 DeferAnswer();
+    uint64_t DeferAnswer();
     // Answers a deferred message; false when its connection is gone.
-    bool Answer(quint64 token, quint64 result);
+    bool Answer(uint64_t token, uint64_t result);
     // True while the sender of a deferred message still waits for its answer
     // (it has not closed its end after giving up).
-    bool SenderWaits(quint64 token) const;
+    bool SenderWaits(uint64_t token) const;
 
     // The user id peers must run as; the own one unless a test says so.
     void SetExpectedPeerUid(uid_t uid) { m_expectedUid = uid; }
@@ -81,8 +82,8 @@ private:
         int fd = -1;
         std::unique_ptr<QSocketNotifier> notifier;
         QByteArray buffer;
-        qint64 deadline = 0;    // ms on m_clock by which the next message must be whole
-        qint64 lastHeard = 0;   // ms on m_clock of its greeting, last bytes or last answer
+        int64_t deadline = 0;   // ms on m_clock by which the next message must be whole
+        int64_t lastHeard = 0;  // ms on m_clock of its greeting, last bytes or last answer
         bool inHandler = false; // its handler runs (maybe a nested loop): it is busy, not idle
         bool deferred = false;  // its sender waits for an answer that comes later
     };
@@ -97,11 +98,11 @@ private:
     void ResumeListener();
     void ArmDeadlineTimer();
     void OnDeadline();
-    void OnReadable(quint64 id);
+    void OnReadable(uint64_t id);
     // Handles every whole message in the connection's buffer; false when the
     // connection must end.
-    bool HandleBuffered(quint64 id);
-    void Drop(quint64 id, const char *reason);
+    bool HandleBuffered(uint64_t id);
+    void Drop(uint64_t id, const char *reason);
 
     QString m_title;
     Handler m_handler;
@@ -110,9 +111,9 @@ private:
     QString m_socketPath;
     ino_t m_socketInode = 0;
     std::unique_ptr<QSocketNotifier> m_listenNotifier;
-    std::map<quint64, std::unique_ptr<Connection>> m_connections;
-    quint64 m_lastConnectionId = 0;
-    quint64 m_handling = 0; // the connection whose handler runs
+    std::map<uint64_t, std::unique_ptr<Connection>> m_connections;
+    uint64_t m_lastConnectionId = 0;
+    uint64_t m_handling = 0; // the connection whose handler runs
     QString m_error;
     int m_refused = 0;
     int m_listenerWakes = 0;

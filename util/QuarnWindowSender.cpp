@@ -28,7 +28,7 @@ bool CQuarnWindowSender::Send(const std::vector<WINDOW_MESSAGE> &messages, int r
         return false;
     }
     for (const WINDOW_MESSAGE &message : messages) {
-        quint64 result = 0;
+        uint64_t result = 0;
         const bool sent = message.message == platform::WM_COPYDATA
             ? client.SendCopyData(0, 0, message.record, &result)
             : client.SendMessage(message.message, 0, 0, message.record, &result);

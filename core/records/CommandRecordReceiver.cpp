@@ -44,7 +44,7 @@ quint64 CCommandRecordReceiver::OnWindowMessage(quint32 message, const QByteArra
             m_hooks.bringToFront();
         return 1;
     }
-    quint64 tag = 0;
+    uint64_t tag = 0;
     QByteArray block;
     if (message != platform::WM_COPYDATA || !platform::WindowChannel::DecodeCopyData(payload, &tag, &block))
         return 0;

@@ -71,7 +71,7 @@ bool CHTTPSocketReader::ReadChunkSize(uint64_t &size, int timeout)
         return false;
     while (stored > 0 && (line[stored - 1] == '\n' || line[stored - 1] == '\r'))
         --stored;
-    quint64 value = 0;
+    uint64_t value = 0;
     if (!platform::HttpWire::ParseChunkSize(QByteArray(line, qsizetype(stored)), value))
         return false;
     size = value;

@@ -56,7 +56,7 @@ protected:
 
     void Send(const QByteArray &block)
     {
-        quint64 answer = 99;
+        uint64_t answer = 99;
         ASSERT_TRUE(m_client.SendCopyData(0, 0, block, &answer));
         EXPECT_EQ(answer, 0u);
     }

@@ -238,7 +238,7 @@ TEST_F(BrowserRecordsTest, MalformedRecordsAddNoGarbage)
     const struct
     {
         QByteArray block;
-        quint64 answer;
+        uint64_t answer;
     } blocks[] = {
         {{}, taken},
         {QByteArray(3, '\0'), taken},

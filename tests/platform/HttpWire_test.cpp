@@ -11,7 +11,7 @@ TEST(HttpWire, ChunkSizeLines)
     {
         const char *line;
         bool ok;
-        quint64 size;
+        uint64_t size;
     } cases[] = {
         {"0", true, 0},
         {"a3F", true, 0xa3f},
@@ -33,7 +33,7 @@ TEST(HttpWire, ChunkSizeLines)
         {"5\r", false, 0}, // readers hand the line over without its CR LF
     };
     for (const auto &c : cases) {
-        quint64 size = 99;
+        uint64_t size = 99;
         EXPECT_EQ(HttpWire::ParseChunkSize(c.line, size), c.ok) << c.line;
         if (c.ok) {
             EXPECT_EQ(size, c.size) << c.line;

@@ -58,8 +58,8 @@ bool RunUntil(const std::function<bool()> &done, int timeoutMs = 5000)
 
 struct Received
 {
-    quint32 message;
-    quint64 wParam;
+    uint32_t message;
+    uint64_t wParam;
     QByteArray payload;
 };
 
@@ -69,9 +69,9 @@ struct RecordingServer
 {
     bool appReady = (App(), true); // the server's notifiers need the application
     std::vector<Received> received;
-    WindowChannelServer server {kTitle, [this](quint32 m, quint64 w, quint64, const QByteArray &p) {
+    WindowChannelServer server {kTitle, [this](uint32_t m, uint64_t w, uint64_t, const QByteArray &p) {
                                     received.push_back({m, w, p});
-                                    return quint64(received.size());
+                                    return uint64_t(received.size());
                                 }};
 };
 
@@ -169,10 +169,10 @@ TEST(WindowChannel, SentMessagesAreAnsweredInOrderAfterTheirHandler)
     const QByteArray record(20488, 'r');
     auto sender = std::async(std::launch::async, [&] {
         WindowChannelClient client;
-        std::vector<quint64> answers;
+        std::vector<uint64_t> answers;
         if (client.Connect(path, kTitle) != WindowChannelClient::ConnectResult::Connected)
             return answers;
-        quint64 result = 0;
+        uint64_t result = 0;
         if (client.SendMessage(platform::UM_BRING_TO_FRONT, 0, 0, {}, &result))
             answers.push_back(result);
         if (client.SendCopyData(0, 7, record, &result))
@@ -181,11 +181,11 @@ TEST(WindowChannel, SentMessagesAreAnsweredInOrderAfterTheirHandler)
     });
     ASSERT_TRUE(
         RunUntil([&] { return sender.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
-    EXPECT_EQ(sender.get(), (std::vector<quint64> {1, 2}));
+    EXPECT_EQ(sender.get(), (std::vector<uint64_t> {1, 2}));
     ASSERT_EQ(r.received.size(), 2u);
     EXPECT_EQ(r.received[0].message, platform::UM_BRING_TO_FRONT);
     EXPECT_EQ(r.received[1].message, platform::WM_COPYDATA);
-    quint64 tag = 0;
+    uint64_t tag = 0;
     QByteArray data;
     ASSERT_TRUE(WindowChannel::DecodeCopyData(r.received[1].payload, &tag, &data));
     EXPECT_EQ(tag, 7u);
@@ -211,7 +211,7 @@ TEST(WindowChannel, SenderWaitsForAWindowThatIsStillStarting)
     }
     auto sender = std::async(std::launch::async, [&] {
         WindowChannelClient client;
-        quint64 result = 0;
+        uint64_t result = 0;
         return client.ConnectWithRetry(path, kTitle, 10000)
             && client.SendMessage(platform::UM_BRING_TO_FRONT, 0, 0, {}, &result) && result == 1;
     });
@@ -233,7 +233,7 @@ TEST(WindowChannel, MessagesSentBeforeTheEventLoopRunsAreHeldUntilItDoes)
     ASSERT_TRUE(r.server.Listen(path));
     auto sender = std::async(std::launch::async, [&] {
         WindowChannelClient client;
-        quint64 result = 0;
+        uint64_t result = 0;
         return client.ConnectWithRetry(path, kTitle, 10000)
             && client.SendCopyData(0, 0, QByteArray(20488, 'q'), &result) && result == 1;
     });
@@ -294,8 +294,8 @@ TEST(WindowChannel, ForbiddenMessagesAndOversizedPayloadsEndTheConnection)
     struct Case
     {
         const char *what;
-        quint32 message;
-        quint32 declaredSize;
+        uint32_t message;
+        uint32_t declaredSize;
     };
     const Case cases[] = {
         {"WM_CLOSE", 0x0010, 0},
@@ -356,7 +356,7 @@ bool HandOverSucceeds(const QString &path)
 {
     auto sender = std::async(std::launch::async, [&] {
         WindowChannelClient client;
-        quint64 result = 0;
+        uint64_t result = 0;
         return client.ConnectWithRetry(path, kTitle, 5000)
             && client.SendMessage(platform::UM_BRING_TO_FRONT, 0, 0, {}, &result) && result > 0;
     });
@@ -432,26 +432,26 @@ TEST(WindowChannel, ABurstOfWaitingSendersIsServedInTurnAndNoneIsCut)
     App();
     int received = 0;
     WindowChannelServer *server = nullptr;
-    WindowChannelServer window(kTitle, [&](quint32, quint64 wParam, quint64, const QByteArray &) {
+    WindowChannelServer window(kTitle, [&](uint32_t, uint64_t wParam, uint64_t, const QByteArray &) {
         ++received;
-        const quint64 token = server->DeferAnswer();
+        const uint64_t token = server->DeferAnswer();
         // Answered well after the silent time: silence is no reason to end a waiting sender.
         QTimer::singleShot(400, [&, token, wParam] { server->Answer(token, wParam + 1000); });
-        return quint64(0);
+        return uint64_t(0);
     });
     server = &window;
     window.SetSilentTime(100);
     ASSERT_TRUE(window.Listen(path));
 
     const int senders = int(4 * WindowChannelServer::kMaxConnections);
-    std::vector<std::future<quint64>> results;
+    std::vector<std::future<uint64_t>> results;
     for (int i = 0; i < senders; ++i) {
         results.push_back(std::async(std::launch::async, [&path, i] {
             WindowChannelClient client;
-            quint64 result = 0;
+            uint64_t result = 0;
             if (!client.ConnectWithRetry(path, kTitle, 60000)
-                || !client.SendCopyData(quint64(i), 0, QByteArray("record"), &result, 60000))
-                return quint64(0);
+                || !client.SendCopyData(uint64_t(i), 0, QByteArray("record"), &result, 60000))
+                return uint64_t(0);
             return result;
         }));
     }
@@ -464,7 +464,7 @@ TEST(WindowChannel, ABurstOfWaitingSendersIsServedInTurnAndNoneIsCut)
     };
     ASSERT_TRUE(RunUntil(allReady, 90000));
     for (int i = 0; i < senders; ++i)
-        EXPECT_EQ(results[size_t(i)].get(), quint64(i) + 1000) << "sender " << i;
+        EXPECT_EQ(results[size_t(i)].get(), uint64_t(i) + 1000) << "sender " << i;
     EXPECT_EQ(received, senders);
     EXPECT_EQ(window.RefusedCount(), 0) << "no connection was ended";
 }
@@ -476,11 +476,11 @@ TEST(WindowChannel, ADeferredAnswerKnowsWhetherItsSenderStillWaits)
     quarn::test::TempHome home;
     const QString path = SocketPath(platform::Folders::RuntimeDir());
     App();
-    quint64 token = 0;
+    uint64_t token = 0;
     WindowChannelServer *server = nullptr;
-    WindowChannelServer window(kTitle, [&](quint32, quint64, quint64, const QByteArray &) {
+    WindowChannelServer window(kTitle, [&](uint32_t, uint64_t, uint64_t, const QByteArray &) {
         token = server->DeferAnswer();
-        return quint64(0);
+        return uint64_t(0);
     });
     server = &window;
     ASSERT_TRUE(window.Listen(path));
@@ -488,7 +488,7 @@ TEST(WindowChannel, ADeferredAnswerKnowsWhetherItsSenderStillWaits)
 
     auto sender = std::async(std::launch::async, [&path] {
         WindowChannelClient client;
-        quint64 result = 0;
+        uint64_t result = 0;
         return client.ConnectWithRetry(path, kTitle, 10000)
             && client.SendCopyData(0, 0, QByteArray("record"), &result, 1500);
     });

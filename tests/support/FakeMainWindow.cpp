@@ -10,14 +10,14 @@ FakeMainWindow::FakeMainWindow()
 {
     m_server = std::make_unique<platform::WindowChannelServer>(
         QString::fromLatin1(kQuarnWindowTitle),
-        [this](quint32 message, quint64, quint64, const QByteArray &payload) {
+        [this](uint32_t message, uint64_t, uint64_t, const QByteArray &payload) {
             RECEIVED_MESSAGE received;
             received.message = message;
-            quint64 tag = 0;
+            uint64_t tag = 0;
             if (message == platform::WM_COPYDATA)
                 platform::WindowChannel::DecodeCopyData(payload, &tag, &received.block);
             m_received.push_back(received);
-            return quint64(message == platform::UM_BRING_TO_FRONT ? 1 : 0);
+            return uint64_t(message == platform::UM_BRING_TO_FRONT ? 1 : 0);
         });
 }
 
