@@ -13,6 +13,7 @@
 #include "core/AppProfile.h"
 #include "core/WindowPlacement.h"
 #include "dialogs/common/SkinColors.h"
+#include "support/gui/MainFramePair.h"
 #include "support/gui/Screenshots.h"
 #include "util/CommandIds.h"
 #include "util/CopyDataCommand.h"
@@ -68,24 +69,13 @@ protected:
     void SetUp() override
     {
         EnglishProgramTest::SetUp();
-        CQNCaptionBar::DestroyInstance();
-        theApp = &app;
-        app.m_pSkinManager = std::make_unique<CSkinManager>();
-        app.m_pSkinManager->SetProgramFolder(QStringLiteral(QUARN_PROGRAM_DIR));
-        app.m_pSkinManager->Reload();
-        const CSkinManager *skins = app.m_pSkinManager.get();
-        SetSkinColorSource([skins](int index) { return skins->GetQColor(index); });
-        CQNCaptionBar::GetInstance()->SetSkinManager(skins);
+        frames.InstallSkin();
     }
     void TearDown() override
     {
-        app.m_pBrowserFrame.reset();
-        app.m_pDownloadFrame.reset();
         browser = nullptr;
         download = nullptr;
-        CQNCaptionBar::DestroyInstance();
-        SetSkinColorSource(nullptr);
-        app.m_pSkinManager.reset();
+        frames.Release();
         theApp = nullptr;
         EnglishProgramTest::TearDown();
     }
@@ -93,22 +83,10 @@ protected:
     // Both windows, hidden, the download window with its document.
     void Make()
     {
-        CQNDownloadMainFrame::OPTIONS options;
-        options.doc.strDataFolder = home.DataHome() + QStringLiteral("/store");
-        options.pLanguage = language.get();
-        options.pPrompts = &prompts;
-        options.pPower = &power;
-        options.bTray = false;
-        options.bTimers = false;
-        options.pSiteTable = &video;
-        app.m_pDownloadFrame = std::make_unique<CQNDownloadMainFrame>(std::move(options));
-        download = app.m_pDownloadFrame.get();
-        ASSERT_TRUE(download->ActivateDownloadChild());
-        CQNBrowserMainFrame::OPTIONS browserOptions;
-        browserOptions.pLanguage = language.get();
-        browserOptions.pPrompts = &prompts;
-        app.m_pBrowserFrame = std::make_unique<CQNBrowserMainFrame>(browserOptions);
-        browser = app.m_pBrowserFrame.get();
+        ASSERT_TRUE(frames.Make(home.DataHome() + QStringLiteral("/store"), language.get(), &prompts, &power,
+                                &video));
+        download = frames.download;
+        browser = frames.browser;
     }
 
     // Shows one window (the other hides), as the side switch does.
@@ -159,6 +137,7 @@ protected:
     FakePower power;
     CVideoParseService video;
     CQuarnApp app;
+    MainFramePair frames {app};
     // Both owned by the application object, as in the program.
     CQNDownloadMainFrame *download = nullptr;
     CQNBrowserMainFrame *browser = nullptr;

@@ -26,6 +26,7 @@
 #include "core/list/ListColumns.h"
 #include "dialogs/common/MessageBoxTitleFit.h"
 #include "dialogs/common/SkinColors.h"
+#include "support/gui/MainFramePair.h"
 #include "support/gui/Screenshots.h"
 #include "util/CommandIds.h"
 #include "util/LanguageFile.h"
@@ -84,25 +85,15 @@ protected:
     void SetUp() override
     {
         EnglishProgramTest::SetUp();
-        CQNCaptionBar::DestroyInstance();
         theApp = &app;
         app.m_pLanguageManager = std::move(language);
-        app.m_pSkinManager = std::make_unique<CSkinManager>();
-        app.m_pSkinManager->SetProgramFolder(QStringLiteral(QUARN_PROGRAM_DIR));
-        app.m_pSkinManager->Reload();
-        const CSkinManager *skins = app.m_pSkinManager.get();
-        SetSkinColorSource([skins](int index) { return skins->GetQColor(index); });
-        CQNCaptionBar::GetInstance()->SetSkinManager(skins);
+        frames.InstallSkin();
     }
     void TearDown() override
     {
         browser = nullptr;
         download = nullptr;
-        app.m_pBrowserFrame.reset();
-        app.m_pDownloadFrame.reset();
-        CQNCaptionBar::DestroyInstance();
-        SetSkinColorSource(nullptr);
-        app.m_pSkinManager.reset();
+        frames.Release();
         // The next test starts in English, whatever this one left.
         Manager()->LoadLanguage(CLanguageManger::TranslationsFolder() + QStringLiteral("/English.lang"));
         CLanguageManger::ApplyLocale(1033);
@@ -116,22 +107,10 @@ protected:
     // Both windows, the download window with its document.
     void Make()
     {
-        CQNDownloadMainFrame::OPTIONS options;
-        options.doc.strDataFolder = home.DataHome() + QStringLiteral("/store");
-        options.pLanguage = Manager();
-        options.pPrompts = &prompts;
-        options.pPower = &power;
-        options.bTray = false;
-        options.bTimers = false;
-        options.pSiteTable = &video;
-        app.m_pDownloadFrame = std::make_unique<CQNDownloadMainFrame>(std::move(options));
-        download = app.m_pDownloadFrame.get();
-        ASSERT_TRUE(download->ActivateDownloadChild());
-        CQNBrowserMainFrame::OPTIONS browserOptions;
-        browserOptions.pLanguage = Manager();
-        browserOptions.pPrompts = &prompts;
-        app.m_pBrowserFrame = std::make_unique<CQNBrowserMainFrame>(browserOptions);
-        browser = app.m_pBrowserFrame.get();
+        ASSERT_TRUE(
+            frames.Make(home.DataHome() + QStringLiteral("/store"), Manager(), &prompts, &power, &video));
+        download = frames.download;
+        browser = frames.browser;
         for (QMainWindow *window :
              {static_cast<QMainWindow *>(download), static_cast<QMainWindow *>(browser)}) {
             window->setGeometry(40, 40, 1100, 720);
@@ -221,6 +200,7 @@ protected:
     FakePower power;
     CVideoParseService video;
     CQuarnApp app;
+    MainFramePair frames {app};
     CQNDownloadMainFrame *download = nullptr; // owned by the application object
     CQNBrowserMainFrame *browser = nullptr;
 };

@@ -78,11 +78,13 @@ void SetInstallDir(platform::HKEY root, const QString &folder)
     platform::RegCloseKey(key);
 }
 
+#ifdef QUARN_HAVE_MAIN_PROGRAM
 QByteArray RecordDigest(const QByteArray &text)
 {
     const QByteArray record = COPYDATA_COMMAND::Make(COPYCMD_LINK, LINKTYPE_UTF8_PAIR, text, {}).Encode();
     return QCryptographicHash::hash(record, QCryptographicHash::Sha256).toHex();
 }
+#endif
 
 class NativeHostProcess : public ::testing::Test
 {

@@ -13,7 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QtEndian>
 #include <algorithm>
 
 #include <sys/inotify.h>
@@ -489,8 +488,10 @@ TEST_F(SettingsTest, DefaultSoundsFollowTheInstallFolderOrTheProgramFolder)
     if (!file.open(QIODevice::ReadOnly))
         return ::testing::AssertionFailure() << "cannot open " << path.toStdString();
     const QByteArray bytes = file.readAll();
-    auto u32 = [&](qsizetype at) { return qFromLittleEndian<quint32>(bytes.constData() + at); };
-    auto u16 = [&](qsizetype at) { return qFromLittleEndian<quint16>(bytes.constData() + at); };
+    // Byte by byte: a pointer into the array would be read past an empty one's end in the compiler's eyes.
+    auto byte = [&](qsizetype at) { return quint32(uchar(bytes.at(at))); };
+    auto u16 = [&](qsizetype at) { return quint16(byte(at) | byte(at + 1) << 8); };
+    auto u32 = [&](qsizetype at) { return quint32(u16(at) | quint32(u16(at + 2)) << 16); };
     if (bytes.size() < 12 || !bytes.startsWith("RIFF") || bytes.mid(8, 4) != "WAVE"
         || u32(4) != quint32(bytes.size() - 8))
         return ::testing::AssertionFailure() << path.toStdString() << " has no RIFF WAVE header of its size";

@@ -21,6 +21,7 @@
 #include "support/ServerProcess.h"
 #include "support/TempHome.h"
 #include "support/gui/EnglishProgramTest.h"
+#include "support/gui/MainFramePair.h"
 #include "support/gui/Screenshots.h"
 
 #include <QMenuBar>
@@ -63,14 +64,7 @@ protected:
         if (!X11SkipReason().isEmpty())
             GTEST_SKIP() << X11SkipReason().toStdString();
         EnglishProgramTest::SetUp();
-        CQNCaptionBar::DestroyInstance();
-        theApp = &app;
-        app.m_pSkinManager = std::make_unique<CSkinManager>();
-        app.m_pSkinManager->SetProgramFolder(QStringLiteral(QUARN_PROGRAM_DIR));
-        app.m_pSkinManager->Reload();
-        const CSkinManager *skins = app.m_pSkinManager.get();
-        SetSkinColorSource([skins](int index) { return skins->GetQColor(index); });
-        CQNCaptionBar::GetInstance()->SetSkinManager(skins);
+        frames.InstallSkin();
         Make();
     }
     void TearDown() override
@@ -79,11 +73,7 @@ protected:
             return;
         browser = nullptr;
         download = nullptr;
-        app.m_pBrowserFrame.reset();
-        app.m_pDownloadFrame.reset();
-        CQNCaptionBar::DestroyInstance();
-        SetSkinColorSource(nullptr);
-        app.m_pSkinManager.reset();
+        frames.Release();
         theApp = nullptr;
         EnglishProgramTest::TearDown();
     }
@@ -91,22 +81,10 @@ protected:
     // Both windows as start-up makes them, the browser window with its pages.
     void Make()
     {
-        CQNDownloadMainFrame::OPTIONS options;
-        options.doc.strDataFolder = home.DataHome() + QStringLiteral("/store");
-        options.pLanguage = language.get();
-        options.pPrompts = &prompts;
-        options.pPower = &power;
-        options.bTray = false;
-        options.bTimers = false;
-        options.pSiteTable = &video;
-        app.m_pDownloadFrame = std::make_unique<CQNDownloadMainFrame>(std::move(options));
-        download = app.m_pDownloadFrame.get();
-        ASSERT_TRUE(download->ActivateDownloadChild());
-        CQNBrowserMainFrame::OPTIONS browserOptions;
-        browserOptions.pLanguage = language.get();
-        browserOptions.pPrompts = &prompts;
-        app.m_pBrowserFrame = std::make_unique<CQNBrowserMainFrame>(browserOptions);
-        browser = app.m_pBrowserFrame.get();
+        ASSERT_TRUE(frames.Make(home.DataHome() + QStringLiteral("/store"), language.get(), &prompts, &power,
+                                &video));
+        download = frames.download;
+        browser = frames.browser;
         browser->SetPages(
             std::make_unique<CQNBrowserPages>(*browser, [](const QString &, const QString &) { return 0; }));
     }
@@ -187,6 +165,7 @@ protected:
 
     TempHome home;
     CQuarnApp app;
+    MainFramePair frames {app};
     SilentPrompts prompts;
     NoPower power;
     CVideoParseService video;
