@@ -1,6 +1,5 @@
 #include "app/skin/SkinManager.h"
 
-#include "app/QuarnApp.h"
 #include "app/skin/DefaultSkinImages.h"
 #include "dialogs/common/SkinColors.h"
 #include "platform/TraceSink.h"
@@ -85,8 +84,6 @@ int CSkinManager::SelectSkin(int nID)
 void CSkinManager::Reload()
 {
     ++m_reloads;
-    if (m_programFolder.isEmpty() && theApp)
-        m_programFolder = theApp->GetAppFolder();
     if (m_skinID > 2)
         m_skinID = 0; // the registry keeps the old value until WriteSkinID
     m_styleFolder = SkinStyleFolder(m_programFolder, GetSkinID());

@@ -55,8 +55,8 @@ public:
     void WriteSkinID() const;
 
     int GetSkinID() const { return static_cast<int>(m_skinID); }
-    // The program folder the style folders are found in; taken from the
-    // application object on the first Reload when not set before.
+    // The program folder the style folders are found in, handed over by its
+    // owner; without one the built-in pictures and colours stand in.
     void SetProgramFolder(const QString &folder) { m_programFolder = folder; }
     // Where the caption icon comes from (the language files' icon 128); the
     // icon is loaded once, on the first Reload that has it.
