@@ -55,11 +55,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // The same bytes as chunk-size lines, status lines and Content-Range values.
     using platform::HttpWire;
     for (const QByteArray &line : input.split('\n')) {
-        quint64 chunk = 0;
+        uint64_t chunk = 0;
         if (HttpWire::ParseChunkSize(line, chunk)) {
             // The size is what its digits say: written out again, it reads the same.
             const QByteArray digits = QByteArray::number(chunk, 16);
-            quint64 again = 1;
+            uint64_t again = 1;
             if (!HttpWire::ParseChunkSize(digits, again) || again != chunk)
                 std::abort();
         }

@@ -9,6 +9,7 @@
 
 #include <QStringList>
 #include <atomic>
+#include <memory>
 
 using namespace quarn::test;
 
@@ -63,8 +64,10 @@ protected:
     }
 
     NginxServer nginx;
-    std::atomic<int> posts {0};
-    CLinkGrabber grabber {[this](uint32_t) { ++posts; }};
+    // A grab may still be posting its end after the wait saw it end, as a
+    // window's poster may: the count outlives the test.
+    std::shared_ptr<std::atomic<int>> posts = std::make_shared<std::atomic<int>>(0);
+    CLinkGrabber grabber {[posts = posts](uint32_t) { ++*posts; }};
 };
 
 TEST_F(LinkGrabberNginx, PagesWithAndWithoutBaseElement)
@@ -75,7 +78,7 @@ TEST_F(LinkGrabberNginx, PagesWithAndWithoutBaseElement)
               (QStringList {root + "/site/dir/a.zip", root + "/files/b.iso", "http://other.test/c.exe",
                             root + "/site/dir/p.png"}));
     EXPECT_EQ(grabber.FileName(), QStringLiteral("page.html"));
-    EXPECT_GT(posts.load(), 2);
+    EXPECT_GT(posts->load(), 2);
 
     ASSERT_EQ(Grab(grabber, nginx.Url(QStringLiteral("/site/dir/page.html")), false),
               CLinkGrabber::kStatusDone);

@@ -5,6 +5,7 @@
 #include "dialogs/common/DialogTexts.h"
 #include "dialogs/common/LanguageManger.h"
 #include "dialogs/common/LanguagePictures.h"
+#include "support/TempHome.h"
 #include "util/EnglishText.h"
 #include "util/LanguageText.h"
 
@@ -64,6 +65,7 @@ TEST(DialogResources, FillMenuMakesTheTreeAndHandsEachPartToItsHook)
 
 TEST(DialogResources, ADialogTextTheLoadedFileLacksComesFromTheBuiltInEnglish)
 {
+    quarn::test::TempHome home; // loading a language records it in the settings
     // A French file that names only the caption of the new-download dialog.
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());

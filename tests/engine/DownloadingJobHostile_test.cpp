@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <mutex>
+#include <set>
 #include <vector>
 
 using namespace quarn::test;
@@ -188,9 +189,18 @@ TEST_F(DownloadingJobHostile, RangesAnsweredWithTheWholeFileMeanNoRanges)
         EXPECT_EQ(1u, item.SplitDownloadNum) << "one connection from now on";
         EXPECT_EQ(0u, item.ServerSupportResume);
         const std::vector<FaultyHttpServer::Request> log = server.Requests();
-        const auto atOffset =
-            std::count_if(log.begin(), log.end(), [](const auto &r) { return r.first > 0; });
-        EXPECT_LE(atOffset, 1) << "each extra connection asks once and ends";
+        // Connections that started together may each have asked before the
+        // first answer told them; none asks a second time.
+        std::set<uint64_t> offsets;
+        int atOffset = 0;
+        for (const auto &request : log) {
+            if (request.first > 0) {
+                ++atOffset;
+                offsets.insert(request.first);
+            }
+        }
+        EXPECT_LT(atOffset, int(connections)) << "each extra connection asks once and ends";
+        EXPECT_EQ(size_t(atOffset), offsets.size()) << "no offset is asked twice";
     }
 }
 

@@ -83,8 +83,18 @@ bool X11Desktop::Start(QString &error)
         return false;
     }
     qputenv("DISPLAY", m_display.toLocal8Bit());
-    if (!m_windowManager.Start(manager, {QStringLiteral("--sm-disable")},
-                               m_logs.filePath(QStringLiteral("openbox.log")))
+    // openbox keeps a log of its own under the cache folder: it goes with the
+    // other logs, not into the tests' home.
+    const QByteArray cacheHome = qgetenv("XDG_CACHE_HOME");
+    const bool hadCacheHome = qEnvironmentVariableIsSet("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", m_logs.path().toLocal8Bit());
+    const bool managerStarted = m_windowManager.Start(manager, {QStringLiteral("--sm-disable")},
+                                                      m_logs.filePath(QStringLiteral("openbox.log")));
+    if (hadCacheHome)
+        qputenv("XDG_CACHE_HOME", cacheHome);
+    else
+        qunsetenv("XDG_CACHE_HOME");
+    if (!managerStarted
         || !WaitFor([this] { return WindowManagerReady() || !m_windowManager.IsRunning(); }, kStartMs)
         || !WindowManagerReady()) {
         error = QStringLiteral("openbox did not take the display: ") + m_windowManager.Log();
