@@ -104,7 +104,7 @@ int CNativeHost::LaunchAndDeliver()
         return LAUNCH_RUN_ERROR;
     }
     platform::WindowChannelClient window;
-    if (!FindMainWindow(window)) {
+    if (!FindMainWindow(window, child)) {
         // The started copy is left running: it may still open its window.
         platform::TraceSink::Write("CNativeHost::LaunchAndDeliver-2\r\n");
         return LAUNCH_RUN_ERROR;
@@ -162,7 +162,7 @@ bool CNativeHost::RecordTexts(std::vector<QByteArray> *texts) const
     return true;
 }
 
-bool CNativeHost::FindMainWindow(platform::WindowChannelClient &window) const
+bool CNativeHost::FindMainWindow(platform::WindowChannelClient &window, pid_t started) const
 {
     const QString runtime = platform::Folders::RuntimeDir();
     if (runtime.isEmpty())
@@ -172,9 +172,13 @@ bool CNativeHost::FindMainWindow(platform::WindowChannelClient &window) const
     for (int look = 0; look < m_lookCount; ++look) {
         if (look > 0)
             SleepMs(m_lookIntervalMs);
+        // Asked before the look, so that a window opened just before the end still counts.
+        const bool ended = platform::DetachedProcess::HasEnded(started);
         if (window.Connect(socket, QString::fromLatin1(kQuarnWindowTitle))
             == platform::WindowChannelClient::ConnectResult::Connected)
             return true;
+        if (ended)
+            return false; // a copy that crashed, or handed over to a window that is gone
     }
     return false;
 }

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <sys/types.h>
 #include <vector>
 
 namespace platform {
@@ -22,8 +23,10 @@ constexpr int LAUNCH_RUN_ERROR = 2;     // "runerror"
 class CNativeHost
 {
 public:
-    // The main window is looked for lookCount times, lookIntervalMs apart.
-    explicit CNativeHost(int inFd = 0, int outFd = 1, int lookCount = 30, int lookIntervalMs = 200);
+    // The main window is looked for lookCount times, lookIntervalMs apart (30 s,
+    // as long as the launcher waits: a cold start on a busy machine takes more
+    // than a few seconds), and no longer once the copy we started has ended.
+    explicit CNativeHost(int inFd = 0, int outFd = 1, int lookCount = 150, int lookIntervalMs = 200);
 
     // The whole run; always 0.
     int NativeHostMain();
@@ -48,7 +51,7 @@ public:
 private:
     // The record texts to send; false when the request cannot be delivered.
     bool RecordTexts(std::vector<QByteArray> *texts) const;
-    bool FindMainWindow(platform::WindowChannelClient &window) const;
+    bool FindMainWindow(platform::WindowChannelClient &window, pid_t started) const;
 
     int m_inFd;
     int m_outFd;

@@ -99,4 +99,15 @@ int DetachedProcess::Wait(pid_t pid)
     return WEXITSTATUS(status);
 }
 
+bool DetachedProcess::HasEnded(pid_t pid)
+{
+    siginfo_t info {};
+    int rc;
+    do {
+        rc = waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT);
+    } while (rc < 0 && errno == EINTR);
+    // Not our child (or already reaped) counts as ended: there is nothing to wait for.
+    return rc < 0 || info.si_pid == pid;
+}
+
 } // namespace platform

@@ -22,6 +22,9 @@ public:
     // Waits, without a time limit, until the child ends; its exit status, or -1
     // when it was killed or could not be waited for.
     static int Wait(pid_t pid);
+
+    // True once the child has ended; it stays to be waited for by Wait.
+    static bool HasEnded(pid_t pid);
 };
 
 } // namespace platform

@@ -259,17 +259,20 @@ TEST_F(NativeHostProcess, AWindowThatNeverAppearsIsARunError)
     EXPECT_EQ(m_program.Starts().size(), 1) << "the program was started and left alone";
 }
 
-TEST_F(NativeHostProcess, TheReplyWaitsUntilTheStartedProgramEnds)
+// A program slow to open its window (a cold start on a busy machine) is still
+// found while it runs, and the reply waits until it has ended.
+TEST_F(NativeHostProcess, ASlowWindowIsFoundAndTheReplyWaitsUntilTheStartedProgramEnds)
 {
     m_program.SetLingering(true);
-    FakeMainWindow window;
-    ASSERT_TRUE(window.Listen());
     QProcess host;
     host.start(kHost, {});
     ASSERT_TRUE(host.waitForStarted(10000));
     host.write(Frame("\"type:download||url:http://h/v||\""));
     ASSERT_TRUE(host.waitForBytesWritten(10000));
     host.closeWriteChannel();
+    EXPECT_FALSE(host.waitForFinished(8000)) << "still looking for the window";
+    FakeMainWindow window;
+    ASSERT_TRUE(window.Listen());
     QElapsedTimer clock;
     clock.start();
     while (window.Summary().size() < 2 && clock.elapsed() < 20000)
@@ -590,7 +593,7 @@ TEST_F(QuarnHostProcess, WithoutARunningQuarnTheHostStartsIt)
     const QByteArray second = RecordDigest("http://127.0.0.1:9/b.zip||b c.zip");
     QElapsedTimer clock;
     clock.start();
-    while (!m_quarn.Trace().contains(second) && clock.elapsed() < 30000)
+    while (!m_quarn.Trace().contains(second) && clock.elapsed() < 60000)
         QThread::msleep(50);
     const QByteArray trace = m_quarn.Trace();
     EXPECT_TRUE(trace.contains("ProcessCopyData-0-8-" + RecordDigest("http://127.0.0.1:9/a.zip||a.zip")))
