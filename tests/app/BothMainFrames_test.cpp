@@ -24,7 +24,6 @@
 #include <QHash>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPainter>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTest>
@@ -116,20 +115,6 @@ protected:
         while (QWidget *popup = QApplication::activePopupWidget())
             popup->close();
         PumpFor(20);
-    }
-
-    // The window as it shows with its open menus drawn over it.
-    static QImage WithMenus(QWidget &window)
-    {
-        QImage shot = window.grab().toImage();
-        QPainter painter(&shot);
-        for (QWidget *top : QApplication::topLevelWidgets()) {
-            auto *menu = qobject_cast<QMenu *>(top);
-            if (menu && menu->isVisible())
-                painter.drawImage(menu->geometry().topLeft() - window.geometry().topLeft(),
-                                  menu->grab().toImage());
-        }
-        return shot;
     }
 
     TempHome home;

@@ -43,7 +43,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QPainter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -234,20 +233,6 @@ void ExpectMenusOf(const CLanguageFile &file, CQNCaptionBarWidget *caption, unsi
         EXPECT_EQ(titles[i]->text(), menu->first().strText);
         compare(titles[i]->menu(), menu->first().items);
     }
-}
-
-// The window as it shows with its open menus drawn over it.
-QImage WithMenus(QWidget &window)
-{
-    QImage shot = window.grab().toImage();
-    QPainter painter(&shot);
-    for (QWidget *top : QApplication::topLevelWidgets()) {
-        auto *menu = qobject_cast<QMenu *>(top);
-        if (menu && menu->isVisible())
-            painter.drawImage(menu->geometry().topLeft() - window.geometry().topLeft(),
-                              menu->grab().toImage());
-    }
-    return shot;
 }
 
 TEST_F(LanguageSwitch, TheLanguageMenuListsTheFilesFoundWithoutItsPlaceholder)

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QMenu>
+#include <QPainter>
 #include <QString>
 #include <QWidget>
 
@@ -22,6 +25,21 @@ inline QString SaveScreenshot(const QImage &image, const QString &window, const 
 inline QString SaveScreenshot(QWidget &widget, const QString &window, const QString &what)
 {
     return SaveScreenshot(widget.grab().toImage(), window, what);
+}
+
+// The window as it shows with its open menus drawn over it (a grab of the
+// window alone leaves out the popups, which are windows of their own).
+inline QImage WithMenus(QWidget &window)
+{
+    QImage shot = window.grab().toImage();
+    QPainter painter(&shot);
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        auto *menu = qobject_cast<QMenu *>(top);
+        if (menu && menu->isVisible())
+            painter.drawImage(menu->geometry().topLeft() - window.geometry().topLeft(),
+                              menu->grab().toImage());
+    }
+    return shot;
 }
 
 } // namespace quarn::test
