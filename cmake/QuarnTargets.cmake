@@ -35,11 +35,20 @@ function(quarn_tests folder)
     target_compile_definitions(test_${folder} PRIVATE
         QUARN_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
         QUARN_PROGRAM_DIR="${QUARN_PROGRAM_DIR}")
+    quarn_test_code(test_${folder})
     # The built-in browser's engine refuses to start sandboxed as root (CI):
     # tests, and the programs they start, run it without its sandbox.
     gtest_discover_tests(test_${folder}
         PROPERTIES LABELS ${folder} TIMEOUT 300 ENVIRONMENT "QTWEBENGINE_DISABLE_SANDBOX=1"
         DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# quarn_test_code(<target>)
+#   The tests' own code is built without optimisation: it is half of what the
+#   compiler does in a build and needs no speed, while the libraries it tests
+#   keep the build type's optimisation.
+function(quarn_test_code target)
+    target_compile_options(${target} PRIVATE -O0)
 endfunction()
 
 # quarn_copy_to_program_dir(<target> <folder> <glob>...): the files of the
