@@ -260,6 +260,17 @@ protected:
     QString folder;
 };
 
+// The server's log, one request a line, for a failure message.
+std::string RequestLog(const std::vector<FaultyHttpServer::Request> &log)
+{
+    std::string text;
+    for (const FaultyHttpServer::Request &request : log)
+        text += "  " + std::to_string(request.first) + "-" + std::to_string(request.last) + " status "
+            + std::to_string(request.status) + " sent " + std::to_string(request.bodySent)
+            + (request.dropped ? " dropped\n" : "\n");
+    return text;
+}
+
 // 24 full blocks and a block of one short cell.
 const QByteArray &SourceFile()
 {
@@ -342,7 +353,7 @@ TEST_F(DownloadEndToEnd, ConnectionCountsAgainstRealAndFaultyServers)
                 const bool reopenedAtCell = std::any_of(log.begin(), log.end(), [](const auto &request) {
                     return request.ranged && request.first == 7 * kCell;
                 });
-                EXPECT_TRUE(reopenedAtCell);
+                EXPECT_TRUE(reopenedAtCell) << RequestLog(log);
                 for (const auto &request : log)
                     EXPECT_EQ(request.first % kCell, 0u) << "reopened inside a cell at " << request.first;
             }
