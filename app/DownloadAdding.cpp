@@ -23,14 +23,14 @@
 
 CDownloadAdding::CDownloadAdding(QWidget *frame, CQNDownloadDoc &doc, bool bDropTarget)
     : QObject(frame)
-    , m_pFrame(frame)
+    , m_frame(frame)
     , m_doc(doc)
     , m_adder(doc, *this)
     , m_processor(doc.Settings(), m_adder, *this)
 {
-    if (m_pFrame && bDropTarget) {
-        m_pFrame->setAcceptDrops(true);
-        m_pFrame->installEventFilter(this);
+    if (m_frame && bDropTarget) {
+        m_frame->setAcceptDrops(true);
+        m_frame->installEventFilter(this);
     }
 }
 
@@ -79,12 +79,12 @@ void CDownloadAdding::AddDroppedText(const QString &text)
 {
     // A drop while the program shows brings the download side up; one while it
     // is hidden (in the tray) adds quietly.
-    QWidget *current = theApp ? theApp->MainFrame() : m_pFrame;
-    if (m_pFrame && current && current->isVisible()) {
+    QWidget *current = theApp ? theApp->MainFrame() : m_frame;
+    if (m_frame && current && current->isVisible()) {
         SwitchToDownloadSide();
-        m_pFrame->showNormal();
-        m_pFrame->raise();
-        m_pFrame->activateWindow();
+        m_frame->showNormal();
+        m_frame->raise();
+        m_frame->activateWindow();
     }
     m_adder.AddPastedText(text);
 }
@@ -93,7 +93,7 @@ bool CDownloadAdding::RunNewDownloadDialog(NEW_DOWNLOAD_VALUES &values)
 {
     if (m_runDialog)
         return m_runDialog(values);
-    return CNewDownloadDialog::Run(values, m_doc, m_pFrame);
+    return CNewDownloadDialog::Run(values, m_doc, m_frame);
 }
 
 void CDownloadAdding::ShowMessage(uint32_t textId, bool information)
@@ -106,7 +106,7 @@ void CDownloadAdding::ShowMessage(uint32_t textId, bool information)
     // the records queued behind it until someone closes the box.
     auto *box = new QMessageBox(information ? QMessageBox::Information : QMessageBox::NoIcon,
                                 QString::fromLatin1(kQuarnWindowTitle), CLanguageText::Load(textId),
-                                QMessageBox::Ok, m_pFrame);
+                                QMessageBox::Ok, m_frame);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
     box->show();
@@ -122,7 +122,7 @@ bool CDownloadAdding::ChooseURLs(QStringList &urls, bool &showDialogEach, uint32
 {
     if (m_chooseURLs)
         return m_chooseURLs(urls, showDialogEach, startChoice);
-    CMultiURLDialog dialog(m_doc.Settings(), m_pFrame);
+    CMultiURLDialog dialog(m_doc.Settings(), m_frame);
     dialog.SetInputURLs(urls);
     if (dialog.exec() != QDialog::Accepted)
         return false;
@@ -155,7 +155,7 @@ void CDownloadAdding::ShowLeechDialog(const QString &pageURL, uint32_t filter, c
     }
     // Without owner, as the browser side opens it too; its result is not used.
     CNewLeechDownloadDlg::ShowLeechDialog(m_doc, theApp ? theApp->DownloadView() : nullptr, pageURL, filter,
-                                          cookie, m_pAccounts, m_saveAccounts);
+                                          cookie, m_accounts, m_saveAccounts);
 }
 
 void CDownloadAdding::SwitchToDownloadSide()
@@ -166,7 +166,7 @@ void CDownloadAdding::SwitchToDownloadSide()
 
 bool CDownloadAdding::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != m_pFrame)
+    if (watched != m_frame)
         return QObject::eventFilter(watched, event);
     if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
         auto *drag = static_cast<QDropEvent *>(event);

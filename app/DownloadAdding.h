@@ -63,7 +63,7 @@ public:
     // The site accounts the leech dialog's account button offers.
     void SetAccounts(CAccountStore *accounts, std::function<void()> save)
     {
-        m_pAccounts = accounts;
+        m_accounts = accounts;
         m_saveAccounts = std::move(save);
     }
     using URL_CHOOSER = std::function<bool(QStringList &urls, bool &showDialogEach, uint32_t &startChoice)>;
@@ -82,7 +82,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    QWidget *m_pFrame;
+    QWidget *m_frame;
     URL_CHOOSER m_chooseURLs;
     CQNDownloadDoc &m_doc;
     CDownloadAdder m_adder;
@@ -91,6 +91,6 @@ private:
     std::function<bool(NEW_DOWNLOAD_VALUES &)> m_runDialog;
     std::function<void(uint32_t)> m_messages;
     LEECH_RUNNER m_runLeechDialog;
-    CAccountStore *m_pAccounts = nullptr;
+    CAccountStore *m_accounts = nullptr;
     std::function<void()> m_saveAccounts;
 };

@@ -176,10 +176,10 @@ void CDropWindow::RebuildFace()
 void CDropWindow::UpdateSpeed(uint32_t nSpeedSum, const QString &text)
 {
     m_toolTipText = text;
-    m_nSpeedSum = nSpeedSum;
+    m_speedSum = nSpeedSum;
     // A quiet second clears the speed text; the graph keeps its last title.
-    if (m_nSpeedSum != 0) {
-        m_speedText = FormatByteSize(m_nSpeedSum, false);
+    if (m_speedSum != 0) {
+        m_speedText = FormatByteSize(m_speedSum, false);
         m_graph->SetTitle(m_speedText);
     } else {
         m_speedText.clear();

@@ -95,7 +95,7 @@ private:
 
     QPointer<CQNToolTip> m_toolTip;
     COScopeCtrl *m_graph;
-    uint32_t m_nSpeedSum = 0;
+    uint32_t m_speedSum = 0;
     QString m_speedText;
     QImage m_face;
     QImage m_drawnFace;

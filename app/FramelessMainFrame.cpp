@@ -41,8 +41,8 @@ CFramelessMainFrame::CFramelessMainFrame(const FRAME &frame, QWidget *parent)
     : QMainWindow(parent)
     , m_captionList(frame.nCaptionList)
     , m_commandMenus(frame.commandMenus)
-    , m_pLanguage(frame.pLanguage)
-    , m_pSkins(frame.pSkins)
+    , m_language(frame.pLanguage)
+    , m_skins(frame.pSkins)
     , m_prompts(frame.pPrompts)
 {
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
@@ -69,8 +69,8 @@ CFramelessMainFrame::~CFramelessMainFrame()
 
 CLanguageManger *CFramelessMainFrame::Language() const
 {
-    if (m_pLanguage)
-        return m_pLanguage;
+    if (m_language)
+        return m_language;
     return theApp ? theApp->m_pLanguageManager.get() : nullptr;
 }
 
@@ -159,8 +159,8 @@ void CFramelessMainFrame::ApplySkinStyle(const CSkinManager *skins)
 
 CSkinManager *CFramelessMainFrame::Skins() const
 {
-    if (m_pSkins)
-        return m_pSkins;
+    if (m_skins)
+        return m_skins;
     return theApp ? theApp->m_pSkinManager.get() : nullptr;
 }
 

@@ -114,8 +114,8 @@ private:
     CWindowId m_windowId {this};
     int m_captionList;
     QList<unsigned int> m_commandMenus;
-    CLanguageManger *m_pLanguage;
-    CSkinManager *m_pSkins;
+    CLanguageManger *m_language;
+    CSkinManager *m_skins;
     std::unique_ptr<IMainFramePrompts> m_ownPrompts;
     IMainFramePrompts *m_prompts;
     std::map<int, QAction *> m_actions;

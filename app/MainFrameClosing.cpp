@@ -39,7 +39,7 @@ void CMainFrameClosing::SetQuitting(bool bQuitting)
 void CMainFrameClosing::Quit()
 {
     SetQuitting(true);
-    m_bClosed = true;
+    m_closed = true;
     if (theApp) {
         theApp->BeginExitSaves();
         theApp->SaveMainPlacement();
@@ -61,7 +61,7 @@ void CMainFrameClosing::OnCloseEvent(QCloseEvent *event, CQNDownloadDoc *pDoc, b
 {
     // A stop by a signal or the log-out asks nothing: the application's quit
     // closes the other window too, which must not ask either.
-    if (m_bClosed || (theApp && theApp->IsOrderlyStop())) {
+    if (m_closed || (theApp && theApp->IsOrderlyStop())) {
         event->accept();
         return;
     }

@@ -40,5 +40,5 @@ private:
     QWidget &m_window;
     std::function<void()> m_ownQuit;
     bool m_quittingLocal = false;
-    bool m_bClosed = false;
+    bool m_closed = false;
 };

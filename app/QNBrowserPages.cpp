@@ -21,19 +21,19 @@ CQNBrowserPages::CQNBrowserPages(CQNBrowserMainFrame &frame, AddRoutine add, QWe
     : m_frame(frame)
     , m_add(add ? std::move(add) : AddRoutine(&CQNBrowserPages::AddWithSettings))
 {
-    m_pTabs = std::make_unique<CQNBrowserTabs>(this, frame.TabHost(), profile);
+    m_tabs = std::make_unique<CQNBrowserTabs>(this, frame.TabHost(), profile);
 }
 
 CQNBrowserPages::~CQNBrowserPages() = default;
 
 void CQNBrowserPages::OpenFirstPage()
 {
-    m_pTabs->OpenNewDocument();
+    m_tabs->OpenNewDocument();
 }
 
 bool CQNBrowserPages::OnPageCommand(int commandId)
 {
-    return m_pTabs->OnCommand(commandId);
+    return m_tabs->OnCommand(commandId);
 }
 
 bool CQNBrowserPages::OnPageMessage(uint32_t message, const QString &text)
@@ -41,25 +41,25 @@ bool CQNBrowserPages::OnPageMessage(uint32_t message, const QString &text)
     switch (message) {
     case UM_OPEN_URL:
         if (!text.trimmed().isEmpty())
-            m_pTabs->OpenURL(text.trimmed());
+            m_tabs->OpenURL(text.trimmed());
         return true;
     case UM_OPEN_START_LINK:
-        m_pTabs->OpenStartLink(text.toInt());
+        m_tabs->OpenStartLink(text.toInt());
         return true;
     case UM_OPEN_VENDOR_SITE:
-        m_pTabs->OpenVendorSite();
+        m_tabs->OpenVendorSite();
         return true;
     case UM_NAV_BACK:
-        m_pTabs->NavigateBack();
+        m_tabs->NavigateBack();
         return true;
     case UM_NAV_FORWARD:
-        m_pTabs->NavigateForward();
+        m_tabs->NavigateForward();
         return true;
     case UM_NAV_REFRESH:
-        m_pTabs->Reload();
+        m_tabs->Reload();
         return true;
     case UM_NAV_HOME:
-        m_pTabs->NavigateHome();
+        m_tabs->NavigateHome();
         return true;
     default:
         return false;
@@ -70,7 +70,7 @@ std::optional<bool> CQNBrowserPages::PageCommandEnabled(int commandId) const
 {
     if (!CQNBrowserTabs::IsPageCommand(commandId))
         return std::nullopt;
-    return m_pTabs->IsCommandEnabled(commandId);
+    return m_tabs->IsCommandEnabled(commandId);
 }
 
 int CQNBrowserPages::AddWithSettings(const QString &url, const QString &fileName)

@@ -25,7 +25,7 @@ public:
                              QWebEngineProfile *profile = nullptr);
     ~CQNBrowserPages() override;
 
-    CQNBrowserTabs &Tabs() { return *m_pTabs; }
+    CQNBrowserTabs &Tabs() { return *m_tabs; }
 
     // IBrowserPages
     void OpenFirstPage() override;
@@ -52,5 +52,5 @@ public:
 private:
     CQNBrowserMainFrame &m_frame;
     AddRoutine m_add;
-    std::unique_ptr<CQNBrowserTabs> m_pTabs;
+    std::unique_ptr<CQNBrowserTabs> m_tabs;
 };

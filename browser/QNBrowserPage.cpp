@@ -4,20 +4,20 @@
 
 CQNBrowserPage::CQNBrowserPage(QWebEngineProfile *profile, CQNBrowserView *view)
     : QWebEnginePage(profile, view)
-    , m_pView(view)
+    , m_view(view)
 {
 }
 
 bool CQNBrowserPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)
 {
-    if (!m_pView->BeforeNavigate(url, isMainFrame))
+    if (!m_view->BeforeNavigate(url, isMainFrame))
         return false;
     return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
 }
 
 QWebEnginePage *CQNBrowserPage::createWindow(WebWindowType)
 {
-    return m_pView->OnNewWindow();
+    return m_view->OnNewWindow();
 }
 
 void CQNBrowserPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &, int,
@@ -25,12 +25,12 @@ void CQNBrowserPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel leve
 {
     // Script errors never show a dialog: the status line tells.
     if (level == ErrorMessageLevel)
-        m_pView->OnScriptError();
+        m_view->OnScriptError();
 }
 
 void CQNBrowserPage::javaScriptAlert(const QUrl &securityOrigin, const QString &msg)
 {
-    if (m_pView->OnAlert(msg))
+    if (m_view->OnAlert(msg))
         return;
     QWebEnginePage::javaScriptAlert(securityOrigin, msg);
 }

@@ -20,5 +20,5 @@ protected:
     void javaScriptAlert(const QUrl &securityOrigin, const QString &msg) override;
 
 private:
-    CQNBrowserView *m_pView;
+    CQNBrowserView *m_view;
 };

@@ -31,7 +31,7 @@ QString DefaultSavePrompt(const QString &suggestedPath)
 } // namespace
 
 CQNBrowserTabs::CQNBrowserTabs(IBrowserFrame *frame, QTabWidget *host, QWebEngineProfile *profile)
-    : m_pFrame(frame)
+    : m_frame(frame)
     , m_host(host)
     , m_profile(profile)
     , m_savePrompt(&DefaultSavePrompt)
@@ -212,28 +212,28 @@ void CQNBrowserTabs::UpdateTab(CQNBrowserView *view)
 void CQNBrowserTabs::OnCurrentChanged(int)
 {
     CQNBrowserView *view = ActiveView();
-    if (!m_pFrame)
+    if (!m_frame)
         return;
-    m_pFrame->SetNavigationState(view && view->CanGoBack(), view && view->CanGoForward());
-    m_pFrame->SetProgress(view ? view->GetStatusProgress() : 0);
+    m_frame->SetNavigationState(view && view->CanGoBack(), view && view->CanGoForward());
+    m_frame->SetProgress(view ? view->GetStatusProgress() : 0);
 }
 
 void CQNBrowserTabs::ViewNavigationChanged(CQNBrowserView *view)
 {
-    if (m_pFrame && view == ActiveView())
-        m_pFrame->SetNavigationState(view->CanGoBack(), view->CanGoForward());
+    if (m_frame && view == ActiveView())
+        m_frame->SetNavigationState(view->CanGoBack(), view->CanGoForward());
 }
 
 void CQNBrowserTabs::ViewProgressChanged(CQNBrowserView *view)
 {
-    if (m_pFrame && view == ActiveView())
-        m_pFrame->SetProgress(view->GetStatusProgress());
+    if (m_frame && view == ActiveView())
+        m_frame->SetProgress(view->GetStatusProgress());
 }
 
 void CQNBrowserTabs::SetStatusText(const QString &text)
 {
-    if (m_pFrame)
-        m_pFrame->SetStatusText(text);
+    if (m_frame)
+        m_frame->SetStatusText(text);
 }
 
 // ---- commands ---------------------------------------------------------------
@@ -259,8 +259,8 @@ bool CQNBrowserTabs::OnCommand(int commandId)
         CopyPageAddress();
         return true;
     case ID_CLEAR_VIDEOS:
-        if (m_pFrame)
-            m_pFrame->ClearDetectedVideos();
+        if (m_frame)
+            m_frame->ClearDetectedVideos();
         return true;
     default:
         break;
@@ -380,14 +380,14 @@ CVideoParseService *CQNBrowserTabs::VideoService() const
 {
     if (m_videoService)
         return m_videoService;
-    return m_pFrame ? m_pFrame->VideoService() : nullptr;
+    return m_frame ? m_frame->VideoService() : nullptr;
 }
 
 QString CQNBrowserTabs::ExtensionList() const
 {
-    if (!m_strExtensions.isNull())
-        return m_strExtensions;
-    return m_pFrame ? m_pFrame->ExtensionList() : QString();
+    if (!m_extensions.isNull())
+        return m_extensions;
+    return m_frame ? m_frame->ExtensionList() : QString();
 }
 
 void CQNBrowserTabs::OnTopLevelNavigation(CQNBrowserView *)
@@ -405,19 +405,19 @@ void CQNBrowserTabs::OnTopLevelNavigation(CQNBrowserView *)
 
 void CQNBrowserTabs::OnVideoParseDone()
 {
-    if (m_pFrame)
-        m_pFrame->UpdateDetectedVideos();
+    if (m_frame)
+        m_frame->UpdateDetectedVideos();
 }
 
 bool CQNBrowserTabs::AddDetectedVideo(int index)
 {
-    if (!m_pFrame)
+    if (!m_frame)
         return false;
-    const std::vector<VIDEO_PARSE_RESULT> videos = m_pFrame->DetectedVideos();
+    const std::vector<VIDEO_PARSE_RESULT> videos = m_frame->DetectedVideos();
     if (index < 0 || static_cast<size_t>(index) >= videos.size())
         return false;
     const VIDEO_PARSE_RESULT video = videos[static_cast<size_t>(index)];
-    m_pFrame->AddDownload(video.strVideoURL, video.strFileName);
+    m_frame->AddDownload(video.strVideoURL, video.strFileName);
     return true;
 }
 

@@ -85,7 +85,7 @@ public:
     void SetVideoService(CVideoParseService *service) { m_videoService = service; }
     CVideoParseService *VideoService() const;
     // The file types caught (null text: the application's start-up copy).
-    void SetExtensionList(const QString &list) { m_strExtensions = list; }
+    void SetExtensionList(const QString &list) { m_extensions = list; }
     QString ExtensionList() const;
     // UM_VIDEO_PARSE_DONE: the caption's detected-video list from the service.
     void OnVideoParseDone();
@@ -104,7 +104,7 @@ public:
     QWebEngineProfile *Profile() const { return m_profile; }
     QTabWidget *Host() const { return m_host; }
     int Count() const { return m_host ? m_host->count() : 0; }
-    IBrowserFrame *Frame() const { return m_pFrame; }
+    IBrowserFrame *Frame() const { return m_frame; }
 
     // Calls from the views.
     CQNBrowserView *OpenNewWindowTab(const QString &openerURL);
@@ -130,12 +130,12 @@ private:
     void OnDownloadRequested(QWebEngineDownloadRequest *download);
     void LoadTabImages();
 
-    IBrowserFrame *m_pFrame;
+    IBrowserFrame *m_frame;
     QPointer<QTabWidget> m_host;
     QWebEngineProfile *m_profile;
     CBrowserStartPages m_startPages;
     CVideoParseService *m_videoService = nullptr;
-    QString m_strExtensions;
+    QString m_extensions;
     SavePrompt m_savePrompt;
     QList<QImage> m_tabImages;
     QList<QPointer<CQNBrowserView>> m_closing; // closed, their deletion queued

@@ -18,7 +18,7 @@
 
 CQNBrowserView::CQNBrowserView(CQNBrowserTabs *tabs, QWebEngineProfile *profile, QWidget *parent)
     : QWidget(parent)
-    , m_pTabs(tabs)
+    , m_tabs(tabs)
 {
     m_webView = new QWebEngineView(this);
     m_page = new CQNBrowserPage(profile, this);
@@ -63,7 +63,7 @@ CQNBrowserView::CQNBrowserView(CQNBrowserTabs *tabs, QWebEngineProfile *profile,
     connect(m_page, &QWebEnginePage::loadFinished, this, &CQNBrowserView::OnLoadFinished);
     connect(m_page, &QWebEnginePage::windowCloseRequested, this, [this] {
         m_animation.stop();
-        m_pTabs->CloseView(this);
+        m_tabs->CloseView(this);
     });
     for (QWebEnginePage::WebAction action : {QWebEnginePage::Back, QWebEnginePage::Forward})
         connect(m_page->action(action), &QAction::changed, this, &CQNBrowserView::OnNavigationActionChanged);
@@ -75,7 +75,7 @@ CQNBrowserView::CQNBrowserView(CQNBrowserTabs *tabs, QWebEngineProfile *profile,
 CQNBrowserView::~CQNBrowserView()
 {
     SetClosing();
-    CVideoParseService *service = m_pTabs ? m_pTabs->VideoService() : nullptr;
+    CVideoParseService *service = m_tabs ? m_tabs->VideoService() : nullptr;
     if (service && service->GetCurrentView() == this)
         service->SetCurrentView(nullptr);
     // The page goes before the profile and the filter it uses.
@@ -91,7 +91,7 @@ QWebEnginePage *CQNBrowserView::Page() const
 
 void CQNBrowserView::SetClosing()
 {
-    m_bClosing = true;
+    m_closing = true;
     m_faviconState->closing = true;
     m_detectType->store(-1);
 }
@@ -104,7 +104,7 @@ QString CQNBrowserView::GetPageTitle() const
 void CQNBrowserView::OnInitialUpdate()
 {
     if (m_doc.GetURL().isEmpty())
-        Navigate(m_pTabs->GetHomeURL());
+        Navigate(m_tabs->GetHomeURL());
 }
 
 void CQNBrowserView::Navigate(const QString &url)
@@ -116,12 +116,12 @@ void CQNBrowserView::Navigate(const QString &url)
 
 bool CQNBrowserView::BeforeNavigate(const QUrl &url, bool isMainFrame)
 {
-    if (!isMainFrame || m_bClosing)
+    if (!isMainFrame || m_closing)
         return true;
     const QString address = url.toString(QUrl::FullyEncoded);
     if (!CFileTypeCatch::HasDownloadScheme(address))
         return true;
-    if (CFileTypeCatch::ListHas(m_pTabs->ExtensionList(), CFileTypeCatch::ExtensionOf(address))) {
+    if (CFileTypeCatch::ListHas(m_tabs->ExtensionList(), CFileTypeCatch::ExtensionOf(address))) {
         m_detectType->store(-1);
         // The add routine may run a modal dialog: never inside the engine's
         // callback. The page is told no at once, and the add runs queued.
@@ -131,13 +131,13 @@ bool CQNBrowserView::BeforeNavigate(const QUrl &url, bool isMainFrame)
     }
     // A new page: its own detect type, and the detected-video list starts over.
     m_newWindowUnused = false;
-    CVideoParseService *service = m_pTabs->VideoService();
+    CVideoParseService *service = m_tabs->VideoService();
     m_detectType->store(-1);
     if (service) {
         service->SetCurrentView(this);
         m_detectType->store(service->GetDetectType(address));
     }
-    m_pTabs->OnTopLevelNavigation(this);
+    m_tabs->OnTopLevelNavigation(this);
     return true;
 }
 
@@ -149,7 +149,7 @@ void CQNBrowserView::SetOpenedForNewWindow(CQNBrowserView *opener)
 
 void CQNBrowserView::CatchDownload(const QString &url)
 {
-    const QPointer<CQNBrowserTabs> tabs = m_pTabs;
+    const QPointer<CQNBrowserTabs> tabs = m_tabs;
     if (!tabs)
         return;
     // A tab opened only for this link goes, and the tab the user was on comes
@@ -173,27 +173,27 @@ void CQNBrowserView::CatchDownload(const QString &url)
 
 QWebEnginePage *CQNBrowserView::OnNewWindow()
 {
-    CQNBrowserView *view = m_pTabs->OpenNewWindowTab(m_doc.GetURL());
+    CQNBrowserView *view = m_tabs->OpenNewWindowTab(m_doc.GetURL());
     return view ? view->Page() : nullptr;
 }
 
 void CQNBrowserView::OnScriptError()
 {
-    m_pTabs->SetStatusText(CLanguageText::Load(IDS_SCRIPT_ERROR));
+    m_tabs->SetStatusText(CLanguageText::Load(IDS_SCRIPT_ERROR));
 }
 
 bool CQNBrowserView::OnAlert(const QString &message)
 {
     if (!message.contains(QLatin1String(" ActiveX ")))
         return false;
-    m_pTabs->SetStatusText(CLanguageText::Load(IDS_ACTIVEX_DENIED));
+    m_tabs->SetStatusText(CLanguageText::Load(IDS_ACTIVEX_DENIED));
     return true;
 }
 
 void CQNBrowserView::OfferRequest(QString url)
 {
     int type = m_detectType->load();
-    CVideoParseService *service = m_pTabs->VideoService();
+    CVideoParseService *service = m_tabs->VideoService();
     if (type < 0 || !service)
         return;
     service->SetCurrentView(this);
@@ -228,7 +228,7 @@ void CQNBrowserView::OnLoadStarted()
     m_progressPercent = 0;
     if (m_favicon.isNull())
         m_animation.start();
-    m_pTabs->ViewProgressChanged(this);
+    m_tabs->ViewProgressChanged(this);
 }
 
 void CQNBrowserView::ProgressChange(int progress, int maximum, int &state, int &percent)
@@ -249,7 +249,7 @@ int CQNBrowserView::GetStatusProgress() const
 void CQNBrowserView::OnLoadProgress(int percent)
 {
     ProgressChange(percent, 100, m_progressState, m_progressPercent);
-    m_pTabs->ViewProgressChanged(this);
+    m_tabs->ViewProgressChanged(this);
 }
 
 void CQNBrowserView::OnLoadFinished(bool)
@@ -258,7 +258,7 @@ void CQNBrowserView::OnLoadFinished(bool)
     // Loaded or failed, the tab's picture rests: an idle tab costs nothing.
     StopAnimation();
     m_doc.UpdateURL(m_page->url().toString());
-    m_pTabs->ViewProgressChanged(this);
+    m_tabs->ViewProgressChanged(this);
     emit tabChanged();
     // The domain is read from the page itself; the answer comes later.
     QPointer<CQNBrowserView> self(this);
@@ -270,7 +270,7 @@ void CQNBrowserView::OnLoadFinished(bool)
 
 void CQNBrowserView::OnDocumentDomain(const QString &domain)
 {
-    if (m_bClosing || domain == m_faviconDomain)
+    if (m_closing || domain == m_faviconDomain)
         return;
     m_faviconDomain = domain;
     if (domain.isEmpty() || !m_favicon.isNull())
@@ -293,7 +293,7 @@ void CQNBrowserView::OnNavigationActionChanged()
         return;
     m_backEnabled = back;
     m_forwardEnabled = forward;
-    m_pTabs->ViewNavigationChanged(this);
+    m_tabs->ViewNavigationChanged(this);
 }
 
 // ---- icon ---------------------------------------------------------------------
@@ -304,7 +304,7 @@ void CQNBrowserView::OnAnimationTick()
         m_animation.stop();
         return;
     }
-    m_animationFrame = (m_animationFrame + 1) % m_pTabs->AnimationFrameCount();
+    m_animationFrame = (m_animationFrame + 1) % m_tabs->AnimationFrameCount();
     emit tabChanged();
 }
 
@@ -332,7 +332,7 @@ bool CQNBrowserView::event(QEvent *event)
     if (message->Message() == CFaviconFetch::UM_FAVICON_READY) {
         const FAVICON_RESULT *result = message->Payload<FAVICON_RESULT>();
         // A late answer for a domain the tab has left is dropped.
-        if (result && !m_bClosing && result->domain == m_faviconDomain && m_favicon.isNull()) {
+        if (result && !m_closing && result->domain == m_faviconDomain && m_favicon.isNull()) {
             m_favicon = result->image;
             m_faviconState->hasIcon = true;
             m_animation.stop();
@@ -368,7 +368,7 @@ void CQNBrowserView::Reload()
 void CQNBrowserView::NavigateHome()
 {
     ForgetFavicon();
-    Navigate(m_pTabs->GetHomeURL());
+    Navigate(m_tabs->GetHomeURL());
 }
 
 void CQNBrowserView::ShowFindBar()
@@ -421,7 +421,7 @@ bool CQNBrowserView::OnCommand(int commandId)
         m_page->triggerAction(QWebEnginePage::Reload);
         return true;
     case ID_HOME:
-        Navigate(m_pTabs->GetHomeURL());
+        Navigate(m_tabs->GetHomeURL());
         return true;
     case ID_FIND:
         ShowFindBar();

@@ -138,7 +138,7 @@ private:
     void ShowFindBar();
     void HideFindBar();
 
-    QPointer<CQNBrowserTabs> m_pTabs; // the tabs may go first at exit
+    QPointer<CQNBrowserTabs> m_tabs; // the tabs may go first at exit
     CWindowId m_windowId {this};
     CQNBrowserDoc m_doc;
     QWebEngineView *m_webView = nullptr;
@@ -152,7 +152,7 @@ private:
     int m_progressPercent = 0;
     bool m_backEnabled = false;
     bool m_forwardEnabled = false;
-    bool m_bClosing = false;
+    bool m_closing = false;
     QPointer<CQNBrowserView> m_opener; // the user's tab, for a new window's tab
     bool m_newWindowUnused = false;    // a new window's tab that has shown no page yet
     QImage m_favicon;

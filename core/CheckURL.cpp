@@ -126,7 +126,7 @@ private:
         m_opened.Location = found.left(slash);
         m_videoName = found.mid(slash + 1);
         MakeValidFileName(m_videoName);
-        m_bVideoName = true;
+        m_hasVideoName = true;
         Status(CLanguageText::Load(kTextRedirected));
         return true;
     }
@@ -148,7 +148,7 @@ private:
             return End(CHECK_URL_RESULT::FAILED);
         if (!m_url.isEmpty()) {
             m_result.strURL = m_url;
-            if (m_bVideoName) {
+            if (m_hasVideoName) {
                 m_result.strFileName = m_videoName;
             } else if (!IsVideoFileExt(CurrentName())) {
                 QString name;
@@ -157,8 +157,8 @@ private:
                 m_result.strFileName = name;
             }
         }
-        if (m_param.pResolver && !m_bPeekedHtml && CurrentName().right(5).contains(QLatin1String(".html"))) {
-            m_bPeekedHtml = true;
+        if (m_param.pResolver && !m_peekedHtml && CurrentName().right(5).contains(QLatin1String(".html"))) {
+            m_peekedHtml = true;
             if (PeekVideo(0))
                 return Follow();
             if (Aborted())
@@ -215,8 +215,8 @@ private:
     QString m_cookies;
     OPEN_RESULT m_opened;
     QString m_videoName;
-    bool m_bVideoName = false;
-    bool m_bPeekedHtml = false;
+    bool m_hasVideoName = false;
+    bool m_peekedHtml = false;
     CHECK_URL_RESULT m_result;
 };
 
@@ -260,7 +260,7 @@ void CCheckTable::Remove(uint32_t threadId)
 {
     std::lock_guard<std::mutex> guard(m_lock);
     m_checks.erase(threadId);
-    if (m_checks.empty() && m_bClosing)
+    if (m_checks.empty() && m_closing)
         m_emptied.notify_all();
 }
 
@@ -280,7 +280,7 @@ bool CCheckTable::IsEmpty() const
 bool CCheckTable::CloseAndWait(int rounds, int waitMs)
 {
     std::unique_lock<std::mutex> guard(m_lock);
-    m_bClosing = true;
+    m_closing = true;
     for (auto &entry : m_checks)
         entry.second->Abort();
     for (int i = 0; i < rounds && !m_checks.empty(); ++i)

@@ -94,7 +94,7 @@ private:
     mutable std::mutex m_lock;
     std::condition_variable m_emptied;
     std::map<uint32_t, std::shared_ptr<CHECK_URL_PARAM>> m_checks;
-    bool m_bClosing = false;
+    bool m_closing = false;
 };
 
 // The check itself, on the calling thread: follows redirections (at most 10),

@@ -63,12 +63,12 @@ void CNotifierSlide::Show(const NOTICE_TEXTS &texts, int nSlideInMs, int nSlideO
     case Idle:
         m_side = side;
         m_start = StartPosition(side, m_work, m_size);
-        m_nSlideInTick = TickInterval(side, nSlideInMs, m_size);
-        m_nSlideOutTick = TickInterval(side, nSlideOutMs, m_size);
+        m_slideInTick = TickInterval(side, nSlideInMs, m_size);
+        m_slideOutTick = TickInterval(side, nSlideOutMs, m_size);
         m_pos = m_start;
         Place();
         m_host.ShowWindow();
-        m_host.StartTimer(TimerSlideIn, m_nSlideInTick);
+        m_host.StartTimer(TimerSlideIn, m_slideInTick);
         m_state = SlidingIn;
         break;
     case SlidingIn:
@@ -102,7 +102,7 @@ void CNotifierSlide::StartStay()
 
 void CNotifierSlide::Hide()
 {
-    m_bUpdateShowing = false;
+    m_updateShowing = false;
     // All three: after a Show while sliding out the stay timer runs although
     // the state still reads SlidingOut.
     for (int timer : {TimerSlideIn, TimerStay, TimerSlideOut})
@@ -110,18 +110,18 @@ void CNotifierSlide::Hide()
     m_host.PlaceWindow(QPoint(0, 0), QSize(0, 0));
     m_host.HideWindow();
     m_state = Idle;
-    if (m_bUpdatePending) {
-        m_bUpdatePending = false;
-        m_bUpdateShowing = true;
+    if (m_updatePending) {
+        m_updatePending = false;
+        m_updateShowing = true;
         Show(NOTICE_TEXTS(), 1000, 1000);
     }
 }
 
 void CNotifierSlide::ShowUpdateNotice(const QString &strFirst, const QString &strTitle)
 {
-    m_bUpdatePending = true;
-    m_strUpdateFirst = strFirst;
-    m_strUpdateTitle = strTitle;
+    m_updatePending = true;
+    m_updateFirst = strFirst;
+    m_updateTitle = strTitle;
     if (m_state == Idle)
         Hide();
 }
@@ -165,7 +165,7 @@ void CNotifierSlide::OnTimer(int nTimer)
     }
     case TimerStay:
         m_host.StopTimer(TimerStay);
-        m_host.StartTimer(TimerSlideOut, m_nSlideOutTick);
+        m_host.StartTimer(TimerSlideOut, m_slideOutTick);
         break;
     case TimerSlideOut: {
         m_state = SlidingOut;

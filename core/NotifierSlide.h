@@ -74,11 +74,11 @@ public:
     State GetState() const { return m_state; }
     Side GetSide() const { return m_side; }
     QPoint Start() const { return m_start; }
-    int SlideInTick() const { return m_nSlideInTick; }
+    int SlideInTick() const { return m_slideInTick; }
     const NOTICE_TEXTS &Texts() const { return m_texts; }
-    bool IsUpdateShowing() const { return m_bUpdateShowing; }
-    bool IsUpdatePending() const { return m_bUpdatePending; }
-    QString UpdateTitle() const { return m_strUpdateTitle; }
+    bool IsUpdateShowing() const { return m_updateShowing; }
+    bool IsUpdatePending() const { return m_updatePending; }
+    QString UpdateTitle() const { return m_updateTitle; }
 
 private:
     void Place() { m_host.PlaceWindow(m_pos, m_size); }
@@ -92,11 +92,11 @@ private:
     QRect m_work;
     QPoint m_start;
     QPoint m_pos;
-    int m_nSlideInTick = 1;
-    int m_nSlideOutTick = 1;
+    int m_slideInTick = 1;
+    int m_slideOutTick = 1;
     NOTICE_TEXTS m_texts;
-    bool m_bUpdatePending = false;
-    bool m_bUpdateShowing = false;
-    QString m_strUpdateFirst;
-    QString m_strUpdateTitle;
+    bool m_updatePending = false;
+    bool m_updateShowing = false;
+    QString m_updateFirst;
+    QString m_updateTitle;
 };

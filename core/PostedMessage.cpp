@@ -8,7 +8,7 @@ QEvent::Type CPostedMessage::EventType()
 
 CPostedMessage::CPostedMessage(uint32_t nMessage, quint64 wParam, qint64 lParam)
     : QEvent(EventType())
-    , m_nMessage(nMessage)
+    , m_message(nMessage)
     , m_wParam(wParam)
     , m_lParam(lParam)
 {

@@ -17,7 +17,7 @@ public:
     explicit CPostedMessage(uint32_t nMessage, quint64 wParam = 0, qint64 lParam = 0);
     ~CPostedMessage() override;
 
-    uint32_t Message() const { return m_nMessage; }
+    uint32_t Message() const { return m_message; }
     quint64 WParam() const { return m_wParam; }
     qint64 LParam() const { return m_lParam; }
 
@@ -49,7 +49,7 @@ private:
         std::unique_ptr<T> value;
     };
 
-    uint32_t m_nMessage;
+    uint32_t m_message;
     quint64 m_wParam;
     qint64 m_lParam;
     std::unique_ptr<HolderBase> m_payload;

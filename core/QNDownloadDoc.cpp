@@ -20,7 +20,7 @@ CQNDownloadDoc::CQNDownloadDoc()
 CQNDownloadDoc::CQNDownloadDoc(const OPTIONS &options)
     : m_store(std::make_shared<CDownloadStore>())
     , m_categoryFolders(*m_store, m_settings)
-    , m_pAccounts(options.pAccounts)
+    , m_accounts(options.pAccounts)
     , m_binding(*m_store, m_settings)
     , m_factory(*m_store, m_settings)
     , m_downloadService(m_binding, m_factory)
@@ -37,7 +37,7 @@ CQNDownloadDoc::CQNDownloadDoc(const OPTIONS &options)
         m_store->SetDataFolder(options.strDataFolder);
     m_store->SetSettings(&m_settings);
 
-    m_factory.SetAccountStore(m_pAccounts);
+    m_factory.SetAccountStore(m_accounts);
     m_factory.SetAuthPrompt(options.pPrompt);
     m_factory.SetPageResolver(&m_pageResolver);
     m_factory.SetCategorySource(&m_categoryFolders);
@@ -63,21 +63,21 @@ CQNDownloadDoc::~CQNDownloadDoc()
 void CQNDownloadDoc::OpenStore()
 {
     if (m_store->Open(0)) {
-        m_bStoreOpen = true;
+        m_storeOpen = true;
         return;
     }
     const QString first = m_store->GetLastError();
     platform::TraceSink::Write(QStringLiteral("CQNDownloadDoc::OpenStore-1 %1\r\n").arg(first));
     // The old files are set aside under time-stamped names and new ones made.
-    m_bStoreOpen = m_store->Open(1) != 0;
-    if (!m_bStoreOpen)
-        m_strStoreError = m_store->GetLastError().isEmpty() ? first : m_store->GetLastError();
+    m_storeOpen = m_store->Open(1) != 0;
+    if (!m_storeOpen)
+        m_storeError = m_store->GetLastError().isEmpty() ? first : m_store->GetLastError();
 }
 
 bool CQNDownloadDoc::OnNewDocument()
 {
-    m_bOpened = true;
-    m_bClosed = false;
+    m_opened = true;
+    m_closed = false;
     if (!CHTMLPeekerMap::Global()) {
         m_pageFetches = std::make_shared<CHTMLPeekerMap>();
         CHTMLPeekerMap::SetGlobal(m_pageFetches);
@@ -99,9 +99,9 @@ bool CQNDownloadDoc::OnNewDocument()
 
 void CQNDownloadDoc::OnCloseDocument()
 {
-    if (m_bClosed || !m_bOpened)
+    if (m_closed || !m_opened)
         return;
-    m_bClosed = true;
+    m_closed = true;
     // The jobs end (and write their last state) while the store is open and
     // the list still listens; the list goes last.
     m_downloadService.Shutdown();
@@ -188,10 +188,10 @@ uint32_t CQNDownloadDoc::DeleteCompleted()
 
 void CQNDownloadDoc::ShowProgressDialog(quint64 fileSize)
 {
-    CWindowRegistry::Post(m_nDeleteProgressWindow, UM_SHOW_PROGRESS_DIALOG, fileSize);
+    CWindowRegistry::Post(m_deleteProgressWindow, UM_SHOW_PROGRESS_DIALOG, fileSize);
 }
 
 void CQNDownloadDoc::CloseProgressDialog()
 {
-    CWindowRegistry::Post(m_nDeleteProgressWindow, UM_CLOSE_PROGRESS_DIALOG);
+    CWindowRegistry::Post(m_deleteProgressWindow, UM_CLOSE_PROGRESS_DIALOG);
 }

@@ -63,8 +63,8 @@ public:
 
     // The store could not be opened even after setting its files aside: every
     // store operation is refused; the reason for the one message at start-up.
-    bool IsStoreOpen() const { return m_bStoreOpen; }
-    QString GetStoreError() const { return m_strStoreError; }
+    bool IsStoreOpen() const { return m_storeOpen; }
+    QString GetStoreError() const { return m_storeError; }
     static bool IsComCtl32Version6() { return true; }
 
     // Commands of the windows.
@@ -107,7 +107,7 @@ public:
     CListService &ListService() { return m_listService; }
     IPageResolver &PageResolver() { return m_pageResolver; }
     // The application's site accounts (null when the document was made without).
-    CAccountStore *Accounts() const { return m_pAccounts; }
+    CAccountStore *Accounts() const { return m_accounts; }
     // The login prompt the jobs ask when a server wants a login; set before
     // the first download starts, cleared before the prompt goes.
     void SetAuthPrompt(IAuthPrompt *pPrompt) { m_factory.SetAuthPrompt(pPrompt); }
@@ -119,7 +119,7 @@ public:
     // may close, so the progress reaches the window by its id through the
     // window registry, never through a pointer to it; once the window is gone
     // the messages are dropped. Any thread.
-    void SetDeleteProgressWindow(uint32_t nWindowId) { m_nDeleteProgressWindow = nWindowId; }
+    void SetDeleteProgressWindow(uint32_t nWindowId) { m_deleteProgressWindow = nWindowId; }
     void ShowProgressDialog(quint64 fileSize) override;
     void CloseProgressDialog() override;
 
@@ -131,7 +131,7 @@ private:
     // stopped waiting for them; the document still closes it.
     std::shared_ptr<CDownloadStore> m_store;
     CStoreCategoryFolders m_categoryFolders;
-    CAccountStore *m_pAccounts;
+    CAccountStore *m_accounts;
     CDownloadStoreBinding m_binding;
     CDownloadingJobFactory m_factory;
     CDownloadService m_downloadService;
@@ -143,9 +143,9 @@ private:
     std::shared_ptr<CStoreListSource> m_listSource;
     CListService m_listService;
 
-    std::atomic<uint32_t> m_nDeleteProgressWindow {0};
-    bool m_bStoreOpen = false;
-    QString m_strStoreError;
-    bool m_bOpened = false; // nothing runs to be stopped before OnNewDocument
-    bool m_bClosed = false;
+    std::atomic<uint32_t> m_deleteProgressWindow {0};
+    bool m_storeOpen = false;
+    QString m_storeError;
+    bool m_opened = false; // nothing runs to be stopped before OnNewDocument
+    bool m_closed = false;
 };

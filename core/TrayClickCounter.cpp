@@ -2,7 +2,7 @@
 
 bool CTrayClickCounter::OnTick()
 {
-    const bool open = m_nClicks == 1;
-    m_nClicks = 0;
+    const bool open = m_clicks == 1;
+    m_clicks = 0;
     return open;
 }

@@ -9,13 +9,13 @@
 class CTrayClickCounter
 {
 public:
-    void OnLeftRelease() { ++m_nClicks; }
+    void OnLeftRelease() { ++m_clicks; }
     // The menu opened by other means (right click, context key).
-    void OnMenuShown() { m_nClicks = 0; }
+    void OnMenuShown() { m_clicks = 0; }
     // The status tick: true when the tray menu is to open now.
     bool OnTick();
-    uint32_t Count() const { return m_nClicks; }
+    uint32_t Count() const { return m_clicks; }
 
 private:
-    uint32_t m_nClicks = 0;
+    uint32_t m_clicks = 0;
 };

@@ -32,15 +32,15 @@ class CWindowId
 {
 public:
     explicit CWindowId(QObject *window)
-        : m_nID(CWindowRegistry::Register(window))
+        : m_id(CWindowRegistry::Register(window))
     {
     }
-    ~CWindowId() { CWindowRegistry::Unregister(m_nID); }
+    ~CWindowId() { CWindowRegistry::Unregister(m_id); }
     CWindowId(const CWindowId &) = delete;
     CWindowId &operator=(const CWindowId &) = delete;
 
-    uint32_t Get() const { return m_nID; }
+    uint32_t Get() const { return m_id; }
 
 private:
-    uint32_t m_nID;
+    uint32_t m_id;
 };

@@ -58,18 +58,18 @@ int CQNLauncherApp::InitInstance(const QStringList &arguments)
     QString installDir;
     RegReadString(key, QStringLiteral("Install_Dir"), installDir, kInstallDirPlaceholder);
     platform::RegCloseKey(key);
-    m_nLanguageID = GetLanguageID();
+    m_languageID = GetLanguageID();
 
     const QString programPath = MainProgramFile(installDir);
     if (installDir.compare(kInstallDirPlaceholder, Qt::CaseInsensitive) == 0
         || !QFileInfo(programPath).isFile())
         return 1;
     if (line.HasSwitch(QStringLiteral("IE"))) {
-        m_nBrowserKind = BROWSER_IE;
+        m_browserKind = BROWSER_IE;
         return HandleIESwitches(line);
     }
     if (line.HasSwitch(QStringLiteral("MOZ"))) {
-        m_nBrowserKind = BROWSER_FIREFOX;
+        m_browserKind = BROWSER_FIREFOX;
         return HandleFirefoxRequest(line, programPath);
     }
     return 1;
@@ -78,13 +78,13 @@ int CQNLauncherApp::InitInstance(const QStringList &arguments)
 int CQNLauncherApp::HandleIESwitches(const CCmdLineParser &line)
 {
     if (line.HasSwitch(QStringLiteral("turnoffpromptie"))) {
-        TurnOffPrompt(m_nBrowserKind);
+        TurnOffPrompt(m_browserKind);
         if (line.HasSwitch(QStringLiteral("turnoffcatchie")))
-            TurnOffCapture(m_nBrowserKind);
+            TurnOffCapture(m_browserKind);
     } else if (line.HasSwitch(QStringLiteral("turnoncatchie"))) {
-        TurnOnCapture(m_nBrowserKind);
+        TurnOnCapture(m_browserKind);
     } else if (line.HasSwitch(QStringLiteral("turnoffcatchie"))) {
-        TurnOffCapture(m_nBrowserKind);
+        TurnOffCapture(m_browserKind);
     } else if (line.HasSwitch(QStringLiteral("checkdropwindow"))) {
         ToggleDropWindow();
     }
@@ -96,11 +96,11 @@ int CQNLauncherApp::HandleFirefoxRequest(const CCmdLineParser &line, const QStri
     const std::optional<QString> url = line.GetSwitchValue(QStringLiteral("URL"));
     if (!url) {
         if (line.HasSwitch(QStringLiteral("turnoffpromptff")))
-            TurnOffPrompt(m_nBrowserKind);
+            TurnOffPrompt(m_browserKind);
         else if (line.HasSwitch(QStringLiteral("turnoncatchff")))
-            TurnOnCapture(m_nBrowserKind);
+            TurnOnCapture(m_browserKind);
         else if (line.HasSwitch(QStringLiteral("turnoffcatchff")))
-            TurnOffCapture(m_nBrowserKind);
+            TurnOffCapture(m_browserKind);
         else if (line.HasSwitch(QStringLiteral("checkdropwindow")))
             ToggleDropWindow();
         return 0;
@@ -146,14 +146,14 @@ int CQNLauncherApp::DecideAddress(QString url, const QString &programPath, quint
         return 1;
 
     if (videoPage) {
-        if (GetPromptFlag(m_nBrowserKind) == 1 && AskConfirmDownload(url, m_nBrowserKind, 1) == 0)
+        if (GetPromptFlag(m_browserKind) == 1 && AskConfirmDownload(url, m_browserKind, 1) == 0)
             return 1;
         return HandToMainProgram(programPath, url, bringToFront);
     }
 
     if (!IsListedExtension(url, extensions))
         return 1;
-    if (GetPromptFlag(m_nBrowserKind) == 1 && AskConfirmDownload(url, m_nBrowserKind, 0) == 0)
+    if (GetPromptFlag(m_browserKind) == 1 && AskConfirmDownload(url, m_browserKind, 0) == 0)
         return 1;
     return HandToMainProgram(programPath, url, bringToFront);
 }
@@ -314,11 +314,11 @@ quint32 CQNLauncherApp::GetLanguageID()
 
 int CQNLauncherApp::AskConfirmDownload(const QString &url, int browserKind, int hideChoices)
 {
-    m_nLanguageID = GetLanguageID();
+    m_languageID = GetLanguageID();
     CONFIRM_REQUEST request;
-    request.language = m_nLanguageID == 1033 ? CONFIRM_LANGUAGE::English
-        : m_nLanguageID == 1031              ? CONFIRM_LANGUAGE::German
-                                             : CONFIRM_LANGUAGE::French;
+    request.language = m_languageID == 1033 ? CONFIRM_LANGUAGE::English
+        : m_languageID == 1031              ? CONFIRM_LANGUAGE::German
+                                            : CONFIRM_LANGUAGE::French;
     request.fullURL = url;
     request.host = GetURLHost(url);
     request.fileName = GetURLFileName(url);

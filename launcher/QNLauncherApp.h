@@ -56,8 +56,8 @@ public:
     // 1 when the user chose the download manager.
     int AskConfirmDownload(const QString &url, int browserKind, int hideChoices);
 
-    int m_nBrowserKind = 0;
-    quint32 m_nLanguageID = 0;
+    int m_browserKind = 0;
+    quint32 m_languageID = 0;
 
 private:
     // Sends one switch record when the main window runs; false when it does not.

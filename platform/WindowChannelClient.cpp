@@ -105,7 +105,7 @@ WindowChannelClient::ConnectResult WindowChannelClient::Connect(const QString &s
     // a refusal: tried again within the caller's bounded wait.
     char countBytes[4];
     if (!ReadExactly(countBytes, 4, greetingTimeoutMs))
-        return Fail(m_bTimedOut || m_bReset ? ConnectResult::NotListening : ConnectResult::Refused,
+        return Fail(m_timedOut || m_reset ? ConnectResult::NotListening : ConnectResult::Refused,
                     QStringLiteral("no greeting from %1").arg(socketPath));
     const uint32_t count = WindowChannel::ReadU32(countBytes);
     if (count > WindowChannel::kMaxGreeting)
@@ -167,12 +167,12 @@ bool WindowChannelClient::ReadExactly(char *buffer, size_t count, int timeoutMs)
 {
     QElapsedTimer clock;
     clock.start();
-    m_bTimedOut = false;
-    m_bReset = false;
+    m_timedOut = false;
+    m_reset = false;
     size_t done = 0;
     while (done < count) {
         if (!WaitFor(m_fd, POLLIN, clock, timeoutMs)) {
-            m_bTimedOut = true;
+            m_timedOut = true;
             m_error = QStringLiteral("no answer in time");
             return false;
         }
@@ -183,7 +183,7 @@ bool WindowChannelClient::ReadExactly(char *buffer, size_t count, int timeoutMs)
         }
         if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
             continue;
-        m_bReset = n < 0 && errno == ECONNRESET;
+        m_reset = n < 0 && errno == ECONNRESET;
         m_error = n == 0 ? QStringLiteral("the window closed the connection") : SystemError("recv", errno);
         return false;
     }

@@ -55,13 +55,13 @@ public:
 
 private:
     bool WriteAll(const QByteArray &bytes, int timeoutMs);
-    // False on time-out (m_bTimedOut set), end of stream or error.
+    // False on time-out (m_timedOut set), end of stream or error.
     bool ReadExactly(char *buffer, size_t count, int timeoutMs);
     ConnectResult Fail(ConnectResult result, const QString &error);
 
     int m_fd = -1;
-    bool m_bTimedOut = false;
-    bool m_bReset = false; // the last read ended with a connection reset
+    bool m_timedOut = false;
+    bool m_reset = false; // the last read ended with a connection reset
     uid_t m_expectedUid;
     QString m_error;
 };

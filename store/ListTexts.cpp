@@ -33,7 +33,7 @@ CListTexts::CListTexts(QByteArrayView urlOrg, QByteArrayView url)
         std::memcpy(block->Bytes(), url.data(), nURL);
     if (nOrg != 0)
         std::memcpy(block->Bytes() + nURL, urlOrg.data(), nOrg);
-    m_pBlock = block;
+    m_block = block;
 }
 
 CListTexts CListTexts::FromStrings(const QString &urlOrg, const QString &url)
@@ -42,18 +42,18 @@ CListTexts CListTexts::FromStrings(const QString &urlOrg, const QString &url)
 }
 
 CListTexts::CListTexts(const CListTexts &other) noexcept
-    : m_pBlock(other.m_pBlock)
+    : m_block(other.m_block)
 {
-    if (m_pBlock != nullptr)
-        m_pBlock->refs.fetch_add(1, std::memory_order_relaxed);
+    if (m_block != nullptr)
+        m_block->refs.fetch_add(1, std::memory_order_relaxed);
 }
 
 CListTexts &CListTexts::operator=(const CListTexts &other) noexcept
 {
-    if (other.m_pBlock != nullptr)
-        other.m_pBlock->refs.fetch_add(1, std::memory_order_relaxed);
+    if (other.m_block != nullptr)
+        other.m_block->refs.fetch_add(1, std::memory_order_relaxed);
     Release();
-    m_pBlock = other.m_pBlock;
+    m_block = other.m_block;
     return *this;
 }
 
@@ -61,8 +61,8 @@ CListTexts &CListTexts::operator=(CListTexts &&other) noexcept
 {
     if (this != &other) {
         Release();
-        m_pBlock = other.m_pBlock;
-        other.m_pBlock = nullptr;
+        m_block = other.m_block;
+        other.m_block = nullptr;
     }
     return *this;
 }
@@ -74,30 +74,30 @@ CListTexts::~CListTexts()
 
 void CListTexts::Release() noexcept
 {
-    if (m_pBlock != nullptr && m_pBlock->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-        m_pBlock->~Block();
-        ::operator delete(m_pBlock);
+    if (m_block != nullptr && m_block->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        m_block->~Block();
+        ::operator delete(m_block);
     }
-    m_pBlock = nullptr;
+    m_block = nullptr;
 }
 
 QByteArrayView CListTexts::URLBytes() const
 {
-    if (m_pBlock == nullptr)
+    if (m_block == nullptr)
         return {};
-    return QByteArrayView(m_pBlock->Bytes(), static_cast<qsizetype>(m_pBlock->nURLSize));
+    return QByteArrayView(m_block->Bytes(), static_cast<qsizetype>(m_block->nURLSize));
 }
 
 QByteArrayView CListTexts::URLorgBytes() const
 {
-    if (m_pBlock == nullptr)
+    if (m_block == nullptr)
         return {};
-    if (m_pBlock->bOrgIsURL)
+    if (m_block->bOrgIsURL)
         return URLBytes();
-    return QByteArrayView(m_pBlock->Bytes() + m_pBlock->nURLSize, static_cast<qsizetype>(m_pBlock->nOrgSize));
+    return QByteArrayView(m_block->Bytes() + m_block->nURLSize, static_cast<qsizetype>(m_block->nOrgSize));
 }
 
 bool CListTexts::OrgIsURL() const
 {
-    return m_pBlock != nullptr && m_pBlock->bOrgIsURL;
+    return m_block != nullptr && m_block->bOrgIsURL;
 }

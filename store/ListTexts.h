@@ -22,9 +22,9 @@ public:
     static CListTexts FromStrings(const QString &urlOrg, const QString &url);
     CListTexts(const CListTexts &other) noexcept;
     CListTexts(CListTexts &&other) noexcept
-        : m_pBlock(other.m_pBlock)
+        : m_block(other.m_block)
     {
-        other.m_pBlock = nullptr;
+        other.m_block = nullptr;
     }
     CListTexts &operator=(const CListTexts &other) noexcept;
     CListTexts &operator=(CListTexts &&other) noexcept;
@@ -38,11 +38,11 @@ public:
     bool OrgIsURL() const;
     // Asks for the block ahead of reading it (a long sort by address reads
     // blocks spread over memory).
-    void Prefetch() const { __builtin_prefetch(m_pBlock); }
+    void Prefetch() const { __builtin_prefetch(m_block); }
 
 private:
     struct Block;
     void Release() noexcept;
 
-    Block *m_pBlock = nullptr; // null when both texts are empty
+    Block *m_block = nullptr; // null when both texts are empty
 };

@@ -202,13 +202,13 @@ quint32 CParallelRecordScan::WorkerThread(void *argument)
 CParallelRecordScan::WINDOW *CParallelRecordScan::Next()
 {
     STATE &state = *m_state;
-    if (m_nNext > 0)
-        state.windows[m_nNext - 1] = WINDOW {};
-    if (m_nNext >= state.windows.size())
+    if (m_next > 0)
+        state.windows[m_next - 1] = WINDOW {};
+    if (m_next >= state.windows.size())
         return nullptr;
-    const uint32_t nWindow = m_nNext++;
+    const uint32_t nWindow = m_next++;
     std::unique_lock<std::mutex> hold(state.lock);
-    state.nHandedOut = m_nNext;
+    state.nHandedOut = m_next;
     if (state.nIdleWorkers > 0)
         state.workerWake.notify_one(); // room for one more window ahead
     if (state.nTaken == nWindow) {

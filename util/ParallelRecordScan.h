@@ -62,5 +62,5 @@ private:
     void StartWorkers(uint32_t nWorkers);
 
     std::shared_ptr<STATE> m_state;
-    uint32_t m_nNext = 0; // the next window for the loading thread
+    uint32_t m_next = 0; // the next window for the loading thread
 };

@@ -24,7 +24,7 @@ CRecordScan::CRecordScan(const CRawFile &file, const DB_FILE_LAYOUT &layout)
 
 bool CRecordScan::FillWindow(uint32_t nOffset)
 {
-    m_nWindowFilled = 0;
+    m_windowFilled = 0;
     if (m_window.size() != kWindowSize) {
         try {
             m_window.resize(kWindowSize);
@@ -33,22 +33,21 @@ bool CRecordScan::FillWindow(uint32_t nOffset)
             return false;
         }
     }
-    m_nWindowStart = nOffset;
-    m_nWindowFilled = m_file.ReadAt(nOffset, m_window.data(), kWindowSize);
+    m_windowStart = nOffset;
+    m_windowFilled = m_file.ReadAt(nOffset, m_window.data(), kWindowSize);
     return true;
 }
 
 bool CRecordScan::InWindow(uint32_t nOffset, uint32_t nCount) const
 {
-    return nOffset >= m_nWindowStart
-        && uint64_t(nOffset) + nCount <= uint64_t(m_nWindowStart) + m_nWindowFilled;
+    return nOffset >= m_windowStart && uint64_t(nOffset) + nCount <= uint64_t(m_windowStart) + m_windowFilled;
 }
 
 uint32_t CRecordScan::Read(uint32_t nOffset, uint8_t *pBuffer, uint32_t nCount)
 {
     if (!InWindow(nOffset, nCount))
         return m_file.ReadAt(nOffset, pBuffer, nCount);
-    std::memcpy(pBuffer, m_window.data() + (nOffset - m_nWindowStart), nCount);
+    std::memcpy(pBuffer, m_window.data() + (nOffset - m_windowStart), nCount);
     return nCount;
 }
 

@@ -73,7 +73,7 @@ public:
     // reads its key. A record that cannot load leaves bag empty.
     void ReadRecord(uint32_t nOffset, const DB_BLOCK_HEADER &first, CPropertyBag &bag, RECORD &out);
     // The file was written: what the window holds may be stale.
-    void Forget() { m_nWindowFilled = 0; }
+    void Forget() { m_windowFilled = 0; }
 
 private:
     static constexpr uint32_t kWindowSize = 256 * 1024;
@@ -88,8 +88,8 @@ private:
 
     const CRawFile &m_file;
     const DB_FILE_LAYOUT m_layout;
-    std::vector<uint8_t> m_window; // the file from m_nWindowStart on
-    uint32_t m_nWindowStart = 0;
-    uint32_t m_nWindowFilled = 0; // bytes of the window read from the file
-    std::vector<uint8_t> m_data;  // the record being read
+    std::vector<uint8_t> m_window; // the file from m_windowStart on
+    uint32_t m_windowStart = 0;
+    uint32_t m_windowFilled = 0; // bytes of the window read from the file
+    std::vector<uint8_t> m_data; // the record being read
 };

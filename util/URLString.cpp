@@ -30,18 +30,18 @@ int UpperHexValue(QChar c)
 
 CURLString::CURLString()
 {
-    m_strReserved = QStringLiteral("%=\"<>\\^[]`+$,@:;/!#?&'");
+    m_reserved = QStringLiteral("%=\"<>\\^[]`+$,@:;/!#?&'");
     for (char16_t c = 0x01; c <= 0x20; ++c)
-        m_strReserved.append(QChar(c));
+        m_reserved.append(QChar(c));
     for (char16_t c = 0x7C; c <= 0xFF; ++c)
-        m_strReserved.append(QChar(c));
+        m_reserved.append(QChar(c));
 }
 
 CURLString::~CURLString() = default;
 
 bool CURLString::IsReserved(QChar c) const
 {
-    return c.unicode() != 0 && m_strReserved.contains(c);
+    return c.unicode() != 0 && m_reserved.contains(c);
 }
 
 // One pass is the same as one replace-all pass per reserved character with "%"

@@ -36,7 +36,7 @@ public:
     bool IsReserved(QChar c) const;
 
 private:
-    QString m_strReserved;
+    QString m_reserved;
 };
 
 // For a non-empty URL that does not end with "/": root = the text up to and

@@ -438,40 +438,40 @@ const CXMLDocument::ELEM_POS &CXMLDocument::Elem(uint32_t i) const
 // holds exactly the records up to the capacity.
 void CXMLDocument::GrowElemArray(uint32_t size)
 {
-    while (m_nElemCapacity < size) {
-        const uint32_t inLast = m_nElemCapacity % kChunkSize;
+    while (m_elemCapacity < size) {
+        const uint32_t inLast = m_elemCapacity % kChunkSize;
         if (inLast == 0) {
-            const uint32_t n = std::min<uint32_t>(size - m_nElemCapacity, kChunkSize);
+            const uint32_t n = std::min<uint32_t>(size - m_elemCapacity, kChunkSize);
             m_chunks.emplace_back(new ELEM_POS[n]());
-            m_nElemCapacity += n;
+            m_elemCapacity += n;
         } else {
-            const uint32_t n = std::min<uint32_t>(inLast + (size - m_nElemCapacity), kChunkSize);
+            const uint32_t n = std::min<uint32_t>(inLast + (size - m_elemCapacity), kChunkSize);
             std::unique_ptr<ELEM_POS[]> chunk(new ELEM_POS[n]());
             std::copy(m_chunks.back().get(), m_chunks.back().get() + inLast, chunk.get());
             m_chunks.back() = std::move(chunk);
-            m_nElemCapacity += n - inLast;
+            m_elemCapacity += n - inLast;
         }
     }
 }
 
 uint32_t CXMLDocument::NewPos()
 {
-    if (m_iPosDeleted) {
-        const uint32_t i = m_iPosDeleted;
-        m_iPosDeleted = Elem(i).iElemNext;
+    if (m_posDeleted) {
+        const uint32_t i = m_posDeleted;
+        m_posDeleted = Elem(i).iElemNext;
         Elem(i) = ELEM_POS();
         return i;
     }
-    if (m_iPosFree >= m_nElemCapacity) {
+    if (m_posFree >= m_elemCapacity) {
         // 1.5 times, but never beyond the end of the next chunk.
-        uint64_t grow = uint64_t(m_nElemCapacity) * 3 / 2;
-        const uint64_t nextChunkEnd = (uint64_t(m_nElemCapacity) / kChunkSize + 1) * kChunkSize;
+        uint64_t grow = uint64_t(m_elemCapacity) * 3 / 2;
+        const uint64_t nextChunkEnd = (uint64_t(m_elemCapacity) / kChunkSize + 1) * kChunkSize;
         grow = std::min(grow, nextChunkEnd);
-        grow = std::max<uint64_t>(grow, uint64_t(m_iPosFree) + 1);
+        grow = std::max<uint64_t>(grow, uint64_t(m_posFree) + 1);
         GrowElemArray(uint32_t(grow));
     }
-    Elem(m_iPosFree) = ELEM_POS();
-    return m_iPosFree++;
+    Elem(m_posFree) = ELEM_POS();
+    return m_posFree++;
 }
 
 void CXMLDocument::ReleasePos(uint32_t i)
@@ -479,8 +479,8 @@ void CXMLDocument::ReleasePos(uint32_t i)
     ELEM_POS &e = Elem(i);
     e = ELEM_POS();
     e.nFlags = MNF_DELETED;
-    e.iElemNext = m_iPosDeleted;
-    m_iPosDeleted = i;
+    e.iElemNext = m_posDeleted;
+    m_posDeleted = i;
 }
 
 // ---------------------------------------------------------------------------
@@ -488,23 +488,23 @@ void CXMLDocument::ReleasePos(uint32_t i)
 
 bool CXMLDocument::SetDocumentText(const QString &text)
 {
-    if (m_nDocFlags & (DOC_READFILE | DOC_WRITEFILE))
+    if (m_docFlags & (DOC_READFILE | DOC_WRITEFILE))
         return false;
-    m_strDoc = text;
+    m_doc = text;
     Parse();
     return IsWellFormed();
 }
 
 bool CXMLDocument::SetDocumentText(const char16_t *text)
 {
-    if (m_nDocFlags & (DOC_READFILE | DOC_WRITEFILE))
+    if (m_docFlags & (DOC_READFILE | DOC_WRITEFILE))
         return false;
     if (!text) {
-        m_strDoc.clear();
+        m_doc.clear();
         m_chunks.clear();
-        m_nElemCapacity = 0;
+        m_elemCapacity = 0;
     } else {
-        m_strDoc = QString::fromUtf16(text);
+        m_doc = QString::fromUtf16(text);
     }
     Parse();
     return IsWellFormed();
@@ -520,30 +520,30 @@ bool CXMLDocument::IsWellFormed() const
 
 void CXMLDocument::ResetPos()
 {
-    m_iPosParent = 0;
-    m_iPos = 0;
-    m_iPosChild = 0;
-    m_nNodeType = 0;
-    m_nNodeOffset = 0;
-    m_nNodeLength = 0;
+    m_posParent = 0;
+    m_pos = 0;
+    m_posChild = 0;
+    m_nodeType = 0;
+    m_nodeOffset = 0;
+    m_nodeLength = 0;
 }
 
 void CXMLDocument::Parse()
 {
     ResetPos();
-    m_iPosDeleted = 0;
-    m_iPosFree = 1;
-    m_strResult.clear();
+    m_posDeleted = 0;
+    m_posFree = 1;
+    m_result.clear();
     // Offsets are 32-bit; a longer text is not indexed.
-    if (uint64_t(m_strDoc.size()) >= 0xFFFFFFFFull) {
-        m_strDoc.clear();
+    if (uint64_t(m_doc.size()) >= 0xFFFFFFFFull) {
+        m_doc.clear();
         AddResult(QStringLiteral("truncation_error"), QString(), QString(), QString(), -1);
     }
-    GrowElemArray(uint32_t(m_strDoc.size() / 64 + 8));
+    GrowElemArray(uint32_t(m_doc.size() / 64 + 8));
     Elem(0) = ELEM_POS();
-    if (!m_strDoc.isEmpty()) {
+    if (!m_doc.isEmpty()) {
         const uint32_t iFirst = BuildIndex(0);
-        Elem(0).nLength = uint32_t(m_strDoc.size());
+        Elem(0).nLength = uint32_t(m_doc.size());
         if (!iFirst)
             AddResult(QStringLiteral("no_root_element"), QString(), QString(), QString(), -1);
         else if (Elem(Elem(0).iElemChild).iElemNext)
@@ -567,10 +567,10 @@ uint32_t CXMLDocument::BuildIndex(uint32_t iPosStart)
     const qsizetype from = iPosStart ? Elem(iPosStart).nStart + Elem(iPosStart).StartTagLen() : 0;
 
     uint32_t iPosFirst = 0;
-    Scanner scanner(m_strDoc, m_strDoc.size(), from);
+    Scanner scanner(m_doc, m_doc.size(), from);
     Node node;
-    const QStringView doc(m_strDoc);
-    const bool ignoreCase = m_nDocFlags & DOC_IGNORECASE;
+    const QStringView doc(m_doc);
+    const bool ignoreCase = m_docFlags & DOC_IGNORECASE;
 
     auto markMalformed = [&]() {
         Elem(iPosStart).nFlags |= MNF_ILLFORMED;
@@ -628,12 +628,12 @@ uint32_t CXMLDocument::BuildIndex(uint32_t iPosStart)
             stack.pop_back();
         } else if (kind == NODE_MALFORMED) {
             markMalformed();
-            if (m_strResult.size() <= kMaxResultLength)
-                m_strResult += node.strResult;
+            if (m_result.size() <= kMaxResultLength)
+                m_result += node.strResult;
         }
     }
     while (stack.size() > 1) {
-        Unend(stack.back().iPos, uint32_t(m_strDoc.size()), iPosStart);
+        Unend(stack.back().iPos, uint32_t(m_doc.size()), iPosStart);
         stack.pop_back();
     }
     return iPosFirst;
@@ -711,9 +711,9 @@ void CXMLDocument::AppendResult(QString &results, const QString &word, const QSt
 void CXMLDocument::AddResult(const QString &word, const QString &dataName, const QString &data,
                              const QString &numName, qint64 num, qint64 offset2)
 {
-    if (m_strResult.size() > kMaxResultLength)
+    if (m_result.size() > kMaxResultLength)
         return;
-    AppendResult(m_strResult, word, dataName, data, numName, num, offset2);
+    AppendResult(m_result, word, dataName, data, numName, num, offset2);
 }
 
 // ---------------------------------------------------------------------------
@@ -724,15 +724,15 @@ QStringView CXMLDocument::ElemName(uint32_t iPos) const
     const ELEM_POS &e = Elem(iPos);
     const qsizetype end = qsizetype(e.nStart) + e.StartTagLen();
     qsizetype j = e.nStart + 1;
-    while (j < end && !IsBlank(m_strDoc[j].unicode()) && m_strDoc[j] != u'/' && m_strDoc[j] != u'>')
+    while (j < end && !IsBlank(m_doc[j].unicode()) && m_doc[j] != u'/' && m_doc[j] != u'>')
         ++j;
-    return QStringView(m_strDoc).mid(e.nStart + 1, j - (e.nStart + 1));
+    return QStringView(m_doc).mid(e.nStart + 1, j - (e.nStart + 1));
 }
 
 bool CXMLDocument::NameMatches(uint32_t iPos, const QString &name) const
 {
     const QStringView n = ElemName(iPos);
-    return (m_nDocFlags & DOC_IGNORECASE) ? EqualsAsciiNoCase(n, name) : n == name;
+    return (m_docFlags & DOC_IGNORECASE) ? EqualsAsciiNoCase(n, name) : n == name;
 }
 
 // A path: steps led by '/', each a name with at most one bracketed predicate,
@@ -790,21 +790,21 @@ struct CXMLDocument::Path
 
 bool CXMLDocument::FindElement(const QString &name)
 {
-    if (m_nDocFlags & DOC_WRITEFILE)
+    if (m_docFlags & DOC_WRITEFILE)
         return false;
-    if (m_iPosFree <= 1)
+    if (m_posFree <= 1)
         return false;
     QString first;
     if (!name.isEmpty() && !Path::FirstName(name, first))
         return false;
-    uint32_t i = m_iPos ? Elem(m_iPos).iElemNext : Elem(m_iPosParent).iElemChild;
+    uint32_t i = m_pos ? Elem(m_pos).iElemNext : Elem(m_posParent).iElemChild;
     for (; i; i = Elem(i).iElemNext) {
         if (first.isEmpty() || NameMatches(i, first)) {
-            m_iPos = i;
-            m_iPosChild = 0;
-            m_nNodeType = NODE_ELEM;
-            m_nNodeOffset = 0;
-            m_nNodeLength = 0;
+            m_pos = i;
+            m_posChild = 0;
+            m_nodeType = NODE_ELEM;
+            m_nodeOffset = 0;
+            m_nodeLength = 0;
             return true;
         }
     }
@@ -813,40 +813,40 @@ bool CXMLDocument::FindElement(const QString &name)
 
 bool CXMLDocument::EnterChildren()
 {
-    if (m_nNodeType != NODE_ELEM || !m_iPos)
+    if (m_nodeType != NODE_ELEM || !m_pos)
         return false;
-    m_iPosParent = m_iPos;
-    m_iPos = m_iPosChild;
-    m_iPosChild = 0;
-    m_nNodeType = m_iPos ? NODE_ELEM : 0;
+    m_posParent = m_pos;
+    m_pos = m_posChild;
+    m_posChild = 0;
+    m_nodeType = m_pos ? NODE_ELEM : 0;
     return true;
 }
 
 bool CXMLDocument::LeaveChildren()
 {
-    if (!m_iPosParent)
+    if (!m_posParent)
         return false;
-    m_iPosChild = m_iPos;
-    m_iPos = m_iPosParent;
-    m_iPosParent = Elem(m_iPos).iElemParent;
-    m_nNodeType = NODE_ELEM;
-    m_nNodeOffset = 0;
-    m_nNodeLength = 0;
+    m_posChild = m_pos;
+    m_pos = m_posParent;
+    m_posParent = Elem(m_pos).iElemParent;
+    m_nodeType = NODE_ELEM;
+    m_nodeOffset = 0;
+    m_nodeLength = 0;
     return true;
 }
 
 QString CXMLDocument::GetTagName() const
 {
-    if (m_nNodeType != NODE_ELEM || !m_iPos)
+    if (m_nodeType != NODE_ELEM || !m_pos)
         return QString();
-    return ElemName(m_iPos).toString();
+    return ElemName(m_pos).toString();
 }
 
 QString CXMLDocument::GetDataAt(uint32_t iPos) const
 {
-    if (iPos && iPos == m_iPos && m_nNodeType != NODE_ELEM && m_nNodeLength) {
-        const QStringView node = QStringView(m_strDoc).mid(m_nNodeOffset, m_nNodeLength);
-        switch (m_nNodeType) {
+    if (iPos && iPos == m_pos && m_nodeType != NODE_ELEM && m_nodeLength) {
+        const QStringView node = QStringView(m_doc).mid(m_nodeOffset, m_nodeLength);
+        switch (m_nodeType) {
         case NODE_COMMENT:
             return node.mid(4, node.size() - 7).toString();
         case NODE_PI:
@@ -859,7 +859,7 @@ QString CXMLDocument::GetDataAt(uint32_t iPos) const
             return node.toString();
         }
     }
-    if (!iPos || iPos >= m_iPosFree)
+    if (!iPos || iPos >= m_posFree)
         return QString();
     const ELEM_POS &e = Elem(iPos);
     if (e.nFlags & (MNF_NONENDED | MNF_DELETED) || !e.EndTagLen() || e.iElemChild)
@@ -871,14 +871,14 @@ QString CXMLDocument::GetDataAt(uint32_t iPos) const
 
 QString CXMLDocument::DecodeContent(qsizetype from, qsizetype to) const
 {
-    const QStringView content = QStringView(m_strDoc).mid(from, to - from);
+    const QStringView content = QStringView(m_doc).mid(from, to - from);
     if (!content.contains(u'<'))
         return DecodeRefs(content);
     QString out;
-    Scanner scanner(m_strDoc, to, from);
+    Scanner scanner(m_doc, to, from);
     Node node;
     while (scanner.Next(node) != NODE_END_OF_TEXT) {
-        const QStringView text = QStringView(m_strDoc).mid(node.nStart, node.nLength);
+        const QStringView text = QStringView(m_doc).mid(node.nStart, node.nLength);
         if (node.nKind == NODE_TEXT) {
             out += DecodeRefs(text);
         } else if (node.nKind == NODE_CDATA) {
@@ -960,39 +960,39 @@ QString CXMLDocument::UnescapeText(const QString &text)
 
 QString CXMLDocument::GetAttrib(const QString &name) const
 {
-    if (m_nNodeType != NODE_ELEM || !m_iPos || name.isEmpty())
+    if (m_nodeType != NODE_ELEM || !m_pos || name.isEmpty())
         return QString();
-    const ELEM_POS &e = Elem(m_iPos);
+    const ELEM_POS &e = Elem(m_pos);
     const qsizetype tagEnd = qsizetype(e.nStart) + e.StartTagLen() - 1; // the '>'
-    qsizetype j = e.nStart + 1 + ElemName(m_iPos).size();
+    qsizetype j = e.nStart + 1 + ElemName(m_pos).size();
     const bool emptyElem = !e.EndTagLen() && !(e.nFlags & MNF_NONENDED);
     const qsizetype end = emptyElem ? tagEnd - 1 : tagEnd;
     while (j < end) {
-        while (j < end && IsBlank(m_strDoc[j].unicode()))
+        while (j < end && IsBlank(m_doc[j].unicode()))
             ++j;
         const qsizetype nameStart = j;
-        while (j < end && !IsBlank(m_strDoc[j].unicode()) && m_strDoc[j] != u'=')
+        while (j < end && !IsBlank(m_doc[j].unicode()) && m_doc[j] != u'=')
             ++j;
-        const QStringView attr = QStringView(m_strDoc).mid(nameStart, j - nameStart);
-        while (j < end && IsBlank(m_strDoc[j].unicode()))
+        const QStringView attr = QStringView(m_doc).mid(nameStart, j - nameStart);
+        while (j < end && IsBlank(m_doc[j].unicode()))
             ++j;
         QStringView value;
-        if (j < end && m_strDoc[j] == u'=') {
+        if (j < end && m_doc[j] == u'=') {
             ++j;
-            while (j < end && IsBlank(m_strDoc[j].unicode()))
+            while (j < end && IsBlank(m_doc[j].unicode()))
                 ++j;
-            if (j < end && (m_strDoc[j] == u'"' || m_strDoc[j] == u'\'')) {
-                const QChar q = m_strDoc[j];
+            if (j < end && (m_doc[j] == u'"' || m_doc[j] == u'\'')) {
+                const QChar q = m_doc[j];
                 const qsizetype vs = ++j;
-                while (j < end && m_strDoc[j] != q)
+                while (j < end && m_doc[j] != q)
                     ++j;
-                value = QStringView(m_strDoc).mid(vs, j - vs);
+                value = QStringView(m_doc).mid(vs, j - vs);
                 ++j;
             } else {
                 const qsizetype vs = j;
-                while (j < end && !IsBlank(m_strDoc[j].unicode()))
+                while (j < end && !IsBlank(m_doc[j].unicode()))
                     ++j;
-                value = QStringView(m_strDoc).mid(vs, j - vs);
+                value = QStringView(m_doc).mid(vs, j - vs);
             }
         }
         if (attr.isEmpty())
@@ -1044,9 +1044,9 @@ QString CXMLDocument::EscapeText(const QString &text, int escapeFlags)
 // that span the change grow or shrink with it.
 void CXMLDocument::ReplaceText(uint32_t at, uint32_t removeLen, const QString &insert)
 {
-    m_strDoc.replace(at, removeLen, insert);
+    m_doc.replace(at, removeLen, insert);
     const int64_t delta = int64_t(insert.size()) - removeLen;
-    for (uint32_t i = 1; i < m_iPosFree; ++i) {
+    for (uint32_t i = 1; i < m_posFree; ++i) {
         ELEM_POS &e = Elem(i);
         if (e.nFlags & MNF_DELETED)
             continue;
@@ -1056,9 +1056,9 @@ void CXMLDocument::ReplaceText(uint32_t at, uint32_t removeLen, const QString &i
         else if (e.nStart <= at && end > at && end >= uint64_t(at) + removeLen)
             e.nLength = uint32_t(e.nLength + delta);
     }
-    if (m_nNodeLength && m_nNodeOffset >= at + removeLen)
-        m_nNodeOffset = uint32_t(m_nNodeOffset + delta);
-    Elem(0).nLength = uint32_t(m_strDoc.size());
+    if (m_nodeLength && m_nodeOffset >= at + removeLen)
+        m_nodeOffset = uint32_t(m_nodeOffset + delta);
+    Elem(0).nLength = uint32_t(m_doc.size());
 }
 
 // "<a/>" or "<a />" becomes "<a></a>" so that it can take children.
@@ -1070,7 +1070,7 @@ bool CXMLDocument::ExpandEmptyElem(uint32_t iPos)
         return false;
     const uint32_t tagEnd = e.nStart + e.StartTagLen();
     uint32_t at = tagEnd - 2; // the '/'
-    while (at > e.nStart + 1 + name.size() && IsBlank(m_strDoc[at - 1].unicode()))
+    while (at > e.nStart + 1 + name.size() && IsBlank(m_doc[at - 1].unicode()))
         --at;
     const QString insert = QStringLiteral("></") + name + QLatin1Char('>');
     ReplaceText(at, tagEnd - at, insert);
@@ -1092,7 +1092,7 @@ bool CXMLDocument::AddChildElem(const QString &name, const QString &data, int fl
 
 bool CXMLDocument::InsertElem(bool asChild, const QString &name, const QString &data, int flags)
 {
-    if (m_nDocFlags & DOC_READFILE)
+    if (m_docFlags & DOC_READFILE)
         return false;
     if (name.isEmpty() || !IsStartTagChar(name[0].unicode()) || uint32_t(name.size()) + 3 > kMaxEndTagLength)
         return false;
@@ -1103,13 +1103,13 @@ bool CXMLDocument::InsertElem(bool asChild, const QString &name, const QString &
     }
     uint32_t iParent, iBefore;
     if (asChild) {
-        if (m_nNodeType != NODE_ELEM || !m_iPos)
+        if (m_nodeType != NODE_ELEM || !m_pos)
             return false;
-        iParent = m_iPos;
-        iBefore = m_iPosChild;
+        iParent = m_pos;
+        iBefore = m_posChild;
     } else {
-        iParent = m_iPosParent;
-        iBefore = m_iPos;
+        iParent = m_posParent;
+        iBefore = m_pos;
     }
     if (iParent) {
         const ELEM_POS &p = Elem(iParent);
@@ -1149,7 +1149,7 @@ bool CXMLDocument::InsertElem(bool asChild, const QString &name, const QString &
         endTagLen = uint32_t(end.size());
         elem = start + content + end;
     }
-    if (uint64_t(m_strDoc.size()) + elem.size() + 4 >= 0xFFFFFFFFull)
+    if (uint64_t(m_doc.size()) + elem.size() + 4 >= 0xFFFFFFFFull)
         return false;
 
     uint32_t at;
@@ -1158,7 +1158,7 @@ bool CXMLDocument::InsertElem(bool asChild, const QString &name, const QString &
     else if (iParent)
         at = Elem(iParent).nStart + Elem(iParent).nLength - Elem(iParent).EndTagLen();
     else
-        at = uint32_t(m_strDoc.size());
+        at = uint32_t(m_doc.size());
     const bool lines = !(flags & ADD_WITHNOLINES);
     QString prefix, suffix;
     if (lines) {
@@ -1182,13 +1182,13 @@ bool CXMLDocument::InsertElem(bool asChild, const QString &name, const QString &
         e.nFlags |= MNF_NONENDED;
     LinkAfter(iParent, iBefore, iPos);
     if (asChild) {
-        m_iPosChild = iPos;
+        m_posChild = iPos;
     } else {
-        m_iPos = iPos;
-        m_iPosChild = 0;
+        m_pos = iPos;
+        m_posChild = 0;
     }
-    m_nNodeType = NODE_ELEM;
-    m_nNodeOffset = m_nNodeLength = 0;
+    m_nodeType = NODE_ELEM;
+    m_nodeOffset = m_nodeLength = 0;
     return true;
 }
 
@@ -1199,7 +1199,7 @@ bool CXMLDocument::SetAttrib(const QString &name, int value)
 
 bool CXMLDocument::SetAttrib(const QString &name, const QString &value, int escapeFlags)
 {
-    if ((m_nDocFlags & DOC_READFILE) || m_nNodeType != NODE_ELEM || !m_iPos || name.isEmpty())
+    if ((m_docFlags & DOC_READFILE) || m_nodeType != NODE_ELEM || !m_pos || name.isEmpty())
         return false;
     for (QChar c : name) {
         if (IsBlank(c.unicode()) || c == u'/' || c == u'>' || c == u'<' || c == u'=' || c == u'"'
@@ -1207,40 +1207,40 @@ bool CXMLDocument::SetAttrib(const QString &name, const QString &value, int esca
             return false;
     }
     const QString quoted = QLatin1Char('"') + EscapeText(value, ESC_ATTRIB | escapeFlags) + QLatin1Char('"');
-    const ELEM_POS &e = Elem(m_iPos);
+    const ELEM_POS &e = Elem(m_pos);
     const uint32_t tagEnd = e.nStart + e.StartTagLen() - 1; // the '>'
     const bool emptyElem = !e.EndTagLen() && !(e.nFlags & MNF_NONENDED);
     const uint32_t end = emptyElem ? tagEnd - 1 : tagEnd;
-    uint32_t j = e.nStart + 1 + uint32_t(ElemName(m_iPos).size());
+    uint32_t j = e.nStart + 1 + uint32_t(ElemName(m_pos).size());
 
     uint32_t at = 0, removeLen = 0;
     QString insert;
     bool found = false;
     while (j < end && !found) {
-        while (j < end && IsBlank(m_strDoc[j].unicode()))
+        while (j < end && IsBlank(m_doc[j].unicode()))
             ++j;
         const uint32_t nameStart = j;
-        while (j < end && !IsBlank(m_strDoc[j].unicode()) && m_strDoc[j] != u'=')
+        while (j < end && !IsBlank(m_doc[j].unicode()) && m_doc[j] != u'=')
             ++j;
         if (j == nameStart)
             break;
-        const bool match = QStringView(m_strDoc).mid(nameStart, j - nameStart) == name;
+        const bool match = QStringView(m_doc).mid(nameStart, j - nameStart) == name;
         const uint32_t nameEnd = j;
-        while (j < end && IsBlank(m_strDoc[j].unicode()))
+        while (j < end && IsBlank(m_doc[j].unicode()))
             ++j;
-        if (j < end && m_strDoc[j] == u'=') {
+        if (j < end && m_doc[j] == u'=') {
             ++j;
-            while (j < end && IsBlank(m_strDoc[j].unicode()))
+            while (j < end && IsBlank(m_doc[j].unicode()))
                 ++j;
             const uint32_t vs = j;
-            if (j < end && (m_strDoc[j] == u'"' || m_strDoc[j] == u'\'')) {
-                const QChar q = m_strDoc[j++];
-                while (j < end && m_strDoc[j] != q)
+            if (j < end && (m_doc[j] == u'"' || m_doc[j] == u'\'')) {
+                const QChar q = m_doc[j++];
+                while (j < end && m_doc[j] != q)
                     ++j;
                 if (j < end)
                     ++j;
             } else {
-                while (j < end && !IsBlank(m_strDoc[j].unicode()))
+                while (j < end && !IsBlank(m_doc[j].unicode()))
                     ++j;
             }
             if (match) {
@@ -1257,14 +1257,14 @@ bool CXMLDocument::SetAttrib(const QString &name, const QString &value, int esca
     }
     if (!found) {
         at = end;
-        while (emptyElem && at > e.nStart + 1 && IsBlank(m_strDoc[at - 1].unicode()))
+        while (emptyElem && at > e.nStart + 1 && IsBlank(m_doc[at - 1].unicode()))
             --at;
         insert = QLatin1Char(' ') + name + QLatin1Char('=') + quoted;
     }
     const int64_t newLen = int64_t(e.StartTagLen()) + insert.size() - removeLen;
     if (newLen > int64_t(kMaxStartTagLength))
         return false;
-    const uint32_t iPos = m_iPos;
+    const uint32_t iPos = m_pos;
     ReplaceText(at, removeLen, insert);
     Elem(iPos).SetStartTagLen(uint32_t(newLen));
     return true;
@@ -1272,9 +1272,9 @@ bool CXMLDocument::SetAttrib(const QString &name, const QString &value, int esca
 
 bool CXMLDocument::RemoveElem()
 {
-    if ((m_nDocFlags & DOC_READFILE) || m_nNodeType != NODE_ELEM || !m_iPos)
+    if ((m_docFlags & DOC_READFILE) || m_nodeType != NODE_ELEM || !m_pos)
         return false;
-    const uint32_t iPos = m_iPos;
+    const uint32_t iPos = m_pos;
     const ELEM_POS e = Elem(iPos);
     const uint32_t iParent = e.iElemParent;
     // Unlink from the parent's list.
@@ -1304,14 +1304,14 @@ bool CXMLDocument::RemoveElem()
         ReleasePos(i);
     }
     uint32_t at = e.nStart, len = e.nLength;
-    if (at >= 2 && m_strDoc[at - 2] == u'\r' && m_strDoc[at - 1] == u'\n') {
+    if (at >= 2 && m_doc[at - 2] == u'\r' && m_doc[at - 1] == u'\n') {
         at -= 2;
         len += 2;
     }
     ReplaceText(at, len, QString());
-    m_iPos = iPrev;
-    m_iPosChild = 0;
-    m_nNodeType = iPrev ? NODE_ELEM : 0;
+    m_pos = iPrev;
+    m_posChild = 0;
+    m_nodeType = iPrev ? NODE_ELEM : 0;
     return true;
 }
 
@@ -1612,34 +1612,34 @@ bool CXMLDocument::WriteTextFile(const QString &path, const QString &text, QStri
 
 bool CXMLDocument::Open(const QString &path, uint32_t mode)
 {
-    if (m_nDocFlags & (DOC_READFILE | DOC_WRITEFILE))
+    if (m_docFlags & (DOC_READFILE | DOC_WRITEFILE))
         return false;
     if (mode == DOC_READFILE) {
         QString text, fileResult, enc;
         const bool ok = ReadTextFile(path, text, &fileResult, &enc);
         SetDocumentText(text);
-        m_strResult = fileResult + m_strResult;
+        m_result = fileResult + m_result;
         if (!ok)
             return false;
-        m_strEncoding = enc;
-        m_strFilePath = path;
-        m_nDocFlags |= DOC_READFILE;
+        m_encoding = enc;
+        m_filePath = path;
+        m_docFlags |= DOC_READFILE;
         return true;
     }
     if (mode == DOC_WRITEFILE) {
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            m_strResult.clear();
-            AppendResult(m_strResult, QStringLiteral("file_error"), QStringLiteral("msg"),
+            m_result.clear();
+            AppendResult(m_result, QStringLiteral("file_error"), QStringLiteral("msg"),
                          FirstLine(std::strerror(errno)), QString(), 0, -1);
             return false;
         }
         SetDocumentText(QString());
-        m_strResult.clear();
-        if (m_strEncoding.isEmpty())
-            m_strEncoding = QStringLiteral("UTF-8");
-        m_strFilePath = path;
-        m_nDocFlags |= DOC_WRITEFILE;
+        m_result.clear();
+        if (m_encoding.isEmpty())
+            m_encoding = QStringLiteral("UTF-8");
+        m_filePath = path;
+        m_docFlags |= DOC_WRITEFILE;
         return true;
     }
     return false;
@@ -1647,12 +1647,12 @@ bool CXMLDocument::Open(const QString &path, uint32_t mode)
 
 bool CXMLDocument::Close()
 {
-    if (!(m_nDocFlags & (DOC_READFILE | DOC_WRITEFILE)))
+    if (!(m_docFlags & (DOC_READFILE | DOC_WRITEFILE)))
         return false;
     bool ok = true;
-    if (m_nDocFlags & DOC_WRITEFILE)
-        ok = WriteTextFile(m_strFilePath, m_strDoc, &m_strResult, &m_strEncoding);
-    m_nDocFlags &= ~(DOC_READFILE | DOC_WRITEFILE);
-    m_strFilePath.clear();
+    if (m_docFlags & DOC_WRITEFILE)
+        ok = WriteTextFile(m_filePath, m_doc, &m_result, &m_encoding);
+    m_docFlags &= ~(DOC_READFILE | DOC_WRITEFILE);
+    m_filePath.clear();
     return ok;
 }

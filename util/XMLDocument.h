@@ -71,28 +71,28 @@ public:
     // while a file is open. A null pointer means an empty text.
     bool SetDocumentText(const QString &text);
     bool SetDocumentText(const char16_t *text);
-    const QString &GetDocumentText() const { return m_strDoc; }
-    const QString &GetResult() const { return m_strResult; }
+    const QString &GetDocumentText() const { return m_doc; }
+    const QString &GetResult() const { return m_result; }
     bool IsWellFormed() const;
 
     void SetDocFlags(uint32_t flags)
     {
-        m_nDocFlags = (m_nDocFlags & (DOC_READFILE | DOC_WRITEFILE)) | (flags & DOC_IGNORECASE);
+        m_docFlags = (m_docFlags & (DOC_READFILE | DOC_WRITEFILE)) | (flags & DOC_IGNORECASE);
     }
-    uint32_t GetDocFlags() const { return m_nDocFlags; }
+    uint32_t GetDocFlags() const { return m_docFlags; }
 
     // Navigation.
     bool FindElement(const QString &name = QString());
     bool EnterChildren();
     bool LeaveChildren();
     void ResetPos();
-    QString GetElementText() const { return GetDataAt(m_iPos); }
+    QString GetElementText() const { return GetDataAt(m_pos); }
     QString GetDataAt(uint32_t iPos) const;
     QString GetTagName() const;
     QString GetAttrib(const QString &name) const;
-    uint32_t GetCurrentPos() const { return m_iPos; }
-    uint32_t GetParentPos() const { return m_iPosParent; }
-    int GetNodeKind() const { return m_nNodeType; }
+    uint32_t GetCurrentPos() const { return m_pos; }
+    uint32_t GetParentPos() const { return m_posParent; }
+    int GetNodeKind() const { return m_nodeType; }
 
     // Editing. AddElem adds after the current element (or at the end of the
     // parent's children when there is none); AddChildElem adds inside the
@@ -113,8 +113,8 @@ public:
     // the editing operations add and Close writes it in the declared encoding.
     bool Open(const QString &path, uint32_t mode);
     bool Close();
-    QString GetEncoding() const { return m_strEncoding; }
-    void SetEncoding(const QString &encoding) { m_strEncoding = encoding; }
+    QString GetEncoding() const { return m_encoding; }
+    void SetEncoding(const QString &encoding) { m_encoding = encoding; }
 
     // Reads a text file into UTF-16; `result` receives the file-mode results.
     static bool ReadTextFile(const QString &path, QString &text, QString *result = nullptr,
@@ -182,19 +182,19 @@ private:
     bool ExpandEmptyElem(uint32_t iPos);
     void LinkAfter(uint32_t iPosParent, uint32_t iPosBefore, uint32_t iPos);
 
-    QString m_strDoc;
-    QString m_strResult;
-    uint32_t m_iPosParent = 0;
-    uint32_t m_iPos = 0;
-    uint32_t m_iPosChild = 0;
-    uint32_t m_iPosFree = 1;
-    uint32_t m_iPosDeleted = 0;
-    int m_nNodeType = 0;
-    uint32_t m_nNodeOffset = 0;
-    uint32_t m_nNodeLength = 0;
-    uint32_t m_nDocFlags = 0;
-    QString m_strFilePath; // file mode: the open file
-    QString m_strEncoding;
+    QString m_doc;
+    QString m_result;
+    uint32_t m_posParent = 0;
+    uint32_t m_pos = 0;
+    uint32_t m_posChild = 0;
+    uint32_t m_posFree = 1;
+    uint32_t m_posDeleted = 0;
+    int m_nodeType = 0;
+    uint32_t m_nodeOffset = 0;
+    uint32_t m_nodeLength = 0;
+    uint32_t m_docFlags = 0;
+    QString m_filePath; // file mode: the open file
+    QString m_encoding;
     std::vector<std::unique_ptr<ELEM_POS[]>> m_chunks; // 65536 records each
-    uint32_t m_nElemCapacity = 0;
+    uint32_t m_elemCapacity = 0;
 };

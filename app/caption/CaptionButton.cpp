@@ -6,15 +6,15 @@
 bool CQNCaptionButton::TrackMenu(bool bMenuBar, const QPoint &global)
 {
     QList<LANGUAGE_MENU_ITEM> items;
-    if (!CQNCaptionBar::LoadSubmenu(static_cast<unsigned int>(m_nMenuId), items))
+    if (!CQNCaptionBar::LoadSubmenu(static_cast<unsigned int>(m_menuId), items))
         return false;
     AddMenuItems(items);
     CQNCaptionBar *bar = CQNCaptionBar::GetInstance();
     if (bMenuBar)
-        bar->m_rcOpenMenu = GetRect();
+        bar->m_openMenuRect = GetRect();
     else
-        bar->m_rcOpenDropdown = GetRect();
-    if (m_pOwner)
-        m_pOwner->TrackCaptionMenu(m_nCommandId, items, global);
+        bar->m_openDropdownRect = GetRect();
+    if (m_owner)
+        m_owner->TrackCaptionMenu(m_commandId, items, global);
     return true;
 }

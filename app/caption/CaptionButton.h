@@ -11,8 +11,8 @@
 class CQNCaptionButton : public CQNCaptionControl
 {
 public:
-    void SetMessage(uint32_t message) override { m_nMessage = message; }
-    uint32_t GetMessage() const { return m_nMessage; }
+    void SetMessage(uint32_t message) override { m_message = message; }
+    uint32_t GetMessage() const { return m_message; }
 
 protected:
     // Loads the control's menu (the first popup of its language menu), lets the
@@ -22,5 +22,5 @@ protected:
     bool TrackMenu(bool bMenuBar, const QPoint &global);
     virtual void AddMenuItems(QList<LANGUAGE_MENU_ITEM> &) { }
 
-    uint32_t m_nMessage = 0;
+    uint32_t m_message = 0;
 };

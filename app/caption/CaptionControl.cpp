@@ -7,28 +7,28 @@ CQNCaptionControl::~CQNCaptionControl() = default;
 
 void CQNCaptionControl::OnLButtonUp()
 {
-    if (!m_bPressed)
+    if (!m_pressed)
         return;
-    m_bPressed = false;
+    m_pressed = false;
     Invalidate();
-    if (m_pOwner)
-        m_pOwner->PostCaptionCommand(m_nCommandId);
+    if (m_owner)
+        m_owner->PostCaptionCommand(m_commandId);
 }
 
 void CQNCaptionControl::SetPosition(const QPoint &pt)
 {
-    m_rect = QRect(pt, m_bCompact ? CompactSize() : QSize(m_nWidth, m_nHeight));
+    m_rect = QRect(pt, m_compact ? CompactSize() : QSize(m_width, m_height));
 }
 
 void CQNCaptionControl::OnMouseLeave()
 {
-    m_bHover = false;
+    m_hover = false;
     Invalidate();
 }
 
 void CQNCaptionControl::OnMouseHover(const QPoint &)
 {
-    m_bHover = true;
+    m_hover = true;
     Invalidate();
 }
 
@@ -43,35 +43,35 @@ void CQNCaptionControl::Draw(QPainter &, const QRect &)
 
 void CQNCaptionControl::ResetState()
 {
-    m_bHover = false;
-    m_bPressed = false;
+    m_hover = false;
+    m_pressed = false;
 }
 
 void CQNCaptionControl::Init(ICaptionOwner *owner, const QString &label, int width, int height, int commandId,
                              int menuId, bool visible, bool enabled)
 {
-    m_pOwner = owner;
-    m_strLabel = label;
-    m_nWidth = width;
-    m_nHeight = height;
-    m_nCommandId = commandId;
-    m_nMenuId = menuId;
-    m_bVisible = visible;
-    m_bEnabled = enabled;
+    m_owner = owner;
+    m_label = label;
+    m_width = width;
+    m_height = height;
+    m_commandId = commandId;
+    m_menuId = menuId;
+    m_visible = visible;
+    m_enabled = enabled;
 }
 
 void CQNCaptionControl::SetImage(const QImage &bitmap, int imageWidth, int imageHeight, int frameCount)
 {
     m_bitmap = bitmap;
-    m_nImageWidth = imageWidth;
-    m_nImageHeight = imageHeight;
-    m_nFrameCount = frameCount > 0 ? static_cast<quint32>(frameCount) : 0;
+    m_imageWidth = imageWidth;
+    m_imageHeight = imageHeight;
+    m_frameCount = frameCount > 0 ? static_cast<quint32>(frameCount) : 0;
 }
 
 void CQNCaptionControl::SetSize(int width, int height)
 {
-    m_nWidth = width;
-    m_nHeight = height;
+    m_width = width;
+    m_height = height;
 }
 
 int CQNCaptionControl::ImageFrameIndex(int frameCount, bool enabled, bool hover, bool pressed)
@@ -94,8 +94,8 @@ void CQNCaptionControl::DrawFrame(QPainter &painter, const QImage &strip, int fr
 
 void CQNCaptionControl::Invalidate()
 {
-    if (m_pOwner)
-        m_pOwner->InvalidateCaption(m_rect);
+    if (m_owner)
+        m_owner->InvalidateCaption(m_rect);
 }
 
 QColor CQNCaptionControl::Color(int index)

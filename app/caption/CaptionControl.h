@@ -48,32 +48,32 @@ public:
     virtual QSize CompactSize() const { return QSize(); }
     // Shows without its label from the next SetPosition on (only a control
     // that has a compact size).
-    void SetCompact(bool on) { m_bCompact = on && !CompactSize().isEmpty(); }
-    bool IsCompact() const { return m_bCompact; }
+    void SetCompact(bool on) { m_compact = on && !CompactSize().isEmpty(); }
+    bool IsCompact() const { return m_compact; }
 
     void Init(ICaptionOwner *owner, const QString &label, int width, int height, int commandId, int menuId,
               bool visible = true, bool enabled = true);
     void SetImage(const QImage &bitmap, int imageWidth, int imageHeight, int frameCount);
     // A new skin's picture; sizes and frame count stay those of creation.
     void SetBitmap(const QImage &bitmap) { m_bitmap = bitmap; }
-    void SetText(const QString &label) { m_strLabel = label; }
-    void SetPressed(bool on) { m_bPressed = on; }
-    void SetEnabled(bool on) { m_bEnabled = on; }
-    void SetVisible(bool on) { m_bVisible = on; }
+    void SetText(const QString &label) { m_label = label; }
+    void SetPressed(bool on) { m_pressed = on; }
+    void SetEnabled(bool on) { m_enabled = on; }
+    void SetVisible(bool on) { m_visible = on; }
 
-    QString GetText() const { return m_strLabel; }
-    int GetWidth() const { return m_nWidth; }
-    int GetHeight() const { return m_nHeight; }
+    QString GetText() const { return m_label; }
+    int GetWidth() const { return m_width; }
+    int GetHeight() const { return m_height; }
     void SetSize(int width, int height);
-    int GetCommandId() const { return m_nCommandId; }
-    int GetMenuId() const { return m_nMenuId; }
-    bool IsVisible() const { return m_bVisible; }
-    bool IsEnabled() const { return m_bEnabled; }
-    bool IsHover() const { return m_bHover; }
-    bool IsPressed() const { return m_bPressed; }
-    int GetFrameWidth() const { return m_nFrameCount ? m_nImageWidth / static_cast<int>(m_nFrameCount) : 0; }
-    int GetImageHeight() const { return m_nImageHeight; }
-    int GetFrameCount() const { return static_cast<int>(m_nFrameCount); }
+    int GetCommandId() const { return m_commandId; }
+    int GetMenuId() const { return m_menuId; }
+    bool IsVisible() const { return m_visible; }
+    bool IsEnabled() const { return m_enabled; }
+    bool IsHover() const { return m_hover; }
+    bool IsPressed() const { return m_pressed; }
+    int GetFrameWidth() const { return m_frameCount ? m_imageWidth / static_cast<int>(m_frameCount) : 0; }
+    int GetImageHeight() const { return m_imageHeight; }
+    int GetFrameCount() const { return static_cast<int>(m_frameCount); }
 
     // The frames of an image control: 1 frame -> 0; 2 frames -> 1 when hot (hover
     // or pressed), else 0; 3 frames -> 0 disabled, 2 hot, 1 idle.
@@ -89,21 +89,21 @@ protected:
     static QColor Color(int index);
     static const SKIN_IMAGE &Image(int slot);
 
-    int m_nWidth = 0;
-    int m_nHeight = 0;
+    int m_width = 0;
+    int m_height = 0;
     QImage m_bitmap;
-    quint32 m_nFrameCount = 0;
-    int m_nImageWidth = 0;
-    int m_nImageHeight = 0;
-    QString m_strLabel;
-    ICaptionOwner *m_pOwner = nullptr;
+    quint32 m_frameCount = 0;
+    int m_imageWidth = 0;
+    int m_imageHeight = 0;
+    QString m_label;
+    ICaptionOwner *m_owner = nullptr;
     QRect m_rect;
-    bool m_bVisible = true;
-    bool m_bEnabled = true;
-    bool m_bHover = false;
-    bool m_bPressed = false;
-    int m_nCommandId = -1;
+    bool m_visible = true;
+    bool m_enabled = true;
+    bool m_hover = false;
+    bool m_pressed = false;
+    int m_commandId = -1;
     QFont m_font;
-    int m_nMenuId = -1;
-    bool m_bCompact = false;
+    int m_menuId = -1;
+    bool m_compact = false;
 };

@@ -15,7 +15,7 @@ CComboBoxSearch::CComboBoxSearch(QWidget *parent)
 {
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
-    lineEdit()->setPlaceholderText(GetPlaceholder(m_nSearchType));
+    lineEdit()->setPlaceholderText(GetPlaceholder(m_searchType));
     m_opener = [](const QString &address) {
         return QDesktopServices::openUrl(QUrl::fromEncoded(address.toUtf8(), QUrl::TolerantMode));
     };
@@ -35,7 +35,7 @@ QString CComboBoxSearch::GetPlaceholder(int type)
 
 QString CComboBoxSearch::RunSearch(int request)
 {
-    const int type = request == 1 ? 1 : m_nSearchType;
+    const int type = request == 1 ? 1 : m_searchType;
     const QString text = TrimBlanks(currentText());
     if (!text.isEmpty() && findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0)
         addItem(text);

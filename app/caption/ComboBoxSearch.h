@@ -27,6 +27,6 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    int m_nSearchType = 0;
+    int m_searchType = 0;
     Opener m_opener;
 };

@@ -18,7 +18,7 @@ class CIconLineEdit : public QLineEdit
 public:
     explicit CIconLineEdit(CComboBoxURLSearch *box)
         : QLineEdit(box)
-        , m_pBox(box)
+        , m_box(box)
     {
     }
 
@@ -28,15 +28,15 @@ protected:
         QLineEdit::paintEvent(event);
         QPainter painter(this);
         const QIcon::Mode mode = isEnabled() ? QIcon::Normal : QIcon::Disabled;
-        const QRect icon = m_pBox->GetIconArea();
+        const QRect icon = m_box->GetIconArea();
         if (!icon.isNull())
-            m_pBox->GetLeftIcon().paint(&painter, QRect(4, (height() - kIconSize) / 2, kIconSize, kIconSize),
-                                        Qt::AlignCenter, mode);
-        m_pBox->GetRightIcon().paint(&painter, m_pBox->GetGoArea(), Qt::AlignCenter, mode);
+            m_box->GetLeftIcon().paint(&painter, QRect(4, (height() - kIconSize) / 2, kIconSize, kIconSize),
+                                       Qt::AlignCenter, mode);
+        m_box->GetRightIcon().paint(&painter, m_box->GetGoArea(), Qt::AlignCenter, mode);
     }
 
 private:
-    CComboBoxURLSearch *m_pBox;
+    CComboBoxURLSearch *m_box;
 };
 
 } // namespace
@@ -89,15 +89,15 @@ void CComboBoxURLSearch::PlaceIcons()
     const int top = (edit->height() - kIconSize) / 2;
     // The text starts behind the left picture: its width, the gap and 2 pixels.
     const int indent = m_leftIcon.isNull() ? 0 : kIconSize + kIconGap + 2;
-    m_rcIcon = m_leftIcon.isNull() ? QRect() : QRect(0, 0, 4 + kIconSize + 2, edit->height());
-    m_rcGo = QRect(edit->width() - kIconSize - 2, top, kIconSize, kIconSize);
+    m_iconRect = m_leftIcon.isNull() ? QRect() : QRect(0, 0, 4 + kIconSize + 2, edit->height());
+    m_goRect = QRect(edit->width() - kIconSize - 2, top, kIconSize, kIconSize);
     lineEdit()->setTextMargins(indent, 0, kIconSize + 4, 0);
 }
 
 void CComboBoxURLSearch::UpdateHint()
 {
     // The hint shows only while the box is enabled and its edit field not active.
-    const bool shown = isEnabled() && !m_bEditing;
+    const bool shown = isEnabled() && !m_editing;
     lineEdit()->setPlaceholderText(shown ? m_hint : QString());
 }
 
@@ -117,7 +117,7 @@ bool CComboBoxURLSearch::eventFilter(QObject *watched, QEvent *event)
         PlaceIcons();
     if (watched == lineEdit() && event->type() == QEvent::MouseButtonPress) {
         const QPoint point = static_cast<QMouseEvent *>(event)->position().toPoint();
-        switch (RouteURLSearchClick(false, point, m_rcIcon, m_rcGo, m_customizing)) {
+        switch (RouteURLSearchClick(false, point, m_iconRect, m_goRect, m_customizing)) {
         case URL_SEARCH_CLICK::Activate:
             emit commandActivated(kCommandID, currentText());
             return true;
@@ -140,7 +140,7 @@ bool CComboBoxURLSearch::eventFilter(QObject *watched, QEvent *event)
 bool CComboBoxURLSearch::BoxEvent(QEvent *event)
 {
     if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
-        m_bEditing = event->type() == QEvent::FocusIn;
+        m_editing = event->type() == QEvent::FocusIn;
         UpdateHint();
         return false;
     }
@@ -149,7 +149,7 @@ bool CComboBoxURLSearch::BoxEvent(QEvent *event)
     const auto *key = static_cast<QKeyEvent *>(event);
     if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
         return false;
-    if (RouteURLSearchClick(true, {}, m_rcIcon, m_rcGo, m_customizing) == URL_SEARCH_CLICK::Pass)
+    if (RouteURLSearchClick(true, {}, m_iconRect, m_goRect, m_customizing) == URL_SEARCH_CLICK::Pass)
         emit commandActivated(kCommandID, currentText());
     return true;
 }

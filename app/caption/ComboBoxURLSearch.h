@@ -40,8 +40,8 @@ public:
     // While the tool bar is being customised, only keyboard activations act.
     void SetCustomizing(bool on) { m_customizing = on; }
     // Icon and go areas in the edit field's coordinates, as last laid out.
-    QRect GetIconArea() const { return m_rcIcon; }
-    QRect GetGoArea() const { return m_rcGo; }
+    QRect GetIconArea() const { return m_iconRect; }
+    QRect GetGoArea() const { return m_goRect; }
     QIcon GetLeftIcon() const { return m_leftIcon; }
     QIcon GetRightIcon() const { return m_rightIcon; }
 
@@ -64,9 +64,9 @@ private:
 
     QIcon m_leftIcon;
     QIcon m_rightIcon;
-    QRect m_rcIcon;
-    QRect m_rcGo;
+    QRect m_iconRect;
+    QRect m_goRect;
     QString m_hint;
     bool m_customizing = false;
-    bool m_bEditing = false; // the edit field has the focus
+    bool m_editing = false; // the edit field has the focus
 };

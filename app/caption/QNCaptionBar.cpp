@@ -303,7 +303,7 @@ void CQNCaptionBar::Layout(const QRect &caption, int list, bool bMaximized, int 
     in.caption = caption;
     in.nWindowWidth = nWindowWidth;
     in.bMaximized = bMaximized;
-    in.nRunningCount = m_nRunningCount;
+    in.nRunningCount = m_runningCount;
     const CAPTION_LAYOUT out = LayoutCaption(in);
     controls[CAPTION_SEARCH_BOX]->SetSize(out.nSearchWidth, controls[CAPTION_SEARCH_BOX]->GetHeight());
     m_menuRects.clear();
@@ -379,7 +379,7 @@ QRect CQNCaptionBar::GetSearchRect(int list) const
 
 void CQNCaptionBar::SetSearchType(int type)
 {
-    m_nSearchType = type;
+    m_searchType = type;
     for (auto &controls : m_lists) {
         if (controls.size() == kCaptionControlCount)
             controls[CAPTION_SEARCH_TYPE]->SetText(GetSearchTypeLabel());
@@ -389,21 +389,21 @@ void CQNCaptionBar::SetSearchType(int type)
 
 QString CQNCaptionBar::GetSearchTypeLabel() const
 {
-    return m_nSearchType == 0 || m_nSearchType == 1 ? CLanguageText::Load(kSearchTypeLabels[m_nSearchType])
-                                                    : QString();
+    return m_searchType == 0 || m_searchType == 1 ? CLanguageText::Load(kSearchTypeLabels[m_searchType])
+                                                  : QString();
 }
 
 QString CQNCaptionBar::GetSearchPlaceholder() const
 {
-    return m_nSearchType == 0 || m_nSearchType == 1 ? CLanguageText::Load(kSearchPlaceholders[m_nSearchType])
-                                                    : QString();
+    return m_searchType == 0 || m_searchType == 1 ? CLanguageText::Load(kSearchPlaceholders[m_searchType])
+                                                  : QString();
 }
 
 void CQNCaptionBar::SetRunningCount(int count)
 {
-    if (count == m_nRunningCount)
+    if (count == m_runningCount)
         return;
-    m_nRunningCount = count;
+    m_runningCount = count;
     emit captionChanged(true);
 }
 

@@ -67,7 +67,7 @@ public:
     QRect GetSearchRect(int list) const;
     // 0 web, 1 video: relabels control 26 in both lists.
     void SetSearchType(int type);
-    int GetSearchType() const { return m_nSearchType; }
+    int GetSearchType() const { return m_searchType; }
     QString GetSearchTypeLabel() const;   // text 298 / 299
     QString GetSearchPlaceholder() const; // text 306 / 307
     void SetRunningCount(int count);
@@ -98,9 +98,9 @@ public:
     CQNCaptionControl *GetControl(int list, int id) const;
 
     // Shared state the hosts and controls read and write directly.
-    QRect m_rcOpenMenu;     // menu-bar control whose menu shows; null when none
-    QRect m_rcOpenDropdown; // dropdown control whose menu shows; null when none
-    int m_nRunningCount = 0;
+    QRect m_openMenuRect;     // menu-bar control whose menu shows; null when none
+    QRect m_openDropdownRect; // dropdown control whose menu shows; null when none
+    int m_runningCount = 0;
 
 signals:
     // Shared state changed: lay out again (relayout) or only repaint.
@@ -116,7 +116,7 @@ private:
     std::vector<std::unique_ptr<CQNCaptionControl>> m_lists[kListCount];
     std::vector<VIDEO_PARSE_RESULT> m_detectedVideos;
     QList<QRect> m_menuRects;
-    int m_nSearchType = 0;
+    int m_searchType = 0;
     const CSkinManager *m_skin = nullptr;
     std::function<int(std::vector<VIDEO_PARSE_RESULT> &)> m_takeVideos;
     std::function<void()> m_clearVideos;

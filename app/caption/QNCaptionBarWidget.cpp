@@ -67,8 +67,8 @@ CQNCaptionBarWidget::CQNCaptionBarWidget(int list, QWidget *parent)
 
 CQNCaptionBarWidget::~CQNCaptionBarWidget()
 {
-    if (m_pPopup)
-        m_pPopup->close();
+    if (m_popup)
+        m_popup->close();
     CQNCaptionBar::GetInstance()->DestroyControls(m_list);
 }
 
@@ -84,7 +84,7 @@ void CQNCaptionBarWidget::SetSearchWindow(CQNCaptionSearchWnd *popup)
         connect(m_search, &CQNCaptionSearchWnd::searchRequested, this,
                 &CQNCaptionBarWidget::openUrlRequested);
     }
-    m_bRelayout = true;
+    m_relayout = true;
     PlaceChildren();
 }
 
@@ -123,7 +123,7 @@ void CQNCaptionBarWidget::ReloadMenus()
     // The search box's hint is a text of the language too, and its width a part of the layout.
     if (m_search)
         m_search->ResetPlaceholder(false);
-    m_bRelayout = true;
+    m_relayout = true;
     PlaceChildren();
     update();
 }
@@ -169,13 +169,13 @@ void CQNCaptionBarWidget::Relayout()
 {
     CQNCaptionBar::GetInstance()->Layout(QRect(0, 0, width(), CQNCaptionBar::kCaptionHeight), m_list,
                                          IsMaximized(), width());
-    m_bRelayout = false;
+    m_relayout = false;
     PlaceChildren();
 }
 
 void CQNCaptionBarWidget::PlaceChildren()
 {
-    if (m_bRelayout) {
+    if (m_relayout) {
         Relayout();
         return;
     }
@@ -198,7 +198,7 @@ void CQNCaptionBarWidget::PlaceChildren()
 void CQNCaptionBarWidget::OnCaptionChanged(bool relayout)
 {
     if (relayout)
-        m_bRelayout = true;
+        m_relayout = true;
     ApplyMenuBarStyle();
     if (m_search)
         m_search->ResetPlaceholder(false);
@@ -208,7 +208,7 @@ void CQNCaptionBarWidget::OnCaptionChanged(bool relayout)
 
 void CQNCaptionBarWidget::paintEvent(QPaintEvent *event)
 {
-    if (m_bRelayout)
+    if (m_relayout)
         Relayout();
     CQNCaptionBar *bar = CQNCaptionBar::GetInstance();
     QPainter painter(this);
@@ -240,7 +240,7 @@ void CQNCaptionBarWidget::resizeEvent(QResizeEvent *event)
 bool CQNCaptionBarWidget::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_watchedWindow && event->type() == QEvent::WindowStateChange) {
-        m_bRelayout = true;
+        m_relayout = true;
         update();
     }
     return QWidget::eventFilter(watched, event);
@@ -261,10 +261,10 @@ void CQNCaptionBarWidget::HoverTo(int id, const QPoint &point)
 
 void CQNCaptionBarWidget::mouseMoveEvent(QMouseEvent *event)
 {
-    if (m_bMovePending && (event->buttons() & Qt::LeftButton)
+    if (m_movePending && (event->buttons() & Qt::LeftButton)
         && (event->globalPosition().toPoint() - m_movePress).manhattanLength()
             >= QApplication::startDragDistance()) {
-        m_bMovePending = false;
+        m_movePending = false;
         if (QWindow *handle = window()->windowHandle())
             handle->startSystemMove();
         return;
@@ -277,7 +277,7 @@ void CQNCaptionBarWidget::mouseMoveEvent(QMouseEvent *event)
 void CQNCaptionBarWidget::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton) {
-        CQNCaptionBar::GetInstance()->m_rcOpenMenu = QRect();
+        CQNCaptionBar::GetInstance()->m_openMenuRect = QRect();
         return;
     }
     const QPoint point = event->position().toPoint();
@@ -288,7 +288,7 @@ void CQNCaptionBarWidget::mousePressEvent(QMouseEvent *event)
         update();
         return;
     }
-    bar->m_rcOpenMenu = QRect();
+    bar->m_openMenuRect = QRect();
     bar->ResetStates();
     update();
     // The window's own margin around the caption resizes it; the caption
@@ -296,14 +296,14 @@ void CQNCaptionBarWidget::mousePressEvent(QMouseEvent *event)
     // manager at once would leave the release and the second click of a
     // double-click with it.
     m_movePress = event->globalPosition().toPoint();
-    m_bMovePending = window() != this;
+    m_movePending = window() != this;
 }
 
 void CQNCaptionBarWidget::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton)
         return;
-    m_bMovePending = false;
+    m_movePending = false;
     CQNCaptionBar *bar = CQNCaptionBar::GetInstance();
     QWidget *frame = window();
     switch (bar->HitTest(m_list, event->position().toPoint())) {
@@ -332,7 +332,7 @@ void CQNCaptionBarWidget::mouseDoubleClickEvent(QMouseEvent *event)
 {
     // A double-click on a control does nothing; on the free caption it
     // maximizes or restores.
-    m_bMovePending = false;
+    m_movePending = false;
     if (event->button() != Qt::LeftButton
         || CQNCaptionBar::GetInstance()->HitTest(m_list, event->position().toPoint()) != -1)
         return;
@@ -399,14 +399,14 @@ void CQNCaptionBarWidget::ShowSystemMenu(const QPoint &global)
     add(IDS_SYSMENU_MAXIMIZE, !maximized, [frame] { frame->showMaximized(); });
     menu->addSeparator();
     menu->setDefaultAction(add(IDS_SYSMENU_CLOSE, true, [frame] { frame->close(); }));
-    m_pPopup = menu;
+    m_popup = menu;
     menu->popup(global);
 }
 
 void CQNCaptionBarWidget::TrackCaptionMenu(int, const QList<LANGUAGE_MENU_ITEM> &items, const QPoint &global)
 {
-    if (m_pPopup)
-        m_pPopup->close();
+    if (m_popup)
+        m_popup->close();
     auto *menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     FillMenu(menu, items);
@@ -414,11 +414,11 @@ void CQNCaptionBarWidget::TrackCaptionMenu(int, const QList<LANGUAGE_MENU_ITEM> 
         // The menu closed, by a choice or a click elsewhere: the dropdown is no
         // longer open and no control stays lit.
         CQNCaptionBar *bar = CQNCaptionBar::GetInstance();
-        bar->m_rcOpenDropdown = QRect();
+        bar->m_openDropdownRect = QRect();
         bar->ResetStates();
         update();
     });
-    m_pPopup = menu;
+    m_popup = menu;
     menu->popup(global);
 }
 

@@ -84,7 +84,7 @@ public:
     // Handles the caption's own commands (see above); false for any other.
     bool HandleCommand(unsigned int commandId);
     // The popup menu a dropdown shows, while it shows.
-    QMenu *GetOpenPopup() const { return m_pPopup; }
+    QMenu *GetOpenPopup() const { return m_popup; }
 
     // Colours the window paints around the caption: its 1-pixel border.
     static QColor BorderColor();
@@ -129,12 +129,12 @@ private:
 
     int m_list;
     int m_hotId = -1;
-    QPoint m_movePress;          // where a press on the free caption began
-    bool m_bMovePending = false; // that press moves the window once dragged
-    bool m_bRelayout = true;
+    QPoint m_movePress;         // where a press on the free caption began
+    bool m_movePending = false; // that press moves the window once dragged
+    bool m_relayout = true;
     QMenuBar *m_menuBar = nullptr;
     CQNCaptionSearchWnd *m_search = nullptr;
-    QPointer<QMenu> m_pPopup;
+    QPointer<QMenu> m_popup;
     QPointer<QWidget> m_watchedWindow;
     std::function<QAction *(unsigned int)> m_actionProvider;
     std::function<void(QMenu *)> m_popupHook;

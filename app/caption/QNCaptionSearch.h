@@ -14,24 +14,24 @@ public:
     CQNCaptionSearch();
     void SetPosition(const QPoint &pt) override;
     // The inner box: the control less 2 pixels at top and bottom.
-    QRect GetRect() const override { return m_rcInner; }
+    QRect GetRect() const override { return m_innerRect; }
     // Lays the search window over the box and shows it.
     void OnMouseHover(const QPoint &pt) override;
     void OnMouseLeave() override { }
     void Draw(QPainter &painter, const QRect &clip) override;
     void ApplySkinColors() override;
     void SetSearchWindow(CQNCaptionSearchWnd *popup);
-    CQNCaptionSearchWnd *GetSearchWindow() const { return m_pPopup; }
+    CQNCaptionSearchWnd *GetSearchWindow() const { return m_popup; }
     // The least width of the box: its search window's, or the layout's least
     // without one.
     int LeastWidth() const;
 
 private:
-    QColor m_crBack;
-    QColor m_crPlaceholder;
-    QColor m_crText;
-    QRect m_rcInner;
-    QRect m_rcText;
-    QRect m_rcArrow;
-    CQNCaptionSearchWnd *m_pPopup = nullptr;
+    QColor m_backColor;
+    QColor m_placeholderColor;
+    QColor m_textColor;
+    QRect m_innerRect;
+    QRect m_textRect;
+    QRect m_arrowRect;
+    CQNCaptionSearchWnd *m_popup = nullptr;
 };

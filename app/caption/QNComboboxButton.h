@@ -26,14 +26,14 @@ protected:
     int ArrowFrameWidth() const;
     void DrawParts(QPainter &painter, int frame);
 
-    bool m_bHasDropdown = true;
+    bool m_hasDropdown = true;
     QImage m_dropdownBitmap;
     int m_dropdownWidth = 0;
     int m_dropdownHeight = 0;
     QSize m_labelSize;
-    QColor m_crText;
-    QColor m_crTextHot;
-    QRect m_rcImage;
-    QRect m_rcLabel;
-    QRect m_rcArrow;
+    QColor m_textColor;
+    QColor m_textHotColor;
+    QRect m_imageRect;
+    QRect m_labelRect;
+    QRect m_arrowRect;
 };

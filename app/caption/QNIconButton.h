@@ -15,5 +15,5 @@ public:
 
 private:
     QIcon m_icon;
-    QRect m_rcIcon;
+    QRect m_iconRect;
 };

@@ -12,22 +12,22 @@ CQNImageButton::CQNImageButton()
 
 void CQNImageButton::ApplySkinColors()
 {
-    m_crText = Color(57);
-    m_crTextHot = Color(58);
+    m_textColor = Color(57);
+    m_textHotColor = Color(58);
 }
 
 void CQNImageButton::SetPosition(const QPoint &pt)
 {
     CQNCaptionButton::SetPosition(pt);
-    m_rcImage = m_rect;
-    if (m_showLabel && !m_bCompact) {
-        m_rcImage.setWidth(m_rect.width() - m_labelSize.width() - 8);
-        const int c = m_rcImage.y() + m_rcImage.height() / 2;
+    m_imageRect = m_rect;
+    if (m_showLabel && !m_compact) {
+        m_imageRect.setWidth(m_rect.width() - m_labelSize.width() - 8);
+        const int c = m_imageRect.y() + m_imageRect.height() / 2;
         const int top = c - m_labelSize.height() / 2 + 2;
-        m_rcLabel = QRect(RightOf(m_rcImage) + 4, top, RightOf(m_rect) - 4 - (RightOf(m_rcImage) + 4),
-                          m_labelSize.height());
+        m_labelRect = QRect(RightOf(m_imageRect) + 4, top, RightOf(m_rect) - 4 - (RightOf(m_imageRect) + 4),
+                            m_labelSize.height());
     }
-    m_rcImage.adjust(2, 2, -2, -2);
+    m_imageRect.adjust(2, 2, -2, -2);
 }
 
 void CQNImageButton::Measure()
@@ -35,39 +35,39 @@ void CQNImageButton::Measure()
     if (!m_showLabel)
         return;
     const QFontMetrics metrics(m_font);
-    m_labelSize = QSize(metrics.horizontalAdvance(m_strLabel), metrics.height());
-    m_nWidth += m_labelSize.width() + 8;
-    m_nHeight = qMax(m_nHeight, m_labelSize.height());
+    m_labelSize = QSize(metrics.horizontalAdvance(m_label), metrics.height());
+    m_width += m_labelSize.width() + 8;
+    m_height = qMax(m_height, m_labelSize.height());
 }
 
 QSize CQNImageButton::CompactSize() const
 {
-    return m_showLabel ? QSize(m_nWidth - m_labelSize.width() - 8, m_nHeight) : QSize();
+    return m_showLabel ? QSize(m_width - m_labelSize.width() - 8, m_height) : QSize();
 }
 
 void CQNImageButton::Draw(QPainter &painter, const QRect &clip)
 {
-    if (!m_bVisible || MissesClip(clip))
+    if (!m_visible || MissesClip(clip))
         return;
     const int frame = GetFrameIndex();
-    DrawFrame(painter, m_bitmap, GetFrameWidth(), frame, m_rcImage.topLeft());
-    if (m_showLabel && !m_bCompact) {
+    DrawFrame(painter, m_bitmap, GetFrameWidth(), frame, m_imageRect.topLeft());
+    if (m_showLabel && !m_compact) {
         painter.setFont(m_font);
-        painter.setPen(frame == 2 ? m_crTextHot : m_crText);
-        painter.drawText(m_rcLabel, Qt::AlignVCenter | Qt::TextSingleLine, m_strLabel);
+        painter.setPen(frame == 2 ? m_textHotColor : m_textColor);
+        painter.drawText(m_labelRect, Qt::AlignVCenter | Qt::TextSingleLine, m_label);
     }
 }
 
 void CQNImageButton::OnLButtonDown(const QPoint &)
 {
-    if (m_bEnabled && m_nMessage != 0 && m_pOwner)
-        m_pOwner->SendCaptionMessage(m_nMessage);
-    m_bPressed = true;
+    if (m_enabled && m_message != 0 && m_owner)
+        m_owner->SendCaptionMessage(m_message);
+    m_pressed = true;
     Invalidate();
 }
 
 void CQNImageButton::OnMouseLeave()
 {
-    m_bPressed = false;
+    m_pressed = false;
     CQNCaptionButton::OnMouseLeave();
 }

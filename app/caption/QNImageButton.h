@@ -19,13 +19,13 @@ public:
     void OnMouseLeave() override;
     void ApplySkinColors() override;
 
-    int GetFrameIndex() const { return ImageFrameIndex(GetFrameCount(), m_bEnabled, m_bHover, m_bPressed); }
+    int GetFrameIndex() const { return ImageFrameIndex(GetFrameCount(), m_enabled, m_hover, m_pressed); }
 
 private:
-    QRect m_rcImage;
-    QRect m_rcLabel;
-    QColor m_crText;
-    QColor m_crTextHot;
+    QRect m_imageRect;
+    QRect m_labelRect;
+    QColor m_textColor;
+    QColor m_textHotColor;
     bool m_showLabel = false;
     QSize m_labelSize;
 };

@@ -13,44 +13,44 @@ CQNMenuButton::CQNMenuButton()
 
 void CQNMenuButton::ApplySkinColors()
 {
-    m_crText = Color(2);
-    m_crTextHighlight = Color(3);
-    m_crHighlight = Color(4);
+    m_textColor = Color(2);
+    m_textHighlightColor = Color(3);
+    m_highlightColor = Color(4);
 }
 
 void CQNMenuButton::SetPosition(const QPoint &pt)
 {
     CQNCaptionButton::SetPosition(pt);
-    m_rcHighlight = m_rect.adjusted(2, 2, -2, -2);
-    m_rcText = m_rect.adjusted(8, 4, -8, -4);
+    m_highlightRect = m_rect.adjusted(2, 2, -2, -2);
+    m_textRect = m_rect.adjusted(8, 4, -8, -4);
 }
 
 void CQNMenuButton::Measure()
 {
     const QFontMetrics metrics(m_font);
-    QString shown = m_strLabel;
+    QString shown = m_label;
     shown.remove(QLatin1Char('&'));
-    m_nWidth = metrics.horizontalAdvance(shown) + 16;
-    m_nHeight = metrics.height() + 8;
+    m_width = metrics.horizontalAdvance(shown) + 16;
+    m_height = metrics.height() + 8;
 }
 
 void CQNMenuButton::Draw(QPainter &painter, const QRect &clip)
 {
-    if (!m_bVisible || MissesClip(clip))
+    if (!m_visible || MissesClip(clip))
         return;
-    const bool lit = m_bHover || m_bPressed || CQNCaptionBar::GetInstance()->m_rcOpenMenu == m_rect;
+    const bool lit = m_hover || m_pressed || CQNCaptionBar::GetInstance()->m_openMenuRect == m_rect;
     if (lit)
-        painter.fillRect(m_rcHighlight, m_crHighlight);
+        painter.fillRect(m_highlightRect, m_highlightColor);
     painter.setFont(m_font);
-    painter.setPen(lit ? m_crTextHighlight : m_crText);
-    painter.drawText(m_rcText, Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextShowMnemonic, m_strLabel);
+    painter.setPen(lit ? m_textHighlightColor : m_textColor);
+    painter.drawText(m_textRect, Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextShowMnemonic, m_label);
 }
 
 void CQNMenuButton::OnLButtonDown(const QPoint &)
 {
     CQNCaptionBar *bar = CQNCaptionBar::GetInstance();
-    if (bar->m_rcOpenMenu == m_rect) {
-        bar->m_rcOpenMenu = QRect();
+    if (bar->m_openMenuRect == m_rect) {
+        bar->m_openMenuRect = QRect();
         return;
     }
     OpenMenu();
@@ -59,18 +59,18 @@ void CQNMenuButton::OnLButtonDown(const QPoint &)
 void CQNMenuButton::OnMouseHover(const QPoint &pt)
 {
     CQNCaptionButton::OnMouseHover(pt);
-    if (!CQNCaptionBar::GetInstance()->m_rcOpenMenu.isNull())
+    if (!CQNCaptionBar::GetInstance()->m_openMenuRect.isNull())
         OpenMenu();
 }
 
 void CQNMenuButton::OnMouseLeave()
 {
-    m_bPressed = false;
+    m_pressed = false;
     CQNCaptionButton::OnMouseLeave();
 }
 
 void CQNMenuButton::OpenMenu()
 {
-    if (m_pOwner)
-        TrackMenu(true, m_pOwner->CaptionToGlobal(QPoint(m_rcHighlight.x() - 1, BottomOf(m_rcHighlight))));
+    if (m_owner)
+        TrackMenu(true, m_owner->CaptionToGlobal(QPoint(m_highlightRect.x() - 1, BottomOf(m_highlightRect))));
 }

@@ -25,9 +25,9 @@ public:
 private:
     void OpenMenu();
 
-    QRect m_rcHighlight;
-    QRect m_rcText;
-    QColor m_crText;
-    QColor m_crTextHighlight;
-    QColor m_crHighlight;
+    QRect m_highlightRect;
+    QRect m_textRect;
+    QColor m_textColor;
+    QColor m_textHighlightColor;
+    QColor m_highlightColor;
 };

@@ -13,5 +13,5 @@ public:
     void ApplySkinColors() override;
 
 private:
-    QColor m_crText;
+    QColor m_textColor;
 };

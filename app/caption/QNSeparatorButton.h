@@ -11,6 +11,6 @@ public:
     void ApplySkinColors() override;
 
 private:
-    QColor m_crLeft;
-    QColor m_crRight;
+    QColor m_leftColor;
+    QColor m_rightColor;
 };

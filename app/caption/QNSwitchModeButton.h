@@ -30,9 +30,9 @@ private:
     QPainterPath LabelPath() const;
     const QImage &Glow(const QPainterPath &path);
 
-    QColor m_crText = Qt::black;
-    QColor m_crTextSelected = Qt::black;
-    QColor m_crGlow = Qt::black;
+    QColor m_textColor = Qt::black;
+    QColor m_textSelectedColor = Qt::black;
+    QColor m_skinGlowColor = Qt::black;
     QImage m_glow; // kept between paints: the same label glows the same
     QPainterPath m_glowPath;
     QColor m_glowColor;

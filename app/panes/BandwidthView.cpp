@@ -54,7 +54,7 @@ void CBandwidthView::ApplyColours()
 
 uint32_t CBandwidthView::Tick()
 {
-    const uint32_t sum = m_nSpeedSum.exchange(0);
+    const uint32_t sum = m_speedSum.exchange(0);
     m_chart->AppendPoint(static_cast<double>(sum >> 10));
     return sum;
 }
@@ -65,6 +65,6 @@ int CBandwidthView::HandleNotice(const NOTIFY_RECORD &notice)
         return 0;
     DOWNLOAD_ITEM item;
     if (m_doc.Store().GetItem(notice.nURLID, item))
-        m_nSpeedSum.fetch_add(item.Speed);
+        m_speedSum.fetch_add(item.Speed);
     return 1;
 }

@@ -33,7 +33,7 @@ public:
     // B4 text).
     void ApplyColours();
     // The bytes per second summed since the last tick.
-    uint32_t GetSpeedSum() const { return m_nSpeedSum.load(); }
+    uint32_t GetSpeedSum() const { return m_speedSum.load(); }
     // Appends (sum >> 10) to the chart and starts a new sum; returns the sum taken.
     uint32_t Tick();
     COScopeCtrl *Chart() const { return m_chart; }
@@ -49,5 +49,5 @@ private:
 
     CQNDownloadDoc &m_doc;
     COScopeCtrl *m_chart;
-    std::atomic<uint32_t> m_nSpeedSum {0};
+    std::atomic<uint32_t> m_speedSum {0};
 };

@@ -56,20 +56,20 @@ class CancellableFile : public QFile
 public:
     CancellableFile(const QString &path, const std::atomic<bool> *pCancelled)
         : QFile(path)
-        , m_pCancelled(pCancelled)
+        , m_cancelled(pCancelled)
     {
     }
 
 protected:
     qint64 readData(char *data, qint64 maxSize) override
     {
-        if (m_pCancelled && m_pCancelled->load())
+        if (m_cancelled && m_cancelled->load())
             return -1;
         return QFile::readData(data, maxSize);
     }
 
 private:
-    const std::atomic<bool> *m_pCancelled;
+    const std::atomic<bool> *m_cancelled;
 };
 
 // What the decoded picture is posted in.
@@ -194,7 +194,7 @@ void CFilePreviewCtrl::SetItem(const DOWNLOAD_ITEM *pItem, bool bReload)
     Clear();
     if (pItem) {
         m_item = std::make_unique<DOWNLOAD_ITEM>(*pItem);
-        m_nShownID.store(pItem->URLID);
+        m_shownID.store(pItem->URLID);
         StartDecode(pItem->FileName);
     }
     update();
@@ -245,7 +245,7 @@ void CFilePreviewCtrl::Clear()
 {
     CancelDecode();
     m_item.reset();
-    m_nShownID.store(0);
+    m_shownID.store(0);
     m_picture = QImage();
 }
 

@@ -55,7 +55,7 @@ public:
     // Forgets the download when it is the shown one; true then.
     bool ClearIfShown(uint32_t nURLID);
     // Any thread.
-    uint32_t GetShownID() const { return m_nShownID.load(); }
+    uint32_t GetShownID() const { return m_shownID.load(); }
     bool HasPicture() const { return !m_picture.isNull(); }
     // Whether a decode was started and its picture has not come back.
     bool IsDecoding() const { return m_decode != nullptr; }
@@ -86,7 +86,7 @@ private:
 
     bool m_severalSelected = false;
     std::unique_ptr<DOWNLOAD_ITEM> m_item;
-    std::atomic<uint32_t> m_nShownID {0};
+    std::atomic<uint32_t> m_shownID {0};
     QImage m_picture;
     QPixmap m_placeholder;
     std::shared_ptr<DECODE> m_decode; // the decode whose picture is wanted

@@ -10,21 +10,21 @@
 CMyPreviewView::CMyPreviewView(CQNDownloadDoc &doc, CQNObservable *pSelection, QWidget *parent)
     : QWidget(parent)
     , m_doc(doc)
-    , m_pSelection(pSelection)
+    , m_selection(pSelection)
 {
     m_previewCtrl = new CFilePreviewCtrl(this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_previewCtrl);
     m_doc.Store().Attach(this);
-    if (m_pSelection)
-        m_pSelection->Attach(this);
+    if (m_selection)
+        m_selection->Attach(this);
 }
 
 CMyPreviewView::~CMyPreviewView()
 {
-    if (m_pSelection)
-        m_pSelection->Detach(this);
+    if (m_selection)
+        m_selection->Detach(this);
     m_doc.Store().Detach(this);
 }
 

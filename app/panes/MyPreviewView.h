@@ -46,7 +46,7 @@ private:
     void Reload(uint32_t nURLID);
 
     CQNDownloadDoc &m_doc;
-    CQNObservable *m_pSelection;
+    CQNObservable *m_selection;
     CFilePreviewCtrl *m_previewCtrl;
     CWindowId m_windowId {this};
 };

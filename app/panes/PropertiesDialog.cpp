@@ -80,21 +80,21 @@ void SetTextIfChanged(QLineEdit *edit, const QString &text)
 CPropertiesDialog::CPropertiesDialog(CQNDownloadDoc &doc, CQNObservable *pSelection, QWidget *parent)
     : QWidget(parent)
     , m_doc(doc)
-    , m_pSelection(pSelection)
+    , m_selection(pSelection)
 {
     BuildControls();
     RefreshSkinBrush();
     FillCategoryCombo();
     ShowMessage(text_ids::kTextNoDownloadIsSelected);
     m_doc.Store().Attach(this);
-    if (m_pSelection)
-        m_pSelection->Attach(this);
+    if (m_selection)
+        m_selection->Attach(this);
 }
 
 CPropertiesDialog::~CPropertiesDialog()
 {
-    if (m_pSelection)
-        m_pSelection->Detach(this);
+    if (m_selection)
+        m_selection->Detach(this);
     m_doc.Store().Detach(this);
 }
 
@@ -207,7 +207,7 @@ void CPropertiesDialog::ReloadTexts()
     if (m_detailsShown)
         Refresh(); // the status and the remark are texts of the language too
     else
-        m_message->setText(CLanguageText::Load(m_nMessageID));
+        m_message->setText(CLanguageText::Load(m_messageID));
 }
 
 QLabel *CPropertiesDialog::AddValue(QGridLayout *grid, int nRow, int nColumn, int nLabelID, int nControlID)
@@ -280,19 +280,19 @@ void CPropertiesDialog::ShowDetails(bool bShow)
 
 void CPropertiesDialog::ShowMessage(unsigned int nTextID)
 {
-    m_nMessageID = nTextID;
+    m_messageID = nTextID;
     m_message->setText(CLanguageText::Load(nTextID));
     ShowDetails(false);
 }
 
 int CPropertiesDialog::HandleNotice(const NOTIFY_RECORD &notice)
 {
-    const uint32_t shown = m_nShownID.load();
+    const uint32_t shown = m_shownID.load();
     switch (notice.nKind) {
     case NOTIFY_URLDELETE:
         if (shown != 0 && notice.nURLID == shown) {
             uint32_t expected = shown; // a newer selection stays
-            m_nShownID.compare_exchange_strong(expected, 0);
+            m_shownID.compare_exchange_strong(expected, 0);
             Post(UM_PANE_CLEAR);
         }
         return 1;
@@ -322,13 +322,13 @@ void CPropertiesDialog::Post(uint32_t nMessage, quint64 wParam)
 void CPropertiesDialog::OnSelection(const std::vector<uint32_t> &ids)
 {
     if (ids.size() != 1) {
-        m_nShownID.store(0);
+        m_shownID.store(0);
         ShowMessage(ids.empty() ? text_ids::kTextNoDownloadIsSelected
                                 : text_ids::kTextSeveralDownloadsAreSelected);
         return;
     }
     const uint32_t id = ids.front();
-    m_nShownID.store(id);
+    m_shownID.store(id);
     DOWNLOAD_ITEM item;
     if (!m_doc.Store().GetItem(id, item)) {
         ShowMessage(text_ids::kTextNoDownloadIsSelected);
@@ -345,7 +345,7 @@ void CPropertiesDialog::OnSelection(const std::vector<uint32_t> &ids)
 
 void CPropertiesDialog::OnClear()
 {
-    if (m_nShownID.load() != 0)
+    if (m_shownID.load() != 0)
         return;
     m_lastID = 0;
     m_lastStatus = -1;
@@ -414,7 +414,7 @@ void CPropertiesDialog::SetConnectionText(uint32_t nCount)
 
 void CPropertiesDialog::Refresh()
 {
-    const uint32_t id = m_nShownID.load();
+    const uint32_t id = m_shownID.load();
     DOWNLOAD_ITEM item;
     if (id == 0 || !m_doc.Store().GetItem(id, item))
         return;
@@ -450,8 +450,8 @@ void CPropertiesDialog::Refresh()
 
     m_priority->setCurrentIndex(item.Priority >= 0 && item.Priority <= kPriorityNotSet ? item.Priority
                                                                                        : kPriorityNotSet);
-    m_nConnections = rule.bForceOneConnection ? 1 : qBound(1u, item.SplitDownloadNum, 10u);
-    SetConnectionText(m_nConnections);
+    m_connectionCount = rule.bForceOneConnection ? 1 : qBound(1u, item.SplitDownloadNum, 10u);
+    SetConnectionText(m_connectionCount);
     EnableByStatus(item.Status);
 }
 
@@ -471,28 +471,28 @@ void CPropertiesDialog::EnableByStatus(int32_t nStatus)
 
 void CPropertiesDialog::ApplyConnections()
 {
-    const uint32_t id = m_nShownID.load();
+    const uint32_t id = m_shownID.load();
     uint32_t count = 0;
     if (id == 0 || !ParseConnectionCount(m_connections->text(), count)) {
-        m_connections->setText(QString::number(m_nConnections));
+        m_connections->setText(QString::number(m_connectionCount));
         return;
     }
-    if (count == m_nConnections)
+    if (count == m_connectionCount)
         return;
-    m_nConnections = count;
+    m_connectionCount = count;
     m_doc.SetConnections(id, count);
 }
 
 void CPropertiesDialog::StepConnections(int nStep)
 {
-    const int count = qBound(1, static_cast<int>(m_nConnections) + nStep, 10);
+    const int count = qBound(1, static_cast<int>(m_connectionCount) + nStep, 10);
     m_connections->setText(QString::number(count));
     ApplyConnections();
 }
 
 void CPropertiesDialog::ApplyPriority()
 {
-    const uint32_t id = m_nShownID.load();
+    const uint32_t id = m_shownID.load();
     const int index = m_priority->currentIndex();
     if (id == 0 || index < 0)
         return;
@@ -501,7 +501,7 @@ void CPropertiesDialog::ApplyPriority()
 
 void CPropertiesDialog::ApplyCategory()
 {
-    const uint32_t id = m_nShownID.load();
+    const uint32_t id = m_shownID.load();
     if (id == 0 || m_category->currentIndex() < 0)
         return;
     m_doc.MoveToCategory({id}, m_category->currentData().toUInt());
@@ -509,7 +509,7 @@ void CPropertiesDialog::ApplyCategory()
 
 void CPropertiesDialog::ApplyFileName()
 {
-    const uint32_t id = m_nShownID.load();
+    const uint32_t id = m_shownID.load();
     if (id == 0 || m_fileName->isReadOnly() || !m_fileName->isModified())
         return;
     m_fileName->setModified(false);

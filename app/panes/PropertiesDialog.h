@@ -51,7 +51,7 @@ public:
     // Reads the shown download again and fills the controls.
     void Refresh();
     void EnableByStatus(int32_t nStatus);
-    uint32_t GetShownID() const { return m_nShownID.load(); }
+    uint32_t GetShownID() const { return m_shownID.load(); }
     uint32_t WindowId() const { return m_windowId.Get(); }
 
     int HandleNotice(const NOTIFY_RECORD &notice) override;
@@ -99,14 +99,14 @@ private:
     void Post(uint32_t nMessage, quint64 wParam = 0);
 
     CQNDownloadDoc &m_doc;
-    CQNObservable *m_pSelection;
-    std::atomic<uint32_t> m_nShownID {0};
+    CQNObservable *m_selection;
+    std::atomic<uint32_t> m_shownID {0};
     uint32_t m_lastID = 0;
     int32_t m_lastStatus = -1;
-    uint32_t m_nConnections = 1;
+    uint32_t m_connectionCount = 1;
     bool m_detailsShown = false;
-    unsigned int m_nMessageID = 0; // the text the message line shows
-    bool m_spinAllowed = true;     // what resuming and streaming allow
+    unsigned int m_messageID = 0; // the text the message line shows
+    bool m_spinAllowed = true;    // what resuming and streaming allow
 
     QLabel *m_message = nullptr;
     QLineEdit *m_address = nullptr;

@@ -44,12 +44,12 @@ CQNDownloadChildFrame::CQNDownloadChildFrame(CQNDownloadDoc &doc, PANE_FACTORIES
     : QMainWindow(parent)
     , m_doc(doc)
     , m_factories(std::move(factories))
-    , m_pView(new CQNDownloadView(doc, this))
+    , m_view(new CQNDownloadView(doc, this))
 {
     // A widget inside the download window, not a window of its own.
     setWindowFlags(Qt::Widget);
     setObjectName(QStringLiteral("DownloadChildFrame"));
-    setCentralWidget(m_pView);
+    setCentralWidget(m_view);
     setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks);
     setCorner(Qt::BottomLeftCorner, Qt::LeftDockWidgetArea);
 }
@@ -100,12 +100,12 @@ void CQNDownloadChildFrame::Create()
             EnsurePaneContent(id);
     }
 
-    m_pView->Initialize();
+    m_view->Initialize();
     // Every download when no category pane chose what the list shows.
     if (m_doc.ListService().GetViewId() < 0)
         m_doc.ListService().SetView(LISTMODE_STATUS, STATUSVIEW_ALL, true);
     if (m_doc.Settings().GetGeneral().AutoResume)
-        CWindowRegistry::Post(m_pView->WindowId(), UM_RESUME_STOPPED);
+        CWindowRegistry::Post(m_view->WindowId(), UM_RESUME_STOPPED);
 }
 
 QDockWidget *CQNDownloadChildFrame::CreatePane(int nPaneID, unsigned int nTitleID, bool bClosable)
@@ -189,7 +189,7 @@ void CQNDownloadChildFrame::EnsurePaneContent(int nPaneID)
     }
     if (!*maker)
         return;
-    QWidget *content = (*maker)(m_doc, *m_pView, m_panes[index]);
+    QWidget *content = (*maker)(m_doc, *m_view, m_panes[index]);
     if (!content)
         return;
     m_contents[index] = content;
@@ -384,8 +384,8 @@ void CQNDownloadChildFrame::OnMoveToCategory(uint32_t nCatID)
     std::vector<uint32_t> ids;
     int first = -1;
     int last = -1;
-    m_pView->GetSelectedIDs(ids, first, last);
-    m_pView->Operations().MoveToCategory(ids, nCatID);
+    m_view->GetSelectedIDs(ids, first, last);
+    m_view->Operations().MoveToCategory(ids, nCatID);
 }
 
 void CQNDownloadChildFrame::BuildCategoryMenu(uint32_t nParentID, QMenu *menu)

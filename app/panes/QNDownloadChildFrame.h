@@ -44,7 +44,7 @@ public:
     // AutoResume is set.
     void Create();
 
-    CQNDownloadView *View() const { return m_pView; }
+    CQNDownloadView *View() const { return m_view; }
     QDockWidget *Pane(int nPaneID) const;
     // The widget a pane's maker made; null while the pane is empty or not yet shown.
     QWidget *PaneContent(int nPaneID) const;
@@ -111,7 +111,7 @@ private:
 
     CQNDownloadDoc &m_doc;
     PANE_FACTORIES m_factories;
-    CQNDownloadView *m_pView;
+    CQNDownloadView *m_view;
     std::array<QDockWidget *, 4> m_panes {};
     std::array<unsigned int, 4> m_paneTitles {}; // language text of each pane's title
     std::array<QWidget *, 4> m_contents {};

@@ -166,7 +166,7 @@ void CListService::SetNoticeSink(IListNoticeSink *pSink)
 
 int CListService::Start(CQNObservable &subject)
 {
-    m_pSubject = &subject;
+    m_subject = &subject;
     subject.Attach(this);
     return 1;
 }
@@ -177,9 +177,9 @@ int CListService::Stop(uint32_t waitMs)
         std::lock_guard<std::mutex> hold(m_core->lock);
         m_core->bStopping = true;
     }
-    if (m_pSubject) {
-        m_pSubject->Detach(this);
-        m_pSubject = nullptr;
+    if (m_subject) {
+        m_subject->Detach(this);
+        m_subject = nullptr;
     }
     std::unique_lock<std::mutex> hold(m_core->lock);
     for (auto &entry : m_core->fetches)
@@ -213,13 +213,13 @@ int CListService::ReleaseSource(uint32_t waitMs)
 
 void CListService::ReplaceRows(std::vector<uint32_t> ids, std::vector<LIST_ROW> rows)
 {
-    if (m_pRowObserver)
-        m_pRowObserver->BeginReset();
+    if (m_rowObserver)
+        m_rowObserver->BeginReset();
     m_ids = std::move(ids);
     m_rows = std::move(rows);
     RebuildIndex();
-    if (m_pRowObserver)
-        m_pRowObserver->EndReset();
+    if (m_rowObserver)
+        m_rowObserver->EndReset();
 }
 
 void CListService::RebuildIndex()
@@ -232,8 +232,8 @@ void CListService::RebuildIndex()
 
 void CListService::PutRowsAway()
 {
-    if (m_pRowObserver)
-        m_pRowObserver->BeginReset();
+    if (m_rowObserver)
+        m_rowObserver->BeginReset();
     std::vector<uint32_t> ids;
     std::vector<LIST_ROW> rows;
     ids.swap(m_ids);
@@ -247,8 +247,8 @@ void CListService::PutRowsAway()
             m_core->spareRows.swap(rows);
         }
     }
-    if (m_pRowObserver)
-        m_pRowObserver->EndReset();
+    if (m_rowObserver)
+        m_rowObserver->EndReset();
 }
 
 void CListService::SetView(int32_t nViewKind, int32_t nViewId, bool bForce)
@@ -327,13 +327,13 @@ void CListService::SortBy(int nColumn)
     }
     // Sorted in place by the rows' own fields: a failed sort leaves the rows
     // as they were.
-    if (m_pRowObserver)
-        m_pRowObserver->BeginReset();
+    if (m_rowObserver)
+        m_rowObserver->BeginReset();
     const bool sorted = SortListRows(m_ids, m_rows, column, ascending);
     if (sorted)
         RebuildIndex();
-    if (m_pRowObserver)
-        m_pRowObserver->EndReset();
+    if (m_rowObserver)
+        m_rowObserver->EndReset();
     if (!sorted)
         return;
     std::lock_guard<std::mutex> hold(m_core->lock);
@@ -381,8 +381,8 @@ int CListService::RefreshChangedRows()
         const uint32_t columns = ChangedListColumns(shown, fresh);
         shown = std::move(fresh);
         // Cell by cell: only what a second of progress changed is drawn again.
-        if (columns != 0 && m_pRowObserver)
-            m_pRowObserver->CellsChanged(row, columns);
+        if (columns != 0 && m_rowObserver)
+            m_rowObserver->CellsChanged(row, columns);
         ++refreshed;
     }
     return refreshed;
@@ -498,13 +498,13 @@ int CListService::HandleRowNotice(uint32_t nKind, uint32_t nURLID, uint32_t nCat
     switch (action) {
     case RowAction::Append: {
         const int at = static_cast<int>(m_ids.size());
-        if (m_pRowObserver)
-            m_pRowObserver->BeginInsert(at);
+        if (m_rowObserver)
+            m_rowObserver->BeginInsert(at);
         m_ids.push_back(nURLID);
         m_rows.push_back(LIST_ROW::FromItem(item));
         m_rowOf[nURLID] = static_cast<uint32_t>(at);
-        if (m_pRowObserver)
-            m_pRowObserver->EndInsert();
+        if (m_rowObserver)
+            m_rowObserver->EndInsert();
         break;
     }
     case RowAction::Remove:
@@ -513,8 +513,8 @@ int CListService::HandleRowNotice(uint32_t nKind, uint32_t nURLID, uint32_t nCat
     case RowAction::Refresh:
         if (known)
             m_rows[static_cast<size_t>(row)] = LIST_ROW::FromItem(item);
-        if (m_pRowObserver)
-            m_pRowObserver->RowsChanged(row, row);
+        if (m_rowObserver)
+            m_rowObserver->RowsChanged(row, row);
         break;
     case RowAction::None:
         break;
@@ -541,16 +541,16 @@ void CListService::RemoveRows(const std::vector<int> &rows)
     for (int row : rows)
         m_rowOf.erase(m_ids[static_cast<size_t>(row)]);
     const bool reset = runs.size() > kMaxToldRuns;
-    if (reset && m_pRowObserver)
-        m_pRowObserver->BeginReset();
+    if (reset && m_rowObserver)
+        m_rowObserver->BeginReset();
     if (!reset) {
         for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
-            if (m_pRowObserver)
-                m_pRowObserver->BeginRemove(run->first, run->second);
+            if (m_rowObserver)
+                m_rowObserver->BeginRemove(run->first, run->second);
             m_ids.erase(m_ids.begin() + run->first, m_ids.begin() + run->second + 1);
             m_rows.erase(m_rows.begin() + run->first, m_rows.begin() + run->second + 1);
-            if (m_pRowObserver)
-                m_pRowObserver->EndRemove();
+            if (m_rowObserver)
+                m_rowObserver->EndRemove();
         }
     } else {
         // One pass: every kept row moves once.
@@ -571,8 +571,8 @@ void CListService::RemoveRows(const std::vector<int> &rows)
     // The rows after the first removed one moved up.
     for (size_t row = static_cast<size_t>(rows.front()); row < m_ids.size(); ++row)
         m_rowOf[m_ids[row]] = static_cast<uint32_t>(row);
-    if (reset && m_pRowObserver)
-        m_pRowObserver->EndReset();
+    if (reset && m_rowObserver)
+        m_rowObserver->EndReset();
 }
 
 int CListService::HandleListNotices(const std::vector<NOTIFY_RECORD> &records, uint32_t &nCount)

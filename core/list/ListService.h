@@ -72,7 +72,7 @@ public:
     // The document's prepare step: sort column 8 ascending, not stopping.
     void Prepare();
     void SetNoticeSink(IListNoticeSink *pSink);
-    void SetRowObserver(IListRowObserver *pObserver) { m_pRowObserver = pObserver; }
+    void SetRowObserver(IListRowObserver *pObserver) { m_rowObserver = pObserver; }
 
     // Attaches to the store's notices; 1.
     int Start(CQNObservable &subject);
@@ -146,8 +146,8 @@ private:
     void StartFetch();
 
     std::shared_ptr<Core> m_core;
-    CQNObservable *m_pSubject = nullptr;
-    IListRowObserver *m_pRowObserver = nullptr;
+    CQNObservable *m_subject = nullptr;
+    IListRowObserver *m_rowObserver = nullptr;
     std::vector<uint32_t> m_ids;
     std::vector<LIST_ROW> m_rows;
     // Row of each listed id, kept beside the order, so a notice finds its

@@ -282,12 +282,12 @@ private:
         if (m_packedLeft < size) {
             const size_t piece = std::max(kPackedPiece, size);
             m_packed.push_back(std::unique_ptr<char[]>(new char[piece]));
-            m_pPackNext = m_packed.back().get();
+            m_packNext = m_packed.back().get();
             m_packedLeft = piece;
         }
-        char *at = m_pPackNext;
+        char *at = m_packNext;
         std::memcpy(at, bytes.data(), size);
-        m_pPackNext += size;
+        m_packNext += size;
         m_packedLeft -= size;
         return at;
     }
@@ -297,7 +297,7 @@ private:
     std::vector<View> m_views;
     std::deque<QString> m_kept;                    // a deque: adding never moves what the views point to
     std::vector<std::unique_ptr<char[]>> m_packed; // pieces that never move
-    char *m_pPackNext = nullptr;
+    char *m_packNext = nullptr;
     size_t m_packedLeft = 0;
 };
 

@@ -34,10 +34,10 @@ bool CCommandRecordQueue::Queue(const QByteArray &block, CRecordAnswer answer)
 
 void CCommandRecordQueue::Hold(bool held)
 {
-    m_bHeld = held;
-    if (held || m_bExecuting)
+    m_held = held;
+    if (held || m_executing)
         return;
-    for (; m_nDeferred > 0; --m_nDeferred)
+    for (; m_deferred > 0; --m_deferred)
         QMetaObject::invokeMethod(this, &CCommandRecordQueue::ProcessCopyData, Qt::QueuedConnection);
 }
 
@@ -45,8 +45,8 @@ void CCommandRecordQueue::ProcessCopyData()
 {
     // A record whose dialog runs a nested event loop keeps the next records
     // queued until it is done; each then gets its own posted call again.
-    if (m_bExecuting || m_bHeld) {
-        ++m_nDeferred;
+    if (m_executing || m_held) {
+        ++m_deferred;
         return;
     }
     CByteBuffer *buffer = m_queue.TryPop();
@@ -67,11 +67,11 @@ void CCommandRecordQueue::ProcessCopyData()
     if (!answer.SenderWaits()) {
         platform::TraceSink::WriteF("%s::ProcessCopyData-dropped, its sender gave up\r\n", m_owner);
     } else if (m_execute) {
-        m_bExecuting = true;
+        m_executing = true;
         m_execute(record, answer);
-        m_bExecuting = false;
+        m_executing = false;
     }
     answer.Answer(true);
-    for (; m_nDeferred > 0; --m_nDeferred)
+    for (; m_deferred > 0; --m_deferred)
         QMetaObject::invokeMethod(this, &CCommandRecordQueue::ProcessCopyData, Qt::QueuedConnection);
 }

@@ -45,7 +45,7 @@ private:
     Execute m_execute;
     CBlockingQueue m_queue;
     std::deque<CRecordAnswer> m_answers; // one per queued record, in the same order
-    bool m_bExecuting = false;
-    bool m_bHeld = false;
-    int m_nDeferred = 0;
+    bool m_executing = false;
+    bool m_held = false;
+    int m_deferred = 0;
 };

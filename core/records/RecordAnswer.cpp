@@ -10,9 +10,9 @@ CRecordAnswer::CRecordAnswer(Give give, Waits waits)
 
 void CRecordAnswer::Answer(bool taken)
 {
-    if (m_bAnswered)
+    if (m_answered)
         return;
-    m_bAnswered = true;
+    m_answered = true;
     if (m_give)
         m_give(taken);
 }

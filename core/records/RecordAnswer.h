@@ -19,7 +19,7 @@ public:
 
     // The first call answers; later ones do nothing.
     void Answer(bool taken);
-    bool IsAnswered() const { return m_bAnswered; }
+    bool IsAnswered() const { return m_answered; }
     // False once the sender has given up waiting (it reported the failure itself).
     bool SenderWaits() const;
 
@@ -29,5 +29,5 @@ public:
 private:
     Give m_give;
     Waits m_waits;
-    bool m_bAnswered = false;
+    bool m_answered = false;
 };

@@ -6,14 +6,14 @@
 
 void CAuthPromptFactory::SetAccounts(CAccountStore *accounts, std::function<void()> save)
 {
-    m_pAccounts = accounts;
+    m_accounts = accounts;
     m_saveAccounts = std::move(save);
 }
 
 QObject *CAuthPromptFactory::OpenPrompt(const LOGIN_PROMPT &prompt, ANSWER answer)
 {
     auto *dialog = new CAuthRequiredDialog(prompt.strSite, prompt.strURL, prompt.strUser, prompt.strPassword,
-                                           m_pAccounts, m_saveAccounts, m_parent);
+                                           m_accounts, m_saveAccounts, m_parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QDialog::finished, dialog, [dialog, answer = std::move(answer)](int result) {
         answer(result == QDialog::Accepted, dialog->UserName(), dialog->Password());

@@ -29,6 +29,6 @@ signals:
 
 private:
     QPointer<QWidget> m_parent;
-    CAccountStore *m_pAccounts = nullptr;
+    CAccountStore *m_accounts = nullptr;
     std::function<void()> m_saveAccounts;
 };

@@ -32,8 +32,8 @@ CAuthRequiredDialog::CAuthRequiredDialog(const QString &site, const QString &url
                                          const QString &password, CAccountStore *accounts,
                                          std::function<void()> saveAccounts, QWidget *parent)
     : QDialog(parent)
-    , m_strSite(site)
-    , m_pAccounts(accounts)
+    , m_site(site)
+    , m_accounts(accounts)
     , m_saveAccounts(std::move(saveAccounts))
 {
     setWindowTitle(Text(IDC_CAPTION));
@@ -45,14 +45,14 @@ CAuthRequiredDialog::CAuthRequiredDialog(const QString &site, const QString &url
     urlLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     urlLabel->setWordWrap(true);
     urlLabel->setMaximumWidth(420);
-    m_pUser = new QLineEdit(user, this);
-    m_pPassword = new QLineEdit(password, this);
-    m_pPassword->setEchoMode(QLineEdit::Password);
+    m_user = new QLineEdit(user, this);
+    m_password = new QLineEdit(password, this);
+    m_password->setEchoMode(QLineEdit::Password);
     auto *form = new QFormLayout;
     form->addRow(Text(IDS_SITE), siteLabel);
     form->addRow(Text(IDS_URL), urlLabel);
-    form->addRow(Text(IDS_USER), m_pUser);
-    form->addRow(Text(IDS_PASSWORD), m_pPassword);
+    form->addRow(Text(IDS_USER), m_user);
+    form->addRow(Text(IDS_PASSWORD), m_password);
 
     auto *buttons = new QDialogButtonBox(this);
     auto *pick = buttons->addButton(Text(IDC_PICK), QDialogButtonBox::ActionRole);
@@ -73,28 +73,28 @@ CAuthRequiredDialog::CAuthRequiredDialog(const QString &site, const QString &url
     layout->addLayout(head);
     layout->addLayout(form);
     layout->addWidget(buttons);
-    m_pUser->setFocus();
+    m_user->setFocus();
 }
 
 QString CAuthRequiredDialog::UserName() const
 {
-    return m_pUser->text();
+    return m_user->text();
 }
 
 QString CAuthRequiredDialog::Password() const
 {
-    return m_pPassword->text();
+    return m_password->text();
 }
 
 void CAuthRequiredDialog::ChooseAccount(bool propose)
 {
-    if (!m_pAccounts)
+    if (!m_accounts)
         return;
-    CChooseAccountDialog chooser(*m_pAccounts, m_saveAccounts, this);
+    CChooseAccountDialog chooser(*m_accounts, m_saveAccounts, this);
     if (propose)
-        chooser.SetProposal(m_strSite, m_pUser->text(), m_pPassword->text());
+        chooser.SetProposal(m_site, m_user->text(), m_password->text());
     if (chooser.exec() != QDialog::Accepted)
         return;
-    m_pUser->setText(chooser.ChosenUserName());
-    m_pPassword->setText(chooser.ChosenPassword());
+    m_user->setText(chooser.ChosenUserName());
+    m_password->setText(chooser.ChosenPassword());
 }

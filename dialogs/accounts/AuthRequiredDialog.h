@@ -23,16 +23,16 @@ public:
 
     QString UserName() const;
     QString Password() const;
-    QLineEdit *UserEdit() const { return m_pUser; }
-    QLineEdit *PasswordEdit() const { return m_pPassword; }
+    QLineEdit *UserEdit() const { return m_user; }
+    QLineEdit *PasswordEdit() const { return m_password; }
 
 private:
     // Runs the account chooser; with a proposal the editor opens at once.
     void ChooseAccount(bool propose);
 
-    QString m_strSite;
-    CAccountStore *m_pAccounts;
+    QString m_site;
+    CAccountStore *m_accounts;
     std::function<void()> m_saveAccounts;
-    QLineEdit *m_pUser = nullptr;
-    QLineEdit *m_pPassword = nullptr;
+    QLineEdit *m_user = nullptr;
+    QLineEdit *m_password = nullptr;
 };

@@ -48,18 +48,18 @@ CChooseAccountDialog::CChooseAccountDialog(CAccountStore &accounts, std::functio
     m_list->setMinimumSize(420, 200);
 
     auto *add = new QPushButton(Text(IDC_ADD), this);
-    m_pEdit = new QPushButton(Text(IDC_EDIT), this);
-    m_pDelete = new QPushButton(Text(IDC_DELETE), this);
+    m_edit = new QPushButton(Text(IDC_EDIT), this);
+    m_delete = new QPushButton(Text(IDC_DELETE), this);
     auto *side = new QVBoxLayout;
     side->addWidget(add);
-    side->addWidget(m_pEdit);
-    side->addWidget(m_pDelete);
+    side->addWidget(m_edit);
+    side->addWidget(m_delete);
     side->addStretch();
     auto *top = new QHBoxLayout;
     top->addWidget(m_list, 1);
     top->addLayout(side);
     auto *buttons = new QDialogButtonBox(this);
-    m_pOk = buttons->addButton(Text(IDOK), QDialogButtonBox::AcceptRole);
+    m_ok = buttons->addButton(Text(IDOK), QDialogButtonBox::AcceptRole);
     buttons->addButton(Text(IDCANCEL), QDialogButtonBox::RejectRole);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);
@@ -68,8 +68,8 @@ CChooseAccountDialog::CChooseAccountDialog(CAccountStore &accounts, std::functio
     connect(buttons, &QDialogButtonBox::accepted, this, &CChooseAccountDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &CChooseAccountDialog::reject);
     connect(add, &QPushButton::clicked, this, [this] { OnAdd(); });
-    connect(m_pEdit, &QPushButton::clicked, this, [this] { OnEdit(); });
-    connect(m_pDelete, &QPushButton::clicked, this, [this] { OnDelete(); });
+    connect(m_edit, &QPushButton::clicked, this, [this] { OnEdit(); });
+    connect(m_delete, &QPushButton::clicked, this, [this] { OnDelete(); });
     connect(m_list, &QTreeWidget::itemSelectionChanged, this, [this] { OnSelectionChanged(); });
     connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this] { accept(); });
     Fill();
@@ -78,8 +78,8 @@ CChooseAccountDialog::CChooseAccountDialog(CAccountStore &accounts, std::functio
 void CChooseAccountDialog::SetProposal(const QString &site, const QString &user, const QString &password)
 {
     m_proposal = true;
-    m_strProposedSite = site;
-    m_strProposedUser = user;
+    m_proposedSite = site;
+    m_proposedUser = user;
     m_proposedPassword = password;
 }
 
@@ -114,9 +114,9 @@ void CChooseAccountDialog::AddRow(const QString &site, const QString &user)
 void CChooseAccountDialog::OnSelectionChanged()
 {
     const bool selected = m_list->currentItem() && m_list->currentItem()->isSelected();
-    m_pOk->setEnabled(selected);
-    m_pEdit->setEnabled(selected);
-    m_pDelete->setEnabled(selected);
+    m_ok->setEnabled(selected);
+    m_edit->setEnabled(selected);
+    m_delete->setEnabled(selected);
 }
 
 bool CChooseAccountDialog::RunEditor(bool editing, QString &site, QString &user, QString &password)
@@ -134,8 +134,8 @@ bool CChooseAccountDialog::RunEditor(bool editing, QString &site, QString &user,
 
 void CChooseAccountDialog::OnAdd()
 {
-    QString site = m_proposal ? m_strProposedSite : QString();
-    QString user = m_proposal ? m_strProposedUser : QString();
+    QString site = m_proposal ? m_proposedSite : QString();
+    QString user = m_proposal ? m_proposedUser : QString();
     QString password = m_proposal ? m_proposedPassword : QString();
     for (;;) {
         if (!RunEditor(false, site, user, password))

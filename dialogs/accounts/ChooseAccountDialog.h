@@ -37,9 +37,9 @@ public:
     void OnEdit();
     void OnDelete();
     QTreeWidget *List() const { return m_list; }
-    QPushButton *OkButton() const { return m_pOk; }
-    QPushButton *EditButton() const { return m_pEdit; }
-    QPushButton *DeleteButton() const { return m_pDelete; }
+    QPushButton *OkButton() const { return m_ok; }
+    QPushButton *EditButton() const { return m_edit; }
+    QPushButton *DeleteButton() const { return m_delete; }
 
 public slots:
     void accept() override;
@@ -61,10 +61,10 @@ private:
     QMap<QString, QString> m_passwords;
     bool m_proposal = false;
     bool m_proposalShown = false;
-    QString m_strProposedSite, m_strProposedUser, m_proposedPassword;
+    QString m_proposedSite, m_proposedUser, m_proposedPassword;
     QString m_chosenUser, m_chosenPassword;
     QTreeWidget *m_list = nullptr;
-    QPushButton *m_pOk = nullptr;
-    QPushButton *m_pEdit = nullptr;
-    QPushButton *m_pDelete = nullptr;
+    QPushButton *m_ok = nullptr;
+    QPushButton *m_edit = nullptr;
+    QPushButton *m_delete = nullptr;
 };

@@ -74,7 +74,7 @@ void CDownloadOptionsPage::SetUpControls(const CONTROLS &controls, const CSettin
 
 void CDownloadOptionsPage::SetAccounts(CAccountStore *accounts, std::function<void()> save)
 {
-    m_pAccounts = accounts;
+    m_accounts = accounts;
     m_saveAccounts = std::move(save);
     m_controls.pAccount->setVisible(accounts != nullptr);
 }
@@ -138,9 +138,9 @@ void CDownloadOptionsPage::OnBrowse()
 
 void CDownloadOptionsPage::OnChooseAccount()
 {
-    if (!m_pAccounts)
+    if (!m_accounts)
         return;
-    CChooseAccountDialog chooser(*m_pAccounts, m_saveAccounts, this);
+    CChooseAccountDialog chooser(*m_accounts, m_saveAccounts, this);
     if (chooser.exec() != QDialog::Accepted)
         return;
     m_controls.pUserName->setText(chooser.ChosenUserName());

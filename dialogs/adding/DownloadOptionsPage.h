@@ -74,6 +74,6 @@ private:
 
     unsigned int m_dialogID;
     CONTROLS m_controls;
-    CAccountStore *m_pAccounts = nullptr;
+    CAccountStore *m_accounts = nullptr;
     std::function<void()> m_saveAccounts;
 };

@@ -55,29 +55,29 @@ CNewDownloadDialog::CNewDownloadDialog(CSettings &settings, ICategoryFolderSourc
     auto *subheading = new QLabel(Text(IDC_SUBHEADING), this);
     subheading->setWordWrap(true);
 
-    m_pTabs = new QTabWidget(this);
-    m_settingsPage = new CTabNewSettings(settings, categories, resolver, m_pTabs);
-    m_pTabs->addTab(m_settingsPage, m_settingsPage->windowTitle());
+    m_tabs = new QTabWidget(this);
+    m_settingsPage = new CTabNewSettings(settings, categories, resolver, m_tabs);
+    m_tabs->addTab(m_settingsPage, m_settingsPage->windowTitle());
 
     m_onStartDL = new QCheckBox(Text(IDC_ON_START_DL), this);
     m_autoCategorize = new QCheckBox(Text(IDC_AUTO_CATEGORIZE), this);
     auto *buttons = new QDialogButtonBox(this);
-    m_pOk = buttons->addButton(Text(IDOK), QDialogButtonBox::AcceptRole);
+    m_ok = buttons->addButton(Text(IDOK), QDialogButtonBox::AcceptRole);
     auto *cancel = buttons->addButton(Text(IDCANCEL), QDialogButtonBox::RejectRole);
     // Enter never presses a button: the pages swallow it.
-    m_pOk->setAutoDefault(false);
+    m_ok->setAutoDefault(false);
     cancel->setAutoDefault(false);
     connect(buttons, &QDialogButtonBox::accepted, this, &CNewDownloadDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &CNewDownloadDialog::reject);
     connect(m_autoCategorize, &QCheckBox::toggled, m_settingsPage,
             [this](bool on) { m_settingsPage->SetAutoCategorize(on); });
-    connect(m_settingsPage, &CTabNewSettings::checkRunning, m_pOk,
-            [this](bool running) { m_pOk->setEnabled(!running); });
+    connect(m_settingsPage, &CTabNewSettings::checkRunning, m_ok,
+            [this](bool running) { m_ok->setEnabled(!running); });
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(heading);
     layout->addWidget(subheading);
-    layout->addWidget(m_pTabs, 1);
+    layout->addWidget(m_tabs, 1);
     layout->addWidget(m_onStartDL);
     layout->addWidget(m_autoCategorize);
     layout->addWidget(buttons);
@@ -100,14 +100,14 @@ bool CNewDownloadDialog::Run(NEW_DOWNLOAD_VALUES &values, CQNDownloadDoc &doc, Q
 
 void CNewDownloadDialog::showEvent(QShowEvent *event)
 {
-    if (!m_bInitialised)
+    if (!m_initialised)
         Init();
     QDialog::showEvent(event);
 }
 
 void CNewDownloadDialog::Init()
 {
-    m_bInitialised = true;
+    m_initialised = true;
     const DOWNLOAD_OPTIONS download = m_settings.GetDownload();
     m_onStartDL->setChecked(download.OnStartDL != 0);
     m_autoCategorize->setChecked(download.AutoCategorize != 0);

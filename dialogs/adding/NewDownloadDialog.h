@@ -33,7 +33,7 @@ public:
     const NEW_DOWNLOAD_VALUES &Values() const { return m_values; }
 
     CTabNewSettings *SettingsPage() const { return m_settingsPage; }
-    QPushButton *OkButton() const { return m_pOk; }
+    QPushButton *OkButton() const { return m_ok; }
 
     // Runs the dialog over the values with the document's settings, category
     // folders, page resolver, categories and site accounts; true on OK (values
@@ -53,10 +53,10 @@ private:
 
     CSettings &m_settings;
     NEW_DOWNLOAD_VALUES m_values;
-    bool m_bInitialised = false;
-    QTabWidget *m_pTabs = nullptr;
+    bool m_initialised = false;
+    QTabWidget *m_tabs = nullptr;
     CTabNewSettings *m_settingsPage = nullptr;
     QCheckBox *m_onStartDL = nullptr;
     QCheckBox *m_autoCategorize = nullptr;
-    QPushButton *m_pOk = nullptr;
+    QPushButton *m_ok = nullptr;
 };

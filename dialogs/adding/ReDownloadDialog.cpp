@@ -29,10 +29,10 @@ CReDownloadDialog::CReDownloadDialog(CSettings &settings, QWidget *parent)
     question->setMinimumWidth(320);
     m_doNotAsk = new QCheckBox(Text(IDC_DO_NOT_ASK), this);
     auto *buttons = new QDialogButtonBox(this);
-    m_pDelete = buttons->addButton(Text(IDOK), QDialogButtonBox::AcceptRole);
+    m_delete = buttons->addButton(Text(IDOK), QDialogButtonBox::AcceptRole);
     m_keep = buttons->addButton(Text(IDC_KEEP), QDialogButtonBox::RejectRole);
-    m_pDelete->setDefault(true);
-    connect(m_pDelete, &QPushButton::clicked, this, [this] { Answer(true); });
+    m_delete->setDefault(true);
+    connect(m_delete, &QPushButton::clicked, this, [this] { Answer(true); });
     connect(m_keep, &QPushButton::clicked, this, [this] { Answer(false); });
 
     auto *head = new QHBoxLayout;

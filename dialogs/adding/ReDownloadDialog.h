@@ -20,7 +20,7 @@ public:
     explicit CReDownloadDialog(CSettings &settings, QWidget *parent = nullptr);
 
     QCheckBox *DoNotAskCheck() const { return m_doNotAsk; }
-    QPushButton *DeleteButton() const { return m_pDelete; }
+    QPushButton *DeleteButton() const { return m_delete; }
     QPushButton *KeepButton() const { return m_keep; }
 
 private:
@@ -28,6 +28,6 @@ private:
 
     CSettings &m_settings;
     QCheckBox *m_doNotAsk = nullptr;
-    QPushButton *m_pDelete = nullptr;
+    QPushButton *m_delete = nullptr;
     QPushButton *m_keep = nullptr;
 };

@@ -98,10 +98,10 @@ void CTabNewSettings::BuildLayout()
         return l;
     };
     m_url = new QLineEdit(this);
-    m_pCheck = new QPushButton(Text(IDC_CHECK), this);
+    m_check = new QPushButton(Text(IDC_CHECK), this);
     grid->addWidget(label(IDS_URL, m_url), row, 0);
     grid->addWidget(m_url, row, 1, 1, 3);
-    grid->addWidget(m_pCheck, row++, 4);
+    grid->addWidget(m_check, row++, 4);
 
     m_fileName = new QLineEdit(this);
     m_fileIcon = new QLabel(this);
@@ -110,11 +110,11 @@ void CTabNewSettings::BuildLayout()
     grid->addWidget(m_fileName, row, 1, 1, 3);
     grid->addWidget(m_fileIcon, row++, 4, Qt::AlignCenter);
 
-    m_pFolder = new QLineEdit(this);
+    m_folder = new QLineEdit(this);
     auto *browse = new QToolButton(this);
     browse->setText(QStringLiteral("..."));
-    grid->addWidget(label(IDS_FOLDER, m_pFolder), row, 0);
-    grid->addWidget(m_pFolder, row, 1, 1, 3);
+    grid->addWidget(label(IDS_FOLDER, m_folder), row, 0);
+    grid->addWidget(m_folder, row, 1, 1, 3);
     grid->addWidget(browse, row++, 4);
 
     m_category = new QComboBox(this);
@@ -151,16 +151,16 @@ void CTabNewSettings::BuildLayout()
     auto *loginBox = new QGroupBox(Text(IDS_LOGIN_GROUP), this);
     auto *loginGrid = new QGridLayout(loginBox);
     m_login = new QCheckBox(Text(IDC_LOGIN), loginBox);
-    m_pUser = new QLineEdit(loginBox);
-    m_pPassword = new QLineEdit(loginBox);
-    m_pPassword->setEchoMode(QLineEdit::Password);
+    m_user = new QLineEdit(loginBox);
+    m_password = new QLineEdit(loginBox);
+    m_password->setEchoMode(QLineEdit::Password);
     m_account = new QPushButton(Text(IDC_ACCOUNT), loginBox);
     loginGrid->addWidget(m_login, 0, 0, 1, 2);
     loginGrid->addWidget(m_account, 0, 3, Qt::AlignRight);
-    loginGrid->addWidget(label(IDS_USER, m_pUser), 1, 0);
-    loginGrid->addWidget(m_pUser, 1, 1);
-    loginGrid->addWidget(label(IDS_PASSWORD, m_pPassword), 1, 2);
-    loginGrid->addWidget(m_pPassword, 1, 3);
+    loginGrid->addWidget(label(IDS_USER, m_user), 1, 0);
+    loginGrid->addWidget(m_user, 1, 1);
+    loginGrid->addWidget(label(IDS_PASSWORD, m_password), 1, 2);
+    loginGrid->addWidget(m_password, 1, 3);
 
     auto *startBox = new QGroupBox(Text(IDS_START_GROUP), this);
     auto *startRow = new QHBoxLayout(startBox);
@@ -190,7 +190,7 @@ void CTabNewSettings::BuildLayout()
     connect(m_categoryMenu, &QToolButton::clicked, this, [this] { OnCategoryMenu(); });
     SetCategoryStore(nullptr);
     connect(m_account, &QPushButton::clicked, this, [this] { OnAccount(); });
-    connect(m_pCheck, &QPushButton::clicked, this, [this] { StartCheckURL(); });
+    connect(m_check, &QPushButton::clicked, this, [this] { StartCheckURL(); });
 }
 
 void CTabNewSettings::Init(const NEW_DOWNLOAD_VALUES &values, bool autoCategorize)
@@ -215,13 +215,13 @@ void CTabNewSettings::Init(const NEW_DOWNLOAD_VALUES &values, bool autoCategoriz
     const uint32_t start =
         download.StartSetting == 1 || download.StartSetting == 3 ? download.StartSetting : 2;
     m_start->button(int(start))->setChecked(true);
-    m_pFolder->setText(m_values.strFolder.isEmpty() ? DownloadDir() : m_values.strFolder);
+    m_folder->setText(m_values.strFolder.isEmpty() ? DownloadDir() : m_values.strFolder);
     m_priority->setCurrentIndex(int(std::min<uint32_t>(download.DefaultPriority, 5)));
     FillCategoryCombo();
     m_url->setReadOnly(m_values.bReadOnlyURL);
     m_login->setChecked(m_values.bLogin);
-    m_pUser->setText(m_values.strUserName);
-    m_pPassword->setText(m_values.strPassword);
+    m_user->setText(m_values.strUserName);
+    m_password->setText(m_values.strPassword);
     m_comment->setText(m_values.strComment);
     m_filling = false;
     ApplyLogin();
@@ -229,7 +229,7 @@ void CTabNewSettings::Init(const NEW_DOWNLOAD_VALUES &values, bool autoCategoriz
         OnURLChanged();
     } else {
         SelectCategoryId(m_values.nCategoryID);
-        m_pFolder->setText(m_values.strFolder);
+        m_folder->setText(m_values.strFolder);
     }
     OnFileNameChanged();
     if (!m_url->text().trimmed().isEmpty())
@@ -241,12 +241,12 @@ NEW_DOWNLOAD_VALUES CTabNewSettings::Values()
     NEW_DOWNLOAD_VALUES v = m_values;
     v.strURL = m_url->text();
     v.strFileName = m_fileName->text();
-    v.strFolder = m_pFolder->text();
+    v.strFolder = m_folder->text();
     v.strComment = m_comment->text();
     v.nCategoryID = m_category->currentIndex() > 0 ? m_category->currentData().toUInt() : 0;
     v.bLogin = m_login->isChecked();
-    v.strUserName = m_pUser->text();
-    v.strPassword = m_pPassword->text();
+    v.strUserName = m_user->text();
+    v.strPassword = m_password->text();
     v.nConnections = uint32_t(m_connections->value());
     v.nPriority = uint32_t(std::max(0, m_priority->currentIndex()));
     v.nStartSetting = uint32_t(std::max(1, m_start->checkedId()));
@@ -308,11 +308,11 @@ void CTabNewSettings::OnURLChanged()
     if (TakeURLCredentials(url, user, password)) {
         m_url->setText(url);
         if (!user.isEmpty()) {
-            m_pUser->setText(user);
-            m_pPassword->setText(password);
+            m_user->setText(user);
+            m_password->setText(password);
         }
     }
-    if (!m_pUser->text().isEmpty())
+    if (!m_user->text().isEmpty())
         m_login->setChecked(true);
     ApplyCategoryForFile();
     ApplyLogin();
@@ -327,8 +327,8 @@ void CTabNewSettings::OnFileNameChanged()
 void CTabNewSettings::ApplyLogin()
 {
     const bool on = m_login->isChecked();
-    m_pUser->setEnabled(on);
-    m_pPassword->setEnabled(on);
+    m_user->setEnabled(on);
+    m_password->setEnabled(on);
     m_account->setEnabled(on);
 }
 
@@ -375,7 +375,7 @@ void CTabNewSettings::ApplyCategoryForFile()
                 if (m_category->itemText(i).compare(entry.name, Qt::CaseInsensitive) == 0) {
                     m_category->setCurrentIndex(i);
                     if (!entry.folder.isEmpty())
-                        m_pFolder->setText(entry.folder);
+                        m_folder->setText(entry.folder);
                     return;
                 }
             }
@@ -383,7 +383,7 @@ void CTabNewSettings::ApplyCategoryForFile()
         }
     }
     m_category->setCurrentIndex(0);
-    m_pFolder->setText(DownloadDir());
+    m_folder->setText(DownloadDir());
 }
 
 void CTabNewSettings::OnCategorySelected(int index)
@@ -392,13 +392,13 @@ void CTabNewSettings::OnCategorySelected(int index)
         const uint32_t id = m_category->itemData(index).toUInt();
         for (const CATEGORY_FOLDER_ENTRY &entry : m_tree) {
             if (entry.id == id) {
-                m_pFolder->setText(entry.folder);
+                m_folder->setText(entry.folder);
                 return;
             }
         }
         return;
     }
-    m_pFolder->setText(DownloadDir());
+    m_folder->setText(DownloadDir());
 }
 
 void CTabNewSettings::SetCategoryStore(CDownloadStore *pStore)
@@ -454,14 +454,14 @@ void CTabNewSettings::OnDeleteCategory()
         return;
     FillCategoryCombo();
     m_category->setCurrentIndex(0);
-    m_pFolder->setText(DownloadDir());
+    m_folder->setText(DownloadDir());
 }
 
 void CTabNewSettings::OnBrowse()
 {
-    const QString folder = QFileDialog::getExistingDirectory(this, QString(), m_pFolder->text());
+    const QString folder = QFileDialog::getExistingDirectory(this, QString(), m_folder->text());
     if (!folder.isEmpty())
-        m_pFolder->setText(folder);
+        m_folder->setText(folder);
 }
 
 void CTabNewSettings::SetAccounts(CAccountStore *accounts, std::function<void()> save)
@@ -488,10 +488,10 @@ void CTabNewSettings::OnAccount()
 {
     if (!m_chooseAccount)
         return;
-    QString user = m_pUser->text(), password = m_pPassword->text();
+    QString user = m_user->text(), password = m_password->text();
     if (m_chooseAccount(GetURLRoot(m_url->text().trimmed()), user, password)) {
-        m_pUser->setText(user);
-        m_pPassword->setText(password);
+        m_user->setText(user);
+        m_password->setText(password);
         m_login->setChecked(true);
     }
 }
@@ -503,8 +503,8 @@ void CTabNewSettings::StartCheckURL()
     param->input.strURL = m_url->text().trimmed();
     param->input.strFileName = m_fileName->text();
     param->input.bLogin = m_login->isChecked();
-    param->input.strUserName = m_pUser->text();
-    param->input.strPassword = m_pPassword->text();
+    param->input.strUserName = m_user->text();
+    param->input.strPassword = m_password->text();
     param->input.strUserAgent = m_settings.GetConnection().UserAgentString;
     param->input.nTimeoutSeconds = m_checkTimeout;
     param->input.proxy = HttpProxySettingsFrom(m_settings.GetProxy());
@@ -520,7 +520,7 @@ void CTabNewSettings::StartCheckURL()
     if (!StartCheckURLThread(param))
         return;
     ++m_runningChecks;
-    m_pCheck->setEnabled(false);
+    m_check->setEnabled(false);
     emit checkRunning(true);
 }
 
@@ -550,7 +550,7 @@ void CTabNewSettings::OnCheckMessage(uint32_t message, quint64 serial, const CHE
         // OK comes back only when no check runs any more, so a stopped older
         // check cannot let the dialog close under a newer one.
         if (m_runningChecks > 0 && --m_runningChecks == 0) {
-            m_pCheck->setEnabled(true);
+            m_check->setEnabled(true);
             emit checkRunning(false);
         }
         return;

@@ -79,15 +79,15 @@ public:
     // Widgets the dialog and tests reach.
     QLineEdit *URLEdit() const { return m_url; }
     QLineEdit *FileNameEdit() const { return m_fileName; }
-    QLineEdit *FolderEdit() const { return m_pFolder; }
-    QLineEdit *UserEdit() const { return m_pUser; }
-    QLineEdit *PasswordEdit() const { return m_pPassword; }
+    QLineEdit *FolderEdit() const { return m_folder; }
+    QLineEdit *UserEdit() const { return m_user; }
+    QLineEdit *PasswordEdit() const { return m_password; }
     QCheckBox *LoginCheck() const { return m_login; }
     QComboBox *CategoryCombo() const { return m_category; }
     QToolButton *CategoryMenuButton() const { return m_categoryMenu; }
     QLabel *StatusLabel() const { return m_status; }
     QLabel *SizeLabel() const { return m_size; }
-    QPushButton *CheckButton() const { return m_pCheck; }
+    QPushButton *CheckButton() const { return m_check; }
     QPushButton *AccountButton() const { return m_account; }
 
 signals:
@@ -129,7 +129,7 @@ private:
     QLineEdit *m_fileName = nullptr;
     QLabel *m_fileIcon = nullptr;
     QLabel *m_size = nullptr;
-    QLineEdit *m_pFolder = nullptr;
+    QLineEdit *m_folder = nullptr;
     QComboBox *m_category = nullptr;
     QToolButton *m_categoryMenu = nullptr;
     CDownloadStore *m_store = nullptr;
@@ -137,10 +137,10 @@ private:
     QSpinBox *m_connections = nullptr;
     QComboBox *m_priority = nullptr;
     QCheckBox *m_login = nullptr;
-    QLineEdit *m_pUser = nullptr;
-    QLineEdit *m_pPassword = nullptr;
+    QLineEdit *m_user = nullptr;
+    QLineEdit *m_password = nullptr;
     QPushButton *m_account = nullptr;
-    QPushButton *m_pCheck = nullptr;
+    QPushButton *m_check = nullptr;
     QButtonGroup *m_start = nullptr;
     QLabel *m_status = nullptr;
     CWindowId m_windowId {this};

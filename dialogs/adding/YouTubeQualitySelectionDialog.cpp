@@ -37,7 +37,7 @@ CYouTubeQualitySelectionDialog::CYouTubeQualitySelectionDialog(QWidget *parent)
 
 void CYouTubeQualitySelectionDialog::SetQuality(const QString &quality)
 {
-    m_strNotice = CLanguageText::Load(text_ids::kTextTheQuality) + quality.toUpper()
+    m_notice = CLanguageText::Load(text_ids::kTextTheQuality) + quality.toUpper()
         + CLanguageText::Load(text_ids::kTextIsNotOfferedForThis);
-    m_text->setText(m_strNotice);
+    m_text->setText(m_notice);
 }

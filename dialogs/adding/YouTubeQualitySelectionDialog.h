@@ -17,9 +17,9 @@ public:
 
     // The notice: text 421, the quality in capitals, text 422.
     void SetQuality(const QString &quality);
-    QString Notice() const { return m_strNotice; }
+    QString Notice() const { return m_notice; }
 
 private:
-    QString m_strNotice;
+    QString m_notice;
     QLabel *m_text = nullptr;
 };

@@ -10,7 +10,7 @@
 
 CDocumentBatchTarget::CDocumentBatchTarget(CQNDownloadDoc &doc, IDownloadViewLink *view, QWidget *owner)
     : m_doc(doc)
-    , m_pView(view)
+    , m_view(view)
     , m_owner(owner)
 {
 }
@@ -28,19 +28,19 @@ void CDocumentBatchTarget::QueueDownloads(const std::vector<uint32_t> &ids)
 
 int CDocumentBatchTarget::ListRowCount() const
 {
-    return m_pView ? m_pView->ListRowCount() : 0;
+    return m_view ? m_view->ListRowCount() : 0;
 }
 
 void CDocumentBatchTarget::SelectListRow(int row)
 {
-    if (m_pView)
-        CWindowRegistry::Post(m_pView->WindowId(), UM_SELECT_ITEMS, quint64(row), row);
+    if (m_view)
+        CWindowRegistry::Post(m_view->WindowId(), UM_SELECT_ITEMS, quint64(row), row);
 }
 
 void CDocumentBatchTarget::ShowDownloadStatus(uint32_t nURLID)
 {
-    if (m_pView)
-        CWindowRegistry::Post(m_pView->WindowId(), UM_SHOW_DOWNLOAD_STATUS, nURLID, 1);
+    if (m_view)
+        CWindowRegistry::Post(m_view->WindowId(), UM_SHOW_DOWNLOAD_STATUS, nURLID, 1);
 }
 
 void CDocumentBatchTarget::ShowMessage(unsigned int nStringID)

@@ -25,6 +25,6 @@ public:
 
 private:
     CQNDownloadDoc &m_doc;
-    IDownloadViewLink *m_pView;
+    IDownloadViewLink *m_view;
     QWidget *m_owner;
 };

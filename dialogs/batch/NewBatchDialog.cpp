@@ -49,7 +49,7 @@ QTableView *PreviewList(QAbstractItemModel *model, QWidget *parent)
 CNewBatchDialog::CNewBatchDialog(CQNDownloadDoc &doc, IDownloadViewLink *view, QWidget *parent)
     : QDialog(parent)
     , m_doc(doc)
-    , m_pView(view)
+    , m_view(view)
     , m_tabs(new QTabWidget(this))
     , m_urlPage(new CTabURLSettings(doc.Store(), doc.Settings(), m_tabs))
     , m_renamePage(new CTabRename(m_tabs))
@@ -144,7 +144,7 @@ void CNewBatchDialog::accept()
     options.nPriority = m_optionsPage->Priority();
     options.nConnections = uint32_t(m_optionsPage->Connections());
     options.nStartOption = uint32_t(m_optionsPage->StartOption());
-    CDocumentBatchTarget target(m_doc, m_pView, this);
+    CDocumentBatchTarget target(m_doc, m_view, this);
     AddBatchDownloads(m_batch, options, settings.GetDownload().ShowDownloadStatus != 0, target);
     QDialog::accept();
 }

@@ -48,7 +48,7 @@ public slots:
 
 private:
     CQNDownloadDoc &m_doc;
-    IDownloadViewLink *m_pView;
+    IDownloadViewLink *m_view;
     CBatchModel m_batch;
     QTabWidget *m_tabs;
     CTabURLSettings *m_urlPage;

@@ -54,7 +54,7 @@ CAddCategoryDialog::CAddCategoryDialog(CDownloadStore &store, const QString &dow
     , m_store(store)
     , m_downloadDir(downloadDir)
     , m_heading(CLanguageText::Load(text_ids::kTextCategory))
-    , m_strDescription(CLanguageText::Load(text_ids::kTextChooseANameAFolder))
+    , m_descriptionText(CLanguageText::Load(text_ids::kTextChooseANameAFolder))
 {
     setWindowTitle(Text(0));
     BuildLayout();
@@ -62,7 +62,7 @@ CAddCategoryDialog::CAddCategoryDialog(CDownloadStore &store, const QString &dow
 
 void CAddCategoryDialog::SetEditing(uint32_t nID, const QString &name)
 {
-    m_bEditing = true;
+    m_editing = true;
     m_editID = nID;
     m_name = name;
     SetHeadings(CLanguageText::Load(text_ids::kTextEditCategory),
@@ -72,22 +72,22 @@ void CAddCategoryDialog::SetEditing(uint32_t nID, const QString &name)
 void CAddCategoryDialog::SetHeadings(const QString &heading, const QString &description)
 {
     m_heading = heading;
-    m_strDescription = description;
+    m_descriptionText = description;
 }
 
 void CAddCategoryDialog::BuildLayout()
 {
-    m_pHeading = new QLabel(this);
+    m_headingLabel = new QLabel(this);
     QFont font(CLanguageText::Load(text_ids::kTextSans));
     font.setPointSize(10);
     font.setWeight(QFont::DemiBold);
-    m_pHeading->setFont(font);
+    m_headingLabel->setFont(font);
     m_description = new QLabel(this);
     m_description->setWordWrap(true);
 
-    m_pName = new QLineEdit(this);
-    m_pFolder = new QLineEdit(this);
-    m_pFolder->setMinimumWidth(320);
+    m_nameEdit = new QLineEdit(this);
+    m_folderEdit = new QLineEdit(this);
+    m_folderEdit->setMinimumWidth(320);
     auto *browse = new QToolButton(this);
     browse->setText(QStringLiteral("..."));
     m_extensions = new QLineEdit(this);
@@ -104,10 +104,10 @@ void CAddCategoryDialog::BuildLayout()
         l->setBuddy(buddy);
         return l;
     };
-    grid->addWidget(label(IDS_NAME, m_pName), 0, 0);
-    grid->addWidget(m_pName, 0, 1, 1, 2);
-    grid->addWidget(label(IDS_FOLDER, m_pFolder), 1, 0);
-    grid->addWidget(m_pFolder, 1, 1);
+    grid->addWidget(label(IDS_NAME, m_nameEdit), 0, 0);
+    grid->addWidget(m_nameEdit, 0, 1, 1, 2);
+    grid->addWidget(label(IDS_FOLDER, m_folderEdit), 1, 0);
+    grid->addWidget(m_folderEdit, 1, 1);
     grid->addWidget(browse, 1, 2);
     grid->addWidget(label(IDS_EXTENSIONS, m_extensions), 2, 0);
     grid->addWidget(m_extensions, 2, 1, 1, 2);
@@ -121,17 +121,17 @@ void CAddCategoryDialog::BuildLayout()
     grid->setColumnStretch(1, 1);
 
     auto *buttons = new QDialogButtonBox(this);
-    m_pOk = buttons->addButton(Text(IDOK), QDialogButtonBox::AcceptRole);
-    m_pOk->setDefault(true);
+    m_ok = buttons->addButton(Text(IDOK), QDialogButtonBox::AcceptRole);
+    m_ok->setDefault(true);
     buttons->addButton(Text(IDCANCEL), QDialogButtonBox::RejectRole);
     connect(buttons, &QDialogButtonBox::accepted, this, &CAddCategoryDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &CAddCategoryDialog::reject);
     // Only the user's typing moves the folder: filling the fields must not.
-    connect(m_pName, &QLineEdit::textEdited, this, &CAddCategoryDialog::OnNameEdited);
+    connect(m_nameEdit, &QLineEdit::textEdited, this, &CAddCategoryDialog::OnNameEdited);
     connect(browse, &QToolButton::clicked, this, &CAddCategoryDialog::OnBrowse);
 
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(m_pHeading);
+    layout->addWidget(m_headingLabel);
     layout->addWidget(m_description);
     layout->addSpacing(8);
     layout->addLayout(grid);
@@ -141,8 +141,8 @@ void CAddCategoryDialog::BuildLayout()
 
 void CAddCategoryDialog::showEvent(QShowEvent *event)
 {
-    if (!m_bInitialised) {
-        m_bInitialised = true;
+    if (!m_initialised) {
+        m_initialised = true;
         Init();
     }
     QDialog::showEvent(event);
@@ -150,32 +150,32 @@ void CAddCategoryDialog::showEvent(QShowEvent *event)
 
 void CAddCategoryDialog::Init()
 {
-    if (m_strFolder.isEmpty())
-        m_strFolder = m_downloadDir;
-    if (!m_strFolder.endsWith(QLatin1Char('/')))
-        m_strFolder += QLatin1Char('/');
-    if (m_bEditing)
+    if (m_folder.isEmpty())
+        m_folder = m_downloadDir;
+    if (!m_folder.endsWith(QLatin1Char('/')))
+        m_folder += QLatin1Char('/');
+    if (m_editing)
         setWindowTitle(CLanguageText::Load(text_ids::kTextCategoryProperties));
     // A category being edited moves its folder along with a rename.
-    m_followName = m_bEditing;
-    m_pHeading->setText(m_heading);
-    m_description->setText(m_strDescription);
+    m_followName = m_editing;
+    m_headingLabel->setText(m_heading);
+    m_description->setText(m_descriptionText);
 
-    m_nIcon = ClampIcon(m_nIcon);
+    m_iconNumber = ClampIcon(m_iconNumber);
     m_icon->clear();
     for (int i = 0; i < kIconCount; ++i) {
         m_icon->addItem(QString(), i);
         m_icon->SetItemIcon(i, LanguageIcon(kCategoryIcons[i]));
     }
-    m_icon->setCurrentIndex(m_nIcon);
+    m_icon->setCurrentIndex(m_iconNumber);
     ShowPreview();
 
-    m_pName->setText(m_name);
-    m_pFolder->setText(m_strFolder);
-    m_extensions->setText(m_strExtensions);
-    m_pName->setFocus();
+    m_nameEdit->setText(m_name);
+    m_folderEdit->setText(m_folder);
+    m_extensions->setText(m_extensionsText);
+    m_nameEdit->setFocus();
     if (m_builtIn) {
-        m_pName->setReadOnly(true);
+        m_nameEdit->setReadOnly(true);
         m_extensions->setFocus();
     }
     m_categories.clear();
@@ -195,13 +195,13 @@ bool CAddCategoryDialog::event(QEvent *event)
 
 void CAddCategoryDialog::OnIconChosen()
 {
-    m_nIcon = ClampIcon(m_icon->currentIndex());
+    m_iconNumber = ClampIcon(m_icon->currentIndex());
     ShowPreview();
 }
 
 void CAddCategoryDialog::ShowPreview()
 {
-    m_preview->setPixmap(LanguageIcon(kCategoryIcons[m_nIcon]).pixmap(kPreviewSize, kPreviewSize));
+    m_preview->setPixmap(LanguageIcon(kCategoryIcons[m_iconNumber]).pixmap(kPreviewSize, kPreviewSize));
 }
 
 QString CAddCategoryDialog::DirectoryPart(const QString &path)
@@ -224,14 +224,14 @@ QString CAddCategoryDialog::FollowName(const QString &folder, const QString &nam
 
 void CAddCategoryDialog::OnNameEdited(const QString &name)
 {
-    m_pFolder->setText(FollowName(m_pFolder->text(), name, m_followName));
+    m_folderEdit->setText(FollowName(m_folderEdit->text(), name, m_followName));
 }
 
 void CAddCategoryDialog::OnBrowse()
 {
-    const QString folder = QFileDialog::getExistingDirectory(this, QString(), m_pFolder->text());
+    const QString folder = QFileDialog::getExistingDirectory(this, QString(), m_folderEdit->text());
     if (!folder.isEmpty())
-        m_pFolder->setText(folder);
+        m_folderEdit->setText(folder);
 }
 
 void CAddCategoryDialog::Stop(const QString &text)
@@ -242,17 +242,17 @@ void CAddCategoryDialog::Stop(const QString &text)
 void CAddCategoryDialog::accept()
 {
     // Trimmed first, so that "Music " is the same name as "Music".
-    m_name = m_pName->text().trimmed();
-    m_strFolder = m_pFolder->text().trimmed();
-    m_strExtensions = m_extensions->text();
-    m_nIcon = ClampIcon(m_icon->currentIndex());
+    m_name = m_nameEdit->text().trimmed();
+    m_folder = m_folderEdit->text().trimmed();
+    m_extensionsText = m_extensions->text();
+    m_iconNumber = ClampIcon(m_icon->currentIndex());
     if (!CheckName() || !CheckExtensions())
         return;
     if (m_name.isEmpty()) {
         Stop(CLanguageText::Load(text_ids::kTextPleaseEnterANameFor));
         return;
     }
-    if (m_strFolder.isEmpty()) {
+    if (m_folder.isEmpty()) {
         Stop(CLanguageText::Load(text_ids::kTextPleaseEnterAFolderFor));
         return;
     }
@@ -263,7 +263,7 @@ void CAddCategoryDialog::accept()
 
 bool CAddCategoryDialog::CheckName()
 {
-    const uint32_t self = m_bEditing ? m_editID : 0;
+    const uint32_t self = m_editing ? m_editID : 0;
     for (const CATEGORY &category : m_categories) {
         if (category.CATEGORYID != self && category.Name.compare(m_name, Qt::CaseInsensitive) == 0) {
             Stop(CLanguageText::Load(text_ids::kTextAnotherCategoryAlreadyHasThis));
@@ -275,9 +275,9 @@ bool CAddCategoryDialog::CheckName()
 
 bool CAddCategoryDialog::CheckExtensions()
 {
-    const uint32_t self = m_bEditing ? m_editID : 0;
+    const uint32_t self = m_editing ? m_editID : 0;
     QString message;
-    if (CExtensionClash::Check(m_categories, self, m_strExtensions, &message))
+    if (CExtensionClash::Check(m_categories, self, m_extensionsText, &message))
         return true;
     QMessageBox::warning(this, QString::fromLatin1(kQuarnWindowTitle), message);
     return false;
@@ -285,7 +285,7 @@ bool CAddCategoryDialog::CheckExtensions()
 
 bool CAddCategoryDialog::EnsureFolder()
 {
-    if (QFileInfo(m_strFolder).isDir())
+    if (QFileInfo(m_folder).isDir())
         return true;
     const QMessageBox::StandardButton answer =
         QMessageBox::question(this, QString::fromLatin1(kQuarnWindowTitle),
@@ -294,8 +294,8 @@ bool CAddCategoryDialog::EnsureFolder()
     if (answer != QMessageBox::Yes)
         return false;
     std::error_code error;
-    std::filesystem::create_directories(std::filesystem::path(m_strFolder.toStdString()), error);
-    if (QFileInfo(m_strFolder).isDir())
+    std::filesystem::create_directories(std::filesystem::path(m_folder.toStdString()), error);
+    if (QFileInfo(m_folder).isDir())
         return true;
     Stop(CLanguageText::Load(text_ids::kTextTheFolderCouldNotBe));
     return false;

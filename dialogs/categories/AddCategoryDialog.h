@@ -44,9 +44,9 @@ public:
     CAddCategoryDialog(CDownloadStore &store, const QString &downloadDir, QWidget *parent = nullptr);
 
     // Before the dialog shows.
-    void SetFolder(const QString &folder) { m_strFolder = folder; }
-    void SetIconNumber(int nIcon) { m_nIcon = nIcon; }
-    void SetExtensions(const QString &extensions) { m_strExtensions = extensions; }
+    void SetFolder(const QString &folder) { m_folder = folder; }
+    void SetIconNumber(int nIcon) { m_iconNumber = nIcon; }
+    void SetExtensions(const QString &extensions) { m_extensionsText = extensions; }
     // Edits the category `nID`: its name is kept apart from the others' names
     // and its folder follows a rename as a sibling folder.
     void SetEditing(uint32_t nID, const QString &name);
@@ -57,9 +57,9 @@ public:
 
     // After OK: the values, trimmed.
     QString Name() const { return m_name; }
-    QString Folder() const { return m_strFolder; }
-    QString Extensions() const { return m_strExtensions; }
-    int IconNumber() const { return m_nIcon; }
+    QString Folder() const { return m_folder; }
+    QString Extensions() const { return m_extensionsText; }
+    int IconNumber() const { return m_iconNumber; }
 
     // The folder after the name changed to `name`: a new category's folder
     // becomes a subfolder named like it of the folder the caller gave, a
@@ -69,12 +69,12 @@ public:
     // The text before the last "/".
     static QString DirectoryPart(const QString &path);
 
-    QLineEdit *NameEdit() const { return m_pName; }
-    QLineEdit *FolderEdit() const { return m_pFolder; }
+    QLineEdit *NameEdit() const { return m_nameEdit; }
+    QLineEdit *FolderEdit() const { return m_folderEdit; }
     QLineEdit *ExtensionsEdit() const { return m_extensions; }
     CQNComboBox *IconCombo() const { return m_icon; }
     QLabel *Preview() const { return m_preview; }
-    QPushButton *OkButton() const { return m_pOk; }
+    QPushButton *OkButton() const { return m_ok; }
 
 public slots:
     void accept() override;
@@ -99,23 +99,23 @@ private:
     QString m_downloadDir;
     QList<CATEGORY> m_categories; // every category below the root, depth first
     QString m_name;
-    QString m_strFolder;
-    QString m_strExtensions;
+    QString m_folder;
+    QString m_extensionsText;
     QString m_heading;
-    QString m_strDescription;
-    int m_nIcon = 0;
+    QString m_descriptionText;
+    int m_iconNumber = 0;
     uint32_t m_editID = 0;
-    bool m_bEditing = false;
+    bool m_editing = false;
     bool m_builtIn = false;
     bool m_followName = false;
-    bool m_bInitialised = false;
+    bool m_initialised = false;
 
-    QLabel *m_pHeading = nullptr;
+    QLabel *m_headingLabel = nullptr;
     QLabel *m_description = nullptr;
-    QLineEdit *m_pName = nullptr;
-    QLineEdit *m_pFolder = nullptr;
+    QLineEdit *m_nameEdit = nullptr;
+    QLineEdit *m_folderEdit = nullptr;
     QLineEdit *m_extensions = nullptr;
     CQNComboBox *m_icon = nullptr;
     QLabel *m_preview = nullptr;
-    QPushButton *m_pOk = nullptr;
+    QPushButton *m_ok = nullptr;
 };

@@ -25,7 +25,7 @@ CCategoryEditing::CCategoryEditing(CDownloadStore &store, std::function<QString(
                                    QWidget *owner, TEXTS texts, PanesSource panes)
     : m_store(store)
     , m_downloadDir(std::move(downloadDir))
-    , m_pOwner(owner)
+    , m_owner(owner)
     , m_texts(texts)
     , m_panes(std::move(panes))
 {
@@ -38,14 +38,14 @@ ICategoryPanes *CCategoryEditing::Panes() const
 
 void CCategoryEditing::ShowError(unsigned int nTextID) const
 {
-    QMessageBox::critical(m_pOwner, QString::fromLatin1(kQuarnWindowTitle), CLanguageText::Load(nTextID));
+    QMessageBox::critical(m_owner, QString::fromLatin1(kQuarnWindowTitle), CLanguageText::Load(nTextID));
 }
 
 uint32_t CCategoryEditing::AddCategory(uint32_t nParentID)
 {
     if (nParentID == 0)
         nParentID = kRootCategory;
-    CAddCategoryDialog dialog(m_store, m_downloadDir(), m_pOwner);
+    CAddCategoryDialog dialog(m_store, m_downloadDir(), m_owner);
     CATEGORY parent;
     if (m_store.GetCategory(nParentID, parent)) {
         dialog.SetFolder(parent.Dir);
@@ -69,7 +69,7 @@ bool CCategoryEditing::EditCategory(uint32_t nID)
     CATEGORY category;
     if (!m_store.GetCategory(nID, category))
         return false;
-    CAddCategoryDialog dialog(m_store, m_downloadDir(), m_pOwner);
+    CAddCategoryDialog dialog(m_store, m_downloadDir(), m_owner);
     dialog.SetEditing(nID, category.Name);
     dialog.SetFolder(category.Dir);
     dialog.SetIconNumber(category.IconID);
@@ -93,7 +93,7 @@ bool CCategoryEditing::DeleteCategory(uint32_t nID)
     }
     const QString question =
         CLanguageText::Load(text_ids::kTextDoYouWantToDelete).replace(QStringLiteral("%s"), category.Name);
-    if (QMessageBox::question(m_pOwner, CLanguageText::Load(text_ids::kTextDeleteCategory), question,
+    if (QMessageBox::question(m_owner, CLanguageText::Load(text_ids::kTextDeleteCategory), question,
                               QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::No)
         != QMessageBox::Yes)
         return false;

@@ -70,7 +70,7 @@ private:
 
     CDownloadStore &m_store;
     std::function<QString()> m_downloadDir;
-    QWidget *m_pOwner;
+    QWidget *m_owner;
     TEXTS m_texts;
     PanesSource m_panes;
 };

@@ -50,8 +50,8 @@ void CCategoryWorkingCopy::Load(const QList<CATEGORY> &categories)
     m_categories = categories;
     m_folderChanged = m_extensionsChanged = false;
     m_shown = -1;
-    m_strFolder.clear();
-    m_strExtensions.clear();
+    m_folder.clear();
+    m_extensions.clear();
     Show(m_categories.isEmpty() ? -1 : 0);
 }
 
@@ -66,21 +66,21 @@ void CCategoryWorkingCopy::Show(int index)
         return;
     m_shown = index;
     const CATEGORY &category = m_categories[index];
-    m_strFolder = category.Dir;
-    if (!m_strFolder.endsWith(QLatin1Char('/')))
-        m_strFolder += QLatin1Char('/');
-    m_strExtensions = category.FileExt.join(QLatin1Char(' '));
+    m_folder = category.Dir;
+    if (!m_folder.endsWith(QLatin1Char('/')))
+        m_folder += QLatin1Char('/');
+    m_extensions = category.FileExt.join(QLatin1Char(' '));
 }
 
 void CCategoryWorkingCopy::SetFolderText(const QString &text)
 {
-    m_strFolder = text;
+    m_folder = text;
     m_folderChanged = true;
 }
 
 void CCategoryWorkingCopy::SetExtensionText(const QString &text)
 {
-    m_strExtensions = text;
+    m_extensions = text;
     m_extensionsChanged = true;
 }
 
@@ -95,13 +95,13 @@ int CCategoryWorkingCopy::CommitCategory(QString *message)
     if (!shown)
         return 1;
     const uint32_t id = shown->CATEGORYID;
-    if (m_extensionsChanged && !CheckExtensions(id, m_strExtensions, message))
+    if (m_extensionsChanged && !CheckExtensions(id, m_extensions, message))
         return 0;
     for (CATEGORY &category : m_categories) {
         if (category.CATEGORYID != id)
             continue;
-        category.Dir = m_strFolder;
-        category.FileExt = SplitExtensions(m_strExtensions);
+        category.Dir = m_folder;
+        category.FileExt = SplitExtensions(m_extensions);
     }
     return 1;
 }
@@ -116,6 +116,6 @@ int CCategoryWorkingCopy::Switch(int index, QString *message)
 
 void CCategoryWorkingCopy::MoveFolders(const QString &oldBase, const QString &newBase)
 {
-    CWorkingCopyFolders folders(m_categories, m_strFolder);
+    CWorkingCopyFolders folders(m_categories, m_folder);
     UpdateCategoryFolders(folders, oldBase, newBase);
 }

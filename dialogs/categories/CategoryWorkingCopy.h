@@ -28,8 +28,8 @@ public:
     // Typing into the two edits.
     void SetFolderText(const QString &text);
     void SetExtensionText(const QString &text);
-    QString FolderText() const { return m_strFolder; }
-    QString ExtensionText() const { return m_strExtensions; }
+    QString FolderText() const { return m_folder; }
+    QString ExtensionText() const { return m_extensions; }
     bool HasPendingEdit() const { return m_folderChanged || m_extensionsChanged; }
 
     // Takes the shown category's edited folder and extensions into the working
@@ -50,8 +50,8 @@ public:
 private:
     QList<CATEGORY> m_categories;
     int m_shown = -1;
-    QString m_strFolder;
-    QString m_strExtensions;
+    QString m_folder;
+    QString m_extensions;
     bool m_folderChanged = false;
     bool m_extensionsChanged = false;
 };

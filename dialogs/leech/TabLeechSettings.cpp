@@ -109,7 +109,7 @@ void CTabLeechSettings::SetFilterIndex(int filter)
 
 void CTabLeechSettings::StartGrab()
 {
-    if (m_bClosing)
+    if (m_closing)
         return;
     QString url = PageURL();
     if (url.isEmpty())
@@ -133,7 +133,7 @@ void CTabLeechSettings::StartGrab()
 
 bool CTabLeechSettings::CloseGrabs(int tries, uint32_t waitMs)
 {
-    m_bClosing = true;
+    m_closing = true;
     m_grabber->AbortAll();
     for (int i = 0; i < tries; ++i) {
         if (m_grabber->WaitAllEnded(waitMs))

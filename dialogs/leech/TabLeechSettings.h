@@ -78,5 +78,5 @@ private:
     QTreeWidget *m_list;
     CWindowId m_windowId;
     std::unique_ptr<CLinkGrabber> m_grabber;
-    bool m_bClosing = false;
+    bool m_closing = false;
 };

@@ -68,7 +68,7 @@ CCategoryOptionsDialog::CCategoryOptionsDialog(CCategoryWorkingCopy &values, QWi
 
 void CCategoryOptionsDialog::ShowValues()
 {
-    m_bShowing = true;
+    m_showing = true;
     m_categories->clear();
     for (const CATEGORY &category : m_values.Categories()) {
         const int icon = category.IconID >= 0 && category.IconID < 5 ? category.IconID : 0;
@@ -78,7 +78,7 @@ void CCategoryOptionsDialog::ShowValues()
     }
     m_categories->setCurrentIndex(m_values.ShownIndex());
     ShowCategory();
-    m_bShowing = false;
+    m_showing = false;
 }
 
 void CCategoryOptionsDialog::ShowCategory()

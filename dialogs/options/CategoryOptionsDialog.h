@@ -28,5 +28,5 @@ private:
 
     CCategoryWorkingCopy &m_values;
     QComboBox *m_categories = nullptr;
-    bool m_bShowing = false;
+    bool m_showing = false;
 };

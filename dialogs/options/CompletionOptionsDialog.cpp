@@ -93,7 +93,7 @@ CCompletionOptionsDialog::CCompletionOptionsDialog(COMPLETION_OPTIONS &values,
                 &CCompletionOptionsDialog::OnTextChanged);
     for (unsigned int id : {kNotifyDelay, kDaysToKeep})
         connect(static_cast<QSpinBox *>(Control(id)), &QSpinBox::valueChanged, this, [this] {
-            if (!m_bShowing)
+            if (!m_showing)
                 MarkChanged();
         });
     connect(static_cast<QPushButton *>(Control(kFolderBrowse)), &QPushButton::clicked, this, [this] {
@@ -112,7 +112,7 @@ CCompletionOptionsDialog::CCompletionOptionsDialog(COMPLETION_OPTIONS &values,
 
 void CCompletionOptionsDialog::ShowValues()
 {
-    m_bShowing = true;
+    m_showing = true;
     for (const CHECK &check : kChecks)
         static_cast<QCheckBox *>(Control(check.nID))->setChecked(m_values.*check.value != 0);
     static_cast<QLineEdit *>(Control(kFolder))->setText(m_values.DownloadDir);
@@ -121,7 +121,7 @@ void CCompletionOptionsDialog::ShowValues()
     static_cast<QSpinBox *>(Control(kNotifyDelay))->setValue(int(m_values.NotificationShowDelay));
     static_cast<QSpinBox *>(Control(kDaysToKeep))->setValue(int(m_values.DaysToKeep));
     UpdateEnabling();
-    m_bShowing = false;
+    m_showing = false;
 }
 
 void CCompletionOptionsDialog::ReadValues()
@@ -144,7 +144,7 @@ void CCompletionOptionsDialog::UpdateEnabling()
 
 void CCompletionOptionsDialog::OnTextChanged()
 {
-    if (m_bShowing)
+    if (m_showing)
         return;
     const COMPLETION_OPTIONS before = m_values;
     ReadValues();

@@ -29,5 +29,5 @@ private:
 
     COMPLETION_OPTIONS &m_values;
     std::function<void()> m_deleteCompleted;
-    bool m_bShowing = false;
+    bool m_showing = false;
 };

@@ -77,7 +77,7 @@ CSchedulerOptionsDialog::CSchedulerOptionsDialog(SCHEDULER_OPTIONS &values, QWid
     Body()->addStretch(1);
 
     const auto toggled = [this] {
-        if (m_bShowing)
+        if (m_showing)
             return;
         MarkChanged();
         ReadValues();
@@ -115,7 +115,7 @@ QString CSchedulerOptionsDialog::ClockText() const
 
 void CSchedulerOptionsDialog::ShowValues()
 {
-    m_bShowing = true;
+    m_showing = true;
     static_cast<QCheckBox *>(Control(kStart))->setChecked(m_values.SchedulerStart != 0);
     m_startKind->button(m_values.SchedulerStartOnce ? 1 : 0)->setChecked(true);
     const SYSTEMTIME start =
@@ -129,7 +129,7 @@ void CSchedulerOptionsDialog::ShowValues()
     static_cast<QSpinBox *>(Control(kHours))->setValue(m_values.SchedulerStopDuration.wHour);
     static_cast<QSpinBox *>(Control(kMinutes))->setValue(m_values.SchedulerStopDuration.wMinute);
     UpdateEnabling();
-    m_bShowing = false;
+    m_showing = false;
 }
 
 void CSchedulerOptionsDialog::ReadValues()
@@ -157,7 +157,7 @@ void CSchedulerOptionsDialog::UpdateEnabling()
 
 void CSchedulerOptionsDialog::OnOnceTimeChanged()
 {
-    if (m_bShowing)
+    if (m_showing)
         return;
     MarkChanged();
     m_values.SchedulerStartTime =
@@ -167,7 +167,7 @@ void CSchedulerOptionsDialog::OnOnceTimeChanged()
 
 void CSchedulerOptionsDialog::OnDailyTimeChanged()
 {
-    if (m_bShowing)
+    if (m_showing)
         return;
     MarkChanged();
     // The daily time keeps the date of the once setting.
@@ -178,7 +178,7 @@ void CSchedulerOptionsDialog::OnDailyTimeChanged()
 
 void CSchedulerOptionsDialog::OnDurationChanged()
 {
-    if (m_bShowing)
+    if (m_showing)
         return;
     MarkChanged();
     m_values.SchedulerStopDuration =

@@ -45,5 +45,5 @@ private:
     QLabel *m_clock = nullptr;
     QTimer *m_clockTimer = nullptr;
     std::function<time_t()> m_now;
-    bool m_bShowing = false;
+    bool m_showing = false;
 };

@@ -223,7 +223,7 @@ bool CDownloadPropertiesDialog::event(QEvent *event)
 void CDownloadPropertiesDialog::Refresh()
 {
     DOWNLOAD_ITEM item;
-    if (m_bClosed || !m_doc.Store().GetItem(m_urlId, item))
+    if (m_closed || !m_doc.Store().GetItem(m_urlId, item))
         return;
     const QString before = m_view.strPath;
     m_view = BuildDownloadStatusView(item);
@@ -282,7 +282,7 @@ void CDownloadPropertiesDialog::OnStop()
 
 void CDownloadPropertiesDialog::done(int result)
 {
-    if (!m_bClosed && m_urlId != 0 && m_statusAtOpen >= 0) {
+    if (!m_closed && m_urlId != 0 && m_statusAtOpen >= 0) {
         DOWNLOAD_OPTIONS download = m_doc.Settings().GetDownload();
         download.CloseDownloadStatusOnCompletion = m_closeCheck->isChecked() ? 1 : 0;
         m_doc.Settings().SetDownload(download);
@@ -293,9 +293,9 @@ void CDownloadPropertiesDialog::done(int result)
 
 void CDownloadPropertiesDialog::Closing()
 {
-    if (m_bClosed)
+    if (m_closed)
         return;
-    m_bClosed = true;
+    m_closed = true;
     if (m_viewWindowId != 0)
         CWindowRegistry::Post(m_viewWindowId, UM_DOWNLOAD_STATUS_CLOSED, m_urlId, 0);
 }

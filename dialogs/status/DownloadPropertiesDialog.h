@@ -74,7 +74,7 @@ private:
     const uint32_t m_urlId;
     const uint32_t m_viewWindowId;
     int32_t m_statusAtOpen = -1;
-    bool m_bClosed = false;
+    bool m_closed = false;
     DOWNLOAD_STATUS_VIEW m_view;
 
     QLabel *m_icon = nullptr;

@@ -196,28 +196,28 @@ void CDownloadService::Init()
 
 int CDownloadService::Startup(const CSettings &settings)
 {
-    if (m_bStarted)
+    if (m_started)
         return 1;
     auto *core = new std::shared_ptr<Core>(m_core);
-    m_dwWorkerThreadID = ThreadLib::CreateThread(&CDownloadService::WorkerThreadFunc, core);
-    if (m_dwWorkerThreadID == 0) {
+    m_workerThreadID = ThreadLib::CreateThread(&CDownloadService::WorkerThreadFunc, core);
+    if (m_workerThreadID == 0) {
         delete core;
         return 0;
     }
-    ThreadLib::SetThreadName(m_dwWorkerThreadID, QStringLiteral("DownloadServiceWorker"));
+    ThreadLib::SetThreadName(m_workerThreadID, QStringLiteral("DownloadServiceWorker"));
     std::weak_ptr<Core> weak = m_core;
-    ThreadLib::SetStopRoutine(m_dwWorkerThreadID, [weak] {
+    ThreadLib::SetStopRoutine(m_workerThreadID, [weak] {
         if (auto c = weak.lock())
             c->Wake();
     });
-    ThreadLib::ResumeThread(m_dwWorkerThreadID);
+    ThreadLib::ResumeThread(m_workerThreadID);
 
     const uint32_t maximum = settings.GetConnection().MaxActiveInQueue;
     if (maximum == 0)
         Trace("CDownloadService::Startup::connectionOptions.m_dwMaxActiveInQueue = 0\r\n");
     m_core->queue.Enable();
     m_core->table.SetMax(maximum);
-    m_bStarted = true;
+    m_started = true;
     m_core->tableLock.Unlock();
     return 1;
 }
@@ -266,7 +266,7 @@ int CDownloadService::AddWaitingJob(WAITING_JOB *entry)
     }
     bool queued = false;
     {
-        CTimedLockGuard hold(m_core->tableLock, m_dwLockWaitMs);
+        CTimedLockGuard hold(m_core->tableLock, m_lockWaitMs);
         if (!hold.IsHeld()) {
             Trace("CDownloadService::AddWaitingJob-table lock not taken\r\n");
             delete entry;
@@ -284,7 +284,7 @@ int CDownloadService::AddWaitingJobs(std::vector<WAITING_JOB *> entries)
     if (entries.empty())
         return 0;
     {
-        CTimedLockGuard hold(m_core->tableLock, m_dwLockWaitMs);
+        CTimedLockGuard hold(m_core->tableLock, m_lockWaitMs);
         if (!hold.IsHeld()) {
             Trace("CDownloadService::AddWaitingJobs-table lock not taken\r\n");
             for (WAITING_JOB *entry : entries)
@@ -307,7 +307,7 @@ int CDownloadService::AddWaitingJobs(std::vector<WAITING_JOB *> entries)
 
 int CDownloadService::StopDownloadingJob(uint32_t urlID)
 {
-    CTimedLockGuard hold(m_core->tableLock, m_dwLockWaitMs);
+    CTimedLockGuard hold(m_core->tableLock, m_lockWaitMs);
     if (!hold.IsHeld())
         return 0;
     return m_core->StopLocked(urlID, "CDownloadService::StopDownloadingJob-1\r\n",
@@ -316,7 +316,7 @@ int CDownloadService::StopDownloadingJob(uint32_t urlID)
 
 int CDownloadService::StopDownloadingJobs(const std::vector<uint32_t> &urlIDs)
 {
-    CTimedLockGuard hold(m_core->tableLock, m_dwLockWaitMs);
+    CTimedLockGuard hold(m_core->tableLock, m_lockWaitMs);
     if (!hold.IsHeld())
         return 0;
     for (uint32_t urlID : urlIDs)
@@ -327,7 +327,7 @@ int CDownloadService::StopDownloadingJobs(const std::vector<uint32_t> &urlIDs)
 
 int CDownloadService::StopAllDownloadingJobs()
 {
-    CTimedLockGuard hold(m_core->tableLock, m_dwLockWaitMs);
+    CTimedLockGuard hold(m_core->tableLock, m_lockWaitMs);
     if (!hold.IsHeld())
         return 0;
     m_core->table.StopAll();
@@ -343,7 +343,7 @@ int CDownloadService::ModifySplitDownloadNum(uint32_t urlID, uint32_t connection
 {
     if (connections == 0)
         return 0;
-    CTimedLockGuard hold(m_core->tableLock, m_dwLockWaitMs);
+    CTimedLockGuard hold(m_core->tableLock, m_lockWaitMs);
     if (!hold.IsHeld())
         return 0;
     auto it = m_core->idMap.constFind(urlID);
@@ -371,7 +371,7 @@ int CDownloadService::ModifyWaitingJobPriority(uint32_t urlID, uint32_t oldPrior
 {
     bool moved = false;
     {
-        CTimedLockGuard hold(m_core->tableLock, m_dwLockWaitMs);
+        CTimedLockGuard hold(m_core->tableLock, m_lockWaitMs);
         moved = hold.IsHeld() && oldPriority < CWaitingJobQueue::kPriorities
             && m_core->queue.ChangePriority(urlID, oldPriority, newPriority);
         if (moved)
@@ -389,7 +389,7 @@ int CDownloadService::ModifyMaxDownloadJob(uint32_t maximum)
         return 0;
     }
     {
-        CTimedLockGuard hold(m_core->tableLock, m_dwLockWaitMs);
+        CTimedLockGuard hold(m_core->tableLock, m_lockWaitMs);
         if (!hold.IsHeld())
             return 0;
         m_core->table.ModifyMax(maximum);
@@ -400,7 +400,7 @@ int CDownloadService::ModifyMaxDownloadJob(uint32_t maximum)
 
 uint32_t CDownloadService::GetMaxDownloadJob()
 {
-    CTimedLockGuard hold(m_core->tableLock, m_dwLockWaitMs);
+    CTimedLockGuard hold(m_core->tableLock, m_lockWaitMs);
     return hold.IsHeld() ? m_core->table.GetMax() : 0;
 }
 
@@ -411,13 +411,13 @@ int CDownloadService::HasDownloadingJobs()
 
 uint32_t CDownloadService::GetDownloadingJobCount()
 {
-    CTimedLockGuard hold(m_core->tableLock, m_dwLockWaitMs);
+    CTimedLockGuard hold(m_core->tableLock, m_lockWaitMs);
     return hold.IsHeld() ? m_core->table.GetCount() : 0;
 }
 
 uint32_t CDownloadService::GetWaitingJobCount()
 {
-    CTimedLockGuard hold(m_core->tableLock, m_dwLockWaitMs);
+    CTimedLockGuard hold(m_core->tableLock, m_lockWaitMs);
     uint32_t count = 0;
     if (!hold.IsHeld())
         return count;
@@ -428,7 +428,7 @@ uint32_t CDownloadService::GetWaitingJobCount()
 
 uint32_t CDownloadService::GetJobConnectionCount(uint32_t urlID)
 {
-    CTimedLockGuard hold(m_core->tableLock, m_dwLockWaitMs);
+    CTimedLockGuard hold(m_core->tableLock, m_lockWaitMs);
     if (!hold.IsHeld())
         return 0;
     auto job = m_core->table.Find(urlID);
@@ -442,18 +442,18 @@ int CDownloadService::OnDownloadingJobEnd(IServiceJob *job)
 
 void CDownloadService::Shutdown()
 {
-    if (!m_bStarted || m_bShutDown)
+    if (!m_started || m_shutDown)
         return;
-    m_bShutDown = true;
+    m_shutDown = true;
     Core &core = *m_core;
     core.shutdown = true;
     core.Wake();
-    if (m_dwWorkerThreadID != 0) {
-        if (core.workerEnded.TimedLock(m_dwWorkerWaitMs) != 1)
-            ThreadLib::TerminateThread(m_dwWorkerThreadID);
-        m_dwWorkerThreadID = 0;
+    if (m_workerThreadID != 0) {
+        if (core.workerEnded.TimedLock(m_workerWaitMs) != 1)
+            ThreadLib::TerminateThread(m_workerThreadID);
+        m_workerThreadID = 0;
     }
-    if (core.tableLock.TimedLock(m_dwLockWaitMs) != 1) {
+    if (core.tableLock.TimedLock(m_lockWaitMs) != 1) {
         // Without the lock the tables are not touched; jobs ending later are
         // dropped once the service is gone.
         Trace("CDownloadService::Shutdown-table lock not taken\r\n");
@@ -463,12 +463,12 @@ void CDownloadService::Shutdown()
     core.table.Disable();
     core.idMap.clear();
     core.tableLock.Unlock();
-    core.table.WaitEmpty(m_dwJobsWaitMs);
+    core.table.WaitEmpty(m_jobsWaitMs);
 }
 
 void CDownloadService::SetShutdownLimits(uint32_t workerMs, uint32_t lockMs, uint32_t jobsMs)
 {
-    m_dwWorkerWaitMs = workerMs;
-    m_dwLockWaitMs = lockMs;
-    m_dwJobsWaitMs = jobsMs;
+    m_workerWaitMs = workerMs;
+    m_lockWaitMs = lockMs;
+    m_jobsWaitMs = jobsMs;
 }

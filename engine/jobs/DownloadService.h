@@ -37,7 +37,7 @@ public:
     // connection settings (`MaxActiveInQueue`; 0 starts nothing). 1, or 0 when
     // the worker cannot be created.
     int Startup(const CSettings &settings);
-    bool IsStarted() const { return m_bStarted; }
+    bool IsStarted() const { return m_started; }
 
     // The operations below wait at most the lock time (3 s, SetShutdownLimits)
     // for the table lock, which is taken until Startup: the UI thread calls
@@ -83,10 +83,10 @@ private:
     static uint32_t WorkerThreadFunc(void *argument);
 
     std::shared_ptr<Core> m_core;
-    uint32_t m_dwWorkerThreadID = 0;
-    bool m_bStarted = false;
-    bool m_bShutDown = false;
-    uint32_t m_dwWorkerWaitMs = 3000;
-    uint32_t m_dwLockWaitMs = 3000;
-    uint32_t m_dwJobsWaitMs = 10000;
+    uint32_t m_workerThreadID = 0;
+    bool m_started = false;
+    bool m_shutDown = false;
+    uint32_t m_workerWaitMs = 3000;
+    uint32_t m_lockWaitMs = 3000;
+    uint32_t m_jobsWaitMs = 10000;
 };

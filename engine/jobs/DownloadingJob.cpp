@@ -60,7 +60,7 @@ uint32_t CDownloadingJob::LaunchConnection(NET_TASK *connection)
     const uint32_t id = ThreadLib::CreateThreadEx(&CDownloadingJob::NetTaskThreadFunc, connection, kStackKiB);
     if (id == 0)
         return 0;
-    connection->m_dwThreadID = id;
+    connection->m_threadID = id;
     ThreadLib::SetThreadName(id, QStringLiteral("CDownloadingJobNetTaskThread"));
     if (ThreadLib::ResumeThread(id) != 1) {
         ThreadLib::TerminateThread(id); // never resumed: ends without running
@@ -259,11 +259,11 @@ void CDownloadingJob::SetSplitCount(uint32_t connections)
             if (connection->GetState() == state)
                 group.push_back(connection);
         std::sort(group.begin(), group.end(),
-                  [](const NET_TASK *a, const NET_TASK *b) { return a->m_dwThreadID > b->m_dwThreadID; });
+                  [](const NET_TASK *a, const NET_TASK *b) { return a->m_threadID > b->m_threadID; });
         order.insert(order.end(), group.begin(), group.end());
     }
     for (size_t live = order.size(), i = 0; live > connections && i < order.size(); --live, ++i)
-        StopThread(order[i]->m_dwThreadID);
+        StopThread(order[i]->m_threadID);
 }
 
 namespace {

@@ -38,14 +38,14 @@ uint32_t CDownloadingJob::NetTaskThreadFunc(void *argument)
     auto *task = static_cast<NET_TASK *>(argument);
     // Holds the job until this thread is done with it, also after the end
     // notice took it out of the service.
-    std::shared_ptr<CDownloadingJob> job = task->m_pJob;
+    std::shared_ptr<CDownloadingJob> job = task->m_job;
     Connection c;
     job->RunConnection(task, c);
 
     bool last = false;
     {
         Hold hold(job->m_lock);
-        const bool known = job->m_connections.remove(task->m_dwThreadID) > 0;
+        const bool known = job->m_connections.remove(task->m_threadID) > 0;
         if (!known || job->m_connections.isEmpty()) {
             last = known && !job->m_bEnded;
             job->m_bEnded = true;
@@ -85,13 +85,13 @@ bool CDownloadingJob::ReportProbe(NET_TASK *task)
         else
             store->SetStreamInfo(m_dwURLID, 0, t.m_dwIsStreaming, t.m_dwExpectedRecordingMinutes);
     }
-    return AddNetTask(task->m_dwThreadID) == 1;
+    return AddNetTask(task->m_threadID) == 1;
 }
 
 void CDownloadingJob::RunConnection(NET_TASK *task, Connection &c)
 {
     if (!CreateProtocol(task)) {
-        if (task->m_bFirst) {
+        if (task->m_first) {
             // A scheme no client speaks: a failure, not a stop.
             m_bFirstCancelled = task->IsCancelled();
             m_bProbeFailed = true;
@@ -101,7 +101,7 @@ void CDownloadingJob::RunConnection(NET_TASK *task, Connection &c)
         return;
     }
     BuildProxySettings(c.proxy);
-    if (task->m_bFirst) {
+    if (task->m_first) {
         if (m_services.pStore != nullptr)
             m_services.pStore->SetConnecting(m_dwURLID);
         uint32_t reported = 0, reason = 0;
@@ -260,7 +260,7 @@ int CDownloadingJob::Util_Reconnect(NET_TASK *task, Connection &c, uint64_t offs
         // Without ranges only the first connection goes on: it asks from the
         // first byte and reads past what lies before the offset.
         const bool fromStart = offset > 0 && m_bNoRanges.load();
-        if (fromStart && !task->m_bFirst)
+        if (fromStart && !task->m_first)
             return 0;
         const OPEN_RESULT opened =
             protocol->Open(MakeOpenRequest(t, c.proxy, fromStart ? 0 : offset, fromStart ? 0 : end));
@@ -301,7 +301,7 @@ int CDownloadingJob::Util_Reconnect(NET_TASK *task, Connection &c, uint64_t offs
     }
     c.newCells = 0;
     if (!c.counted) {
-        if (AddNetTask(task->m_dwThreadID) != 1)
+        if (AddNetTask(task->m_threadID) != 1)
             return 0;
         c.counted = true;
         return 1;

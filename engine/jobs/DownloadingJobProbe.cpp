@@ -127,7 +127,7 @@ int CDownloadingJob::ResolvePage(NET_TASK *task, Probe &p, int useWinINet)
         return 0;
     QString result, cookies;
     const int found =
-        m_services.pResolver->PeekPage(m_pTask->m_strURL, &task->m_bCancel, result, cookies, useWinINet);
+        m_services.pResolver->PeekPage(m_pTask->m_strURL, &task->m_cancel, result, cookies, useWinINet);
     if (task->IsCancelled())
         return -1;
     if (found != IPageResolver::kResolved)
@@ -210,7 +210,7 @@ int CDownloadingJob::ShowLoginDialog(NET_TASK *connection, Probe &p)
         return 0;
     ++p.prompts;
     QString user = t.m_strUserName, password = t.m_strPasswd;
-    if (!m_services.pPrompt->AskLogin(site, t.m_strURL, user, password, &connection->m_bCancel)
+    if (!m_services.pPrompt->AskLogin(site, t.m_strURL, user, password, &connection->m_cancel)
         || connection->IsCancelled())
         return 0;
     UseLogin(p, user, password);

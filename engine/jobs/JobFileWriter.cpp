@@ -6,7 +6,7 @@
 int CJobFileWriter::Open(const QString &path, uint32_t mode, bool positioned)
 {
     std::lock_guard hold(m_lock);
-    m_bPositioned = positioned ? 1 : 0;
+    m_positioned = positioned ? 1 : 0;
     return m_file.Open(path, mode);
 }
 
@@ -17,7 +17,7 @@ uint32_t CJobFileWriter::Write(uint64_t offset, const void *data, uint32_t lengt
     std::lock_guard hold(m_lock);
     errno = 0;
     uint32_t written = 0;
-    if (m_bPositioned)
+    if (m_positioned)
         written = offset > uint64_t(INT64_MAX) ? 0 : m_file.WriteAt(qint64(offset), data, length);
     else
         written = m_file.Write(data, length);

@@ -28,5 +28,5 @@ public:
 private:
     std::mutex m_lock;
     CRawFile m_file;
-    uint32_t m_bPositioned = 0;
+    uint32_t m_positioned = 0;
 };

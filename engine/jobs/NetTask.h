@@ -31,29 +31,29 @@ struct NET_TASK
 
     // Allowed: 0 -> 1 or 3; 1 or 2 -> 1, 2 or 3; nothing out of 3. 1 when changed.
     int SetState(uint32_t state);
-    uint32_t GetState() const { return m_dwState.load(); }
+    uint32_t GetState() const { return m_state.load(); }
     // Cancel flag set, wake signalled, protocol connection closed.
     void Stop();
     // Closes and deletes the old object, installs the new one (owned). 1
     // unless the connection is cancelled (the new object is deleted then).
     int SetProtocol(CGenericProtocol *protocol);
-    CGenericProtocol *GetProtocol() const { return m_pProtocol.get(); }
+    CGenericProtocol *GetProtocol() const { return m_protocol.get(); }
     // Closes the current connection without cancelling the task.
     void CloseProtocol();
-    bool IsCancelled() const { return m_bCancel.load(); }
+    bool IsCancelled() const { return m_cancel.load(); }
     // A sleep that a stop or Wake cuts short; true when the task is cancelled.
     bool Sleep(uint32_t milliseconds);
     // Ends a running Sleep (or the next one) early without cancelling.
     void Wake() { m_wake.Unlock(); }
 
-    std::shared_ptr<CDownloadingJob> m_pJob;
-    const uint32_t m_bFirst;
-    uint32_t m_dwThreadID = 0;
-    std::atomic<bool> m_bCancel {false};
+    std::shared_ptr<CDownloadingJob> m_job;
+    const uint32_t m_first;
+    uint32_t m_threadID = 0;
+    std::atomic<bool> m_cancel {false};
 
 private:
-    std::unique_ptr<CGenericProtocol> m_pProtocol;
+    std::unique_ptr<CGenericProtocol> m_protocol;
     CSemaphoreLock m_lock {CSemaphoreLock::kOpen};
     CSemaphoreLock m_wake {0, 1};
-    std::atomic<uint32_t> m_dwState {NET_TASK_NEW};
+    std::atomic<uint32_t> m_state {NET_TASK_NEW};
 };

@@ -5,7 +5,7 @@
 void CUnassignedChain::RemoveAll()
 {
     m_runs.clear();
-    m_nInactive = 0;
+    m_inactive = 0;
 }
 
 bool CUnassignedChain::InsertTail(uint32_t first, uint32_t last, uint32_t active, RunLink *pLink)
@@ -16,7 +16,7 @@ bool CUnassignedChain::InsertTail(uint32_t first, uint32_t last, uint32_t active
     }
     m_runs.push_back(UNASSIGNED_RUN {active, first, last});
     if (!active)
-        ++m_nInactive;
+        ++m_inactive;
     if (pLink)
         *pLink = std::prev(m_runs.end());
     return true;
@@ -80,11 +80,11 @@ int CUnassignedChain::AssignOneBlock_FastMode(uint32_t *pBlock, RunLink *pNext, 
         platform::TraceSink::WriteF("CUnassignedChain::AssignOneBlock_FastMode-no Fragments\r\n");
         return -1;
     }
-    if (m_nInactive > 0) {
+    if (m_inactive > 0) {
         auto run = GetInactiveCell();
         if (run != m_runs.end()) {
             *pBlock = run->nFirst;
-            --m_nInactive;
+            --m_inactive;
             if (run->nFirst == run->nLast) {
                 m_runs.erase(run);
             } else {
@@ -95,14 +95,14 @@ int CUnassignedChain::AssignOneBlock_FastMode(uint32_t *pBlock, RunLink *pNext, 
             }
             return 1;
         }
-        m_nInactive = 0; // the count was wrong; mend it and split instead
+        m_inactive = 0; // the count was wrong; mend it and split instead
     }
     auto run = FindLargestRun();
     const uint32_t length = run->nLast - run->nFirst + 1;
     if (length == 1) {
         *pBlock = run->nFirst;
         if (!run->bActive)
-            --m_nInactive;
+            --m_inactive;
         m_runs.erase(run);
     } else if (length == 2) {
         *pBlock = run->nLast;
@@ -139,7 +139,7 @@ bool CUnassignedChain::UnassignOneBlock_Join(uint32_t block, RunLink later)
     }
     earlier->nLast = later->nLast;
     if (!later->bActive)
-        --m_nInactive;
+        --m_inactive;
     m_runs.erase(later);
     return true;
 }
@@ -172,7 +172,7 @@ bool CUnassignedChain::UnassignOneBlock_AttachtoNext(uint32_t block, RunLink nex
     next->nFirst = block;
     if (next->bActive) {
         next->bActive = 0;
-        ++m_nInactive;
+        ++m_inactive;
     }
     return true;
 }
@@ -183,6 +183,6 @@ bool CUnassignedChain::UnassignOneBlock_Insert(uint32_t block, RunLink *pLink)
     while (it != m_runs.end() && it->nFirst < block)
         ++it;
     *pLink = m_runs.insert(it, UNASSIGNED_RUN {0, block, block});
-    ++m_nInactive;
+    ++m_inactive;
     return true;
 }

@@ -44,7 +44,7 @@ public:
     bool UnassignOneBlock_Insert(uint32_t block, RunLink *pLink);
 
     const Runs &GetRuns() const { return m_runs; }
-    uint32_t GetInactiveCount() const { return m_nInactive; }
+    uint32_t GetInactiveCount() const { return m_inactive; }
 
 private:
     RunLink FindLargestRun();
@@ -52,5 +52,5 @@ private:
     RunLink FindRunEndingAt(uint32_t block);
 
     Runs m_runs;
-    uint32_t m_nInactive = 0;
+    uint32_t m_inactive = 0;
 };

@@ -12,7 +12,7 @@ CWaitingJobQueue::~CWaitingJobQueue()
 
 bool CWaitingJobQueue::Add(WAITING_JOB *entry)
 {
-    if (!m_bEnabled || entry == nullptr || entry->m_dwPriority >= kPriorities)
+    if (!m_enabled || entry == nullptr || entry->m_dwPriority >= kPriorities)
         return false;
     return m_lists[entry->m_dwPriority].AddTail(entry) == 1;
 }
@@ -21,7 +21,7 @@ bool CWaitingJobQueue::PutBack(WAITING_JOB *entry)
 {
     if (entry == nullptr)
         return false;
-    if (m_bEnabled && entry->m_dwPriority < kPriorities && m_lists[entry->m_dwPriority].AddHead(entry) == 1)
+    if (m_enabled && entry->m_dwPriority < kPriorities && m_lists[entry->m_dwPriority].AddHead(entry) == 1)
         return true;
     delete entry;
     return false;
@@ -89,7 +89,7 @@ bool CWaitingJobQueue::IsEmpty() const
 
 void CWaitingJobQueue::Clear(IServiceStore &store)
 {
-    m_bEnabled = false;
+    m_enabled = false;
     while (WAITING_JOB *entry = PopHighest()) {
         store.StopItem(entry->m_dwURLID);
         delete entry;

@@ -19,8 +19,8 @@ public:
     CWaitingJobQueue(const CWaitingJobQueue &) = delete;
     CWaitingJobQueue &operator=(const CWaitingJobQueue &) = delete;
 
-    void Enable() { m_bEnabled = true; }
-    bool IsEnabled() const { return m_bEnabled; }
+    void Enable() { m_enabled = true; }
+    bool IsEnabled() const { return m_enabled; }
     // At the end of its list; false (entry untouched) when disabled or the
     // priority is above 5.
     bool Add(WAITING_JOB *entry);
@@ -40,5 +40,5 @@ private:
     CPointerList::Node *FindNode(uint32_t urlID, uint32_t priority) const;
 
     CPointerList m_lists[kPriorities];
-    bool m_bEnabled = false;
+    bool m_enabled = false;
 };

@@ -30,8 +30,8 @@ CHTTPS::CHTTPS()
 
 CHTTPS::~CHTTPS()
 {
-    m_bFailed = 1;
-    m_bCancelled = 1;
+    m_failed = 1;
+    m_cancelled = 1;
     m_request.Close();
 }
 
@@ -60,8 +60,8 @@ bool CHTTPS::SplitURL(const QString &url, QString &host, QString &objectPath)
 OPEN_RESULT CHTTPS::Open(const OPEN_REQUEST &request)
 {
     OPEN_RESULT result;
-    m_bFailed = 0;
-    m_bCancelled = 0;
+    m_failed = 0;
+    m_cancelled = 0;
     m_request.ResetCancel();
     CloseRequest();
     result.Code = OpenRequest(request, result);
@@ -77,7 +77,7 @@ int CHTTPS::OpenRequest(const OPEN_REQUEST &open, OPEN_RESULT &out)
 
     if (!url.contains(QLatin1String("https://")))
         return PROTO_FAILED;
-    if (m_bCancelled.load()) {
+    if (m_cancelled.load()) {
         TraceSink::Write(QStringLiteral("Request Cancelled\r\n"));
         return PROTO_CONNECT_FAILED;
     }
@@ -85,7 +85,7 @@ int CHTTPS::OpenRequest(const OPEN_REQUEST &open, OPEN_RESULT &out)
         TraceSink::Write(QStringLiteral("Initial Connect Failed"));
         return PROTO_CONNECT_FAILED;
     }
-    if (!SplitURL(url, m_strHost, m_strObjectPath)) {
+    if (!SplitURL(url, m_host, m_objectPath)) {
         TraceSink::Write(QStringLiteral("Initial Connect Failed"));
         return PROTO_CONNECT_FAILED;
     }
@@ -102,7 +102,7 @@ int CHTTPS::OpenRequest(const OPEN_REQUEST &open, OPEN_RESULT &out)
     if (!cookie.isEmpty())
         options.cookieHeaders.emplace_back("Cookie", cookie.toUtf8());
 
-    const QString asked = QStringLiteral("https://") + m_strHost + m_strObjectPath;
+    const QString asked = QStringLiteral("https://") + m_host + m_objectPath;
     if (!m_request.Open(asked, options)) {
         switch (m_request.LastError()) {
         case InetRequest::Error::Cancelled:
@@ -165,32 +165,32 @@ int CHTTPS::MapStatus(OPEN_RESULT &out)
 uint32_t CHTTPS::Read(void *buffer, uint32_t count, uint32_t /*timeout*/)
 {
     if (buffer == nullptr || count == 0) {
-        m_bFailed = 1;
+        m_failed = 1;
         return 0;
     }
     const qint64 got = m_request.Read(static_cast<char *>(buffer), count);
     if (got > 0) {
-        m_bFailed = 0;
+        m_failed = 0;
         return uint32_t(got);
     }
     CloseRequest();
-    m_bFailed = 1;
+    m_failed = 1;
     return 0;
 }
 
 uint32_t CHTTPS::ReadSome(void *buffer, uint32_t minimum, uint32_t count, uint32_t /*timeout*/)
 {
     if (buffer == nullptr || minimum == 0 || minimum > count) {
-        m_bFailed = 1;
+        m_failed = 1;
         return 0;
     }
     const qint64 got = m_request.ReadSome(static_cast<char *>(buffer), minimum, count);
     if (got >= qint64(minimum) && got <= qint64(count)) {
-        m_bFailed = 0;
+        m_failed = 0;
         return uint32_t(got);
     }
     CloseRequest();
-    m_bFailed = 1;
+    m_failed = 1;
     return 0;
 }
 
@@ -199,8 +199,8 @@ void CHTTPS::Close()
     // May come from another thread: only flags and the request's cancel, which
     // shuts the socket down under the owner's blocked call. The owner frees the
     // connection on its next Open, Read or on destruction.
-    m_bFailed = 1;
-    m_bCancelled = 1;
+    m_failed = 1;
+    m_cancelled = 1;
     m_request.Cancel();
 }
 

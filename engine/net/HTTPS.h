@@ -23,7 +23,7 @@ public:
     CHTTPS();
     ~CHTTPS() override;
 
-    bool IsFailed() const override { return m_bFailed.load() != 0; }
+    bool IsFailed() const override { return m_failed.load() != 0; }
     OPEN_RESULT Open(const OPEN_REQUEST &request) override;
     // Fills the buffer unless the data ends; 0 at the end or on failure.
     uint32_t Read(void *buffer, uint32_t count, uint32_t timeout) override;
@@ -44,10 +44,10 @@ private:
     // Drops the connection of an earlier attempt or of a finished body.
     void CloseRequest();
 
-    QString m_strHost;
-    QString m_strObjectPath;
+    QString m_host;
+    QString m_objectPath;
     platform::InetSession m_session; // the root
     platform::InetRequest m_request; // connection and request; lives as long as the object
-    std::atomic<uint32_t> m_bFailed {0};
-    std::atomic<uint32_t> m_bCancelled {0};
+    std::atomic<uint32_t> m_failed {0};
+    std::atomic<uint32_t> m_cancelled {0};
 };

@@ -57,24 +57,24 @@ void CTCPSocket::Reset()
 {
     m_sockAddr = {};
     m_sockAddr.sin_family = AF_INET;
-    m_bConnected = 0;
-    m_dwLastError = TCP_ERROR_NONE;
+    m_connected = 0;
+    m_lastError = TCP_ERROR_NONE;
 }
 
 void CTCPSocket::Release()
 {
     std::lock_guard lock(m_handleLock);
-    if (m_hSocket >= 0)
-        close(m_hSocket);
-    m_hSocket = -1;
-    m_bConnected = 0;
-    m_bAborted = false;
+    if (m_socket >= 0)
+        close(m_socket);
+    m_socket = -1;
+    m_connected = 0;
+    m_aborted = false;
     m_bufferStart = m_bufferEnd = 0;
 }
 
 bool CTCPSocket::CheckAborted()
 {
-    if (!m_bAborted.load())
+    if (!m_aborted.load())
         return false;
     Release();
     return true;
@@ -83,9 +83,9 @@ bool CTCPSocket::CheckAborted()
 void CTCPSocket::SetSystemError(int error)
 {
     if (error == EINPROGRESS || error == EWOULDBLOCK || error == EAGAIN)
-        m_dwLastError = TCP_ERROR_WOULD_BLOCK;
+        m_lastError = TCP_ERROR_WOULD_BLOCK;
     else
-        m_dwLastError = TCP_SYSTEM_ERROR_BASE + static_cast<uint32_t>(error);
+        m_lastError = TCP_SYSTEM_ERROR_BASE + static_cast<uint32_t>(error);
 }
 
 bool CTCPSocket::Create()
@@ -104,14 +104,14 @@ bool CTCPSocket::Create()
         return false;
     }
     std::lock_guard lock(m_handleLock);
-    m_hSocket = fd;
+    m_socket = fd;
     m_owner = std::this_thread::get_id();
     return true;
 }
 
 bool CTCPSocket::IsCreated() const
 {
-    return m_hSocket >= 0 && !m_bAborted.load();
+    return m_socket >= 0 && !m_aborted.load();
 }
 
 CTCPSocket::Wait CTCPSocket::WaitFor(short events, int timeout)
@@ -127,7 +127,7 @@ CTCPSocket::Wait CTCPSocket::WaitFor(short events, int timeout)
                 std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
             waitMs = static_cast<int>(std::clamp<long long>(left, 0, INT_MAX));
         }
-        pollfd fd {m_hSocket, events, 0};
+        pollfd fd {m_socket, events, 0};
         const int n = poll(&fd, 1, waitMs);
         if (n > 0)
             return Wait::Ready; // readable, writable, hung up or failed: the next call tells
@@ -145,21 +145,21 @@ CTCPSocket::Wait CTCPSocket::WaitFor(short events, int timeout)
 bool CTCPSocket::Connect(const char *host, uint16_t port)
 {
     CheckAborted();
-    if (m_hSocket < 0 && !Create())
+    if (m_socket < 0 && !Create())
         return false;
     m_sockAddr.sin_family = AF_INET;
     m_sockAddr.sin_port = htons(port);
     if (host == nullptr || inet_aton(host, &m_sockAddr.sin_addr) == 0) {
         if (host == nullptr || !g_resolver.load()(host, m_sockAddr.sin_addr)) {
-            m_dwLastError = TCP_ERROR_UNRESOLVED;
+            m_lastError = TCP_ERROR_UNRESOLVED;
             return false;
         }
     }
-    if (m_bAborted.load()) {
+    if (m_aborted.load()) {
         SetSystemError(ECONNABORTED);
         return false;
     }
-    if (connect(m_hSocket, reinterpret_cast<const sockaddr *>(&m_sockAddr), sizeof m_sockAddr) != 0) {
+    if (connect(m_socket, reinterpret_cast<const sockaddr *>(&m_sockAddr), sizeof m_sockAddr) != 0) {
         if (errno != EINTR) {
             SetSystemError(errno);
             return false;
@@ -169,17 +169,17 @@ bool CTCPSocket::Connect(const char *host, uint16_t port)
             return false;
         int error = 0;
         socklen_t length = sizeof error;
-        getsockopt(m_hSocket, SOL_SOCKET, SO_ERROR, &error, &length);
+        getsockopt(m_socket, SOL_SOCKET, SO_ERROR, &error, &length);
         if (error != 0) {
             SetSystemError(error);
             return false;
         }
     }
-    if (m_bAborted.load()) {
+    if (m_aborted.load()) {
         SetSystemError(ECONNABORTED);
         return false;
     }
-    m_bConnected = 1;
+    m_connected = 1;
     return true;
 }
 
@@ -190,7 +190,7 @@ bool CTCPSocket::Bind(uint16_t port)
 
 bool CTCPSocket::Bind(uint16_t port, const char *local)
 {
-    if (CheckAborted() || m_hSocket < 0)
+    if (CheckAborted() || m_socket < 0)
         return false;
     if (IsConnected()) {
         SetSystemError(EISCONN);
@@ -204,7 +204,7 @@ bool CTCPSocket::Bind(uint16_t port, const char *local)
         SetSystemError(EINVAL);
         return false;
     }
-    if (bind(m_hSocket, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
+    if (bind(m_socket, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
         SetSystemError(errno);
         return false;
     }
@@ -213,9 +213,9 @@ bool CTCPSocket::Bind(uint16_t port, const char *local)
 
 bool CTCPSocket::Listen()
 {
-    if (CheckAborted() || m_hSocket < 0)
+    if (CheckAborted() || m_socket < 0)
         return false;
-    if (listen(m_hSocket, 5) != 0) {
+    if (listen(m_socket, 5) != 0) {
         SetSystemError(errno);
         return false;
     }
@@ -224,14 +224,14 @@ bool CTCPSocket::Listen()
 
 std::unique_ptr<CTCPSocket> CTCPSocket::Accept(int timeout)
 {
-    if (CheckAborted() || m_hSocket < 0)
+    if (CheckAborted() || m_socket < 0)
         return nullptr;
     for (;;) {
         if (WaitFor(POLLIN, timeout) != Wait::Ready || CheckAborted())
             return nullptr;
         sockaddr_in peer {};
         socklen_t length = sizeof peer;
-        const int fd = accept4(m_hSocket, reinterpret_cast<sockaddr *>(&peer), &length, SOCK_CLOEXEC);
+        const int fd = accept4(m_socket, reinterpret_cast<sockaddr *>(&peer), &length, SOCK_CLOEXEC);
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED)
                 continue;
@@ -241,13 +241,13 @@ std::unique_ptr<CTCPSocket> CTCPSocket::Accept(int timeout)
         std::unique_ptr<CTCPSocket> accepted(new (std::nothrow) CTCPSocket);
         if (!accepted) {
             close(fd);
-            m_dwLastError = TCP_ERROR_NO_MEMORY;
+            m_lastError = TCP_ERROR_NO_MEMORY;
             return nullptr;
         }
-        accepted->m_hSocket = fd;
+        accepted->m_socket = fd;
         accepted->m_owner = std::this_thread::get_id();
         accepted->m_sockAddr = peer;
-        accepted->m_bConnected = 1;
+        accepted->m_connected = 1;
         return accepted;
     }
 }
@@ -259,15 +259,15 @@ bool CTCPSocket::Attach(CTCPSocket &other)
     Release();
     other.CheckAborted();
     std::scoped_lock lock(m_handleLock, other.m_handleLock);
-    m_hSocket = other.m_hSocket;
+    m_socket = other.m_socket;
     m_owner = std::this_thread::get_id();
     m_sockAddr = other.m_sockAddr;
-    m_bConnected = other.m_bConnected.load();
-    m_dwLastError = other.m_dwLastError;
+    m_connected = other.m_connected.load();
+    m_lastError = other.m_lastError;
     m_buffer.swap(other.m_buffer);
     m_bufferStart = other.m_bufferStart;
     m_bufferEnd = other.m_bufferEnd;
-    other.m_hSocket = -1;
+    other.m_socket = -1;
     other.m_bufferStart = other.m_bufferEnd = 0;
     other.Reset();
     return true;
@@ -276,29 +276,29 @@ bool CTCPSocket::Attach(CTCPSocket &other)
 bool CTCPSocket::Close()
 {
     std::lock_guard lock(m_handleLock);
-    if (m_hSocket < 0)
+    if (m_socket < 0)
         return true;
-    m_bConnected = 0;
+    m_connected = 0;
     if (std::this_thread::get_id() == m_owner) {
-        const bool closed = close(m_hSocket) == 0;
-        m_hSocket = -1;
-        m_bAborted = false;
+        const bool closed = close(m_socket) == 0;
+        m_socket = -1;
+        m_aborted = false;
         m_bufferStart = m_bufferEnd = 0;
         return closed;
     }
     // Another thread: wake the owner's blocking call; the owner closes the
     // descriptor on its next call or on destruction.
-    m_bAborted = true;
-    shutdown(m_hSocket, SHUT_RDWR);
+    m_aborted = true;
+    shutdown(m_socket, SHUT_RDWR);
     return true;
 }
 
 size_t CTCPSocket::Send(const void *data, size_t count)
 {
-    if (CheckAborted() || m_hSocket < 0)
+    if (CheckAborted() || m_socket < 0)
         return 0;
     if (!IsConnected()) {
-        m_dwLastError = TCP_ERROR_NOT_CONNECTED;
+        m_lastError = TCP_ERROR_NOT_CONNECTED;
         return 0;
     }
     if (data == nullptr || count == 0)
@@ -307,7 +307,7 @@ size_t CTCPSocket::Send(const void *data, size_t count)
         return 0;
     ssize_t sent;
     do
-        sent = send(m_hSocket, data, count, MSG_NOSIGNAL);
+        sent = send(m_socket, data, count, MSG_NOSIGNAL);
     while (sent < 0 && errno == EINTR);
     if (sent < 0) {
         SetSystemError(errno);
@@ -320,10 +320,10 @@ bool CTCPSocket::SendAll(const void *data, size_t count)
 {
     if (data == nullptr && count > 0)
         return false;
-    if (CheckAborted() || m_hSocket < 0)
+    if (CheckAborted() || m_socket < 0)
         return false;
     if (!IsConnected()) {
-        m_dwLastError = TCP_ERROR_NOT_CONNECTED;
+        m_lastError = TCP_ERROR_NOT_CONNECTED;
         return false;
     }
     const char *bytes = static_cast<const char *>(data);
@@ -341,23 +341,23 @@ ssize_t CTCPSocket::RecvOnce(void *buffer, size_t size, int flags)
 {
     ssize_t n;
     do
-        n = recv(m_hSocket, buffer, size, flags);
+        n = recv(m_socket, buffer, size, flags);
     while (n < 0 && errno == EINTR);
     return n;
 }
 
 size_t CTCPSocket::Receive(void *buffer, size_t size, int timeout)
 {
-    if (CheckAborted() || m_hSocket < 0)
+    if (CheckAborted() || m_socket < 0)
         return 0;
     if (!IsConnected()) {
-        m_dwLastError = TCP_ERROR_NOT_CONNECTED;
+        m_lastError = TCP_ERROR_NOT_CONNECTED;
         return 0;
     }
     if (buffer == nullptr || size == 0)
         return 0;
     // Cleared here so that a 0 with no error afterwards means the peer closed.
-    m_dwLastError = TCP_ERROR_NONE;
+    m_lastError = TCP_ERROR_NONE;
     if (m_bufferEnd > m_bufferStart) {
         const size_t n = std::min(size, m_bufferEnd - m_bufferStart);
         std::memcpy(buffer, m_buffer.data() + m_bufferStart, n);
@@ -391,10 +391,10 @@ bool CTCPSocket::ReceiveExact(void *buffer, size_t size, int timeout)
 {
     if (size == 0)
         return true;
-    if (buffer == nullptr || CheckAborted() || m_hSocket < 0)
+    if (buffer == nullptr || CheckAborted() || m_socket < 0)
         return false;
     if (!IsConnected()) {
-        m_dwLastError = TCP_ERROR_NOT_CONNECTED;
+        m_lastError = TCP_ERROR_NOT_CONNECTED;
         return false;
     }
     char *bytes = static_cast<char *>(buffer);
@@ -425,11 +425,11 @@ size_t CTCPSocket::ReceiveSome(void *buffer, size_t minimum, size_t size, int ti
 
 bool CTCPSocket::GetLocalAddress(char *buffer, size_t size) const
 {
-    if (m_hSocket < 0 || buffer == nullptr)
+    if (m_socket < 0 || buffer == nullptr)
         return false;
     sockaddr_in local {};
     socklen_t length = sizeof local;
-    return getsockname(m_hSocket, reinterpret_cast<sockaddr *>(&local), &length) == 0
+    return getsockname(m_socket, reinterpret_cast<sockaddr *>(&local), &length) == 0
         && inet_ntop(AF_INET, &local.sin_addr, buffer, static_cast<socklen_t>(size)) != nullptr;
 }
 

@@ -60,7 +60,7 @@ public:
     bool Attach(CTCPSocket &other);
     bool Close();
     bool IsCreated() const;
-    bool IsConnected() const { return m_bConnected.load() != 0; }
+    bool IsConnected() const { return m_connected.load() != 0; }
 
     // Waits without limit for writability, sends once; bytes sent, 0 on failure.
     size_t Send(const void *data, size_t count);
@@ -80,7 +80,7 @@ public:
     // close, error) or minimum is 0 or above size.
     size_t ReceiveSome(void *buffer, size_t minimum, size_t size, int timeout);
 
-    uint32_t GetLastError() const { return m_dwLastError; }
+    uint32_t GetLastError() const { return m_lastError; }
     const sockaddr_in &GetPeerAddress() const { return m_sockAddr; }
     // The local address of this socket's connection as dotted text.
     bool GetLocalAddress(char *buffer, size_t size) const;
@@ -98,13 +98,13 @@ private:
     ssize_t RecvOnce(void *buffer, size_t size, int flags);
     void SetSystemError(int error);
 
-    int m_hSocket = -1;
+    int m_socket = -1;
     sockaddr_in m_sockAddr {};
-    std::atomic<uint32_t> m_bConnected {0};
-    uint32_t m_dwLastError = 0;
+    std::atomic<uint32_t> m_connected {0};
+    uint32_t m_lastError = 0;
 
-    std::atomic<bool> m_bAborted {false};
-    mutable std::mutex m_handleLock; // guards m_hSocket against a cross-thread Close
+    std::atomic<bool> m_aborted {false};
+    mutable std::mutex m_handleLock; // guards m_socket against a cross-thread Close
     std::thread::id m_owner;
     std::vector<char> m_buffer;
     size_t m_bufferStart = 0;

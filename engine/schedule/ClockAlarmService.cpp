@@ -130,36 +130,36 @@ int CClockAlarmService::Start()
 {
     {
         std::lock_guard guard(m_core->lock);
-        if (m_dwPeekerThreadID != 0)
+        if (m_peekerThreadID != 0)
             return 1;
         m_core->stop = false;
         m_core->peekerEnded = false;
         m_core->lastMinute = MinuteOf(m_clock.Now());
     }
     auto *core = new std::shared_ptr<Core>(m_core);
-    m_dwPeekerThreadID = ThreadLib::CreateThread(&CClockAlarmService::Peeker, core);
-    if (m_dwPeekerThreadID == 0) {
+    m_peekerThreadID = ThreadLib::CreateThread(&CClockAlarmService::Peeker, core);
+    if (m_peekerThreadID == 0) {
         delete core;
         std::lock_guard guard(m_core->lock);
         m_core->peekerEnded = true;
         return 0;
     }
-    ThreadLib::SetThreadName(m_dwPeekerThreadID, QStringLiteral("CClockAlarmService::Peeker"));
+    ThreadLib::SetThreadName(m_peekerThreadID, QStringLiteral("CClockAlarmService::Peeker"));
     std::weak_ptr<Core> weak = m_core;
-    ThreadLib::SetStopRoutine(m_dwPeekerThreadID, [weak] {
+    ThreadLib::SetStopRoutine(m_peekerThreadID, [weak] {
         if (auto core = weak.lock()) {
             std::lock_guard guard(core->lock);
             core->stop = true;
             core->wake.notify_all();
         }
     });
-    ThreadLib::ResumeThread(m_dwPeekerThreadID);
+    ThreadLib::ResumeThread(m_peekerThreadID);
     return 1;
 }
 
 void CClockAlarmService::Stop()
 {
-    if (m_dwPeekerThreadID == 0)
+    if (m_peekerThreadID == 0)
         return;
     std::unique_lock guard(m_core->lock);
     m_core->stop = true;
@@ -168,8 +168,8 @@ void CClockAlarmService::Stop()
                                               [this] { return m_core->peekerEnded; });
     guard.unlock();
     if (!ended)
-        ThreadLib::TerminateThread(m_dwPeekerThreadID);
-    m_dwPeekerThreadID = 0;
+        ThreadLib::TerminateThread(m_peekerThreadID);
+    m_peekerThreadID = 0;
 }
 
 quint32 CClockAlarmService::Peeker(void *argument)

@@ -83,5 +83,5 @@ private:
     // Shared with the clock thread and the alarm threads, so that a thread
     // abandoned by Stop never touches freed memory.
     std::shared_ptr<Core> m_core;
-    quint32 m_dwPeekerThreadID = 0;
+    quint32 m_peekerThreadID = 0;
 };

@@ -39,8 +39,8 @@ void CDownloadScheduler::Reset()
     std::lock_guard guard(m_lock);
     m_nextStart = SYSTEMTIME {};
     m_nextStop = SYSTEMTIME {};
-    m_dwStartAlarm = 0;
-    m_dwStopAlarm = 0;
+    m_startAlarm = 0;
+    m_stopAlarm = 0;
 }
 
 int CDownloadScheduler::Start()
@@ -103,21 +103,21 @@ int CDownloadScheduler::Arm()
     ComputeStartTime(now);
     ComputeStopTime(now);
 
-    if (m_options.SchedulerStart && !InPast(m_nextStart, now) && m_dwStartAlarm == 0) {
-        m_dwStartAlarm = m_clock.AddAlarm(m_nextStart,
-                                          m_options.SchedulerStartOnce ? CClockAlarmService::REPEAT_ONCE
-                                                                       : CClockAlarmService::REPEAT_DAILY,
-                                          &CDownloadScheduler::StartAlarmProc, this);
-        if (m_dwStartAlarm == 0)
+    if (m_options.SchedulerStart && !InPast(m_nextStart, now) && m_startAlarm == 0) {
+        m_startAlarm = m_clock.AddAlarm(m_nextStart,
+                                        m_options.SchedulerStartOnce ? CClockAlarmService::REPEAT_ONCE
+                                                                     : CClockAlarmService::REPEAT_DAILY,
+                                        &CDownloadScheduler::StartAlarmProc, this);
+        if (m_startAlarm == 0)
             return 0;
     }
-    if (m_options.SchedulerStop && !InPast(m_nextStop, now) && m_dwStopAlarm == 0) {
+    if (m_options.SchedulerStop && !InPast(m_nextStop, now) && m_stopAlarm == 0) {
         const bool once = m_options.SchedulerStopFromNow || m_options.SchedulerStartOnce;
-        m_dwStopAlarm =
+        m_stopAlarm =
             m_clock.AddAlarm(m_nextStop,
                              once ? CClockAlarmService::REPEAT_ONCE : CClockAlarmService::REPEAT_DAILY,
                              &CDownloadScheduler::StopAlarmProc, this);
-        if (m_dwStopAlarm == 0)
+        if (m_stopAlarm == 0)
             return 0;
     }
     return 1;
@@ -128,10 +128,10 @@ void CDownloadScheduler::Disarm()
     quint32 alarms[2];
     {
         std::lock_guard guard(m_lock);
-        alarms[0] = m_dwStartAlarm;
-        alarms[1] = m_dwStopAlarm;
-        m_dwStartAlarm = 0;
-        m_dwStopAlarm = 0;
+        alarms[0] = m_startAlarm;
+        alarms[1] = m_stopAlarm;
+        m_startAlarm = 0;
+        m_stopAlarm = 0;
     }
     for (quint32 alarm : alarms) {
         if (alarm == 0)
@@ -149,8 +149,8 @@ void CDownloadScheduler::GetScheduleTimes(qint64 &startTime, bool &startArmed, q
     std::lock_guard guard(m_lock);
     startTime = CClockAlarmService::CalendarTimeOf(m_nextStart);
     stopTime = CClockAlarmService::CalendarTimeOf(m_nextStop);
-    startArmed = m_dwStartAlarm != 0;
-    stopArmed = m_dwStopAlarm != 0;
+    startArmed = m_startAlarm != 0;
+    stopArmed = m_stopAlarm != 0;
 }
 
 quint32 CDownloadScheduler::StartAlarmProc(void *argument)
@@ -163,7 +163,7 @@ quint32 CDownloadScheduler::StartAlarmProc(void *argument)
     }
     self->m_target.QueueScheduledDownloads([self] {
         std::lock_guard guard(self->m_lock);
-        return self->m_dwStartAlarm != 0;
+        return self->m_startAlarm != 0;
     });
     return 0;
 }

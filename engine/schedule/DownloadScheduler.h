@@ -56,6 +56,6 @@ private:
     SCHEDULER_OPTIONS m_options;
     SYSTEMTIME m_nextStart {};
     SYSTEMTIME m_nextStop {};
-    quint32 m_dwStartAlarm = 0;
-    quint32 m_dwStopAlarm = 0;
+    quint32 m_startAlarm = 0;
+    quint32 m_stopAlarm = 0;
 };

@@ -156,8 +156,8 @@ void CUpdateCheck::Cancel()
 {
     m_cancelled = true;
     std::lock_guard<std::mutex> guard(m_requestLock);
-    if (m_pRequest)
-        m_pRequest->Cancel();
+    if (m_request)
+        m_request->Cancel();
 }
 
 bool CUpdateCheck::Fetch(const QString &url, QByteArray &body, QString *error)
@@ -172,7 +172,7 @@ bool CUpdateCheck::Fetch(const QString &url, QByteArray &body, QString *error)
                 *error = QStringLiteral("cancelled");
             return false;
         }
-        m_pRequest = &request;
+        m_request = &request;
     }
     platform::InetRequest::Options options;
     options.headers = {{"Accept", "*/*"}, {"Pragma", "no-cache"}, {"Cache-Control", "no-cache"}};
@@ -204,7 +204,7 @@ bool CUpdateCheck::Fetch(const QString &url, QByteArray &body, QString *error)
         body.append(buffer, n);
     }
     std::lock_guard<std::mutex> guard(m_requestLock);
-    m_pRequest = nullptr;
+    m_request = nullptr;
     return ok;
 }
 

@@ -78,6 +78,6 @@ private:
     bool Fetch(const QString &url, QByteArray &body, QString *error);
 
     std::atomic<bool> m_cancelled {false};
-    std::mutex m_requestLock; // guards m_pRequest against Cancel
-    platform::InetRequest *m_pRequest = nullptr;
+    std::mutex m_requestLock; // guards m_request against Cancel
+    platform::InetRequest *m_request = nullptr;
 };

@@ -38,20 +38,19 @@ std::shared_ptr<CParserLibrary> CParserLibrary::Load(const QString &absolutePath
     if (!module)
         return nullptr;
     std::shared_ptr<CParserLibrary> library(new CParserLibrary);
-    library->m_hModule = module;
+    library->m_module = module;
     auto bind = [module](auto &pointer, const char *name) {
         pointer = reinterpret_cast<std::remove_reference_t<decltype(pointer)>>(dlsym(module, name));
         return pointer != nullptr;
     };
-    const bool all = bind(library->m_pfnURLParseInit, "URLParseInit")
-        && bind(library->m_pfnURLServerParse, "URLServerParse")
-        && bind(library->m_pfnURLParseGetTitle, "URLParseGetTitle")
-        && bind(library->m_pfnURLParseGetURLCnt, "URLParseGetURLCnt")
-        && bind(library->m_pfnURLParseGetITag, "URLParseGetITag")
-        && bind(library->m_pfnURLParseGetQuality, "URLParseGetQuality")
-        && bind(library->m_pfnURLParseGetType, "URLParseGetType")
-        && bind(library->m_pfnURLParseGetURL, "URLParseGetURL")
-        && bind(library->m_pfnURLParseFree, "URLParseFree");
+    const bool all = bind(library->m_urlParseInit, "URLParseInit")
+        && bind(library->m_urlServerParse, "URLServerParse")
+        && bind(library->m_urlParseGetTitle, "URLParseGetTitle")
+        && bind(library->m_urlParseGetURLCnt, "URLParseGetURLCnt")
+        && bind(library->m_urlParseGetITag, "URLParseGetITag")
+        && bind(library->m_urlParseGetQuality, "URLParseGetQuality")
+        && bind(library->m_urlParseGetType, "URLParseGetType")
+        && bind(library->m_urlParseGetURL, "URLParseGetURL") && bind(library->m_urlParseFree, "URLParseFree");
     if (!all)
         return nullptr; // the destructor unloads it; parsing stays off
     return library;
@@ -59,8 +58,8 @@ std::shared_ptr<CParserLibrary> CParserLibrary::Load(const QString &absolutePath
 
 CParserLibrary::~CParserLibrary()
 {
-    if (m_hModule)
-        dlclose(m_hModule);
+    if (m_module)
+        dlclose(m_module);
 }
 
 std::shared_ptr<CParserLibrary> CParserLibrary::Current()
@@ -77,22 +76,21 @@ bool CParserLibrary::ParseVideoPage(const QString &pageUrl, const QString &pageT
                                     std::vector<VIDEO_STREAM> &streams) const
 {
     const uint32_t threadId = CurrentThreadId();
-    URLPARSE_HANDLE handle = m_pfnURLParseInit(threadId);
+    URLPARSE_HANDLE handle = m_urlParseInit(threadId);
     if (!handle)
         return false;
     const QByteArray url = pageUrl.toUtf8();
     const QByteArray html = pageText.toUtf8();
-    const bool resolved = m_pfnURLServerParse(handle, url.constData(), html.constData()) == 0;
+    const bool resolved = m_urlServerParse(handle, url.constData(), html.constData()) == 0;
     if (resolved) {
-        title = FromLibrary(m_pfnURLParseGetTitle(handle));
-        const int32_t count = m_pfnURLParseGetURLCnt(handle);
+        title = FromLibrary(m_urlParseGetTitle(handle));
+        const int32_t count = m_urlParseGetURLCnt(handle);
         for (int32_t i = 0; i < count; ++i) {
-            streams.push_back({FromLibrary(m_pfnURLParseGetITag(handle, i)),
-                               FromLibrary(m_pfnURLParseGetQuality(handle, i)),
-                               FromLibrary(m_pfnURLParseGetType(handle, i)),
-                               FromLibrary(m_pfnURLParseGetURL(handle, i))});
+            streams.push_back(
+                {FromLibrary(m_urlParseGetITag(handle, i)), FromLibrary(m_urlParseGetQuality(handle, i)),
+                 FromLibrary(m_urlParseGetType(handle, i)), FromLibrary(m_urlParseGetURL(handle, i))});
         }
     }
-    m_pfnURLParseFree(threadId, handle);
+    m_urlParseFree(threadId, handle);
     return resolved;
 }

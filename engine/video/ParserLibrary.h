@@ -47,14 +47,14 @@ public:
 private:
     CParserLibrary() = default;
 
-    void *m_hModule = nullptr;
-    PFN_URLParseInit m_pfnURLParseInit = nullptr;
-    PFN_URLServerParse m_pfnURLServerParse = nullptr;
-    PFN_URLParseGetTitle m_pfnURLParseGetTitle = nullptr;
-    PFN_URLParseGetURLCnt m_pfnURLParseGetURLCnt = nullptr;
-    PFN_URLParseGetStreamText m_pfnURLParseGetITag = nullptr;
-    PFN_URLParseGetStreamText m_pfnURLParseGetQuality = nullptr;
-    PFN_URLParseGetStreamText m_pfnURLParseGetType = nullptr;
-    PFN_URLParseGetStreamText m_pfnURLParseGetURL = nullptr;
-    PFN_URLParseFree m_pfnURLParseFree = nullptr;
+    void *m_module = nullptr;
+    PFN_URLParseInit m_urlParseInit = nullptr;
+    PFN_URLServerParse m_urlServerParse = nullptr;
+    PFN_URLParseGetTitle m_urlParseGetTitle = nullptr;
+    PFN_URLParseGetURLCnt m_urlParseGetURLCnt = nullptr;
+    PFN_URLParseGetStreamText m_urlParseGetITag = nullptr;
+    PFN_URLParseGetStreamText m_urlParseGetQuality = nullptr;
+    PFN_URLParseGetStreamText m_urlParseGetType = nullptr;
+    PFN_URLParseGetStreamText m_urlParseGetURL = nullptr;
+    PFN_URLParseFree m_urlParseFree = nullptr;
 };

@@ -6,7 +6,7 @@
 
 int CVideoPageResolver::IsVideoSiteURL(QString &url)
 {
-    return m_pService != nullptr ? m_pService->IsVideoSiteURL(url) : 0;
+    return m_service != nullptr ? m_service->IsVideoSiteURL(url) : 0;
 }
 
 int CVideoPageResolver::PeekPage(const QString &url, const std::atomic<bool> *pCancel, QString &result,

@@ -13,7 +13,7 @@ class CVideoPageResolver : public IPageResolver
 public:
     // Without a service no URL is a video site; pages are still searched.
     explicit CVideoPageResolver(const CVideoParseService *service = nullptr)
-        : m_pService(service)
+        : m_service(service)
     {
     }
 
@@ -22,5 +22,5 @@ public:
                  int useWinINet) override;
 
 private:
-    const CVideoParseService *m_pService;
+    const CVideoParseService *m_service;
 };

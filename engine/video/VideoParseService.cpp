@@ -194,7 +194,7 @@ int CVideoParseService::FindSite(SITE_INFO &site) const
 
 void CVideoParseService::RequestParse(QString &url, int &type)
 {
-    if (type == -1 || url.isEmpty() || m_bShutDown)
+    if (type == -1 || url.isEmpty() || m_shutDown)
         return;
     if (type == 1) {
         type = -1; // the caller does not ask again for this page
@@ -235,7 +235,7 @@ void CVideoParseService::RequestParse(QString &url, int &type)
         }
         if (!taken)
             return;
-        const QString title = m_pCurrentView ? m_pCurrentView->GetPageTitle() : QStringLiteral("VIDEO");
+        const QString title = m_currentView ? m_currentView->GetPageTitle() : QStringLiteral("VIDEO");
         QString name = u'[' + ext.toUpper() + QStringLiteral("]-") + title + u'.' + ext.toLower();
         MakeValidFileName(name); // the title comes from a page
         PushResult(media, name);
@@ -310,9 +310,9 @@ void CVideoParseService::AbortAll()
 
 void CVideoParseService::Shutdown()
 {
-    if (m_bShutDown)
+    if (m_shutDown)
         return;
-    m_bShutDown = true;
+    m_shutDown = true;
     m_shared->stop = 1;
     AbortAll();
     for (int round = 0; round < kShutdownRounds; ++round) {
@@ -321,7 +321,7 @@ void CVideoParseService::Shutdown()
         m_shared->requestLock.Unlock();
         if (!remain)
             break;
-        m_shared->allDone.TimedLock(m_nShutdownWaitMs);
+        m_shared->allDone.TimedLock(m_shutdownWaitMs);
     }
     // Requests still running keep the library through their own references;
     // it is unloaded when the last of them ends.

@@ -72,12 +72,12 @@ public:
     void SetPoster(Poster poster);
     // Set by the browser view that catches a navigation; the view clears it
     // before it is destroyed. UI thread only.
-    void SetCurrentView(IVideoBrowserView *view) { m_pCurrentView = view; }
-    IVideoBrowserView *GetCurrentView() const { return m_pCurrentView; }
+    void SetCurrentView(IVideoBrowserView *view) { m_currentView = view; }
+    IVideoBrowserView *GetCurrentView() const { return m_currentView; }
     // Replaces the page fetcher (the default is CHTMLPeeker over the layer).
     void SetPageFetcher(PageFetcher fetcher);
     // Shortens Shutdown's waits (tests).
-    void SetShutdownWait(quint32 milliseconds) { m_nShutdownWaitMs = milliseconds; }
+    void SetShutdownWait(quint32 milliseconds) { m_shutdownWaitMs = milliseconds; }
 
     // Site table.
     void InitSiteTable();
@@ -114,7 +114,7 @@ private:
     mutable std::mutex m_siteLock;
     std::vector<SITE_INFO> m_siteTable;
     std::shared_ptr<CParserLibrary> m_parser;
-    IVideoBrowserView *m_pCurrentView = nullptr;
-    quint32 m_nShutdownWaitMs = kShutdownWaitMs;
-    bool m_bShutDown = false;
+    IVideoBrowserView *m_currentView = nullptr;
+    quint32 m_shutdownWaitMs = kShutdownWaitMs;
+    bool m_shutDown = false;
 };

@@ -152,11 +152,11 @@ TEST_F(CaptionBarTest, DropdownOpensItsMenuAndASecondClickOnlyClosesIt)
     EXPECT_EQ(CAPTION_SOFTWARE, owner.menuOf);
     ASSERT_FALSE(owner.menu.isEmpty());
     EXPECT_EQ(60003u, owner.menu.first().nCommandID);
-    EXPECT_EQ(software, Bar()->m_rcOpenDropdown);
+    EXPECT_EQ(software, Bar()->m_openDropdownRect);
     owner.menuOf = -1;
     Bar()->MouseDown(0, CAPTION_SOFTWARE, QPoint());
     EXPECT_EQ(-1, owner.menuOf);
-    EXPECT_TRUE(Bar()->m_rcOpenDropdown.isNull());
+    EXPECT_TRUE(Bar()->m_openDropdownRect.isNull());
     // Without detected videos "Video Detected" is disabled and opens nothing.
     QImage canvas(1400, 75, QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&canvas);
@@ -265,11 +265,11 @@ TEST_F(CaptionBarTest, DestroyInstanceLeavesANewEmptyBar)
     FakeOwner owner;
     Bar()->CreateControls(&owner, 0);
     Bar()->SetSearchType(1);
-    Bar()->m_nRunningCount = 4;
+    Bar()->m_runningCount = 4;
     CQNCaptionBar::DestroyInstance();
     EXPECT_EQ(nullptr, Bar()->GetControl(0, 0));
     EXPECT_EQ(0, Bar()->GetSearchType());
-    EXPECT_EQ(0, Bar()->m_nRunningCount);
+    EXPECT_EQ(0, Bar()->m_runningCount);
     EXPECT_TRUE(Bar()->GetDetectedVideos().empty());
 }
 
@@ -393,7 +393,7 @@ TEST_F(CaptionWidgetTest, MenusAndCommands)
     EXPECT_EQ(1, commands.count());
     EXPECT_EQ(1, Bar()->GetSearchType());
     EXPECT_EQ(QStringLiteral("Video"), Bar()->GetControl(1, CAPTION_SEARCH_TYPE)->GetText());
-    EXPECT_TRUE(Bar()->m_rcOpenDropdown.isNull());
+    EXPECT_TRUE(Bar()->m_openDropdownRect.isNull());
     // Navigation on the download side sends nothing; the logo does.
     Bar()->MouseDown(1, CAPTION_BACK, QPoint());
     Bar()->MouseDown(1, CAPTION_LOGO, QPoint());

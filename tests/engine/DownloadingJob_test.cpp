@@ -68,9 +68,9 @@ public:
 protected:
     uint32_t LaunchConnection(NET_TASK *connection) override
     {
-        connection->m_dwThreadID = 1000 + uint32_t(launched.size());
+        connection->m_threadID = 1000 + uint32_t(launched.size());
         launched.push_back(connection);
-        return connection->m_dwThreadID;
+        return connection->m_threadID;
     }
 };
 
@@ -105,7 +105,7 @@ TEST(DownloadingJobConnections, RampUpOneAtATimeAndLowerByState)
     ASSERT_EQ(1u, job.launched.size());
     // Each connection that opens starts the next, up to five.
     for (size_t i = 0; i < 4; ++i) {
-        ASSERT_EQ(1, job.AddNetTask(job.launched[i]->m_dwThreadID));
+        ASSERT_EQ(1, job.AddNetTask(job.launched[i]->m_threadID));
         EXPECT_EQ(i + 2, job.launched.size());
     }
     EXPECT_EQ(5u, job.GetConnectionCount());
@@ -128,7 +128,7 @@ TEST(DownloadingJobConnections, RampUpOneAtATimeAndLowerByState)
     EXPECT_EQ(6u, job.launched.size()) << "a new connection is still on its way";
     job.Stop(false);
     EXPECT_TRUE(job.launched[5]->IsCancelled());
-    EXPECT_EQ(0, job.AddNetTask(job.launched[5]->m_dwThreadID)) << "no connection joins a stopping job";
+    EXPECT_EQ(0, job.AddNetTask(job.launched[5]->m_threadID)) << "no connection joins a stopping job";
 }
 
 TEST(DownloadingJobConnections, NoExtraConnectionWithoutRanges)
@@ -137,7 +137,7 @@ TEST(DownloadingJobConnections, NoExtraConnectionWithoutRanges)
     task->m_dwServerSupportResume = 0;
     RecordedJob r {std::make_shared<RecordingJob>(7, 2, task, CDownloadingJob::Services(), nullptr)};
     ASSERT_EQ(1, r.job->Start());
-    ASSERT_EQ(1, r.job->AddNetTask(r.job->launched[0]->m_dwThreadID));
+    ASSERT_EQ(1, r.job->AddNetTask(r.job->launched[0]->m_threadID));
     r.job->SetSplitCount(4);
     EXPECT_EQ(1u, r.job->launched.size());
 }
