@@ -29,7 +29,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QClipboard>
 #include <QCryptographicHash>
@@ -131,28 +130,6 @@ protected:
     std::unique_ptr<CQNDownloadDoc> doc;
     std::unique_ptr<CQNDownloadView> view;
 };
-
-TEST_F(DownloadViewTest, TheModelHoldsUpUnderTheTester)
-{
-    QAbstractItemModelTester tester(view->Model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
-    const uint32_t a = Add(QStringLiteral("a.bin"), nginx.Url(QStringLiteral("/a.bin")));
-    const uint32_t b = Add(QStringLiteral("b.bin"), nginx.Url(QStringLiteral("/b.bin")), STATUS_STOPPED);
-    Add(QStringLiteral("c.bin"), nginx.Url(QStringLiteral("/c.bin")));
-    EXPECT_EQ(3, view->Model()->rowCount());
-    doc->ListService().SortBy(LIST_COLUMN_FILE_NAME);
-    doc->ListService().SortBy(LIST_COLUMN_FILE_NAME);
-    EXPECT_EQ(b, doc->ListService().GetItemId(1));
-    doc->ListService().SetView(LISTMODE_STATUS, STATUSVIEW_NOT_STARTED, true);
-    ASSERT_TRUE(PumpUntil([&] { return view->Model()->rowCount() == 2; }));
-    doc->Store().QueueItem(a);
-    ASSERT_TRUE(PumpUntil([&] { return view->Model()->rowCount() == 1; }));
-    doc->Store().DeleteItem(b);
-    ShowAll();
-    EXPECT_EQ(2, view->Model()->rowCount());
-    // Still sorted by name, descending.
-    EXPECT_EQ(QStringLiteral("a.bin"), view->Model()->index(1, LIST_COLUMN_FILE_NAME).data().toString());
-    EXPECT_EQ(QVariant(), view->Model()->index(0, LIST_COLUMN_COUNT).data());
-}
 
 TEST_F(DownloadViewTest, EveryStatusAsTheUserSeesIt)
 {

@@ -1,9 +1,11 @@
 #include "support/ListTestSupport.h"
 
+#include "core/list/DownloadListModel.h"
 #include "core/list/ListColumns.h"
 #include "engine/jobs/JobTaskInfo.h"
 #include "util/ThreadLib.h"
 
+#include <QAbstractItemModelTester>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -202,6 +204,35 @@ TEST_F(ListServiceTest, StoreNoticesKeepTheRowsCurrent)
     store.DeleteItem(a);
     Deliver();
     EXPECT_EQ(-1, service->FindItem(a));
+}
+
+// The table model over the rows keeps Qt's model rules through views, sorts,
+// moves between views and deletions.
+TEST_F(ListServiceTest, TheModelHoldsUpUnderTheTester)
+{
+    CDownloadListModel model(*service);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    const uint32_t a = Add(QStringLiteral("a.bin"), STATUS_NOT_STARTED);
+    const uint32_t b = Add(QStringLiteral("b.bin"), STATUS_STOPPED);
+    Add(QStringLiteral("c.bin"), STATUS_NOT_STARTED);
+    service->Start(store);
+    Show(LISTMODE_STATUS, STATUSVIEW_ALL);
+    EXPECT_EQ(3, model.rowCount());
+    service->SortBy(LIST_COLUMN_FILE_NAME);
+    service->SortBy(LIST_COLUMN_FILE_NAME);
+    EXPECT_EQ(b, model.index(1, 0).data(CDownloadListModel::URLIDRole).toUInt());
+    Show(LISTMODE_STATUS, STATUSVIEW_NOT_STARTED);
+    EXPECT_EQ(2, model.rowCount());
+    store.QueueItem(a);
+    Deliver();
+    EXPECT_EQ(1, model.rowCount());
+    store.DeleteItem(b);
+    Deliver();
+    Show(LISTMODE_STATUS, STATUSVIEW_ALL);
+    EXPECT_EQ(2, model.rowCount());
+    // Still sorted by name, descending.
+    EXPECT_EQ(QStringLiteral("a.bin"), model.index(1, LIST_COLUMN_FILE_NAME).data().toString());
+    EXPECT_EQ(QVariant(), model.index(0, LIST_COLUMN_COUNT).data());
 }
 
 // Records what the rows tell a model.
