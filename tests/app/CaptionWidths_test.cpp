@@ -24,6 +24,7 @@ protected:
     void SetUp() override
     {
         MainFrameFixture::SetUp();
+        UseLanguagePictures(); // the menu titles come from the loaded language too
         CQNCaptionBar::DestroyInstance();
         CQNCaptionBar::GetInstance()->SetVideoSource(
             [](std::vector<VIDEO_PARSE_RESULT> &out) {
