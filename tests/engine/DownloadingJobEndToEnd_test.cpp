@@ -349,11 +349,16 @@ TEST_F(DownloadEndToEnd, ConnectionCountsAgainstRealAndFaultyServers)
 
             if (source.options == &midCell) {
                 // The cut connection comes back for the rest of its block from the
-                // start of the cell it lost, never from the cut itself.
+                // start of the cell it lost, never from the cut itself. Alone, the
+                // first connection owns the whole file, so its cut at cell 7 is
+                // always its own to resume; with others, a joiner may have taken
+                // that part of its range before the server cut it.
                 const bool reopenedAtCell = std::any_of(log.begin(), log.end(), [](const auto &request) {
                     return request.ranged && request.first == 7 * kCell;
                 });
-                EXPECT_TRUE(reopenedAtCell) << RequestLog(log);
+                if (connections == 1) {
+                    EXPECT_TRUE(reopenedAtCell) << RequestLog(log);
+                }
                 for (const auto &request : log)
                     EXPECT_EQ(request.first % kCell, 0u) << "reopened inside a cell at " << request.first;
             }
