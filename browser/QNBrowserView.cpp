@@ -15,6 +15,8 @@
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
+#include <algorithm>
+#include <iterator>
 
 CQNBrowserView::CQNBrowserView(CQNBrowserTabs *tabs, QWebEngineProfile *profile, QWidget *parent)
     : QWidget(parent)
@@ -400,15 +402,27 @@ constexpr EDIT_COMMAND kEditCommands[] = {
     {CQNBrowserView::ID_SELECT_ALL, QWebEnginePage::SelectAll},
 };
 
+// The page's own commands besides the edit commands.
+constexpr int kPageCommands[] = {CQNBrowserView::ID_BACK,   CQNBrowserView::ID_FORWARD,
+                                 CQNBrowserView::ID_RELOAD, CQNBrowserView::ID_HOME,
+                                 CQNBrowserView::ID_FIND,   CQNBrowserView::ID_PROPERTIES};
+
+const EDIT_COMMAND *EditCommand(int commandId)
+{
+    for (const EDIT_COMMAND &command : kEditCommands) {
+        if (command.id == commandId)
+            return &command;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 bool CQNBrowserView::OnCommand(int commandId)
 {
-    for (const EDIT_COMMAND &command : kEditCommands) {
-        if (command.id == commandId) {
-            m_page->triggerAction(command.action);
-            return true;
-        }
+    if (const EDIT_COMMAND *edit = EditCommand(commandId)) {
+        m_page->triggerAction(edit->action);
+        return true;
     }
     switch (commandId) {
     case ID_BACK:
@@ -435,32 +449,18 @@ bool CQNBrowserView::OnCommand(int commandId)
 
 bool CQNBrowserView::IsViewCommand(int commandId)
 {
-    for (const EDIT_COMMAND &command : kEditCommands) {
-        if (command.id == commandId)
-            return true;
-    }
-    switch (commandId) {
-    case ID_PROPERTIES:
-    case ID_BACK:
-    case ID_FORWARD:
-    case ID_RELOAD:
-    case ID_HOME:
-    case ID_FIND:
-        return true;
-    default:
-        return false;
-    }
+    return EditCommand(commandId)
+        || std::find(std::begin(kPageCommands), std::end(kPageCommands), commandId)
+        != std::end(kPageCommands);
 }
 
 bool CQNBrowserView::IsCommandEnabled(int commandId) const
 {
-    for (const EDIT_COMMAND &command : kEditCommands) {
-        if (command.id != commandId)
-            continue;
+    if (const EDIT_COMMAND *edit = EditCommand(commandId)) {
         // The engine enables its edit actions for any focused frame; copying
         // and cutting also need something selected.
         const bool needsSelection = commandId == ID_COPY || commandId == ID_CUT;
-        return m_page->action(command.action)->isEnabled() && (!needsSelection || m_page->hasSelection());
+        return m_page->action(edit->action)->isEnabled() && (!needsSelection || m_page->hasSelection());
     }
     switch (commandId) {
     case ID_BACK:
