@@ -8,6 +8,7 @@
 #include "platform/HttpWire.h"
 #include "util/LanguageText.h"
 #include "util/PathNames.h"
+#include "util/ResourceIds.h"
 #include "util/TextFormat.h"
 #include "util/ThreadLib.h"
 #include "util/URLNames.h"
@@ -16,12 +17,6 @@
 
 namespace {
 
-constexpr uint32_t kTextConnecting = 213;
-constexpr uint32_t kTextRequesting = 214;
-constexpr uint32_t kTextRedirected = 215;
-constexpr uint32_t kTextDone = 235;
-constexpr uint32_t kTextUnknownSize = 236;
-constexpr uint32_t kTextFailed = 237;
 constexpr int kMaxRedirects = 10;
 
 std::unique_ptr<CGenericProtocol> DefaultClient(const QString &url, const QString &userAgent)
@@ -55,7 +50,7 @@ public:
 
     CHECK_URL_RESULT Run()
     {
-        Status(CLanguageText::Load(kTextConnecting));
+        Status(CLanguageText::Load(text_ids::kTextConnectingToTheServer));
         QString url = m_url;
         if (m_param.pResolver && m_param.pResolver->IsVideoSiteURL(url)) {
             m_url = url;
@@ -67,10 +62,10 @@ public:
         }
         if (!Open())
             return End(Aborted() ? CHECK_URL_RESULT::ABORTED : CHECK_URL_RESULT::FAILED);
-        Status(CLanguageText::Load(kTextRequesting));
+        Status(CLanguageText::Load(text_ids::kTextSendingTheRequest));
         if (m_opened.Code == PROTO_SERVER_FILENAME)
             return ServerFileName();
-        Status(CLanguageText::Load(kTextRedirected));
+        Status(CLanguageText::Load(text_ids::kTextFollowingARedirection));
         return Follow();
     }
 
@@ -127,7 +122,7 @@ private:
         m_videoName = found.mid(slash + 1);
         MakeValidFileName(m_videoName);
         m_hasVideoName = true;
-        Status(CLanguageText::Load(kTextRedirected));
+        Status(CLanguageText::Load(text_ids::kTextFollowingARedirection));
         return true;
     }
 
@@ -188,9 +183,9 @@ private:
     {
         m_result.nEnd = how;
         if (how == CHECK_URL_RESULT::FINISHED) {
-            m_result.strStatus = CLanguageText::Load(kTextDone);
+            m_result.strStatus = CLanguageText::Load(text_ids::kTextDone235);
             m_result.strSizeText = m_opened.Length > 0 ? FormatByteSize(qint64(m_opened.Length), false)
-                                                       : CLanguageText::Load(kTextUnknownSize);
+                                                       : CLanguageText::Load(text_ids::kTextUnknown);
             m_result.bResumable = m_opened.Resumable != 0;
             m_param.post(UM_CHECK_STATUS, m_result);
             m_param.post(UM_CHECK_CATEGORIZE, m_result);
@@ -201,8 +196,9 @@ private:
             m_result.strURL.clear();
             m_result.strFileName.clear();
             m_result.strSizeText.clear();
-            m_result.strStatus =
-                how == CHECK_URL_RESULT::FAILED ? CLanguageText::Load(kTextFailed) : QString();
+            m_result.strStatus = how == CHECK_URL_RESULT::FAILED
+                ? CLanguageText::Load(text_ids::kTextTheAddressCouldNotBe)
+                : QString();
             m_param.post(UM_CHECK_STATUS, m_result);
         }
         m_param.post(UM_CHECK_DONE, m_result);
